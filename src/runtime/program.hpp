@@ -1,0 +1,103 @@
+// The Elm-style terminal runtime. A screen model answers three questions:
+// what to do first (`Init`), how a message changes it (`Update`), and what it
+// looks like (`View`). Messages arrive one at a time on the program's loop,
+// so a model is never touched from two threads and needs no lock. Work that
+// blocks (HTTP, timers) is a command: a function run off the loop whose
+// result comes back as exactly one message (or none).
+#pragma once
+
+#include <any>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/context.hpp"
+#include "core/error.hpp"
+
+namespace dovrel::runtime {
+
+/// Any value; screen models tell their messages apart with `std::any_cast`.
+using Msg = std::any;
+
+/// A unit of background work yielding one message; an empty Msg means none.
+/// An empty Cmd means "nothing to do".
+using Cmd = std::function<Msg()>;
+
+// --- Messages the runtime sends to models --------------------------------
+
+/// A key press. `key` names it: printable text as itself ("a", "É", "世", "👍"),
+/// otherwise "enter", "tab", "shift+tab", "esc", "backspace", "delete",
+/// "insert", "up", "down", "left", "right", "home", "end", "pgup", "pgdown",
+/// "f1".."f12", "ctrl+a".."ctrl+z", "ctrl+j", "space" is " ", with
+/// modifiers prefixed in the order ctrl+alt+shift ("alt+enter", "ctrl+left",
+/// "alt+x", "shift+up").
+struct KeyMsg {
+  std::string key;
+  /// The text a printable key inserts (empty for named keys).
+  std::string text;
+  bool alt = false;
+};
+
+/// Text pasted with bracketed paste, delivered whole.
+struct PasteMsg {
+  std::string text;
+};
+
+/// The terminal's size, sent at start and after every resize.
+struct WindowSizeMsg {
+  int width = 0;
+  int height = 0;
+};
+
+// --- Messages models send to the runtime (through commands) ---------------
+
+struct QuitMsg {};
+struct BatchMsg {
+  std::vector<Cmd> cmds;
+};
+struct SequenceMsg {
+  std::vector<Cmd> cmds;
+};
+struct PrintMsg {
+  std::string text;
+};
+struct TickRequestMsg {
+  std::chrono::steady_clock::duration after;
+  std::function<Msg(std::chrono::steady_clock::time_point)> make;
+};
+
+/// Ends the program after the current update.
+Cmd Quit();
+/// Runs all commands at once; empty commands are skipped.
+Cmd Batch(std::vector<Cmd> cmds);
+/// Runs commands one after another, each after the previous one's message was handled.
+Cmd Sequence(std::vector<Cmd> cmds);
+/// Prints `text` (and a line break) above the live region, into the scroll-back.
+/// In alternate-screen mode the text is dropped.
+Cmd Println(std::string text);
+/// After `after`, delivers `make(now)`. Served by the loop's timer, not a sleeping thread.
+Cmd Tick(std::chrono::steady_clock::duration after,
+         std::function<Msg(std::chrono::steady_clock::time_point)> make);
+
+class Model {
+ public:
+  virtual ~Model() = default;
+  virtual Cmd Init() = 0;
+  virtual Cmd Update(const Msg& msg) = 0;
+  virtual std::string View() = 0;
+};
+
+struct Options {
+  /// Full-screen on the alternate buffer (left on exit) instead of inline.
+  bool alt_screen = false;
+  /// Frames per second cap of the renderer.
+  int fps = 60;
+};
+
+/// Runs `model` on the terminal until it quits or `ctx` ends. The terminal is
+/// restored on every way out. Cancellation of `ctx` is returned as ctx's
+/// error (recognisable with IsCanceled); a failing terminal as an error.
+Result<> Run(const Context& ctx, Model& model, const Options& options = {});
+
+}  // namespace dovrel::runtime

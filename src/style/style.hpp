@@ -1,0 +1,121 @@
+// The terminal styling layer: colours from "#RRGGBB" strings, bold and
+// underline, padding, margin, fixed width, rounded borders, alignment and
+// placement, all measured in display cells. Styles are small values built
+// fluently (`Style().Foreground("#7aa2f7").Bold()`); every setter returns a
+// modified copy. Rendering is pure apart from reading the process-wide
+// colour profile set once at start-up.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dovrel::style {
+
+/// How many colours the output understands. Colours are downsampled to the
+/// profile (true colour → 256 → 16), and dropped only for `NoColor`.
+enum class Profile { NoColor, Ansi16, Ansi256, TrueColor };
+
+/// Everything colour detection looks at, passed in so detection stays pure.
+struct Environment {
+  bool is_terminal = false;
+  std::string term;       // $TERM
+  std::string colorterm;  // $COLORTERM
+  bool no_color = false;  // $NO_COLOR set (any value)
+};
+
+/// Not a terminal or NO_COLOR → NoColor; COLORTERM truecolor/24bit → TrueColor;
+/// TERM *-256color → Ansi256; "dumb" → NoColor; any other TERM → Ansi16.
+Profile DetectProfile(const Environment& env);
+
+/// The profile `Style::Render` uses. Default NoColor until start-up sets it.
+void SetProfile(Profile profile);
+Profile CurrentProfile();
+
+/// The SGR sequence selecting `hex` as foreground in `profile`; empty for
+/// NoColor or a malformed colour.
+std::string ForegroundSequence(std::string_view hex, Profile profile);
+
+inline constexpr std::string_view kReset = "\x1b[0m";
+
+/// Alignment along one axis: 0 is left/top, 0.5 centre, 1 right/bottom.
+enum class Position { Start, Center, End };
+
+struct Spacing {
+  int top = 0, right = 0, bottom = 0, left = 0;
+};
+
+class Style {
+ public:
+  Style Foreground(std::string hex) const;
+  Style Bold(bool on = true) const;
+  Style Underline(bool on = true) const;
+  /// CSS order: one value for all sides, two for vertical/horizontal, four for t/r/b/l.
+  Style Padding(int all) const;
+  Style Padding(int vertical, int horizontal) const;
+  Style Padding(int top, int right, int bottom, int left) const;
+  Style Margin(int all) const;
+  Style Margin(int vertical, int horizontal) const;
+  Style Margin(int top, int right, int bottom, int left) const;
+  /// Block width in cells including padding, excluding border and margin.
+  /// Longer lines are word-wrapped to fit.
+  Style Width(int cells) const;
+  /// A rounded border (╭─╮│╰─╯) around the padded block.
+  Style RoundedBorder(bool on = true) const;
+  Style BorderForeground(std::string hex) const;
+  /// Horizontal alignment of lines inside the block (when the block is wider than a line).
+  Style Align(Position horizontal) const;
+
+  /// Applies the style to each line of `text` and lays out the block.
+  std::string Render(std::string_view text) const;
+
+  const std::string& foreground() const { return foreground_; }
+  bool bold() const { return bold_; }
+  bool underline() const { return underline_; }
+
+ private:
+  std::string foreground_;
+  std::string border_foreground_;
+  bool bold_ = false;
+  bool underline_ = false;
+  bool border_ = false;
+  Spacing padding_;
+  Spacing margin_;
+  std::optional<int> width_;
+  Position align_ = Position::Start;
+};
+
+/// Display width of one line in terminal cells: escape sequences count 0,
+/// wide (East Asian) characters and emoji count 2, combining marks 0.
+int StringWidth(std::string_view line);
+/// Width of the widest line of a block.
+int Width(std::string_view block);
+/// Number of lines of a block (an empty text is one line).
+int Height(std::string_view block);
+
+/// Clips one line to at most `cells` display cells, keeping escape sequences
+/// intact and never splitting a grapheme; a reset is added if styling was cut.
+std::string Truncate(std::string_view line, int cells);
+
+/// Word-wraps plain or styled text to `cells` columns (long words are broken).
+std::string Wrap(std::string_view text, int cells);
+
+/// Joins blocks side by side, aligning their tops/centres/bottoms; shorter
+/// blocks are padded with blank lines and every line to its block's width.
+std::string JoinHorizontal(Position vertical, const std::vector<std::string>& blocks);
+/// Stacks blocks, aligning them left/centre/right within the widest.
+std::string JoinVertical(Position horizontal, const std::vector<std::string>& blocks);
+
+/// Places a block in an area of `width` × `height` cells, padding with spaces.
+/// A block larger than the area is returned unchanged along that axis.
+std::string Place(int width, int height, Position horizontal, Position vertical,
+                  std::string_view block);
+std::string PlaceHorizontal(int width, Position horizontal, std::string_view block);
+
+/// Neutralises text from outside (service answers, file names): C0/C1 control
+/// characters and escape sequences become visible-harmless replacements;
+/// line breaks and tabs are kept when `keep_newlines` is true.
+std::string Sanitize(std::string_view text, bool keep_newlines = true);
+
+}  // namespace dovrel::style
