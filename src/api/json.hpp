@@ -1,0 +1,90 @@
+// JSON reading and writing shared by every service record. The rules match
+// what the service expects from a lenient peer: unknown members are ignored,
+// missing or null members leave a field at its zero value, and a member of
+// the wrong type is an error. Encode/Decode are the exception-free edge; the
+// to_json/from_json functions of the records throw nlohmann's exceptions like
+// any other nlohmann conversion.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "api/time.hpp"
+#include "core/error.hpp"
+
+namespace dovrel::api {
+
+namespace json_detail {
+
+template <class J>
+void RequireObject(const J& j, const char* record) {
+  if (!j.is_object()) {
+    throw J::type_error::create(302, std::string("cannot read ") + j.type_name() + " as " + record,
+                                &j);
+  }
+}
+
+/// Copies member `key` into `out` unless it is absent or null.
+template <class J, class T>
+void Read(const J& j, const char* key, T& out) {
+  auto it = j.find(key);
+  if (it != j.end() && !it->is_null()) it->get_to(out);
+}
+
+template <class J>
+void ReadTime(const J& j, const char* key, Time& out) {
+  auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return;
+  auto parsed = ParseTime(it->template get<std::string>());
+  if (!parsed) throw J::type_error::create(302, parsed.error().Message(), &j);
+  out = *parsed;
+}
+
+template <class J>
+void ReadTime(const J& j, const char* key, std::optional<Time>& out) {
+  auto it = j.find(key);
+  if (it == j.end() || it->is_null()) return;
+  Time t{};
+  ReadTime(j, key, t);
+  out = t;
+}
+
+/// Drops nlohmann's "[json.exception.parse_error.101] " tag from a message.
+std::string CleanMessage(std::string_view what);
+
+}  // namespace json_detail
+
+/// Compact JSON text of a record, members in the record's field order.
+template <class T>
+std::string Encode(const T& value) {
+  nlohmann::ordered_json j = value;
+  return j.dump();
+}
+
+/// Decodes the first JSON value of `text` into `out`, as a streaming decoder
+/// would: text after that value is not looked at.
+template <class T>
+Result<> DecodeInto(std::string_view text, T& out) {
+  try {
+    std::istringstream in{std::string(text)};
+    nlohmann::json j;
+    in >> j;
+    out = j.template get<T>();
+    return {};
+  } catch (const std::exception& e) {
+    return Fail(json_detail::CleanMessage(e.what()));
+  }
+}
+
+template <class T>
+Result<T> Decode(std::string_view text) {
+  T out{};
+  if (auto ok = DecodeInto(text, out); !ok) return std::unexpected(ok.error());
+  return out;
+}
+
+}  // namespace dovrel::api
