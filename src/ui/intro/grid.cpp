@@ -1,0 +1,129 @@
+#include "ui/intro/grid.hpp"
+
+#include <utf8proc.h>
+
+#include "style/style.hpp"
+
+namespace dovrel::intro {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Control characters would reach the terminal as commands, not glyphs; the
+// texts painted here partly come from the service.
+bool isControl(char32_t r) { return r < 0x20 || (r >= 0x7F && r < 0xA0); }
+
+}  // namespace
+
+grid newGrid(int w, int h) {
+  grid g;
+  g.w = w < 0 ? 0 : w;
+  g.h = h < 0 ? 0 : h;
+  g.cells.resize(static_cast<std::size_t>(g.w) * static_cast<std::size_t>(g.h));
+  return g;
+}
+
+void grid::clear() {
+  for (cell& c : cells) {
+    c.r = 0;
+    c.color.clear();
+  }
+}
+
+void grid::set(int x, int y, char32_t r, std::string_view color) {
+  if (x < 0 || x >= w || y < 0 || y >= h) return;
+  cell& c = cells[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * w];
+  c.r = r != 0 && isControl(r) ? kReplacement : r;
+  c.color.assign(color);
+}
+
+void grid::text(int x, int y, std::string_view s, std::string_view color) {
+  if (y < 0 || y >= h) return;
+  for (char32_t r : codePoints(s)) {
+    set(x++, y, r, color);
+  }
+}
+
+const std::string& grid::sgr(const std::string& color) {
+  if (auto it = prefix.find(color); it != prefix.end()) return it->second;
+  std::string p;
+  if (!color.empty()) p = style::ForegroundSequence(color, style::CurrentProfile());
+  return prefix.emplace(color, std::move(p)).first->second;
+}
+
+std::string grid::render() {
+  std::string out;
+  out.reserve(cells.size() * 2);
+  std::string run;
+  std::string current;
+  auto flush = [&] {
+    if (run.empty()) return;
+    const std::string* p = current.empty() ? nullptr : &sgr(current);
+    if (p != nullptr && !p->empty()) {
+      out += *p;
+      out += run;
+      out += style::kReset;
+    } else {
+      out += run;
+    }
+    run.clear();
+  };
+  for (int y = 0; y < h; ++y) {
+    if (y > 0) out += '\n';
+    current.clear();
+    for (int x = 0; x < w; ++x) {
+      const cell& c = cells[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * w];
+      if (c.r == 0 || c.r == U' ') {
+        run += ' ';  // blanks join whatever run is open
+        continue;
+      }
+      if (c.color != current) {
+        flush();
+        current = c.color;
+      }
+      appendUtf8(run, c.r);
+    }
+    flush();
+  }
+  return out;
+}
+
+std::u32string codePoints(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  auto left = static_cast<utf8proc_ssize_t>(s.size());
+  while (left > 0) {
+    utf8proc_int32_t r = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(p, left, &r);
+    if (n <= 0) {
+      out += kReplacement;
+      n = 1;
+    } else {
+      out += static_cast<char32_t>(r);
+    }
+    p += n;
+    left -= n;
+  }
+  return out;
+}
+
+void appendUtf8(std::string& out, char32_t r) {
+  if (r < 0x80) {
+    out += static_cast<char>(r);
+  } else if (r < 0x800) {
+    out += static_cast<char>(0xC0 | (r >> 6));
+    out += static_cast<char>(0x80 | (r & 0x3F));
+  } else if (r < 0x10000) {
+    out += static_cast<char>(0xE0 | (r >> 12));
+    out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (r & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (r >> 18));
+    out += static_cast<char>(0x80 | ((r >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (r & 0x3F));
+  }
+}
+
+}  // namespace dovrel::intro
