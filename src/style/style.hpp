@@ -22,11 +22,15 @@ struct Environment {
   bool is_terminal = false;
   std::string term;       // $TERM
   std::string colorterm;  // $COLORTERM
-  bool no_color = false;  // $NO_COLOR set (any value)
+  bool no_color = false;  // $NO_COLOR set to a non-empty value
+  /// A console that renders escape sequences once switched into that mode
+  /// (Windows); it sets no $TERM but understands 24-bit colour.
+  bool native_console = false;
 };
 
 /// Not a terminal or NO_COLOR → NoColor; COLORTERM truecolor/24bit → TrueColor;
-/// TERM *-256color → Ansi256; "dumb" → NoColor; any other TERM → Ansi16.
+/// TERM *-256color → Ansi256; "dumb" → NoColor; no TERM on a native console →
+/// TrueColor; any other TERM → Ansi16.
 Profile DetectProfile(const Environment& env);
 
 /// The profile `Style::Render` uses. Default NoColor until start-up sets it.
@@ -112,6 +116,7 @@ std::string JoinVertical(Position horizontal, const std::vector<std::string>& bl
 std::string Place(int width, int height, Position horizontal, Position vertical,
                   std::string_view block);
 std::string PlaceHorizontal(int width, Position horizontal, std::string_view block);
+std::string PlaceVertical(int height, Position vertical, std::string_view block);
 
 /// Neutralises text from outside (service answers, file names): C0/C1 control
 /// characters and escape sequences become visible-harmless replacements;
