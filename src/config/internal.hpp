@@ -1,0 +1,46 @@
+// The steps of loading, exposed for the module's own tests.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "config/config.hpp"
+#include "core/error.hpp"
+
+namespace dovrel::config {
+
+/// The permission modes, in the order messages list them.
+inline constexpr std::array<std::string_view, 3> modes = {"ask", "auto-edit", "yolo"};
+
+struct ModelAlias {
+  std::string_view alias;
+  std::string_view id;
+};
+/// Product names of models and the service ids they stand for (one way only).
+inline constexpr std::array<ModelAlias, 3> modelAliases = {{
+    {"dovrel-flash", "deepseek-chat"},
+    {"dovrel-think", "deepseek-reasoner"},
+    {"dovrel-pro", "qwen3-coder"},
+}};
+
+/// The text of a new user file (26 lines).
+extern const std::string_view configTemplate;
+
+/// True when `model` matches ^[a-z0-9][a-z0-9._/-]{1,63}$.
+bool matchesModelPattern(std::string_view model);
+
+/// Writes the template to `path` (folders 0700, file 0600) unless something
+/// already exists there.
+Result<> ensureFile(const std::string& path);
+
+/// Decodes the TOML file at `path` onto `cfg`: keys present replace fields,
+/// absent keys leave them, unknown keys are ignored, a known key with a value
+/// of the wrong type is an error. A missing file is not an error and changes
+/// nothing.
+Result<> mergeFile(Config& cfg, const std::string& path);
+
+/// Environment overrides, then alias translation of `Model`.
+void applyEnv(Config& cfg);
+
+}  // namespace dovrel::config

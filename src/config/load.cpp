@@ -1,0 +1,28 @@
+#include "config/internal.hpp"
+
+namespace dovrel::config {
+
+Loaded Load(std::string_view cwd) {
+  Loaded out{Default(), std::nullopt};
+  auto user = UserPath();
+  if (!user) {
+    out.err = user.error();
+    return out;
+  }
+  if (auto r = ensureFile(*user); !r) {
+    out.err = Error::Wrap("init config", r.error());
+    return out;
+  }
+  // Later files win: the project overrides the user key by key.
+  for (const std::string& path : {*user, ProjectPath(cwd)}) {
+    if (auto r = mergeFile(out.cfg, path); !r) {
+      out.err = Error::Wrap("parse " + path, r.error());
+      return out;
+    }
+  }
+  applyEnv(out.cfg);
+  if (auto r = Validate(out.cfg); !r) out.err = r.error();
+  return out;
+}
+
+}  // namespace dovrel::config

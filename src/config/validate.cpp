@@ -1,0 +1,60 @@
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "config/build.hpp"
+#include "config/internal.hpp"
+#include "core/quote.hpp"
+
+namespace dovrel::config {
+
+Config Default() {
+  return Config{
+      .APIURL = std::string(defaultAPIURL),
+      .Model = "deepseek-chat",
+      .Theme = "dovrel",
+      .Mode = "ask",
+      .Intro = true,
+      .NerdFont = false,
+      .RPC = {.Enabled = true, .Private = true},
+  };
+}
+
+bool matchesModelPattern(std::string_view model) {
+  auto lower_or_digit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  if (model.size() < 2 || model.size() > 64 || !lower_or_digit(model[0])) return false;
+  return std::all_of(model.begin() + 1, model.end(), [&](char c) {
+    return lower_or_digit(c) || c == '.' || c == '_' || c == '/' || c == '-';
+  });
+}
+
+void applyEnv(Config& cfg) {
+  if (const char* url = std::getenv("DOVREL_API_URL"); url != nullptr && *url != '\0') {
+    cfg.APIURL = url;
+  }
+  if (const char* no_anim = std::getenv("DOVREL_NO_ANIM"); no_anim != nullptr && *no_anim != '\0') {
+    cfg.Intro = false;
+  }
+  for (const auto& [alias, id] : modelAliases) {
+    if (cfg.Model == alias) {
+      cfg.Model = std::string(id);
+      break;
+    }
+  }
+}
+
+Result<> Validate(const Config& cfg) {
+  if (!matchesModelPattern(cfg.Model)) {
+    return Fail(fmt::format("config: invalid model {}", Quote(cfg.Model)));
+  }
+  if (std::find(modes.begin(), modes.end(), cfg.Mode) == modes.end()) {
+    return Fail(fmt::format("config: unknown mode {} (available: [{}])", Quote(cfg.Mode),
+                            fmt::join(modes, " ")));
+  }
+  if (cfg.APIURL.empty()) return Fail("config: api_url must not be empty");
+  return {};
+}
+
+}  // namespace dovrel::config

@@ -1,0 +1,45 @@
+// Whole-file access used by every module that keeps state on disk (settings,
+// conversations, exports). Files are never written in place: a reader sees
+// either the old content or the new one, never half of each.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace dovrel::platform {
+
+/// The cause inside every error about a path that does not exist, so callers
+/// tell "missing" from "unreadable" with `err.Is(ErrNotExist)`.
+extern const Error ErrNotExist;
+
+/// `dir` and `name` joined with the platform's separator (no doubled separator
+/// when `dir` already ends with one; `name` alone when `dir` is empty).
+std::string JoinPath(std::string_view dir, std::string_view name);
+
+/// The folder part of `path` ("." when it has none).
+std::string ParentDir(std::string_view path);
+
+/// True when something exists at `path`, false when nothing does, an error
+/// ("stat <path>: <cause>") when the path cannot be examined.
+Result<bool> PathExists(const std::string& path);
+
+/// Reads a whole file. Errors: "open <path>: <cause>" (wrapping ErrNotExist
+/// when the file is missing) or "read <path>: <cause>".
+Result<std::string> ReadFile(const std::string& path);
+
+/// Creates `path` and every missing ancestor with permission `mode` (before
+/// the umask is applied). Folders that already exist are left as they are.
+/// Error: "mkdir <folder>: <cause>".
+Result<> MakeDirs(const std::string& path, unsigned mode);
+
+/// Replaces `path` with `data` in one step: the data goes into a temporary
+/// file in the same folder, is flushed to disk and given permission `mode`
+/// exactly (no umask), then the temporary file is renamed over `path`. On any
+/// failure the temporary file is removed and `path` keeps its old content.
+/// On Windows `mode` has no meaning. Errors name the failing step and path
+/// ("write <path>: <cause>").
+Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode);
+
+}  // namespace dovrel::platform

@@ -1,0 +1,138 @@
+#include "platform/files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include "platform/posix/sys_error.hpp"
+
+namespace dovrel::platform {
+
+using posix::SysError;
+
+const Error ErrNotExist = Error::Sentinel("no such file or directory");
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string out(dir);
+  if (out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string ParentDir(std::string_view path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+Result<bool> PathExists(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  return Fail(SysError("stat", path, errno));
+}
+
+namespace {
+
+// Closes the descriptor on every path out of a function.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() { return std::exchange(fd, -1); }
+};
+
+int RetryEintr(auto op) {
+  int rc;
+  do {
+    rc = op();
+  } while (rc < 0 && errno == EINTR);
+  return rc;
+}
+
+Result<> WriteAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(SysError("write", path, errno));
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> ReadFile(const std::string& path) {
+  Fd f{RetryEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); })};
+  if (f.fd < 0) return Fail(SysError("open", path, errno));
+  std::string out;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(SysError("read", path, errno));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+Result<> MakeDirs(const std::string& path, unsigned mode) {
+  if (path.empty()) return {};
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return Fail(SysError("mkdir", path, ENOTDIR));
+  }
+  std::string parent = ParentDir(path);
+  if (parent != path && parent != "." && parent != "/") {
+    if (auto r = MakeDirs(parent, mode); !r) return r;
+  }
+  if (::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) {
+    return Fail(SysError("mkdir", path, errno));
+  }
+  return {};
+}
+
+Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+  std::string dir = ParentDir(path);
+  std::string base = path.substr(path.find_last_of('/') + 1);  // npos + 1 == 0
+  std::string tmp = JoinPath(dir, "." + base + ".tmp-XXXXXX");
+  Fd f{::mkstemp(tmp.data())};
+  if (f.fd < 0) return Fail(SysError("create temporary file in", dir, errno));
+
+  auto fail = [&](Error e) {
+    ::close(f.release());
+    ::unlink(tmp.c_str());
+    return Fail(std::move(e));
+  };
+  if (::fchmod(f.fd, static_cast<mode_t>(mode)) != 0) return fail(SysError("chmod", tmp, errno));
+  if (auto r = WriteAll(f.fd, data, path); !r) return fail(r.error());
+  if (RetryEintr([&] { return ::fsync(f.fd); }) != 0) return fail(SysError("sync", path, errno));
+  if (::close(f.release()) != 0) {
+    ::unlink(tmp.c_str());
+    return Fail(SysError("write", path, errno));
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return Fail(SysError("rename", path, err));
+  }
+  // Make the rename itself durable; a failure here loses nothing already written.
+  Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (d.fd >= 0) ::fsync(d.fd);
+  return {};
+}
+
+}  // namespace dovrel::platform

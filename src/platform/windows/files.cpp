@@ -1,0 +1,122 @@
+#include "platform/files.hpp"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/windows/wide.hpp"
+
+namespace dovrel::platform {
+
+using windows::Narrow;
+using windows::SysError;
+using windows::Widen;
+
+const Error ErrNotExist = Error::Sentinel("no such file or directory");
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Closes the handle on every path out of a function.
+struct Handle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+  HANDLE release() { return std::exchange(h, INVALID_HANDLE_VALUE); }
+};
+
+}  // namespace
+
+std::string JoinPath(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string out(dir);
+  if (!IsSeparator(out.back())) out += '\\';
+  out += name;
+  return out;
+}
+
+std::string ParentDir(std::string_view path) {
+  auto sep = path.find_last_of("\\/");
+  if (sep == std::string_view::npos) return ".";
+  // Keep the root of "C:\" and "\" whole.
+  if (sep == 0 || (sep == 2 && path[1] == ':')) return std::string(path.substr(0, sep + 1));
+  return std::string(path.substr(0, sep));
+}
+
+Result<bool> PathExists(const std::string& path) {
+  if (::GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  DWORD code = ::GetLastError();
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
+  return Fail(SysError("stat", path, code));
+}
+
+Result<std::string> ReadFile(const std::string& path) {
+  Handle f{::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (f.h == INVALID_HANDLE_VALUE) return Fail(SysError("open", path, ::GetLastError()));
+  std::string out;
+  char buf[16384];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(f.h, buf, sizeof buf, &n, nullptr)) {
+      return Fail(SysError("read", path, ::GetLastError()));
+    }
+    if (n == 0) break;
+    out.append(buf, n);
+  }
+  return out;
+}
+
+Result<> MakeDirs(const std::string& path, unsigned) {
+  if (path.empty()) return {};
+  DWORD attrs = ::GetFileAttributesW(Widen(path).c_str());
+  if (attrs != INVALID_FILE_ATTRIBUTES) {
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) return {};
+    return Fail(SysError("mkdir", path, ERROR_DIRECTORY));
+  }
+  std::string parent = ParentDir(path);
+  if (parent != path && parent != ".") {
+    if (auto r = MakeDirs(parent, 0); !r) return r;
+  }
+  if (!::CreateDirectoryW(Widen(path).c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+    return Fail(SysError("mkdir", path, ::GetLastError()));
+  }
+  return {};
+}
+
+Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned) {
+  std::wstring target = Widen(path);
+  std::wstring tmp = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                     std::to_wstring(::GetTickCount64());
+  Handle f{::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (f.h == INVALID_HANDLE_VALUE) {
+    return Fail(SysError("create temporary file for", path, ::GetLastError()));
+  }
+  auto fail = [&](const char* op) {
+    DWORD code = ::GetLastError();
+    ::CloseHandle(f.release());
+    ::DeleteFileW(tmp.c_str());
+    return Fail(SysError(op, path, code));
+  };
+  while (!data.empty()) {
+    DWORD n = 0;
+    DWORD chunk = data.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(data.size());
+    if (!::WriteFile(f.h, data.data(), chunk, &n, nullptr)) return fail("write");
+    data.remove_prefix(n);
+  }
+  if (!::FlushFileBuffers(f.h)) return fail("sync");
+  ::CloseHandle(f.release());
+  // Unlike POSIX rename, MoveFileEx replaces an existing file only when asked.
+  if (!::MoveFileExW(tmp.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD code = ::GetLastError();
+    ::DeleteFileW(tmp.c_str());
+    return Fail(SysError("rename", path, code));
+  }
+  return {};
+}
+
+}  // namespace dovrel::platform
