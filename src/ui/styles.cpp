@@ -1,0 +1,54 @@
+#include "ui/styles.hpp"
+
+#include "platform/terminal_info.hpp"
+
+namespace dovrel::ui {
+namespace {
+
+style::Style Foreground(const std::string& hex) { return style::Style().Foreground(hex); }
+
+}  // namespace
+
+Styles NewStyles(bool nerd_font, const ui::Theme& theme) {
+  return Styles{
+      .Theme = theme,
+      .Icons = NewIcons(nerd_font),
+      .Text = Foreground(theme.Text),
+      .Muted = Foreground(theme.Muted),
+      .Subtle = Foreground(theme.Subtle),
+      .Primary = Foreground(theme.Primary),
+      .Secondary = Foreground(theme.Secondary),
+      .Accent = Foreground(theme.Accent),
+      .Success = Foreground(theme.Success),
+      .Warning = Foreground(theme.Warning),
+      .Error = Foreground(theme.Error),
+      .Bold = Foreground(theme.Text).Bold(),
+      .Card = style::Style().RoundedBorder().BorderForeground(theme.Secondary).Padding(1, 3),
+  };
+}
+
+style::Environment ReadEnvironment() {
+  style::Environment env;
+  env.is_terminal = platform::IsTerminal(1);
+  env.term = platform::GetEnv("TERM").value_or("");
+  env.colorterm = platform::GetEnv("COLORTERM").value_or("");
+  env.no_color = !platform::GetEnv("NO_COLOR").value_or("").empty();
+  return env;
+}
+
+std::function<void()> Setup() {
+  std::function<void()> restore;
+  style::Environment env = ReadEnvironment();
+  // A console that refuses escape processing just keeps its mode; colour
+  // detection below still runs on what the environment says.
+  if (auto vt = platform::EnableVirtualTerminal()) {
+    restore = std::move(vt->restore);
+    env.native_console = vt->native_console;
+  }
+  style::SetProfile(style::DetectProfile(env));
+  return [restore = std::move(restore)] {
+    if (restore) restore();
+  };
+}
+
+}  // namespace dovrel::ui
