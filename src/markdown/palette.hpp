@@ -1,0 +1,53 @@
+// Colours of the Markdown renderer and the code highlighter, as "#RRGGBB"
+// strings. An empty string leaves the terminal's own colour. The defaults are
+// a dark scheme: cool blues and violets for structure, green strings, orange
+// numbers, muted grey for comments and secondary text.
+#pragma once
+
+#include <string>
+
+namespace dovrel::markdown {
+
+struct Palette {
+  // Document elements.
+  std::string text;  // body text; empty keeps the terminal's foreground
+  std::string heading1 = "#bb9af7";
+  std::string heading = "#7aa2f7";
+  std::string inline_code = "#e0af68";
+  std::string link = "#7dcfff";
+  std::string link_url = "#565f89";
+  std::string image = "#7dcfff";
+  std::string quote_bar = "#565f89";
+  std::string quote_text = "#a9b1d6";
+  std::string list_marker = "#7aa2f7";
+  std::string task_done = "#9ece6a";
+  std::string task_open = "#565f89";
+  std::string rule = "#3b4261";
+  std::string table_border = "#3b4261";
+  std::string table_header = "#7aa2f7";
+  std::string html = "#565f89";
+
+  // Code.
+  std::string code = "#c0caf5";  // code text that no token claims
+  std::string keyword = "#bb9af7";
+  std::string type = "#2ac3de";
+  std::string literal = "#ff9e64";  // true, false, null, nil, None …
+  std::string number = "#ff9e64";
+  std::string string = "#9ece6a";
+  std::string escape = "#89ddff";  // escape sequences inside strings
+  std::string comment = "#565f89";
+  std::string function = "#7aa2f7";
+  std::string annotation = "#e0af68";  // @decorators, #[attributes]
+  std::string preprocessor = "#7dcfff";
+  std::string variable = "#f7768e";  // $shell, @ruby, interpolations
+  std::string key = "#73daca";       // JSON / YAML / TOML keys
+  std::string tag = "#f7768e";
+  std::string attribute = "#e0af68";
+  std::string operator_ = "#89ddff";
+  std::string diff_add = "#9ece6a";
+  std::string diff_delete = "#f7768e";
+  std::string diff_hunk = "#7dcfff";
+  std::string diff_header = "#e0af68";
+};
+
+}  // namespace dovrel::markdown
