@@ -15,6 +15,10 @@
 #include "core/context.hpp"
 #include "core/error.hpp"
 
+namespace dovrel::platform {
+class Terminal;
+}
+
 namespace dovrel::runtime {
 
 /// Any value; screen models tell their messages apart with `std::any_cast`.
@@ -37,17 +41,20 @@ struct KeyMsg {
   /// The text a printable key inserts (empty for named keys).
   std::string text;
   bool alt = false;
+  friend bool operator==(const KeyMsg&, const KeyMsg&) = default;
 };
 
 /// Text pasted with bracketed paste, delivered whole.
 struct PasteMsg {
   std::string text;
+  friend bool operator==(const PasteMsg&, const PasteMsg&) = default;
 };
 
 /// The terminal's size, sent at start and after every resize.
 struct WindowSizeMsg {
   int width = 0;
   int height = 0;
+  friend bool operator==(const WindowSizeMsg&, const WindowSizeMsg&) = default;
 };
 
 // --- Messages models send to the runtime (through commands) ---------------
@@ -67,13 +74,20 @@ struct TickRequestMsg {
   std::function<Msg(std::chrono::steady_clock::time_point)> make;
 };
 
+/// A command that yields `msg` at once. Like the commands below it never
+/// blocks, so the runtime runs it on the loop instead of a background thread.
+Cmd Emit(Msg msg);
 /// Ends the program after the current update.
 Cmd Quit();
-/// Runs all commands at once; empty commands are skipped.
+/// Runs all commands at once; empty commands are skipped. Inside a Sequence,
+/// the next step starts once the batch has been started, not finished.
 Cmd Batch(std::vector<Cmd> cmds);
-/// Runs commands one after another, each after the previous one's message was handled.
+/// Runs commands one after another, each after the previous one's message was
+/// handled (a nested Sequence counts as handled when it has run to its end;
+/// a Tick when its message was handled).
 Cmd Sequence(std::vector<Cmd> cmds);
 /// Prints `text` (and a line break) above the live region, into the scroll-back.
+/// Printed lines are not clipped: long ones wrap in the terminal.
 /// In alternate-screen mode the text is dropped.
 Cmd Println(std::string text);
 /// After `after`, delivers `make(now)`. Served by the loop's timer, not a sleeping thread.
@@ -97,7 +111,19 @@ struct Options {
 
 /// Runs `model` on the terminal until it quits or `ctx` ends. The terminal is
 /// restored on every way out. Cancellation of `ctx` is returned as ctx's
-/// error (recognisable with IsCanceled); a failing terminal as an error.
+/// error (recognisable with IsCanceled); a failing terminal as an error; an
+/// exception escaping the model (or one of its commands) as an error
+/// "screen model failed: <what>". Commands still running when the program
+/// ends are not waited for; their messages are dropped.
+///
+/// The first messages are Init's command's, then a WindowSizeMsg; views are
+/// drawn at most `fps` times a second. Inline, a view's lines are clipped to
+/// the terminal width, and to the terminal height keeping the bottom lines;
+/// on the alternate screen, to the height keeping the top lines. An empty
+/// view draws nothing. The final view stays on screen after an inline run.
 Result<> Run(const Context& ctx, Model& model, const Options& options = {});
+/// The same on a given terminal (tests use a scripted one).
+Result<> Run(const Context& ctx, Model& model, platform::Terminal& terminal,
+             const Options& options = {});
 
 }  // namespace dovrel::runtime

@@ -1,0 +1,62 @@
+// The message routing shared by the terminal loop and the test driver: what
+// Quit, Batch, Sequence, Println and Tick mean, which messages reach the
+// model, and how a sequence moves on. Where commands run and where printed
+// text and timers go is the host's business.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/program.hpp"
+
+namespace dovrel::runtime {
+
+/// A sequence in progress: the next command to run, and the sequence that
+/// continues once this one has run to its end.
+struct SequenceState {
+  std::vector<Cmd> cmds;
+  size_t next = 0;
+  std::shared_ptr<SequenceState> parent;
+};
+using SequenceRef = std::shared_ptr<SequenceState>;
+
+class DispatchHost {
+ public:
+  virtual ~DispatchHost() = default;
+  /// Runs a command that may block, and later hands its message (empty for
+  /// none) with `seq` to `Dispatcher::Deliver` on the loop.
+  virtual void Spawn(Cmd cmd, SequenceRef seq) = 0;
+  /// Text for the scroll-back.
+  virtual void Print(std::string text) = 0;
+  /// Delivers `request.make(now)` with `seq` once `request.after` has passed.
+  virtual void Schedule(TickRequestMsg request, SequenceRef seq) = 0;
+};
+
+/// Not thread-safe: lives on the loop, like the model.
+class Dispatcher {
+ public:
+  Dispatcher(Model& model, DispatchHost& host) : model_(model), host_(host) {}
+
+  /// Starts the model's initial command.
+  void Init();
+  /// Handles one message; `seq` is the sequence that produced it, if any.
+  /// Exceptions from the model pass through.
+  void Deliver(Msg msg, SequenceRef seq = nullptr);
+  /// True once a QuitMsg was handled; later messages are dropped.
+  bool quit() const { return quit_; }
+
+ private:
+  void Start(const Cmd& cmd, SequenceRef seq);
+  void Advance(SequenceRef seq);
+
+  Model& model_;
+  DispatchHost& host_;
+  bool quit_ = false;
+};
+
+/// The message of a command made by Emit/Quit/Batch/Sequence/Println/Tick,
+/// which never block; nullptr for any other command.
+const Msg* ImmediateMessage(const Cmd& cmd);
+
+}  // namespace dovrel::runtime

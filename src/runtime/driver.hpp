@@ -1,0 +1,88 @@
+// Runs a screen model without a terminal, for unit tests of screens. It
+// routes messages exactly as the runtime does (Batch, Sequence, Quit,
+// Println, Tick) but runs background commands only when asked, on the
+// calling thread, and keeps its own clock for timers:
+//
+//   Driver d(model);            // 80x24
+//   d.Init();                   // Init, then the first WindowSizeMsg
+//   d.Type("hi\r");             // bytes through the real key decoder
+//   d.RunPending();             // run queued commands, deliver their messages
+//   d.Advance(200ms);           // fire due Tick timers
+//   EXPECT_EQ(d.Printed(), ...); EXPECT_TRUE(d.QuitRequested());
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/dispatcher.hpp"
+#include "runtime/program.hpp"
+
+namespace dovrel::runtime {
+
+class Driver final : private DispatchHost {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit Driver(Model& model, WindowSizeMsg size = {80, 24});
+
+  /// Calls Init (its command is handled) and delivers the first WindowSizeMsg.
+  void Init();
+  /// Delivers one message, as if it came from the terminal or a command.
+  void Send(Msg msg);
+  /// Decodes `bytes` as terminal input (a trailing lone esc counts as "esc")
+  /// and delivers the keys and pastes.
+  void Type(std::string_view bytes);
+  /// Delivers a WindowSizeMsg.
+  void Resize(int width, int height);
+
+  /// Background commands waiting to run.
+  size_t PendingCount() const { return pending_.size(); }
+  /// Runs waiting commands one by one on this thread, delivering each
+  /// message (new commands join the queue) until none are left or `limit`
+  /// commands ran. Returns how many ran. A command that blocks blocks here.
+  int RunPending(int limit = 1000);
+  /// Removes the waiting commands without running them (to run by hand and
+  /// `Send` their results). Sequences they belong to do not continue.
+  std::vector<Cmd> TakePending();
+
+  /// The driver's clock: starts at the real time of construction.
+  Clock::time_point Now() const { return now_; }
+  /// Moves the clock on by `d`, firing due timers in order (a timer set by a
+  /// fired one fires too when it falls inside `d`).
+  void Advance(Clock::duration d);
+  /// Timers waiting to fire.
+  size_t TimerCount() const { return timers_.size(); }
+
+  /// Texts printed above the live region, one entry per Println.
+  const std::vector<std::string>& Printed() const { return printed_; }
+  /// The model's current view.
+  std::string View() { return model_.View(); }
+  bool QuitRequested() const { return dispatcher_.quit(); }
+
+ private:
+  void Spawn(Cmd cmd, SequenceRef seq) override;
+  void Print(std::string text) override { printed_.push_back(std::move(text)); }
+  void Schedule(TickRequestMsg request, SequenceRef seq) override;
+
+  struct Job {
+    Cmd cmd;
+    SequenceRef seq;
+  };
+  struct Timer {
+    std::function<Msg(Clock::time_point)> make;
+    SequenceRef seq;
+  };
+
+  Model& model_;
+  Dispatcher dispatcher_;
+  WindowSizeMsg size_;
+  std::vector<Job> pending_;
+  std::multimap<Clock::time_point, Timer> timers_;
+  Clock::time_point now_;
+  std::vector<std::string> printed_;
+};
+
+}  // namespace dovrel::runtime

@@ -1,0 +1,402 @@
+#include "runtime/key_decoder.hpp"
+
+#include <utf8proc.h>
+
+#include <array>
+
+namespace dovrel::runtime {
+namespace {
+
+constexpr char kEsc = '\x1b';
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+// A sequence longer than this without a final byte is garbage, not a key.
+constexpr size_t kMaxSequence = 32;
+
+enum Modifier { kShift = 1, kAlt = 2, kCtrl = 4 };
+
+KeyMsg Named(std::string_view name, int mods = 0) {
+  std::string key;
+  if ((mods & kCtrl) != 0) key += "ctrl+";
+  if ((mods & kAlt) != 0) key += "alt+";
+  if ((mods & kShift) != 0) key += "shift+";
+  key += name;
+  return KeyMsg{std::move(key), "", (mods & kAlt) != 0};
+}
+
+KeyMsg Text(std::string_view text) { return KeyMsg{std::string(text), std::string(text), false}; }
+
+// An esc prefix is how terminals send alt (meta) with a key.
+KeyMsg WithAlt(const KeyMsg& k) {
+  if (k.alt) return k;
+  std::string_view rest = k.key;
+  std::string key;
+  if (rest.starts_with("ctrl+")) {
+    key = "ctrl+";
+    rest.remove_prefix(5);
+  }
+  key += "alt+";
+  key += rest;
+  return KeyMsg{std::move(key), "", true};
+}
+
+// xterm's modifier parameter is 1 + a bit set: 1 shift, 2 alt, 4 ctrl, 8 meta.
+int ModifierBits(int param) {
+  if (param <= 1) return 0;
+  int bits = param - 1;
+  return (bits & (kShift | kAlt | kCtrl)) | ((bits & 8) != 0 ? kAlt : 0);
+}
+
+struct Step {
+  enum Kind { kNeedMore, kKey, kNothing, kPasteStart };
+  Kind kind = kNeedMore;
+  size_t used = 0;
+  KeyMsg key;
+};
+
+Step NeedMore() { return {}; }
+Step KeyStep(KeyMsg key, size_t used) { return {Step::kKey, used, std::move(key)}; }
+Step Nothing(size_t used) { return {Step::kNothing, used, {}}; }
+
+KeyMsg ControlKey(unsigned char b) {
+  switch (b) {
+    case 0x00: return Named("space", kCtrl);
+    case '\t': return Named("tab");
+    case '\r': return Named("enter");
+    case 0x1b: return Named("esc");
+    case 0x1c: return Named("\\", kCtrl);
+    case 0x1d: return Named("]", kCtrl);
+    case 0x1e: return Named("^", kCtrl);
+    case 0x1f: return Named("_", kCtrl);
+    case 0x7f: return Named("backspace");
+    default: return Named(std::string(1, static_cast<char>('a' + b - 1)), kCtrl);
+  }
+}
+
+struct Utf8 {
+  enum Kind { kValid, kInvalid, kNeedMore } kind;
+  size_t len;
+};
+
+Utf8 DecodeUtf8(std::string_view s) {
+  auto b = static_cast<unsigned char>(s[0]);
+  size_t len = 0;
+  char32_t cp = 0;
+  char32_t min = 0;
+  if (b < 0x80) return {Utf8::kValid, 1};
+  if ((b & 0xE0) == 0xC0) {
+    len = 2, cp = b & 0x1F, min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3, cp = b & 0x0F, min = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4, cp = b & 0x07, min = 0x10000;
+  } else {
+    return {Utf8::kInvalid, 1};
+  }
+  for (size_t i = 1; i < len; ++i) {
+    if (i >= s.size()) return {Utf8::kNeedMore, i};
+    auto c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) != 0x80) return {Utf8::kInvalid, i};
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {Utf8::kInvalid, len};
+  return {Utf8::kValid, len};
+}
+
+// Control keys and text: everything that does not start with esc.
+Step DecodePlain(std::string_view s, bool final) {
+  auto b = static_cast<unsigned char>(s[0]);
+  if (b < 0x20 || b == 0x7f) return KeyStep(ControlKey(b), 1);
+  Utf8 u = DecodeUtf8(s);
+  switch (u.kind) {
+    case Utf8::kValid: return KeyStep(Text(s.substr(0, u.len)), u.len);
+    case Utf8::kInvalid: return KeyStep(Text(kReplacement), u.len);
+    case Utf8::kNeedMore: return final ? KeyStep(Text(kReplacement), u.len) : NeedMore();
+  }
+  return NeedMore();
+}
+
+std::string_view TildeKey(int code) {
+  switch (code) {
+    case 1: case 7: return "home";
+    case 2: return "insert";
+    case 3: return "delete";
+    case 4: case 8: return "end";
+    case 5: return "pgup";
+    case 6: return "pgdown";
+    case 11: return "f1";
+    case 12: return "f2";
+    case 13: return "f3";
+    case 14: return "f4";
+    case 15: return "f5";
+    case 17: return "f6";
+    case 18: return "f7";
+    case 19: return "f8";
+    case 20: return "f9";
+    case 21: return "f10";
+    case 23: return "f11";
+    case 24: return "f12";
+    default: return "";
+  }
+}
+
+std::string_view LetterKey(char final) {
+  switch (final) {
+    case 'A': case 'a': return "up";
+    case 'B': case 'b': return "down";
+    case 'C': case 'c': return "right";
+    case 'D': case 'd': return "left";
+    case 'H': return "home";
+    case 'F': return "end";
+    case 'P': return "f1";
+    case 'Q': return "f2";
+    case 'R': return "f3";
+    case 'S': return "f4";
+    default: return "";
+  }
+}
+
+// Parameters "code;modifier"; empty when they are not plain numbers
+// (private sequences such as mouse reports).
+std::optional<std::array<int, 2>> Params(std::string_view params) {
+  std::array<int, 2> out{0, 1};
+  size_t index = 0;
+  bool any = false;
+  for (char c : params) {
+    if (c == ';') {
+      if (++index > 1) return std::nullopt;
+      out[index] = 0;
+    } else if (c >= '0' && c <= '9') {
+      out[index] = std::min(out[index] * 10 + (c - '0'), 100000);
+      any = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (index == 1 && out[1] == 0) out[1] = 1;
+  if (!any) out[0] = 1;
+  return out;
+}
+
+std::optional<KeyMsg> CsiKey(std::string_view params, char final) {
+  auto p = Params(params);
+  if (!p) return std::nullopt;
+  auto [code, mod] = *p;
+  int mods = ModifierBits(mod);
+  switch (final) {
+    case 'Z': return Named("tab", mods | kShift);
+    case 'a': case 'b': case 'c': case 'd': return Named(LetterKey(final), kShift);  // rxvt
+    case '~': case '$': case '^': case '@': {
+      std::string_view name = TildeKey(code);
+      if (name.empty()) return std::nullopt;
+      // rxvt marks modifiers with the final byte instead of a parameter.
+      if (final == '$') mods |= kShift;
+      if (final == '^') mods |= kCtrl;
+      if (final == '@') mods |= kCtrl | kShift;
+      return Named(name, mods);
+    }
+    default: {
+      std::string_view name = LetterKey(final);
+      if (name.empty() || code != 1) return std::nullopt;
+      return Named(name, mods);
+    }
+  }
+}
+
+// s starts with "\e[".
+Step DecodeCsi(std::string_view s) {
+  if (s.size() < 3) return NeedMore();
+  if (s[2] == '[') {  // the linux console's f1..f5: "\e[[A".."\e[[E"
+    if (s.size() < 4) return NeedMore();
+    if (s[3] >= 'A' && s[3] <= 'E') {
+      return KeyStep(Named(std::string("f") + static_cast<char>('1' + s[3] - 'A')), 4);
+    }
+    return Nothing(4);
+  }
+  for (size_t i = 2; i < s.size() && i < kMaxSequence; ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    bool rxvt_final = c == '$' && i > 2;
+    if (!rxvt_final && c >= 0x20 && c <= 0x3F) continue;  // parameters, intermediates
+    if (!rxvt_final && (c < 0x40 || c > 0x7E)) return Nothing(i);  // broken: drop up to here
+    std::string_view params = s.substr(2, i - 2);
+    if (c == '~' && params == "200") return {Step::kPasteStart, i + 1, {}};
+    auto key = CsiKey(params, static_cast<char>(c));
+    return key ? KeyStep(std::move(*key), i + 1) : Nothing(i + 1);
+  }
+  return s.size() >= kMaxSequence ? Nothing(kMaxSequence) : NeedMore();
+}
+
+std::optional<KeyMsg> Ss3Key(char final, int mods) {
+  switch (final) {
+    case 'M': return Named("enter", mods);
+    case 'a': case 'b': case 'c': case 'd': return Named(LetterKey(final), kCtrl);  // rxvt
+    default: break;
+  }
+  // Application keypad: digits and operators as text.
+  static constexpr std::string_view kKeypad = "*+,-./0123456789";
+  if (final >= 'j' && final <= 'y') return Text(kKeypad.substr(final - 'j', 1));
+  if (final == 'X') return Text("=");
+  std::string_view name = LetterKey(final);
+  if (name.empty()) return std::nullopt;
+  return Named(name, mods);
+}
+
+// s starts with "\eO": SS3, sent for arrows, home/end and f1-f4 in
+// application mode. Old xterms put a modifier digit before the final byte.
+Step DecodeSs3(std::string_view s) {
+  size_t i = 2;
+  int mod = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i < 4) mod = mod * 10 + (s[i++] - '0');
+  if (i >= s.size()) return NeedMore();
+  auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x40 || c > 0x7E) return KeyStep(Named("O", kAlt), 2);
+  auto key = Ss3Key(static_cast<char>(c), ModifierBits(mod));
+  return key ? KeyStep(std::move(*key), i + 1) : Nothing(i + 1);
+}
+
+Step DecodeOne(std::string_view s, bool final);
+
+// s starts with esc.
+Step DecodeEscape(std::string_view s, bool final) {
+  if (s.size() == 1) return final ? KeyStep(Named("esc"), 1) : NeedMore();
+  char c = s[1];
+  if (c == '[' || c == 'O') {
+    Step step = c == '[' ? DecodeCsi(s) : DecodeSs3(s);
+    if (step.kind == Step::kNeedMore && final) return KeyStep(WithAlt(Text(s.substr(1, 1))), 2);
+    return step;
+  }
+  if (c == kEsc) {
+    // "\e\e[A" is alt+up on some terminals; a plain double esc is two presses.
+    if (s.size() == 2) return final ? KeyStep(Named("esc"), 1) : NeedMore();
+    if (s[2] != '[' && s[2] != 'O') return KeyStep(Named("esc"), 1);
+    Step inner = DecodeOne(s.substr(1), final);
+    if (inner.kind == Step::kKey) inner.key = WithAlt(inner.key);
+    if (inner.kind != Step::kNeedMore) inner.used += 1;
+    return inner;
+  }
+  if (c == '\t') return KeyStep(Named("tab", kShift), 2);  // the linux console's back-tab
+  Step inner = DecodePlain(s.substr(1), final);
+  if (inner.kind == Step::kKey) {
+    inner.key = WithAlt(inner.key);
+    inner.used += 1;
+  }
+  return inner;
+}
+
+Step DecodeOne(std::string_view s, bool final) {
+  return s[0] == kEsc ? DecodeEscape(s, final) : DecodePlain(s, final);
+}
+
+// Several code points can form one character on screen (emoji with skin
+// tones, flags, combining accents); they travel as one key.
+bool JoinsCluster(std::string_view cluster, std::string_view next) {
+  utf8proc_int32_t state = 0;
+  utf8proc_int32_t prev = -1;
+  auto step = [&](std::string_view s, bool only_first) {
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+    utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
+    bool joined = false;
+    while (left > 0) {
+      utf8proc_int32_t cp = 0;
+      utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+      if (n <= 0) return false;
+      if (prev >= 0) joined = !utf8proc_grapheme_break_stateful(prev, cp, &state);
+      prev = cp;
+      p += n;
+      left -= n;
+      if (only_first) break;
+    }
+    return joined;
+  };
+  step(cluster, false);
+  return step(next, true);
+}
+
+void Append(std::vector<InputEvent>& out, KeyMsg key) {
+  if (!key.text.empty() && !out.empty()) {
+    auto* last = std::get_if<KeyMsg>(&out.back());
+    if (last != nullptr && !last->text.empty() && JoinsCluster(last->text, key.text)) {
+      last->text += key.text;
+      last->key = last->text;
+      return;
+    }
+  }
+  out.emplace_back(std::move(key));
+}
+
+// Terminals send pasted line breaks as carriage returns.
+std::string CleanPaste(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size();) {
+    if (raw[i] == '\r') {
+      out += '\n';
+      i += (i + 1 < raw.size() && raw[i + 1] == '\n') ? 2 : 1;
+      continue;
+    }
+    Utf8 u = DecodeUtf8(raw.substr(i));
+    if (u.kind == Utf8::kValid) {
+      out.append(raw.substr(i, u.len));
+    } else {
+      out += kReplacement;
+    }
+    i += std::max<size_t>(u.len, 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes, Clock::time_point now) {
+  pending_ += bytes;
+  std::vector<InputEvent> out = Drain(false);
+  deadline_.reset();
+  if (!pending_.empty() && !in_paste_) deadline_ = now + kEscTimeout;
+  return out;
+}
+
+std::vector<InputEvent> KeyDecoder::Timeout(Clock::time_point now) {
+  if (!deadline_ || now < *deadline_) return {};
+  deadline_.reset();
+  return Drain(true);
+}
+
+std::vector<InputEvent> KeyDecoder::Drain(bool final) {
+  std::vector<InputEvent> out;
+  size_t pos = 0;
+  while (pos < pending_.size()) {
+    if (in_paste_) {
+      if (!DrainPaste(pos, out)) break;
+      continue;
+    }
+    Step step = DecodeOne(std::string_view(pending_).substr(pos), final);
+    if (step.kind == Step::kNeedMore) break;
+    pos += step.used;
+    if (step.kind == Step::kPasteStart) in_paste_ = true;
+    if (step.kind == Step::kKey) Append(out, std::move(step.key));
+  }
+  pending_.erase(0, pos);
+  return out;
+}
+
+bool KeyDecoder::DrainPaste(size_t& pos, std::vector<InputEvent>& out) {
+  size_t end = pending_.find(kPasteEnd, pos);
+  if (end != std::string::npos) {
+    paste_.append(pending_, pos, end - pos);
+    out.emplace_back(PasteMsg{CleanPaste(paste_)});
+    paste_.clear();
+    in_paste_ = false;
+    pos = end + kPasteEnd.size();
+    return true;
+  }
+  // Keep a tail that may be the start of the end marker.
+  size_t keep = std::min(kPasteEnd.size() - 1, pending_.size() - pos);
+  while (keep > 0 && pending_.compare(pending_.size() - keep, keep, kPasteEnd.substr(0, keep)) != 0) {
+    --keep;
+  }
+  paste_.append(pending_, pos, pending_.size() - pos - keep);
+  pos = pending_.size() - keep;
+  return false;
+}
+
+}  // namespace dovrel::runtime

@@ -1,0 +1,52 @@
+// Turns the terminal's input bytes into key and paste messages. Pure and
+// incremental: bytes may arrive split anywhere, and time is passed in, so a
+// lone esc (which also starts every escape sequence) is told apart from a
+// sequence by a short time-out instead of a sleep.
+//
+// Understood: printable UTF-8 (one message per grapheme cluster), C0 control
+// keys, alt as an esc prefix, CSI and SS3 keys as xterm, tmux, screen,
+// rxvt-unicode and the linux console send them (normal and application
+// cursor mode, xterm modifier parameters, rxvt's $ ^ @ suffixes and
+// lower-case shifted arrows, the console's "\e[[A" function keys), and
+// bracketed paste. Unknown sequences are dropped whole; invalid UTF-8 becomes
+// U+FFFD.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "runtime/program.hpp"
+
+namespace dovrel::runtime {
+
+using InputEvent = std::variant<KeyMsg, PasteMsg>;
+
+class KeyDecoder {
+ public:
+  using Clock = std::chrono::steady_clock;
+  /// How long an esc may wait for the rest of a sequence.
+  static constexpr std::chrono::milliseconds kEscTimeout{50};
+
+  /// Decodes what `bytes` completes; `now` is when they arrived.
+  std::vector<InputEvent> Feed(std::string_view bytes, Clock::time_point now);
+  /// When bytes are waiting for more: the time to call `Timeout` at.
+  std::optional<Clock::time_point> Deadline() const { return deadline_; }
+  /// Once the deadline has passed, decodes what is waiting as it stands
+  /// (a lone "\e" becomes "esc"). Before it, returns nothing.
+  std::vector<InputEvent> Timeout(Clock::time_point now);
+
+ private:
+  std::vector<InputEvent> Drain(bool final);
+  bool DrainPaste(size_t& pos, std::vector<InputEvent>& out);
+
+  std::string pending_;
+  std::optional<Clock::time_point> deadline_;
+  bool in_paste_ = false;
+  std::string paste_;
+};
+
+}  // namespace dovrel::runtime

@@ -1,0 +1,237 @@
+// The program loop. One thread owns the model, the renderer and the key
+// decoder; it sleeps in Terminal::Read until input, a resize, a message from
+// a command (which wakes it), the next timer, the esc time-out or the next
+// frame is due. Commands run on the shared executor and post their message
+// into a mailbox that is closed when the program ends, so late messages are
+// dropped instead of touching a model that has moved on.
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "platform/terminal.hpp"
+#include "runtime/dispatcher.hpp"
+#include "runtime/executor.hpp"
+#include "runtime/key_decoder.hpp"
+#include "runtime/program.hpp"
+#include "runtime/renderer.hpp"
+
+namespace dovrel::runtime {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Envelope {
+  Msg msg;
+  SequenceRef seq;
+  std::exception_ptr failure;  // a command threw
+};
+
+class Mailbox {
+ public:
+  explicit Mailbox(platform::Terminal& terminal) : terminal_(&terminal) {}
+
+  void Post(Envelope e) {
+    std::lock_guard lock(mu_);
+    if (terminal_ == nullptr) return;
+    queue_.push_back(std::move(e));
+    terminal_->Wake();  // under the lock: Close cannot pull the terminal away meanwhile
+  }
+  void Wake() {
+    std::lock_guard lock(mu_);
+    if (terminal_ != nullptr) terminal_->Wake();
+  }
+  std::deque<Envelope> Take() {
+    std::lock_guard lock(mu_);
+    return std::exchange(queue_, {});
+  }
+  void Close() {
+    std::lock_guard lock(mu_);
+    terminal_ = nullptr;
+    queue_.clear();
+  }
+
+ private:
+  std::mutex mu_;
+  platform::Terminal* terminal_;
+  std::deque<Envelope> queue_;
+};
+
+struct Timer {
+  std::function<Msg(Clock::time_point)> make;
+  SequenceRef seq;
+};
+
+class Loop final : public DispatchHost {
+ public:
+  Loop(const Context& ctx, Model& model, platform::Terminal& terminal, const Options& options)
+      : ctx_(ctx),
+        terminal_(terminal),
+        renderer_(options.alt_screen),
+        dispatcher_(model, *this),
+        model_(model),
+        mailbox_(std::make_shared<Mailbox>(terminal)),
+        frame_interval_(std::chrono::nanoseconds(1'000'000'000 / (options.fps > 0 ? options.fps : 60))) {}
+
+  Result<> Run();
+
+  void Spawn(Cmd cmd, SequenceRef seq) override {
+    Executor::Shared().Submit([cmd = std::move(cmd), seq = std::move(seq), mailbox = mailbox_] {
+      Envelope e;
+      e.seq = seq;
+      try {
+        e.msg = cmd();
+      } catch (...) {
+        e.failure = std::current_exception();
+      }
+      mailbox->Post(std::move(e));
+    });
+  }
+  void Print(std::string text) override {
+    renderer_.Print(text);
+    dirty_ = true;
+  }
+  void Schedule(TickRequestMsg request, SequenceRef seq) override {
+    timers_.emplace(Clock::now() + request.after, Timer{std::move(request.make), std::move(seq)});
+  }
+
+ private:
+  Result<> Serve();
+  Result<> Step();
+  void Resize();
+  void DeliverInput(std::vector<InputEvent> events);
+  void FireTimers(Clock::time_point now);
+  std::optional<std::chrono::milliseconds> WaitTime(Clock::time_point now) const;
+  Result<> Draw();
+
+  const Context& ctx_;
+  platform::Terminal& terminal_;
+  Renderer renderer_;
+  Dispatcher dispatcher_;
+  Model& model_;
+  KeyDecoder decoder_;
+  std::shared_ptr<Mailbox> mailbox_;
+  std::multimap<Clock::time_point, Timer> timers_;
+  Clock::duration frame_interval_;
+  Clock::time_point next_frame_{};
+  bool dirty_ = true;
+};
+
+Result<> Loop::Run() {
+  auto raw = platform::RawMode::Enter(terminal_, renderer_.Restore());
+  if (!raw) return Fail(Error::Wrap("start terminal", raw.error()));
+  if (auto r = terminal_.Write(renderer_.Begin()); !r) return r;
+  int hook = ctx_.OnDone([mailbox = mailbox_] { mailbox->Wake(); });
+
+  Result<> result;
+  bool clean_end = false;
+  try {
+    result = Serve();
+    // A quit or a cancelled context still shows the last view and whatever
+    // was printed just before; a failure leaves the screen as it is.
+    clean_end = result.has_value() || (ctx_.Done() && result.error().Is(ctx_.Err()));
+    if (clean_end) {
+      std::string out = renderer_.Render(model_.View());
+      out += renderer_.Finish();  // after Render: it depends on what is shown
+      if (auto r = terminal_.Write(out); !r) result = r;
+    }
+  } catch (const std::exception& e) {
+    result = Fail(fmt::format("screen model failed: {}", e.what()));
+  } catch (...) {
+    result = Fail("screen model failed: unknown exception");
+  }
+  mailbox_->Close();
+  ctx_.RemoveOnDone(hook);
+  return result;  // `raw` restores the terminal on the way out
+}
+
+Result<> Loop::Serve() {
+  Resize();
+  dispatcher_.Init();
+  dispatcher_.Deliver(WindowSizeMsg{renderer_.width(), renderer_.height()});
+  while (!dispatcher_.quit()) {
+    if (ctx_.Done()) return Fail(ctx_.Err());
+    if (auto r = Step(); !r) return r;
+  }
+  return {};
+}
+
+Result<> Loop::Step() {
+  auto input = terminal_.Read(WaitTime(Clock::now()));
+  if (!input) return Fail(input.error());
+  Clock::time_point now = Clock::now();
+  DeliverInput(decoder_.Feed(input->bytes, now));
+  if (input->resized) {
+    Resize();
+    dispatcher_.Deliver(WindowSizeMsg{renderer_.width(), renderer_.height()});
+    dirty_ = true;
+  }
+  DeliverInput(decoder_.Timeout(now));
+  for (Envelope& e : mailbox_->Take()) {
+    if (e.failure) std::rethrow_exception(e.failure);
+    dispatcher_.Deliver(std::move(e.msg), std::move(e.seq));
+    dirty_ = true;
+  }
+  FireTimers(now);
+  if (dirty_ && now >= next_frame_ && !dispatcher_.quit()) return Draw();
+  return {};
+}
+
+void Loop::Resize() {
+  auto size = terminal_.Size();
+  // Without a size (output redirected) draw as a classic 80x24 terminal.
+  platform::TerminalSize s = size ? *size : platform::TerminalSize{80, 24};
+  renderer_.Resize(s.width, s.height);
+}
+
+void Loop::DeliverInput(std::vector<InputEvent> events) {
+  for (InputEvent& ev : events) {
+    std::visit([&](auto& m) { dispatcher_.Deliver(std::move(m)); }, ev);
+    dirty_ = true;
+  }
+}
+
+void Loop::FireTimers(Clock::time_point now) {
+  while (!timers_.empty() && timers_.begin()->first <= now && !dispatcher_.quit()) {
+    Timer t = std::move(timers_.begin()->second);
+    timers_.erase(timers_.begin());
+    dispatcher_.Deliver(t.make(now), std::move(t.seq));
+    dirty_ = true;
+  }
+}
+
+std::optional<std::chrono::milliseconds> Loop::WaitTime(Clock::time_point now) const {
+  std::optional<Clock::time_point> until;
+  auto earliest = [&](Clock::time_point t) { until = until ? std::min(*until, t) : t; };
+  if (!timers_.empty()) earliest(timers_.begin()->first);
+  if (auto d = decoder_.Deadline()) earliest(*d);
+  if (dirty_) earliest(next_frame_);
+  if (!until) return std::nullopt;
+  if (*until <= now) return std::chrono::milliseconds(0);
+  return std::chrono::ceil<std::chrono::milliseconds>(*until - now);
+}
+
+Result<> Loop::Draw() {
+  dirty_ = false;
+  next_frame_ = Clock::now() + frame_interval_;
+  std::string out = renderer_.Render(model_.View());
+  if (out.empty()) return {};
+  return terminal_.Write(out);
+}
+
+}  // namespace
+
+Result<> Run(const Context& ctx, Model& model, platform::Terminal& terminal, const Options& options) {
+  if (ctx.Done()) return Fail(ctx.Err());
+  return Loop(ctx, model, terminal, options).Run();
+}
+
+Result<> Run(const Context& ctx, Model& model, const Options& options) {
+  auto terminal = platform::OpenTerminal();
+  if (!terminal) return Fail(Error::Wrap("open terminal", terminal.error()));
+  return Run(ctx, model, **terminal, options);
+}
+
+}  // namespace dovrel::runtime

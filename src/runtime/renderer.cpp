@@ -1,0 +1,225 @@
+#include "runtime/renderer.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "style/style.hpp"
+
+namespace dovrel::runtime {
+namespace {
+
+constexpr std::string_view kEraseLine = "\x1b[K";
+constexpr std::string_view kEraseBelow = "\x1b[J";
+
+void CursorUp(std::string& out, int rows) {
+  if (rows == 1) {
+    out += "\x1b[A";
+  } else if (rows > 1) {
+    out += fmt::format("\x1b[{}A", rows);
+  }
+}
+
+Lines SplitLines(std::string_view text) {
+  Lines lines;
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Styling that a line leaves switched on would colour the erased rest of the
+// row and the next line, so a styled line always ends with a reset.
+void AppendStyled(std::string& out, std::string_view line) {
+  out += line;
+  if (line.find('\x1b') != std::string_view::npos && !line.ends_with(style::kReset) &&
+      !line.ends_with("\x1b[m")) {
+    out += style::kReset;
+  }
+}
+
+// Writes a line at the cursor and erases what an older, longer line left to
+// its right. A line that fills the row needs no erase, and must not get one:
+// the cursor then waits past the last column and the erase would eat it.
+void WriteLine(std::string& out, std::string_view line, int width) {
+  AppendStyled(out, line);
+  if (width <= 0 || style::StringWidth(line) < width) out += kEraseLine;
+}
+
+// Rows between the region's first line and the cursor (on its last line).
+// After a narrowing, terminals that re-flow wrap every old line wider than
+// the new width onto several rows.
+int RowsAbove(const Lines& shown, int shown_width, int width) {
+  int rows = 0;
+  for (size_t i = 0; i + 1 < shown.size(); ++i) {
+    int cells = style::StringWidth(shown[i]);
+    rows += (width > 0 && width < shown_width && cells > width) ? (cells + width - 1) / width : 1;
+  }
+  return rows;
+}
+
+std::string RepaintInline(const Lines& shown, int shown_width, const Lines& next, int width,
+                          const Lines& printed) {
+  std::string out;
+  CursorUp(out, RowsAbove(shown, shown_width, width));
+  out += "\r";
+  out += kEraseBelow;
+  for (const std::string& block : printed) {
+    for (const std::string& line : SplitLines(block)) {
+      AppendStyled(out, line);
+      out += "\r\n";
+    }
+  }
+  for (size_t i = 0; i < next.size(); ++i) {
+    if (i > 0) out += "\r\n";
+    AppendStyled(out, next[i]);
+  }
+  if (!next.empty()) out += "\r";
+  return out;
+}
+
+// Rewrites only the lines that differ. `row` is the cursor's row counted from
+// the region's top; moving down uses line feeds so that new rows scroll in at
+// the bottom of the screen.
+std::string PatchInline(const Lines& shown, const Lines& next, int width) {
+  const int n = static_cast<int>(shown.size());
+  const int m = static_cast<int>(next.size());
+  int first = 0;
+  while (first < n && first < m && shown[first] == next[first]) ++first;
+
+  std::string out;
+  int row = std::max(n - 1, 0);
+  bool col0 = true;
+  auto down_to = [&](int target) {
+    int rows = target - row;
+    if (rows <= 0) return;
+    if (!col0) out += "\r";
+    col0 = true;
+    if (target < n && rows > 3) {
+      out += fmt::format("\x1b[{}B", rows);  // existing rows: no scrolling needed
+    } else {
+      out.append(static_cast<size_t>(rows), '\n');
+    }
+    row = target;
+  };
+
+  if (first < row) {
+    CursorUp(out, row - first);
+    row = first;
+  }
+  for (int i = first; i < m; ++i) {
+    if (i < n && shown[i] == next[i]) continue;
+    down_to(i);
+    WriteLine(out, next[i], width);
+    col0 = false;
+  }
+  if (m < n) {
+    down_to(m);
+    if (!col0) out += "\r";
+    col0 = true;
+    out += kEraseBelow;
+    if (m > 0) out += "\x1b[A";
+  } else {
+    down_to(m - 1);
+  }
+  if (!col0) out += "\r";
+  return out;
+}
+
+}  // namespace
+
+Lines FrameLines(std::string_view view, int width, int height, bool keep_bottom) {
+  if (view.empty()) return {};
+  if (view.back() == '\n') view.remove_suffix(1);
+  Lines lines = SplitLines(view);
+  if (height > 0 && static_cast<int>(lines.size()) > height) {
+    auto cut = static_cast<std::ptrdiff_t>(lines.size()) - height;
+    if (keep_bottom) {
+      lines.erase(lines.begin(), lines.begin() + cut);
+    } else {
+      lines.erase(lines.end() - cut, lines.end());
+    }
+  }
+  if (width > 0) {
+    for (std::string& line : lines) {
+      if (style::StringWidth(line) > width) line = style::Truncate(line, width);
+    }
+  }
+  return lines;
+}
+
+std::string InlineDiff(const Lines& shown, int shown_width, const Lines& next, int width,
+                       const Lines& printed, bool repaint) {
+  if (repaint || !printed.empty() || shown_width != width) {
+    return RepaintInline(shown, shown_width, next, width, printed);
+  }
+  if (shown == next) return "";
+  return PatchInline(shown, next, width);
+}
+
+std::string ScreenDiff(const Lines& shown, const Lines& next, int width, bool repaint) {
+  std::string out;
+  if (repaint) {
+    out += "\x1b[H\x1b[2J";
+    for (size_t i = 0; i < next.size(); ++i) {
+      if (i > 0) out += "\r\n";
+      AppendStyled(out, next[i]);
+    }
+    return out;
+  }
+  for (size_t i = 0; i < next.size(); ++i) {
+    if (i < shown.size() && shown[i] == next[i]) continue;
+    out += fmt::format("\x1b[{};1H", i + 1);
+    WriteLine(out, next[i], width);
+  }
+  if (next.size() < shown.size()) {
+    out += fmt::format("\x1b[{};1H", next.size() + 1);
+    out += kEraseBelow;
+  }
+  return out;
+}
+
+std::string Renderer::Begin() const {
+  std::string out = alt_screen_ ? "\x1b[?1049h\x1b[H\x1b[2J" : "";
+  return out + "\x1b[?25l\x1b[?2004h";
+}
+
+std::string Renderer::Restore() const {
+  if (alt_screen_) return "\x1b[?2004l\x1b[?25h\x1b[?1049l";
+  return "\r\n\x1b[?2004l\x1b[?25h";
+}
+
+void Renderer::Resize(int width, int height) {
+  if (alt_screen_ && (width != width_ || height != height_)) repaint_ = true;
+  width_ = width;
+  height_ = height;
+}
+
+void Renderer::Print(std::string_view text) {
+  if (!alt_screen_) printed_.emplace_back(text);
+}
+
+std::string Renderer::Render(std::string_view view) {
+  Lines next = FrameLines(view, width_, height_, !alt_screen_);
+  std::string out = alt_screen_ ? ScreenDiff(shown_, next, width_, repaint_)
+                                : InlineDiff(shown_, shown_width_, next, width_, printed_, repaint_);
+  shown_ = std::move(next);
+  shown_width_ = width_;
+  printed_.clear();
+  repaint_ = false;
+  return out;
+}
+
+std::string Renderer::Finish() const {
+  // Restore() starts with a line break; with no region the cursor already
+  // stands on the free row, so step up first and land on it again.
+  return !alt_screen_ && shown_.empty() ? "\x1b[A" : "";
+}
+
+}  // namespace dovrel::runtime
