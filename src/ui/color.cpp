@@ -1,0 +1,93 @@
+#include "ui/color.hpp"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "style/style.hpp"
+
+namespace dovrel::ui {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Splits UTF-8 text into code points, as byte ranges; a broken byte is a
+// character of its own.
+std::vector<std::string_view> CodePoints(std::string_view text) {
+  std::vector<std::string_view> out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    utf8proc_int32_t cp = 0;
+    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                                    static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+    const size_t len = n > 0 ? static_cast<size_t>(n) : 1;
+    out.push_back(text.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string rgb::hex() const {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(7, '#');
+  const std::uint8_t channels[3] = {to8(r), to8(g), to8(b)};
+  for (int k = 0; k < 3; ++k) {
+    out[static_cast<size_t>(1 + 2 * k)] = kDigits[channels[k] >> 4];
+    out[static_cast<size_t>(2 + 2 * k)] = kDigits[channels[k] & 0xF];
+  }
+  return out;
+}
+
+rgb parseHex(std::string_view s) {
+  if (s.size() != 7 || s[0] != '#') return {};
+  std::uint32_t v = 0;
+  for (size_t k = 1; k < 7; ++k) {
+    const int d = HexValue(s[k]);
+    if (d < 0) return {};
+    v = v << 4 | static_cast<std::uint32_t>(d);
+  }
+  return {static_cast<double>(v >> 16 & 0xFF), static_cast<double>(v >> 8 & 0xFF),
+          static_cast<double>(v & 0xFF)};
+}
+
+std::uint8_t to8(double v) {
+  if (!(v > 0)) return 0;  // also NaN
+  if (v >= 255) return 255;
+  return static_cast<std::uint8_t>(v + 0.5);
+}
+
+double Clamp01(double v) { return std::min(std::max(v, 0.0), 1.0); }
+
+std::string Lerp(std::string_view a, std::string_view b, double t) {
+  const rgb x = parseHex(a);
+  const rgb y = parseHex(b);
+  t = Clamp01(t);
+  return rgb{x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t}.hex();
+}
+
+std::string Gradient(std::string_view text, std::string_view from, std::string_view to, int n) {
+  const std::vector<std::string_view> chars = CodePoints(text);
+  const int span = n >= 1 ? n : static_cast<int>(chars.size());
+  std::string out;
+  out.reserve(text.size() * 24);
+  for (size_t i = 0; i < chars.size(); ++i) {
+    if (chars[i] == " ") {
+      out += ' ';
+      continue;
+    }
+    const double t = span >= 2 ? static_cast<double>(i) / (span - 1) : 0.0;
+    out += style::Style().Foreground(Lerp(from, to, t)).Render(chars[i]);
+  }
+  return out;
+}
+
+}  // namespace dovrel::ui

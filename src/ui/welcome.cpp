@@ -1,0 +1,98 @@
+#include "ui/welcome.hpp"
+
+#include <utf8proc.h>
+
+#include <vector>
+
+#include "ui/color.hpp"
+
+namespace dovrel::ui {
+namespace {
+
+// Upper case by Unicode rules, code point by code point.
+std::string Upper(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    utf8proc_int32_t cp = 0;
+    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                                    static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+    if (n <= 0) {  // not reached for sanitised text; keep the byte as it is
+      out += text[i++];
+      continue;
+    }
+    utf8proc_uint8_t buf[4];
+    const auto len = utf8proc_encode_char(utf8proc_toupper(cp), buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
+    i += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+// Service and file-system texts shown on one line: no control character of
+// theirs reaches the terminal.
+std::string Clean(std::string_view text) { return style::Sanitize(text, false); }
+
+std::string Header(const Styles& s, const Welcome& w) {
+  const Theme& t = s.Theme;
+  return s.Primary.Render(s.Icons.Brand) + " " +
+         style::Style().Bold().Render(Gradient("D O V R E L", t.GradStart, t.GradEnd, 0)) + "   " +
+         s.Subtle.Render("v" + w.Version);
+}
+
+struct AccountValues {
+  std::string op, plan, credits;
+};
+
+AccountValues Account(const Styles& s, const Welcome& w) {
+  AccountValues v;
+  if (!w.Handle.empty()) {
+    v.op = s.Text.Render("@" + Clean(w.Handle));
+    v.plan = s.Accent.Bold().Render(Upper(Clean(w.Plan)));
+    v.credits = CreditsBar(w.CreditsUsed, w.CreditsTotal, 20, s);
+  } else {
+    v.op = s.Warning.Render("guest");
+    v.plan = s.Muted.Render("—");
+    v.credits = s.Muted.Render("sign in to sync usage");
+  }
+  if (!w.Online) v.credits = s.Muted.Render("offline");
+  return v;
+}
+
+std::string Hints(const Styles& s) {
+  const std::string& dot = s.Icons.Dot;
+  return s.Primary.Render("/") + s.Muted.Render(" commands  " + dot + "  ") +
+         s.Primary.Render("@") + s.Muted.Render(" files  " + dot + "  ") +
+         s.Primary.Render("F3") + s.Muted.Render(" models  " + dot + "  ") +
+         s.Primary.Render("/menu");
+}
+
+}  // namespace
+
+std::string WelcomeCard(const Styles& s, const Welcome& w) {
+  const style::Style label = s.Muted.Width(10);
+  const auto row = [&](const std::string& icon, std::string_view name, const std::string& value) {
+    return s.Secondary.Render(icon) + " " + label.Render(name) + value;
+  };
+  const AccountValues account = Account(s, w);
+  std::vector<std::string> body = {
+      Header(s, w),
+      "",
+      row(s.Icons.User, "operator", account.op),
+      row(s.Icons.Model, "model", s.Primary.Render(Clean(w.Model))),
+      row(s.Icons.Plan, "plan", account.plan),
+      row(s.Icons.Credits, "credits", account.credits),
+      row(s.Icons.Folder, "cwd", s.Text.Render(Clean(ShortPath(w.Cwd, 42)))),
+  };
+  if (w.Handle.empty()) {
+    body.emplace_back();
+    body.push_back(s.Muted.Render("run ") + s.Primary.Render("dovrel login") +
+                   s.Muted.Render(" to connect your account"));
+  }
+  const std::string card = s.Card.Render(style::JoinVertical(style::Position::Start, body));
+  return style::JoinVertical(style::Position::Center,
+                             {card, "", s.Bold.Render("What are we building today?"), Hints(s)});
+}
+
+}  // namespace dovrel::ui

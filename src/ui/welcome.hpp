@@ -1,0 +1,49 @@
+// The welcome card printed before the chat screen opens, and the small
+// formatters other screens share: the credits gauge, compact numbers and
+// shortened folder paths.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/styles.hpp"
+
+namespace dovrel::ui {
+
+/// What the welcome card shows. The account fields stay empty/zero when the
+/// account could not be read; an empty `Handle` means "not signed in".
+struct Welcome {
+  std::string Version;  // without the "v"
+  std::string Handle;
+  std::string Plan;
+  std::string Model;
+  std::string Cwd;
+  std::int64_t CreditsUsed = 0;
+  std::int64_t CreditsTotal = 0;
+  bool Online = false;  // the service answered the start-up uplink check
+};
+
+/// The card, a blank line, the question and the key hints, centred on the
+/// widest of them (not centred in the terminal). Texts that came from the
+/// service or the file system are shown with their control characters
+/// neutralised.
+std::string WelcomeCard(const Styles& s, const Welcome& w);
+
+/// A gauge of `width` cells filled in proportion used/total (Success below
+/// 80 %, Warning from 80 %, Error when full), then "used / total" in compact
+/// form. A muted "—" when total ≤ 0.
+std::string CreditsBar(std::int64_t used, std::int64_t total, int width, const Styles& s);
+
+/// 999 → "999", 12345 → "12.3k", 2000000 → "2M"; ties of the tenths round to
+/// even, and 999999 is "1000k". Negative numbers stay plain.
+std::string Compact(std::int64_t n);
+
+/// `path` with the home folder written "~", cut to at most `max` characters
+/// (code points) by keeping its end behind a leading "…".
+std::string ShortPath(std::string_view path, int max);
+/// As above with the home folder given (nullopt: unknown).
+std::string ShortPath(std::string_view path, int max, std::optional<std::string_view> home);
+
+}  // namespace dovrel::ui
