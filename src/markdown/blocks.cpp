@@ -1,0 +1,209 @@
+#include "markdown/blocks.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "markdown/cmark_tree.hpp"
+#include "markdown/inlines.hpp"
+#include "style/style.hpp"
+
+namespace dovrel::markdown {
+namespace {
+
+// Containers nested deeper than this, or left with fewer cells than
+// kMinContainerWidth, show their text flat instead of indenting further:
+// answers are untrusted and "> > > > …" must not exhaust the stack or the line.
+constexpr int kMaxDepth = 16;
+constexpr int kMinContainerWidth = 10;
+
+constexpr std::array<std::string_view, 3> kBullets = {"•", "◦", "▪"};
+constexpr std::string_view kQuoteBar = "│";
+constexpr std::string_view kRuleGlyph = "─";
+
+void TrimTrailingBlanks(Lines& lines) {
+  while (!lines.empty() && lines.back().width == 0) lines.pop_back();
+}
+
+}  // namespace
+
+Lines BlockRenderer::Render(cmark_node* block, int width) const {
+  Lines lines;
+  Block(block, Frame{.width = std::max(width, 1), .base = Look{Color::Text, 0}}, lines);
+  TrimTrailingBlanks(lines);
+  return lines;
+}
+
+void BlockRenderer::Block(cmark_node* node, const Frame& frame, Lines& out) const {
+  switch (KindOf(node)) {
+    case NodeKind::Paragraph:
+      Paragraph(node, frame, out);
+      break;
+    case NodeKind::Heading:
+      Heading(node, frame, out);
+      break;
+    case NodeKind::CodeBlock:
+      CodeBlock(node, frame, out);
+      break;
+    case NodeKind::ThematicBreak:
+      Rule(frame, out);
+      break;
+    case NodeKind::HtmlBlock:
+      Html(node, frame, out);
+      break;
+    case NodeKind::BlockQuote:
+      Quote(node, frame, out);
+      break;
+    case NodeKind::List:
+      List(node, frame, out);
+      break;
+    case NodeKind::Table:
+      Table(node, frame, out);
+      break;
+    default:  // anything else cmark may grow: keep its text
+      Flat(node, frame, out);
+      break;
+  }
+}
+
+void BlockRenderer::Children(cmark_node* parent, const Frame& frame, bool tight, Lines& out) const {
+  bool first = true;
+  for (cmark_node* child = cmark_node_first_child(parent); child != nullptr; child = cmark_node_next(child)) {
+    if (!first && !tight) out.emplace_back();
+    first = false;
+    Block(child, frame, out);
+    TrimTrailingBlanks(out);
+  }
+}
+
+void BlockRenderer::Paragraph(cmark_node* node, const Frame& frame, Lines& out) const {
+  StyledText text;
+  AppendInlines(node, frame.base, text);
+  Wrapped(text, frame.width, out);
+}
+
+void BlockRenderer::Heading(cmark_node* node, const Frame& frame, Lines& out) const {
+  const int level = std::clamp(cmark_node_get_heading_level(node), 1, 6);
+  const Look look{level == 1 ? Color::Heading1 : Color::Heading, attr::kBold};
+  StyledText text;
+  text.Append(std::string(static_cast<std::size_t>(level), '#') + " ", look);
+  AppendInlines(node, look, text);
+  Wrapped(text, frame.width, out);
+}
+
+void BlockRenderer::Rule(const Frame& frame, Lines& out) const {
+  std::string rule;
+  AppendRepeated(rule, kRuleGlyph, frame.width);
+  out.push_back(Line{Paint(rule, Look{Color::Rule, 0}), frame.width});
+}
+
+void BlockRenderer::Html(cmark_node* node, const Frame& frame, Lines& out) const {
+  std::string html = style::Sanitize(LiteralOf(node), /*keep_newlines=*/true);
+  std::replace(html.begin(), html.end(), '\t', ' ');
+  while (!html.empty() && html.back() == '\n') html.pop_back();
+  StyledText text;
+  text.Append(html, Look{Color::Html, 0});
+  Wrapped(text, frame.width, out);
+}
+
+void BlockRenderer::Quote(cmark_node* node, const Frame& frame, Lines& out) const {
+  const int inner = frame.width - 2;
+  if (frame.depth >= kMaxDepth || inner < kMinContainerWidth) return Flat(node, frame, out);
+  Lines lines;
+  Children(node, Frame{inner, frame.depth + 1, frame.list_depth, frame.base.In(Color::QuoteText)},
+           /*tight=*/false, lines);
+  const std::string bar = Paint(kQuoteBar, Look{Color::QuoteBar, 0});
+  const Prefix prefix{bar + " ", bar};
+  Indent(lines, prefix, prefix, 2, out);
+}
+
+void BlockRenderer::List(cmark_node* node, const Frame& frame, Lines& out) const {
+  const bool ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
+  const bool tight = cmark_node_get_list_tight(node) != 0;
+  const int start = cmark_node_get_list_start(node);
+  int count = 0;
+  bool tasks = false;
+  for (cmark_node* item = cmark_node_first_child(node); item != nullptr; item = cmark_node_next(item)) {
+    ++count;
+    tasks = tasks || IsTaskItem(item);
+  }
+  const int number_width = static_cast<int>(std::to_string(start + std::max(count - 1, 0)).size()) + 1;
+  const int widest_marker = (ordered ? number_width : 0) + (tasks ? (ordered ? 4 : 3) : (ordered ? 0 : 1));
+  if (frame.depth >= kMaxDepth || frame.width - widest_marker - 1 < kMinContainerWidth) {
+    return Flat(node, frame, out);
+  }
+  const ListStyle style{ordered, cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? ')' : '.',
+                        number_width, frame.list_depth};
+  int number = start;
+  bool first = true;
+  for (cmark_node* item = cmark_node_first_child(node); item != nullptr; item = cmark_node_next(item)) {
+    const auto [marker, marker_width] = Marker(item, style, number++);
+    Lines lines;
+    Children(item, Frame{frame.width - marker_width - 1, frame.depth + 1, frame.list_depth + 1, frame.base},
+             tight, lines);
+    if (lines.empty()) lines.emplace_back();
+    if (!first && !tight) out.emplace_back();
+    first = false;
+    Indent(lines, Prefix{marker + " ", marker},
+           Prefix{std::string(static_cast<std::size_t>(marker_width) + 1, ' '), ""}, marker_width + 1, out);
+  }
+}
+
+// A bullet or a right-aligned number; a task shows its box instead of the
+// bullet, or after the number.
+std::pair<std::string, int> BlockRenderer::Marker(cmark_node* item, const ListStyle& style, int number) const {
+  const Look look{Color::ListMarker, 0};
+  std::string marker;
+  int width = 0;
+  if (style.ordered) {
+    const std::string text = std::to_string(number) + style.delimiter;
+    marker = Paint(std::string(static_cast<std::size_t>(style.number_width) - text.size(), ' ') + text, look);
+    width = style.number_width;
+  }
+  if (IsTaskItem(item)) {
+    const bool done = IsTaskChecked(item);
+    if (style.ordered) marker += ' ';
+    marker += Paint(done ? "[✓]" : "[ ]", Look{done ? Color::TaskDone : Color::TaskOpen, 0});
+    width += style.ordered ? 4 : 3;
+  } else if (!style.ordered) {
+    marker = Paint(kBullets[static_cast<std::size_t>(style.depth) % kBullets.size()], look);
+    width = 1;
+  }
+  return {marker, width};
+}
+
+// A block whose structure cannot be shown: its words, wrapped.
+void BlockRenderer::Flat(cmark_node* node, const Frame& frame, Lines& out) const {
+  StyledText text;
+  AppendPlainText(node, frame.base, text);
+  Wrapped(text, frame.width, out);
+}
+
+void BlockRenderer::Wrapped(const StyledText& text, int width, Lines& out) const {
+  Lines lines = text.EmitSpans(BreakWords(text.Text(), width), ink_);
+  out.insert(out.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+}
+
+std::string BlockRenderer::Paint(std::string_view text, Look look) const {
+  const std::string& open = ink_.Open(look);
+  if (open.empty()) return std::string(text);
+  std::string out;
+  out.reserve(open.size() + text.size() + style::kReset.size());
+  out += open;
+  out += text;
+  out += style::kReset;
+  return out;
+}
+
+void BlockRenderer::Indent(Lines& lines, const Prefix& first, const Prefix& rest, int width, Lines& out) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Prefix& prefix = i == 0 ? first : rest;
+    Line& line = lines[i];
+    if (line.width == 0) {
+      out.push_back(Line{prefix.blank, prefix.blank.empty() ? 0 : width - 1});
+    } else {
+      out.push_back(Line{prefix.text + line.text, line.width + width});
+    }
+  }
+}
+
+}  // namespace dovrel::markdown

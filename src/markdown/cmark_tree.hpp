@@ -1,0 +1,77 @@
+// Thin C++ edges around cmark-gfm: owning handles, the GFM extensions, and
+// one enum for every node kind the renderer handles (core and extension
+// kinds alike).
+#pragma once
+
+#include <cmark-gfm.h>
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace dovrel::markdown {
+
+struct ParserFree {
+  void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
+};
+struct NodeFree {
+  void operator()(cmark_node* node) const { cmark_node_free(node); }
+};
+struct IterFree {
+  void operator()(cmark_iter* iter) const { cmark_iter_free(iter); }
+};
+using ParserPtr = std::unique_ptr<cmark_parser, ParserFree>;
+using NodePtr = std::unique_ptr<cmark_node, NodeFree>;
+using IterPtr = std::unique_ptr<cmark_iter, IterFree>;
+
+enum class NodeKind {
+  Other,
+  Document,
+  BlockQuote,
+  List,
+  Item,
+  CodeBlock,
+  HtmlBlock,
+  Paragraph,
+  Heading,
+  ThematicBreak,
+  Table,
+  TableRow,
+  TableCell,
+  Text,
+  SoftBreak,
+  LineBreak,
+  Code,
+  HtmlInline,
+  Emph,
+  Strong,
+  Strikethrough,
+  Link,
+  Image,
+};
+
+NodeKind KindOf(cmark_node* node);
+
+/// True for block nodes (paragraphs, lists, tables …), false for inlines.
+bool IsBlock(cmark_node* node);
+
+/// A task-list item ("- [ ] …"), and whether it is ticked.
+bool IsTaskItem(cmark_node* node);
+bool IsTaskChecked(cmark_node* node);
+
+/// The node's literal text (text, code, HTML), or "".
+std::string_view LiteralOf(cmark_node* node);
+std::string_view UrlOf(cmark_node* node);
+std::string_view TitleOf(cmark_node* node);
+std::string_view FenceInfoOf(cmark_node* node);
+
+/// The GFM extensions the renderer parses with (tables, strikethrough,
+/// autolinks, task lists), registered once per process.
+Result<std::span<cmark_syntax_extension* const>> GfmExtensions();
+
+/// Parses `markdown` with the GFM extensions; fails only when cmark does.
+Result<NodePtr> Parse(std::string_view markdown, std::span<cmark_syntax_extension* const> extensions);
+
+}  // namespace dovrel::markdown

@@ -1,0 +1,90 @@
+// Fenced and indented code: highlighted by the fence's language, indented,
+// tabs expanded, and long lines wrapped or clipped without losing colour.
+
+#include <algorithm>
+
+#include "markdown/blocks.hpp"
+#include "markdown/cmark_tree.hpp"
+#include "markdown/highlight.hpp"
+#include "style/style.hpp"
+
+namespace dovrel::markdown {
+namespace {
+
+constexpr int kCodeIndent = 2;
+constexpr int kTabStop = 4;
+
+// Appends `piece` of the code to `out`, expanding tabs to the next tab stop
+// of the current line (which starts at `line_start` in `out`).
+void AppendCode(std::string_view piece, Look look, std::size_t line_start, StyledText& out) {
+  while (!piece.empty()) {
+    const std::size_t tab = piece.find('\t');
+    out.Append(piece.substr(0, tab), look);
+    if (tab == std::string_view::npos) return;
+    const int column = CellWidth(std::string_view(out.Text()).substr(line_start));
+    out.Append(std::string(static_cast<std::size_t>(kTabStop - column % kTabStop), ' '), look);
+    piece.remove_prefix(tab + 1);
+  }
+}
+
+// The code with its tokens' colours, and where each of its lines lies in
+// the styled text.
+struct ColouredCode {
+  StyledText text;
+  std::vector<std::pair<std::size_t, std::size_t>> lines;
+};
+
+ColouredCode Colour(std::string_view code, const std::vector<Token>& tokens) {
+  ColouredCode out;
+  auto token = tokens.begin();
+  std::size_t pos = 0;
+  while (pos <= code.size()) {
+    const std::size_t newline = std::min(code.find('\n', pos), code.size());
+    const std::size_t line_start = out.text.Text().size();
+    while (pos < newline) {
+      while (token != tokens.end() && token->end <= pos) ++token;
+      std::size_t stop = newline;
+      TokenKind kind = TokenKind::Plain;
+      if (token != tokens.end() && token->begin <= pos) {
+        stop = std::min<std::size_t>(stop, token->end);
+        kind = token->kind;
+      } else if (token != tokens.end()) {
+        stop = std::min<std::size_t>(stop, token->begin);
+      }
+      AppendCode(code.substr(pos, stop - pos), Look{ColorFor(kind), 0}, line_start, out.text);
+      pos = stop;
+    }
+    out.lines.emplace_back(line_start, out.text.Text().size());
+    pos = newline + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+void BlockRenderer::CodeBlock(cmark_node* node, const Frame& frame, Lines& out) const {
+  std::string code = style::Sanitize(LiteralOf(node), /*keep_newlines=*/true);
+  while (!code.empty() && code.back() == '\n') code.pop_back();
+  const Language* language = FindLanguage(FenceInfoOf(node));
+  const std::vector<Token> tokens = language != nullptr ? Tokenize(code, *language) : std::vector<Token>{};
+  const ColouredCode coloured = Colour(code, tokens);
+
+  const int indent = frame.width > 2 * kCodeIndent ? kCodeIndent : 0;
+  const int inner = frame.width - indent;
+  const std::string_view all = coloured.text.Text();
+  for (const auto& [begin, end] : coloured.lines) {
+    std::vector<Span> spans = BreakCells(all.substr(begin, end - begin), inner);
+    if (code_overflow_ == CodeOverflow::Clip) spans.resize(1);
+    for (const Span& span : spans) {
+      Line line;
+      if (span.width > 0) {
+        line.text.assign(static_cast<std::size_t>(indent), ' ');
+        coloured.text.Emit(begin + span.begin, begin + span.end, ink_, line.text);
+        line.width = indent + span.width;
+      }
+      out.push_back(std::move(line));
+    }
+  }
+}
+
+}  // namespace dovrel::markdown

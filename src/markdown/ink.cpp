@@ -1,0 +1,74 @@
+#include "markdown/ink.hpp"
+
+namespace dovrel::markdown {
+namespace {
+
+// Palette fields in `Color` order (Default has none).
+constexpr std::string Palette::* kFields[] = {
+    &Palette::text,        &Palette::heading1,     &Palette::heading,     &Palette::inline_code,
+    &Palette::link,        &Palette::link_url,     &Palette::image,       &Palette::quote_bar,
+    &Palette::quote_text,  &Palette::list_marker,  &Palette::task_done,   &Palette::task_open,
+    &Palette::rule,        &Palette::table_border, &Palette::table_header, &Palette::html,
+    &Palette::code,        &Palette::keyword,      &Palette::type,        &Palette::literal,
+    &Palette::number,      &Palette::string,       &Palette::escape,      &Palette::comment,
+    &Palette::function,    &Palette::annotation,   &Palette::preprocessor, &Palette::variable,
+    &Palette::key,         &Palette::tag,          &Palette::attribute,   &Palette::operator_,
+    &Palette::diff_add,    &Palette::diff_delete,  &Palette::diff_hunk,   &Palette::diff_header,
+};
+static_assert(std::size(kFields) + 1 == static_cast<std::size_t>(Color::Count));
+
+std::string AttributeSequence(std::uint8_t attrs) {
+  constexpr std::pair<std::uint8_t, const char*> kCodes[] = {
+      {attr::kBold, "1"}, {attr::kFaint, "2"}, {attr::kItalic, "3"},
+      {attr::kUnderline, "4"}, {attr::kStrike, "9"},
+  };
+  std::string params;
+  for (const auto& [bit, code] : kCodes) {
+    if ((attrs & bit) == 0) continue;
+    if (!params.empty()) params += ';';
+    params += code;
+  }
+  return params.empty() ? std::string() : "\x1b[" + params + "m";
+}
+
+}  // namespace
+
+Color ColorFor(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::Plain: return Color::Code;
+    case TokenKind::Keyword: return Color::Keyword;
+    case TokenKind::Type: return Color::Type;
+    case TokenKind::Literal: return Color::Literal;
+    case TokenKind::Number: return Color::Number;
+    case TokenKind::String: return Color::String;
+    case TokenKind::Escape: return Color::Escape;
+    case TokenKind::Comment: return Color::Comment;
+    case TokenKind::Function: return Color::Function;
+    case TokenKind::Annotation: return Color::Annotation;
+    case TokenKind::Preprocessor: return Color::Preprocessor;
+    case TokenKind::Variable: return Color::Variable;
+    case TokenKind::Key: return Color::Key;
+    case TokenKind::Tag: return Color::Tag;
+    case TokenKind::Attribute: return Color::Attribute;
+    case TokenKind::Operator: return Color::Operator;
+    case TokenKind::DiffAdd: return Color::DiffAdd;
+    case TokenKind::DiffDelete: return Color::DiffDelete;
+    case TokenKind::DiffHunk: return Color::DiffHunk;
+    case TokenKind::DiffHeader: return Color::DiffHeader;
+  }
+  return Color::Code;
+}
+
+Ink::Ink(const Palette& palette, style::Profile profile) {
+  if (profile == style::Profile::NoColor) return;  // every look opens with nothing
+  for (std::size_t color = 0; color < static_cast<std::size_t>(Color::Count); ++color) {
+    const std::string foreground =
+        color == 0 ? std::string() : style::ForegroundSequence(palette.*kFields[color - 1], profile);
+    for (std::size_t attrs = 0; attrs < kAttrCombinations; ++attrs) {
+      open_[color * kAttrCombinations + attrs] =
+          AttributeSequence(static_cast<std::uint8_t>(attrs)) + foreground;
+    }
+  }
+}
+
+}  // namespace dovrel::markdown

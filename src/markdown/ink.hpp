@@ -1,0 +1,93 @@
+// How the renderer turns a look (a palette colour plus text attributes) into
+// the escape sequence that opens it. All sequences are resolved once, when
+// the renderer is built, for the colour profile it was given; under the
+// no-colour profile every look opens with nothing, so the output is plain.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "markdown/highlight.hpp"
+#include "markdown/palette.hpp"
+#include "style/style.hpp"
+
+namespace dovrel::markdown {
+
+enum class Color : std::uint8_t {
+  Default,  // the terminal's foreground
+  Text,
+  Heading1,
+  Heading,
+  InlineCode,
+  Link,
+  LinkUrl,
+  Image,
+  QuoteBar,
+  QuoteText,
+  ListMarker,
+  TaskDone,
+  TaskOpen,
+  Rule,
+  TableBorder,
+  TableHeader,
+  Html,
+  Code,
+  Keyword,
+  Type,
+  Literal,
+  Number,
+  String,
+  Escape,
+  Comment,
+  Function,
+  Annotation,
+  Preprocessor,
+  Variable,
+  Key,
+  Tag,
+  Attribute,
+  Operator,
+  DiffAdd,
+  DiffDelete,
+  DiffHunk,
+  DiffHeader,
+  Count,
+};
+
+namespace attr {
+inline constexpr std::uint8_t kBold = 1;
+inline constexpr std::uint8_t kFaint = 2;
+inline constexpr std::uint8_t kItalic = 4;
+inline constexpr std::uint8_t kUnderline = 8;
+inline constexpr std::uint8_t kStrike = 16;
+inline constexpr std::uint8_t kAll = 31;
+}  // namespace attr
+
+struct Look {
+  Color color = Color::Default;
+  std::uint8_t attrs = 0;
+
+  Look With(std::uint8_t more) const { return {color, static_cast<std::uint8_t>(attrs | more)}; }
+  Look In(Color other) const { return {other, attrs}; }
+  friend bool operator==(const Look&, const Look&) = default;
+};
+
+/// The colour a code token is painted with; plain code gets `Color::Code`.
+Color ColorFor(TokenKind kind);
+
+class Ink {
+ public:
+  Ink(const Palette& palette, style::Profile profile);
+
+  /// The sequence that opens `look`; empty when the look changes nothing.
+  const std::string& Open(Look look) const {
+    return open_[static_cast<std::size_t>(look.color) * kAttrCombinations + (look.attrs & attr::kAll)];
+  }
+
+ private:
+  static constexpr std::size_t kAttrCombinations = attr::kAll + 1;
+  std::array<std::string, static_cast<std::size_t>(Color::Count) * kAttrCombinations> open_;
+};
+
+}  // namespace dovrel::markdown

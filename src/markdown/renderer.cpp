@@ -1,0 +1,147 @@
+// Parsing, the per-block cache, and joining blocks into the final text.
+
+#include "markdown/renderer.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "markdown/blocks.hpp"
+#include "markdown/cmark_tree.hpp"
+#include "markdown/ink.hpp"
+#include "markdown/inlines.hpp"
+
+namespace dovrel::markdown {
+namespace {
+
+// Blocks unused for this many renders are dropped from the cache.
+constexpr std::uint64_t kCacheLifetime = 8;
+
+// Byte offsets of the starts of the source's lines, counted the way cmark
+// counts them (LF, CR and CRLF all end a line); line 1 starts at 0.
+std::vector<std::size_t> LineStarts(std::string_view text) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      starts.push_back(i + 1);
+    }
+  }
+  return starts;
+}
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+struct CachedBlock {
+  std::uint64_t links = 0;  // LinkFingerprint of the block when it was rendered
+  std::uint64_t used = 0;   // the render that last used it
+  std::string text;
+};
+
+}  // namespace
+
+struct Renderer::State {
+  State(Options opts, std::span<cmark_syntax_extension* const> exts)
+      : options(std::move(opts)),
+        extensions(exts),
+        ink(options.palette, options.profile),
+        blocks(ink, options.code_overflow) {}
+
+  // The rendering of one top-level block whose source is `source`: from the
+  // cache when the same text was rendered before with the same links.
+  const std::string& Block(cmark_node* node, std::string_view source) {
+    const std::uint64_t links = source.find('[') == std::string_view::npos ? 0 : LinkFingerprint(node);
+    auto it = cache.find(source);
+    if (it == cache.end()) {
+      it = cache.emplace(std::string(source), CachedBlock{}).first;
+    } else if (it->second.links == links) {
+      it->second.used = generation;
+      return it->second.text;
+    }
+    it->second = CachedBlock{links, generation, Lay(node)};
+    return it->second.text;
+  }
+
+  std::string Lay(cmark_node* node) const {
+    std::string text;
+    const std::string margin(static_cast<std::size_t>(options.margin), ' ');
+    bool first = true;
+    for (const Line& line : blocks.Render(node, options.width - options.margin)) {
+      if (!first) text += '\n';
+      first = false;
+      if (line.width > 0) {
+        text += margin;
+        text += line.text;
+      }
+    }
+    return text;
+  }
+
+  Result<std::string> Render(std::string_view markdown) {
+    auto document = Parse(markdown, extensions);
+    if (!document) return Fail(document.error());
+    ++generation;
+    const std::vector<std::size_t> lines = LineStarts(markdown);
+    const auto offset = [&](cmark_node* node) {
+      const auto line = static_cast<std::size_t>(std::max(cmark_node_get_start_line(node), 1));
+      return std::min(line <= lines.size() ? lines[line - 1] : markdown.size(), markdown.size());
+    };
+    std::string out;
+    for (cmark_node* node = cmark_node_first_child(document->get()); node != nullptr;
+         node = cmark_node_next(node)) {
+      // A block's source runs from its first line to the next block's:
+      // whatever lies between (blank lines, link definitions) stays with it,
+      // so every change to the answer changes some block's key.
+      cmark_node* next = cmark_node_next(node);
+      const std::size_t begin = offset(node);
+      const std::size_t end = next != nullptr ? offset(next) : markdown.size();
+      std::string uncached;
+      const std::string* block = &uncached;
+      if (end > begin) {
+        block = &Block(node, markdown.substr(begin, end - begin));
+      } else {
+        uncached = Lay(node);
+      }
+      if (block->empty()) continue;
+      if (!out.empty()) out += "\n\n";
+      out += *block;
+    }
+    std::erase_if(cache, [&](const auto& entry) { return entry.second.used + kCacheLifetime < generation; });
+    return out;
+  }
+
+  Options options;
+  std::span<cmark_syntax_extension* const> extensions;
+  Ink ink;
+  BlockRenderer blocks;
+  std::unordered_map<std::string, CachedBlock, TextHash, std::equal_to<>> cache;
+  std::uint64_t generation = 0;
+};
+
+Result<Renderer> Renderer::New(Options options) {
+  if (options.margin < 0 || options.width - options.margin < 1) {
+    return Fail("markdown: width " + std::to_string(options.width) + " leaves no room for text");
+  }
+  auto extensions = GfmExtensions();
+  if (!extensions) return Fail(extensions.error());
+  return Renderer(std::make_unique<State>(std::move(options), *extensions));
+}
+
+Renderer::Renderer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Renderer::Renderer(Renderer&&) noexcept = default;
+Renderer& Renderer::operator=(Renderer&&) noexcept = default;
+Renderer::~Renderer() = default;
+
+Result<std::string> Renderer::Render(std::string_view markdown) {
+  try {
+    return state_->Render(markdown);
+  } catch (const std::bad_alloc&) {
+    return Fail("markdown: out of memory");
+  }
+}
+
+}  // namespace dovrel::markdown

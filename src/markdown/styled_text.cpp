@@ -1,0 +1,134 @@
+#include "markdown/styled_text.hpp"
+
+#include <algorithm>
+
+#include "style/style.hpp"
+
+namespace dovrel::markdown {
+namespace {
+
+bool IsPlainAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+}  // namespace
+
+void StyledText::Append(std::string_view text, Look look) {
+  if (text.empty()) return;
+  text_ += text;
+  const auto end = static_cast<std::uint32_t>(text_.size());
+  if (!runs_.empty() && runs_.back().look == look) {
+    runs_.back().end = end;
+  } else {
+    runs_.push_back(Run{end, look});
+  }
+}
+
+void StyledText::Emit(std::size_t begin, std::size_t end, const Ink& ink, std::string& out) const {
+  auto run = std::upper_bound(runs_.begin(), runs_.end(), begin,
+                              [](std::size_t pos, const Run& r) { return pos < r.end; });
+  while (begin < end && run != runs_.end()) {
+    const std::size_t stop = std::min<std::size_t>(end, run->end);
+    const std::string& open = ink.Open(run->look);
+    out += open;
+    out.append(text_, begin, stop - begin);
+    if (!open.empty()) out += style::kReset;
+    begin = stop;
+    ++run;
+  }
+}
+
+Lines StyledText::EmitSpans(const std::vector<Span>& spans, const Ink& ink) const {
+  Lines lines;
+  lines.reserve(spans.size());
+  for (const Span& span : spans) {
+    Line line;
+    line.width = span.width;
+    Emit(span.begin, span.end, ink, line.text);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+int CellWidth(std::string_view plain) {
+  return IsPlainAscii(plain) ? static_cast<int>(plain.size()) : style::StringWidth(plain);
+}
+
+std::size_t FitCells(std::string_view plain, int cells) {
+  if (plain.empty()) return 0;
+  const auto want = static_cast<std::size_t>(std::max(cells, 1));
+  // Printable ASCII up to one byte past the cut: one cell per byte, and the
+  // next character cannot be a combining mark glued to the last one.
+  if (IsPlainAscii(plain.substr(0, want + 1))) return std::min(plain.size(), want);
+  std::size_t fit = style::Truncate(plain, cells).size();
+  if (fit == 0) fit = style::Truncate(plain, 2).size();  // one wide character on a 1-cell line
+  return fit == 0 ? 1 : fit;
+}
+
+std::vector<Span> BreakWords(std::string_view plain, int width) {
+  width = std::max(width, 1);
+  std::vector<Span> spans;
+  Span line;
+  bool open = false;  // a line has content
+  std::size_t pos = 0;
+  while (pos < plain.size()) {
+    const char c = plain[pos];
+    if (c == '\n') {
+      spans.push_back(open ? line : Span{pos, pos, 0});
+      open = false;
+      ++pos;
+      continue;
+    }
+    if (c == ' ') {
+      ++pos;
+      continue;
+    }
+    std::size_t word_begin = pos;
+    while (pos < plain.size() && plain[pos] != ' ' && plain[pos] != '\n') ++pos;
+    int word_width = CellWidth(plain.substr(word_begin, pos - word_begin));
+    if (open) {
+      const int gap = static_cast<int>(word_begin - line.end);
+      if (line.width + gap + word_width <= width) {
+        line.end = pos;
+        line.width += gap + word_width;
+        continue;
+      }
+      spans.push_back(line);
+    }
+    if (word_width > width) {  // a word longer than a line is cut where each line ends
+      for (;;) {
+        const std::string_view rest = plain.substr(word_begin, pos - word_begin);
+        const std::size_t fit = FitCells(rest, width);
+        if (fit >= rest.size()) break;
+        spans.push_back(Span{word_begin, word_begin + fit, CellWidth(rest.substr(0, fit))});
+        word_begin += fit;
+      }
+      word_width = CellWidth(plain.substr(word_begin, pos - word_begin));
+    }
+    line = Span{word_begin, pos, word_width};
+    open = word_begin < pos;
+  }
+  if (open) spans.push_back(line);
+  return spans;
+}
+
+std::vector<Span> BreakCells(std::string_view plain, int width) {
+  std::vector<Span> spans;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::string_view rest = plain.substr(begin);
+    const std::size_t fit = FitCells(rest, width);
+    if (fit >= rest.size()) {
+      spans.push_back(Span{begin, plain.size(), CellWidth(rest)});
+      return spans;
+    }
+    spans.push_back(Span{begin, begin + fit, CellWidth(rest.substr(0, fit))});
+    begin += fit;
+  }
+}
+
+void AppendRepeated(std::string& out, std::string_view text, int n) {
+  for (int i = 0; i < n; ++i) out += text;
+}
+
+}  // namespace dovrel::markdown
