@@ -50,12 +50,6 @@ int CubeIndex(int v) {
   return (v - 35) / 40;
 }
 
-void AppendInt(std::string& out, int v) {
-  char buf[8];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, res.ptr);
-}
-
 }  // namespace
 
 namespace detail {
@@ -96,32 +90,38 @@ int To16(const Rgb& c) {
   return best;
 }
 
-bool AppendForegroundParams(std::string& out, std::string_view hex, Profile profile) {
+void Sgr::PutInt(int v) {
+  const auto res = std::to_chars(buf_ + len_, buf_ + sizeof buf_, v);
+  len_ = static_cast<size_t>(res.ptr - buf_);
+}
+
+bool AddForeground(Sgr& sgr, std::string_view hex, Profile profile) {
   if (profile == Profile::NoColor) return false;
   const std::optional<Rgb> c = ParseColor(hex);
   if (!c) return false;
+  sgr.Separator();
   switch (profile) {
     case Profile::TrueColor:
-      out += "38;2;";
-      AppendInt(out, c->r);
-      out += ';';
-      AppendInt(out, c->g);
-      out += ';';
-      AppendInt(out, c->b);
-      return true;
+      sgr.Put("38;2;");
+      sgr.PutInt(c->r);
+      sgr.Put(";");
+      sgr.PutInt(c->g);
+      sgr.Put(";");
+      sgr.PutInt(c->b);
+      break;
     case Profile::Ansi256:
-      out += "38;5;";
-      AppendInt(out, To256(*c));
-      return true;
+      sgr.Put("38;5;");
+      sgr.PutInt(To256(*c));
+      break;
     case Profile::Ansi16: {
       const int index = To16(*c);
-      AppendInt(out, index < 8 ? 30 + index : 90 + index - 8);
-      return true;
+      sgr.PutInt(index < 8 ? 30 + index : 90 + index - 8);
+      break;
     }
     case Profile::NoColor:
       break;
   }
-  return false;
+  return true;
 }
 
 }  // namespace detail
@@ -141,10 +141,9 @@ void SetProfile(Profile profile) { g_profile.store(profile, std::memory_order_re
 Profile CurrentProfile() { return g_profile.load(std::memory_order_relaxed); }
 
 std::string ForegroundSequence(std::string_view hex, Profile profile) {
-  std::string out = "\x1b[";
-  if (!detail::AppendForegroundParams(out, hex, profile)) return {};
-  out += 'm';
-  return out;
+  detail::Sgr sgr;
+  detail::AddForeground(sgr, hex, profile);
+  return std::string(sgr.Finish());
 }
 
 }  // namespace dovrel::style

@@ -12,43 +12,36 @@
 namespace dovrel::style {
 namespace {
 
-// "\x1b[1;4;38;2;r;g;bm" for the attributes that apply in `profile`; empty
-// when nothing does (always so for NoColor, which prints plain text).
-std::string SgrPrefix(std::string_view fg, bool bold, bool underline, Profile profile) {
+// "\x1b[1;4;38;2;r;g;bm" for the attributes that apply in `profile`, written
+// into `sgr`; empty when nothing does (always so for NoColor, which prints
+// plain text).
+std::string_view SgrPrefix(detail::Sgr& sgr, std::string_view fg, bool bold, bool underline,
+                           Profile profile) {
   if (profile == Profile::NoColor) return {};
-  std::string seq = "\x1b[";
-  const size_t empty_size = seq.size();
-  const auto separate = [&] {
-    if (seq.size() > empty_size) seq += ';';
-  };
-  if (bold) seq += '1';
+  if (bold) {
+    sgr.Separator();
+    sgr.Put("1");
+  }
   if (underline) {
-    separate();
-    seq += '4';
+    sgr.Separator();
+    sgr.Put("4");
   }
-  if (!fg.empty()) {
-    std::string params;
-    if (detail::AppendForegroundParams(params, fg, profile)) {
-      separate();
-      seq += params;
-    }
-  }
-  if (seq.size() == empty_size) return {};
-  seq += 'm';
-  return seq;
+  if (!fg.empty()) detail::AddForeground(sgr, fg, profile);
+  return sgr.Finish();
 }
 
 // Appends `text` in the style `prefix`. Resets inside the text (from styled
 // pieces nested in it) would end the outer style early, so the outer style
 // is reopened after each of them.
-void AppendStyled(std::string& out, std::string_view prefix, std::string_view text) {
+void AppendStyled(std::string& out, std::string_view prefix, std::string_view text,
+                  bool may_have_escapes = true) {
   if (prefix.empty() || text.empty()) {
     out += text;
     return;
   }
   out += prefix;
   size_t start = 0;
-  if (text.find(detail::kEsc) != std::string_view::npos) {
+  if (may_have_escapes && text.find(detail::kEsc) != std::string_view::npos) {
     size_t i = 0;
     while ((i = text.find(detail::kEsc, i)) != std::string_view::npos) {
       const size_t len = detail::EscapeLength(text, i);
@@ -81,6 +74,24 @@ std::string Normalize(std::string_view text) {
     }
   }
   return out;
+}
+
+// What Render needs to know about its text, found in one pass.
+struct TextTraits {
+  bool tab_or_cr = false;
+  bool newline = false;
+  bool escape = false;
+};
+
+TextTraits Inspect(std::string_view text) {
+  TextTraits t;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x20) continue;
+    t.tab_or_cr |= c == '\t' || c == '\r';
+    t.newline |= c == '\n';
+    t.escape |= c == detail::kEsc;
+  }
+  return t;
 }
 
 struct Frame {
@@ -200,9 +211,11 @@ Style Style::Align(Position horizontal) const {
 
 std::string Style::Render(std::string_view text) const {
   const Profile profile = CurrentProfile();
-  const std::string prefix = SgrPrefix(foreground_, bold_, underline_, profile);
+  detail::Sgr sgr;
+  const std::string_view prefix = SgrPrefix(sgr, foreground_, bold_, underline_, profile);
+  const TextTraits traits = Inspect(text);
   std::string normalized;
-  if (text.find_first_of("\t\r") != std::string_view::npos) {
+  if (traits.tab_or_cr) {
     normalized = Normalize(text);
     text = normalized;
   }
@@ -211,9 +224,9 @@ std::string Style::Render(std::string_view text) const {
   const bool framed = width_ || border_ || p.top || p.right || p.bottom || p.left || m.top ||
                       m.right || m.bottom || m.left;
   std::string out;
-  if (!framed && text.find('\n') == std::string_view::npos) {
+  if (!framed && !traits.newline) {
     out.reserve(text.size() + prefix.size() + kReset.size());
-    AppendStyled(out, prefix, text);
+    AppendStyled(out, prefix, text, traits.escape);
     return out;
   }
 
@@ -232,8 +245,9 @@ std::string Style::Render(std::string_view text) const {
     content = std::max(content, widths.back());
   }
 
-  const std::string border_prefix = border_ ? SgrPrefix(border_foreground_, false, false, profile)
-                                            : std::string();
+  detail::Sgr border_sgr;
+  const std::string_view border_prefix =
+      border_ ? SgrPrefix(border_sgr, border_foreground_, false, false, profile) : std::string_view();
   const Frame frame{border_prefix, m, content + pad_h, border_};
   const size_t line_bytes = static_cast<size_t>(frame.inner + m.left + m.right) + 16 +
                             prefix.size() + (border_ ? 6 + 2 * border_prefix.size() : 0);
