@@ -1,0 +1,172 @@
+#include "demo_model.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+
+namespace dovrel::devserver {
+
+namespace {
+
+constexpr std::string_view kBlockStart = "--- file: ";
+constexpr std::string_view kBlockEnd = " ---\n";
+
+// The user's own words: the text before the first attachment block.
+std::string_view ownText(std::string_view text) {
+  const auto block = text.find(std::string("\n\n") + std::string(kBlockStart));
+  return block == std::string_view::npos ? text : text.substr(0, block);
+}
+
+std::string quote(std::string_view text) {
+  std::string out;
+  int lines = 0;
+  size_t start = 0;
+  while (start <= text.size() && lines < 4) {
+    auto end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line(text.substr(start, std::min<size_t>(end - start, 160)));
+    if (end - start > 160) line += "…";
+    out += "> " + line + "\n";
+    ++lines;
+    start = end + 1;
+  }
+  if (start < text.size()) out += "> …\n";
+  return out;
+}
+
+std::string roleSummary(const std::vector<ChatMessage>& messages) {
+  std::map<std::string, int> counts;
+  for (const auto& m : messages) ++counts[m.role];
+  std::string out;
+  for (const auto& role : {"system", "user", "assistant"}) {
+    if (counts[role] == 0) continue;
+    if (!out.empty()) out += ", ";
+    out += fmt::format("{} {}", counts[role], role);
+  }
+  return out;
+}
+
+const ChatMessage* lastUser(const std::vector<ChatMessage>& messages) {
+  for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+    if (it->role == "user") return &*it;
+  }
+  return nullptr;
+}
+
+std::string answerText(std::string_view model, const std::vector<ChatMessage>& messages,
+                       const std::vector<Attachment>& files, std::string_view request) {
+  std::string out = fmt::format(
+      "Hello from the **Dovrel demo model**, answering as `{}`.\n\n"
+      "I received **{} message{}** ({}), about {} tokens.\n\n",
+      model, messages.size(), messages.size() == 1 ? "" : "s", roleSummary(messages),
+      [&] {
+        int64_t total = 0;
+        for (const auto& m : messages) total += EstimateTokens(m.content);
+        return total;
+      }());
+  if (!request.empty()) out += "Your request:\n\n" + quote(request) + "\n";
+  if (files.empty()) {
+    out += "No files were attached. Write `@path` in a request to attach one.\n\n";
+  } else {
+    out += fmt::format("Attached file{} ({}):\n\n", files.size() == 1 ? "" : "s", files.size());
+    for (const auto& f : files) {
+      out += fmt::format("- `{}`: {} line{}\n", f.path, f.lines, f.lines == 1 ? "" : "s");
+    }
+    out += "\n";
+  }
+  std::string list;
+  for (const auto& f : files) list += (list.empty() ? "\"" : ", \"") + f.path + "\"";
+  out += fmt::format(
+      "What I received, as data:\n\n```json\n{{\n  \"model\": \"{}\",\n  \"messages\": {},\n"
+      "  \"attachments\": [{}]\n}}\n```\n\n"
+      "This is a canned answer from the reference service; start it with `--upstream URL` "
+      "to talk to a real model.",
+      model, messages.size(), list);
+  return out;
+}
+
+std::string reasoningText(const std::vector<ChatMessage>& messages,
+                          const std::vector<Attachment>& files, std::string_view request) {
+  std::string first(request.substr(0, std::min<size_t>(request.size(), 60)));
+  std::replace(first.begin(), first.end(), '\n', ' ');
+  return fmt::format(
+      "The conversation has {} messages. The latest request starts with \"{}\". "
+      "{} attachment block{} arrived with it. I will describe what I received and show it "
+      "as a small JSON block.",
+      messages.size(), first, files.size(), files.size() == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::vector<Attachment> FindAttachments(std::string_view text) {
+  std::vector<Attachment> out;
+  size_t at = 0;
+  while ((at = text.find(kBlockStart, at)) != std::string_view::npos) {
+    const bool line_start = at == 0 || text[at - 1] == '\n';
+    const auto path_end = text.find(kBlockEnd, at);
+    if (!line_start || path_end == std::string_view::npos) {
+      at += kBlockStart.size();
+      continue;
+    }
+    Attachment a{std::string(text.substr(at + kBlockStart.size(),
+                                         path_end - at - kBlockStart.size())),
+                 0};
+    // The content sits between the opening fence line and the closing fence.
+    const auto body = text.find('\n', path_end + kBlockEnd.size());
+    const auto close = body == std::string_view::npos ? body : text.find("\n```", body);
+    if (close != std::string_view::npos && close > body) {
+      const auto content = text.substr(body + 1, close - body - 1);
+      a.lines = static_cast<int>(std::count(content.begin(), content.end(), '\n')) + 1;
+    }
+    out.push_back(a);
+    at = path_end + kBlockEnd.size();
+  }
+  return out;
+}
+
+std::vector<std::string> SplitPieces(std::string_view text) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = i;
+    while (j < text.size() && text[j] != ' ' && text[j] != '\n') ++j;
+    while (j < text.size() && (text[j] == ' ' || text[j] == '\n')) ++j;
+    out.emplace_back(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+std::vector<std::string> Stretch(const std::vector<std::string>& pieces, int count) {
+  std::vector<std::string> out;
+  if (pieces.empty()) return out;
+  out.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) out.push_back(pieces[static_cast<size_t>(i) % pieces.size()]);
+  return out;
+}
+
+int64_t EstimateTokens(std::string_view text) {
+  return std::max<int64_t>(1, static_cast<int64_t>(text.size() + 3) / 4);
+}
+
+DemoAnswer Answer(std::string_view model, bool reasoning, const std::vector<ChatMessage>& messages,
+                  int pieces) {
+  const ChatMessage* user = lastUser(messages);
+  const std::string_view request = user != nullptr ? ownText(user->content) : "";
+  const auto files = user != nullptr ? FindAttachments(user->content) : std::vector<Attachment>{};
+
+  DemoAnswer a;
+  const std::string text = answerText(model, messages, files, request);
+  a.content = SplitPieces(text);
+  if (pieces > 0) a.content = Stretch(a.content, pieces);
+  if (reasoning) a.reasoning = SplitPieces(reasoningText(messages, files, request));
+  for (const auto& m : messages) a.prompt_tokens += EstimateTokens(m.content);
+  int64_t written = 0;
+  for (const auto& p : a.content) written += static_cast<int64_t>(p.size());
+  for (const auto& p : a.reasoning) written += static_cast<int64_t>(p.size());
+  a.completion_tokens = std::max<int64_t>(1, (written + 3) / 4);
+  return a;
+}
+
+}  // namespace dovrel::devserver

@@ -1,0 +1,62 @@
+#include "knobs.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+
+namespace dovrel::devserver {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kFaults = {
+    "", "rate_limited", "quota_exceeded", "model_not_allowed", "status", "drop", "hang"};
+
+template <class T>
+Result<> take(const nlohmann::json& patch, const char* key, T& out) {
+  auto it = patch.find(key);
+  if (it == patch.end()) return {};
+  try {
+    out = it->get<T>();
+  } catch (const nlohmann::json::exception&) {
+    return Fail(fmt::format("knob {} has the wrong type", key));
+  }
+  return {};
+}
+
+}  // namespace
+
+void to_json(nlohmann::json& j, const Knobs& k) {
+  j = {{"chat_fault", k.chat_fault},       {"fault_times", k.fault_times},
+       {"fault_after", k.fault_after},     {"retry_after_s", k.retry_after_s},
+       {"status", k.status},               {"message", k.message},
+       {"hang_ms", k.hang_ms},             {"pace_ms", k.pace_ms},
+       {"pieces", k.pieces},               {"health_status", k.health_status},
+       {"refresh_status", k.refresh_status}};
+}
+
+Result<> Merge(Knobs& knobs, const nlohmann::json& patch) {
+  if (!patch.is_object()) return Fail("knobs must be a JSON object");
+  const nlohmann::json known = knobs;
+  for (const auto& [key, value] : patch.items()) {
+    if (!known.contains(key)) return Fail(fmt::format("unknown knob {}", key));
+  }
+  Knobs next = knobs;
+  for (auto r : {take(patch, "chat_fault", next.chat_fault),
+                 take(patch, "fault_times", next.fault_times),
+                 take(patch, "fault_after", next.fault_after),
+                 take(patch, "retry_after_s", next.retry_after_s),
+                 take(patch, "status", next.status), take(patch, "message", next.message),
+                 take(patch, "hang_ms", next.hang_ms), take(patch, "pace_ms", next.pace_ms),
+                 take(patch, "pieces", next.pieces),
+                 take(patch, "health_status", next.health_status),
+                 take(patch, "refresh_status", next.refresh_status)}) {
+    if (!r) return r;
+  }
+  bool known_fault = false;
+  for (auto f : kFaults) known_fault = known_fault || f == next.chat_fault;
+  if (!known_fault) return Fail(fmt::format("unknown chat fault {}", next.chat_fault));
+  knobs = next;
+  return {};
+}
+
+}  // namespace dovrel::devserver

@@ -1,0 +1,214 @@
+#include "state.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "catalogue.hpp"
+
+namespace dovrel::devserver {
+
+namespace {
+
+Knobs knobsFrom(const Options& o) {
+  Knobs k;
+  k.chat_fault = o.fault;
+  k.pace_ms = o.pace_ms;
+  k.pieces = o.pieces;
+  k.health_status = o.health_status;
+  return k;
+}
+
+api::Time toTime(SysClock::time_point t) {
+  return std::chrono::time_point_cast<std::chrono::nanoseconds>(
+      std::chrono::floor<std::chrono::seconds>(t));
+}
+
+}  // namespace
+
+State::State(const Options& options)
+    : options_(options),
+      start_knobs_(knobsFrom(options)),
+      rng_(std::random_device{}()),
+      credits_used_(options.credits_used),
+      knobs_(start_knobs_) {}
+
+std::string State::randomToken(std::string_view prefix, int bytes) {
+  std::string out(prefix);
+  for (int i = 0; i < bytes; ++i) out += fmt::format("{:02x}", static_cast<unsigned>(rng_() & 0xff));
+  return out;
+}
+
+std::string State::userCodeLocked() {
+  // No vowels, so a code never spells a word; no 0/O or 1/I confusion.
+  static constexpr std::string_view kLetters = "BCDFGHJKLMNPQRSTVWXZ";
+  std::string code;
+  for (int i = 0; i < 9; ++i) code += i == 4 ? '-' : kLetters[rng_() % kLetters.size()];
+  return code;
+}
+
+api::DeviceStartResponse State::StartDevice(const std::string& base_url) {
+  std::lock_guard lock(mu_);
+  ++stats_.device_starts;
+  std::string user_code = userCodeLocked();
+  while (grants_.contains(user_code)) user_code = userCodeLocked();
+  Grant grant{randomToken("dvd_", 24), SysClock::now() + std::chrono::seconds(options_.device_expires_s)};
+  if (options_.auto_approve) grant.status = Grant::Status::Approved;
+  grants_[user_code] = grant;
+  return {grant.device_code,
+          user_code,
+          base_url + "/device",
+          base_url + "/device?code=" + user_code,
+          options_.device_expires_s,
+          options_.device_interval_s};
+}
+
+PollOutcome State::PollDevice(const std::string& device_code, api::TokenResponse& tokens) {
+  std::lock_guard lock(mu_);
+  ++stats_.token_polls;
+  auto it = std::find_if(grants_.begin(), grants_.end(),
+                         [&](const auto& g) { return g.second.device_code == device_code; });
+  if (it == grants_.end()) return PollOutcome::Unknown;
+  if (SysClock::now() >= it->second.expires) {
+    grants_.erase(it);
+    return PollOutcome::Expired;
+  }
+  switch (it->second.status) {
+    case Grant::Status::Pending:
+      return PollOutcome::Pending;
+    case Grant::Status::Denied:
+      grants_.erase(it);
+      return PollOutcome::Denied;
+    case Grant::Status::Approved:
+      grants_.erase(it);
+      tokens = issueLocked();
+      return PollOutcome::Approved;
+  }
+  return PollOutcome::Unknown;
+}
+
+bool State::Decide(const std::string& user_code, bool approve) {
+  std::lock_guard lock(mu_);
+  auto it = grants_.find(user_code);
+  if (it == grants_.end() || SysClock::now() >= it->second.expires) return false;
+  it->second.status = approve ? Grant::Status::Approved : Grant::Status::Denied;
+  return true;
+}
+
+api::TokenResponse State::issueLocked() {
+  const auto now = SysClock::now();
+  api::TokenResponse pair{randomToken("dva_", 24), randomToken("dvr_", 24),
+                          toTime(now + std::chrono::seconds(options_.access_ttl_s))};
+  access_[pair.AccessToken] = now + std::chrono::seconds(options_.access_ttl_s);
+  refresh_[pair.RefreshToken] = {now + std::chrono::seconds(options_.refresh_ttl_s),
+                                 {pair.AccessToken}};
+  return pair;
+}
+
+bool State::AccessValid(const std::string& access_token) {
+  std::lock_guard lock(mu_);
+  auto it = access_.find(access_token);
+  return it != access_.end() && SysClock::now() < it->second;
+}
+
+std::optional<api::TokenResponse> State::Refresh(const std::string& refresh_token) {
+  std::lock_guard lock(mu_);
+  ++stats_.refreshes;
+  auto it = refresh_.find(refresh_token);
+  if (it == refresh_.end()) return std::nullopt;
+  const bool live = SysClock::now() < it->second.expires;
+  // Refresh tokens are single-use: the old pair ends either way.
+  for (const auto& a : it->second.access_tokens) access_.erase(a);
+  refresh_.erase(it);
+  if (!live) return std::nullopt;
+  return issueLocked();
+}
+
+void State::Revoke(const std::string& refresh_token) {
+  std::lock_guard lock(mu_);
+  ++stats_.logouts;
+  auto it = refresh_.find(refresh_token);
+  if (it == refresh_.end()) return;
+  for (const auto& a : it->second.access_tokens) access_.erase(a);
+  refresh_.erase(it);
+}
+
+void State::ExpireAccessTokens() {
+  std::lock_guard lock(mu_);
+  for (auto& [token, expiry] : access_) expiry = SysClock::now() - std::chrono::seconds(1);
+}
+
+api::Me State::Me(const std::string& base_url) {
+  std::lock_guard lock(mu_);
+  api::Me me;
+  me.ID = "usr_" + options_.handle;
+  me.Handle = options_.handle;
+  me.Email = options_.handle + "@example.com";
+  me.Plan = FindPlan(options_.plan).value_or(api::Plan{});
+  me.PlanExpiresAt = toTime(SysClock::now() + std::chrono::hours(24 * 17));
+  me.SiteURL = base_url;
+  return me;
+}
+
+api::Usage State::Usage() {
+  std::lock_guard lock(mu_);
+  const api::Plan plan = FindPlan(options_.plan).value_or(api::Plan{});
+  api::Usage u;
+  u.Plan = plan.Name;
+  u.Period = "this month";
+  u.CreditsUsed = credits_used_;
+  u.CreditsTotal = plan.Credits;
+  u.CreditsRemaining = std::max<int64_t>(0, plan.Credits - credits_used_);
+  u.ResetsAt = toTime(SysClock::now() + std::chrono::hours(24 * 17));
+  u.RPM = plan.RPM;
+  return u;
+}
+
+std::string State::PlanName() { return options_.plan; }
+
+bool State::QuotaLeft() {
+  std::lock_guard lock(mu_);
+  return credits_used_ < FindPlan(options_.plan).value_or(api::Plan{}).Credits;
+}
+
+api::UsageDelta State::Charge(int64_t prompt_tokens, int64_t completion_tokens,
+                              double multiplier) {
+  std::lock_guard lock(mu_);
+  const double raw = static_cast<double>(prompt_tokens + completion_tokens) / 1000.0 * multiplier;
+  const auto credits = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(raw)));
+  credits_used_ += credits;
+  return {prompt_tokens, completion_tokens, credits, credits_used_,
+          FindPlan(options_.plan).value_or(api::Plan{}).Credits};
+}
+
+Knobs State::CurrentKnobs() {
+  std::lock_guard lock(mu_);
+  return knobs_;
+}
+
+Result<> State::PatchKnobs(const nlohmann::json& patch) {
+  std::lock_guard lock(mu_);
+  return Merge(knobs_, patch);
+}
+
+void State::ResetKnobs() {
+  std::lock_guard lock(mu_);
+  knobs_ = start_knobs_;
+}
+
+Knobs State::TakeChatKnobs() {
+  std::lock_guard lock(mu_);
+  Knobs now = knobs_;
+  if (!knobs_.chat_fault.empty() && knobs_.fault_times > 0 && --knobs_.fault_times == 0) {
+    knobs_.chat_fault.clear();
+  }
+  return now;
+}
+
+Stats State::CurrentStats() {
+  std::lock_guard lock(mu_);
+  return stats_;
+}
+
+}  // namespace dovrel::devserver
