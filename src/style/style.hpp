@@ -71,7 +71,11 @@ class Style {
   /// Horizontal alignment of lines inside the block (when the block is wider than a line).
   Style Align(Position horizontal) const;
 
-  /// Applies the style to each line of `text` and lays out the block.
+  /// Applies the style to each line of `text` and lays out the block. A
+  /// multi-line text becomes a rectangle (lines padded to the widest); tabs
+  /// become four spaces. Styled pieces inside `text` may end with resets: the
+  /// outer style is reopened after each, so nesting works. With the NoColor
+  /// profile no escape sequence at all is written.
   std::string Render(std::string_view text) const;
 
   const std::string& foreground() const { return foreground_; }
@@ -90,8 +94,9 @@ class Style {
   Position align_ = Position::Start;
 };
 
-/// Display width of one line in terminal cells: escape sequences count 0,
-/// wide (East Asian) characters and emoji count 2, combining marks 0.
+/// Display width of one line in terminal cells, per grapheme cluster: escape
+/// sequences and controls count 0, wide (East Asian) characters, emoji, flags
+/// and emoji sequences 2, combining marks join their base.
 int StringWidth(std::string_view line);
 /// Width of the widest line of a block.
 int Width(std::string_view block);
@@ -102,7 +107,9 @@ int Height(std::string_view block);
 /// intact and never splitting a grapheme; a reset is added if styling was cut.
 std::string Truncate(std::string_view line, int cells);
 
-/// Word-wraps plain or styled text to `cells` columns (long words are broken).
+/// Word-wraps plain or styled text to `cells` columns (long words are broken
+/// between graphemes; existing line breaks stay). Styling open at a break is
+/// closed before it and reopened after it. `cells` ≤ 0 leaves the text as is.
 std::string Wrap(std::string_view text, int cells);
 
 /// Joins blocks side by side, aligning their tops/centres/bottoms; shorter
@@ -112,15 +119,19 @@ std::string JoinHorizontal(Position vertical, const std::vector<std::string>& bl
 std::string JoinVertical(Position horizontal, const std::vector<std::string>& blocks);
 
 /// Places a block in an area of `width` × `height` cells, padding with spaces.
-/// A block larger than the area is returned unchanged along that axis.
+/// The block moves as a whole (its lines keep their alignment to each other)
+/// and comes out rectangular. A block as large as or larger than the area is
+/// returned unchanged along that axis.
 std::string Place(int width, int height, Position horizontal, Position vertical,
                   std::string_view block);
 std::string PlaceHorizontal(int width, Position horizontal, std::string_view block);
 std::string PlaceVertical(int height, Position vertical, std::string_view block);
 
-/// Neutralises text from outside (service answers, file names): C0/C1 control
-/// characters and escape sequences become visible-harmless replacements;
-/// line breaks and tabs are kept when `keep_newlines` is true.
+/// Neutralises text from outside (service answers, file names): C0 controls
+/// and DEL become their visible control pictures (ESC shows as "␛", so an
+/// escape sequence prints as inert text), C1 controls and broken UTF-8 become
+/// U+FFFD. With `keep_newlines`, "\n" and "\t" stay and CRLF becomes "\n";
+/// otherwise they are shown as "␊", "␉" and "␍".
 std::string Sanitize(std::string_view text, bool keep_newlines = true);
 
 }  // namespace dovrel::style
