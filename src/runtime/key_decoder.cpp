@@ -348,6 +348,7 @@ std::string CleanPaste(std::string_view raw) {
 }  // namespace
 
 std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes, Clock::time_point now) {
+  if (bytes.empty()) return {};  // nothing new: the time-out keeps running
   pending_ += bytes;
   std::vector<InputEvent> out = Drain(false);
   deadline_.reset();

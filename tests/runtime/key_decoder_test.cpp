@@ -1,0 +1,191 @@
+#include "runtime/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+namespace dovrel::runtime {
+
+void PrintTo(const KeyMsg& k, std::ostream* os) {
+  *os << "Key(" << k.key << ", text=" << k.text << (k.alt ? ", alt" : "") << ")";
+}
+void PrintTo(const PasteMsg& p, std::ostream* os) { *os << "Paste(" << p.text << ")"; }
+
+namespace {
+
+using Clock = KeyDecoder::Clock;
+using Events = std::vector<InputEvent>;
+
+KeyMsg K(std::string key) {
+  bool alt = key.starts_with("alt+") || key.find("+alt+") != std::string::npos;
+  return KeyMsg{std::move(key), "", alt};
+}
+KeyMsg T(std::string text) { return KeyMsg{text, text, false}; }
+
+// Feeds every chunk at the same instant, then lets the esc time-out pass.
+Events Decode(const std::vector<std::string>& chunks) {
+  KeyDecoder d;
+  Clock::time_point t0{};
+  Events out;
+  for (const std::string& c : chunks) {
+    for (auto& e : d.Feed(c, t0)) out.push_back(e);
+  }
+  for (auto& e : d.Timeout(t0 + KeyDecoder::kEscTimeout)) out.push_back(e);
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> chunks;
+  Events want;
+  // A character of several code points is one key only when it arrives in one read.
+  bool split_changes_keys = false;
+};
+
+void Check(const Case& c) {
+  SCOPED_TRACE(c.name);
+  EXPECT_EQ(Decode(c.chunks), c.want);
+  if (c.split_changes_keys) return;
+  // The same bytes split one by one must decode the same.
+  std::string all;
+  for (const auto& s : c.chunks) all += s;
+  std::vector<std::string> bytes;
+  for (char b : all) bytes.emplace_back(1, b);
+  EXPECT_EQ(Decode(bytes), c.want) << "byte by byte";
+}
+
+TEST(KeyDecoderTest, TextAndControlKeys) {
+  const Case cases[] = {
+      {"ascii", {"ab"}, {T("a"), T("b")}},
+      {"space", {" "}, {T(" ")}},
+      {"accented", {"É"}, {T("É")}},
+      {"wide", {"世界"}, {T("世"), T("界")}},
+      {"emoji", {"👍"}, {T("👍")}},
+      {"emoji with skin tone is one key", {"👍🏽"}, {T("👍🏽")}, true},
+      {"family emoji is one key", {"👨‍👩‍👧"}, {T("👨‍👩‍👧")}, true},
+      {"combining accent joins", {"e\xCC\x81"}, {T("e\xCC\x81")}, true},
+      {"enter is carriage return", {"\r"}, {K("enter")}},
+      {"ctrl+j is line feed", {"\n"}, {K("ctrl+j")}},
+      {"tab", {"\t"}, {K("tab")}},
+      {"backspace", {"\x7f"}, {K("backspace")}},
+      {"ctrl+h", {"\x08"}, {K("ctrl+h")}},
+      {"ctrl letters", {"\x01\x03\x1a"}, {K("ctrl+a"), K("ctrl+c"), K("ctrl+z")}},
+      {"ctrl+space", {std::string(1, '\0')}, {K("ctrl+space")}},
+      {"ctrl punctuation", {"\x1c\x1d\x1f"}, {K("ctrl+\\"), K("ctrl+]"), K("ctrl+_")}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(KeyDecoderTest, InvalidUtf8BecomesReplacement) {
+  const Case cases[] = {
+      {"stray continuation", {"a\x80" "b"}, {T("a"), T("\uFFFD"), T("b")}},
+      {"bad lead byte", {"\xFF"}, {T("\uFFFD")}},
+      {"truncated then ascii", {"\xE4\xB8" "a"}, {T("\uFFFD"), T("a")}},
+      {"overlong", {"\xC0\xAF"}, {T("\uFFFD")}},
+      {"surrogate", {"\xED\xA0\x80"}, {T("\uFFFD")}},
+      {"cut at end, time-out", {"\xF0\x9F\x91"}, {T("\uFFFD")}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(KeyDecoderTest, NamedKeysAndModifiers) {
+  const Case cases[] = {
+      {"arrows normal mode", {"\x1b[A\x1b[B\x1b[C\x1b[D"}, {K("up"), K("down"), K("right"), K("left")}},
+      {"arrows application mode", {"\x1bOA\x1bOD"}, {K("up"), K("left")}},
+      {"ctrl+up", {"\x1b[1;5A"}, {K("ctrl+up")}},
+      {"alt+left", {"\x1b[1;3D"}, {K("alt+left")}},
+      {"shift+right", {"\x1b[1;2C"}, {K("shift+right")}},
+      {"ctrl+alt+shift+down", {"\x1b[1;8B"}, {K("ctrl+alt+shift+down")}},
+      {"home end xterm", {"\x1b[H\x1b[F\x1bOH\x1bOF"}, {K("home"), K("end"), K("home"), K("end")}},
+      {"home end vt", {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~"}, {K("home"), K("end"), K("home"), K("end")}},
+      {"insert delete pages", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, {K("insert"), K("delete"), K("pgup"), K("pgdown")}},
+      {"ctrl+delete", {"\x1b[3;5~"}, {K("ctrl+delete")}},
+      {"f1-f4 ss3", {"\x1bOP\x1bOS"}, {K("f1"), K("f4")}},
+      {"f5 f12", {"\x1b[15~\x1b[24~"}, {K("f5"), K("f12")}},
+      {"shift+f1 csi", {"\x1b[1;2P"}, {K("shift+f1")}},
+      {"linux console f-keys", {"\x1b[[A\x1b[[E"}, {K("f1"), K("f5")}},
+      {"rxvt shifted arrow", {"\x1b[a"}, {K("shift+up")}},
+      {"rxvt ctrl arrow", {"\x1bOd"}, {K("ctrl+left")}},
+      {"rxvt shift+delete", {"\x1b[3$"}, {K("shift+delete")}},
+      {"rxvt ctrl+home", {"\x1b[7^"}, {K("ctrl+home")}},
+      {"shift+tab", {"\x1b[Z"}, {K("shift+tab")}},
+      {"keypad enter", {"\x1bOM"}, {K("enter")}},
+      {"keypad digit", {"\x1bOq"}, {T("1")}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(KeyDecoderTest, AltPrefix) {
+  const Case cases[] = {
+      {"alt+x", {"\x1bx"}, {K("alt+x")}},
+      {"alt+shifted", {"\x1bX"}, {K("alt+X")}},
+      {"alt+enter", {"\x1b\r"}, {K("alt+enter")}},
+      {"alt+backspace", {"\x1b\x7f"}, {K("alt+backspace")}},
+      {"ctrl+alt+a", {"\x1b\x01"}, {K("ctrl+alt+a")}},
+      {"alt+é", {"\x1b\xC3\xA9"}, {K("alt+é")}},
+      {"alt+up as esc esc", {"\x1b\x1b[A"}, {K("alt+up")}},
+      {"double esc is two presses", {"\x1b\x1b"}, {K("esc"), K("esc")}},
+      {"linux back-tab", {"\x1b\t"}, {K("shift+tab")}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(KeyDecoderTest, BracketedPaste) {
+  const Case cases[] = {
+      {"one paste", {"\x1b[200~hello\x1b[201~"}, {PasteMsg{"hello"}}},
+      {"keys inside are text", {"\x1b[200~a\x1b[Ab\x03\x1b[201~x"}, {PasteMsg{"a\x1b[Ab\x03"}, T("x")}},
+      {"line breaks normalised", {"\x1b[200~a\r\nb\rc\nd\x1b[201~"}, {PasteMsg{"a\nb\nc\nd"}}},
+      {"split end marker", {"\x1b[200~abc\x1b[2", "01~"}, {PasteMsg{"abc"}}},
+      {"invalid utf-8 replaced", {"\x1b[200~a\xFF\x1b[201~"}, {PasteMsg{"a\uFFFD"}}},
+      {"utf-8 split across reads", {"\x1b[200~\xE4\xB8", "\x96\x1b[201~"}, {PasteMsg{"世"}}},
+      {"empty paste", {"\x1b[200~\x1b[201~"}, {PasteMsg{""}}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
+  const Case cases[] = {
+      {"focus in", {"\x1b[Ia"}, {T("a")}},
+      {"unknown tilde code", {"\x1b[99~a"}, {T("a")}},
+      {"private sequence", {"\x1b[?1;2cb"}, {T("b")}},
+      {"broken sequence keeps the control key", {"\x1b[1\x03"}, {K("ctrl+c")}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(KeyDecoderTest, LoneEscWaitsForTheTimeOut) {
+  KeyDecoder d;
+  Clock::time_point t0{};
+  EXPECT_TRUE(d.Feed("\x1b", t0).empty());
+  ASSERT_TRUE(d.Deadline().has_value());
+  EXPECT_EQ(*d.Deadline(), t0 + KeyDecoder::kEscTimeout);
+  EXPECT_TRUE(d.Feed("", t0 + std::chrono::milliseconds(30)).empty());
+  EXPECT_TRUE(d.Timeout(t0 + std::chrono::milliseconds(49)).empty()) << "too early";
+  EXPECT_EQ(d.Timeout(t0 + std::chrono::milliseconds(50)), (Events{K("esc")}));
+  EXPECT_FALSE(d.Deadline().has_value());
+}
+
+TEST(KeyDecoderTest, SequenceCompletedBeforeTheTimeOutIsOneKey) {
+  KeyDecoder d;
+  Clock::time_point t0{};
+  EXPECT_TRUE(d.Feed("\x1b", t0).empty());
+  EXPECT_TRUE(d.Feed("[1;", t0 + std::chrono::milliseconds(10)).empty());
+  EXPECT_EQ(d.Feed("5C", t0 + std::chrono::milliseconds(20)), (Events{K("ctrl+right")}));
+  EXPECT_FALSE(d.Deadline().has_value());
+}
+
+TEST(KeyDecoderTest, EscThenLateBracketIsAltBracket) {
+  KeyDecoder d;
+  Clock::time_point t0{};
+  d.Feed("\x1b[", t0);
+  EXPECT_EQ(d.Timeout(t0 + KeyDecoder::kEscTimeout), (Events{K("alt+[")}));
+}
+
+TEST(KeyDecoderTest, PasteDoesNotTimeOut) {
+  KeyDecoder d;
+  Clock::time_point t0{};
+  EXPECT_TRUE(d.Feed("\x1b[200~part", t0).empty());
+  EXPECT_FALSE(d.Deadline().has_value());
+  EXPECT_EQ(d.Feed(" two\x1b[201~", t0 + std::chrono::seconds(2)), (Events{PasteMsg{"part two"}}));
+}
+
+}  // namespace
+}  // namespace dovrel::runtime

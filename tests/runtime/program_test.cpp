@@ -1,0 +1,295 @@
+#include "runtime/program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <thread>
+
+#include "runtime/fake_terminal.hpp"
+#include "runtime/recorder.hpp"
+
+namespace dovrel::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeTerminal;
+using testing::Note;
+using testing::Recorder;
+using testing::Say;
+using testing::VtScreen;
+using Rows = std::vector<std::string>;
+
+// Waits (bounded) for something another thread does.
+template <class F>
+bool Eventually(F&& f) {
+  auto until = std::chrono::steady_clock::now() + 5s;
+  while (!f()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// Two commands that can only finish when both run at the same time.
+class Rendezvous {
+ public:
+  Cmd Arrive(std::string name) {
+    return [this, name] {
+      std::unique_lock lock(mu_);
+      ++arrived_;
+      cv_.notify_all();
+      bool met = cv_.wait_for(lock, 5s, [&] { return arrived_ >= 2; });
+      return Msg(Note{name + (met ? " met" : " alone")});
+    };
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int arrived_ = 0;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ~ProgramTest() override {
+    if (run_.valid()) {
+      scope_.Cancel();
+      run_.wait();
+    }
+  }
+  void Start(Options options = {}) {
+    run_ = std::async(std::launch::async,
+                      [this, options] { return runtime::Run(scope_.context(), model_, term_, options); });
+  }
+  Result<> Finish() {
+    if (run_.wait_for(5s) != std::future_status::ready) {
+      ADD_FAILURE() << "the program did not end";
+      scope_.Cancel();
+    }
+    return run_.get();
+  }
+  bool Shows(const std::string& text) {
+    return Eventually([&] {
+      return term_.WithScreen([&](VtScreen& s) {
+        for (const auto& row : s.Rows()) {
+          if (row.find(text) != std::string::npos) return true;
+        }
+        return false;
+      });
+    });
+  }
+  void ExpectRestored() {
+    EXPECT_FALSE(term_.raw());
+    EXPECT_EQ(term_.raw_entries(), 1);
+    term_.WithScreen([](VtScreen& s) {
+      EXPECT_TRUE(s.cursor_visible());
+      EXPECT_FALSE(s.bracketed_paste());
+      EXPECT_FALSE(s.alt_screen());
+      return 0;
+    });
+  }
+
+  FakeTerminal term_{40, 10};
+  Recorder model_;
+  CancelScope scope_{Context::Background()};
+  std::future<Result<>> run_;
+};
+
+TEST_F(ProgramTest, InitThenSizeThenKeysUntilQuit) {
+  model_.init = [] { return Say("init"); };
+  model_.on_key["q"] = [] { return Quit(); };
+  model_.view = [](const Rows& log) {
+    std::string v;
+    for (const auto& entry : log) v += entry + "\n";
+    return v;
+  };
+  Start();
+  ASSERT_TRUE(Shows("size 40x10"));
+  term_.WithScreen([](VtScreen& s) {
+    EXPECT_FALSE(s.cursor_visible()) << "hidden while running";
+    EXPECT_TRUE(s.bracketed_paste());
+    return 0;
+  });
+  term_.Type("a");
+  term_.Type("\x1b[1;5A");
+  term_.Type("q");
+  ASSERT_TRUE(Finish().has_value());
+  // Init's background command may answer before or after the first size.
+  Rows log = model_.log;
+  std::erase(log, "note init");
+  EXPECT_EQ(log, (Rows{"size 40x10", "key a", "key ctrl+up", "key q"}));
+  EXPECT_EQ(model_.log.size(), 5u);
+  ExpectRestored();
+  EXPECT_TRUE(Shows("key q")) << "the last view stays on screen";
+}
+
+TEST_F(ProgramTest, PrintedTextGoesAboveTheLiveRegion) {
+  model_.view = [](const Rows& log) { return "live 1\nlive 2 (" + std::to_string(log.size()) + ")"; };
+  model_.on_key["p"] = [] { return Println("printed\ntwice"); };
+  model_.on_key["q"] = [] { return Sequence({Println("bye"), Quit()}); };
+  Start();
+  ASSERT_TRUE(Shows("live 2 (1)"));
+  term_.Type("p");
+  ASSERT_TRUE(Shows("live 2 (2)"));
+  term_.Type("q");
+  ASSERT_TRUE(Finish().has_value());
+  auto history = term_.WithScreen([](VtScreen& s) { return s.History(); });
+  EXPECT_EQ(history, (Rows{"printed", "twice", "bye", "live 1", "live 2 (3)"}));
+}
+
+TEST_F(ProgramTest, BatchRunsCommandsAtTheSameTime) {
+  Rendezvous r;
+  model_.init = [&] { return Batch({r.Arrive("a"), r.Arrive("b")}); };
+  int notes = 0;
+  for (const char* n : {"a met", "b met", "a alone", "b alone"}) {
+    model_.on_note[n] = [&notes] { return ++notes == 2 ? Quit() : nullptr; };
+  }
+  Start();
+  ASSERT_TRUE(Finish().has_value());
+  Rows got(model_.log.begin() + 1, model_.log.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (Rows{"note a met", "note b met"}));
+}
+
+TEST_F(ProgramTest, SequenceKeepsOrder) {
+  Cmd slow = [] {
+    std::this_thread::sleep_for(30ms);
+    return Msg(Note{"slow"});
+  };
+  model_.init = [&] { return Sequence({slow, Say("fast"), Quit()}); };
+  Start();
+  ASSERT_TRUE(Finish().has_value());
+  Rows log = model_.log;
+  std::erase(log, "size 40x10");
+  EXPECT_EQ(log, (Rows{"note slow", "note fast"}));
+}
+
+TEST_F(ProgramTest, TicksAndResizesArriveAsMessages) {
+  auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point fired;
+  model_.init = [&] {
+    return Tick(20ms, [&](auto t) {
+      fired = t;
+      return Msg(Note{"tick"});
+    });
+  };
+  model_.on_key["q"] = [] { return Quit(); };
+  Start();
+  ASSERT_TRUE(Shows("note tick"));
+  EXPECT_GE(fired - start, 20ms);
+  term_.ResizeTo(50, 12);
+  ASSERT_TRUE(Shows("size 50x12"));
+  term_.Type("q");
+  ASSERT_TRUE(Finish().has_value());
+}
+
+TEST_F(ProgramTest, LoneEscArrivesAfterTheTimeOut) {
+  model_.on_key["q"] = [] { return Quit(); };
+  Start();
+  ASSERT_TRUE(Shows("size"));
+  term_.Type("\x1b");
+  ASSERT_TRUE(Shows("key esc"));
+  term_.Type("\x1b[200~pasted\x1b[201~");
+  ASSERT_TRUE(Shows("paste pasted"));
+  term_.Type("q");
+  ASSERT_TRUE(Finish().has_value());
+}
+
+TEST_F(ProgramTest, CancelledContextEndsTheProgram) {
+  Start();
+  ASSERT_TRUE(Shows("size"));
+  scope_.Cancel();
+  auto r = Finish();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(IsCanceled(r.error()));
+  ExpectRestored();
+}
+
+TEST_F(ProgramTest, ExceptionInUpdateRestoresAndReports) {
+  model_.on_key["x"] = []() -> Cmd { throw std::runtime_error("boom"); };
+  Start();
+  ASSERT_TRUE(Shows("size"));
+  term_.Type("x");
+  auto r = Finish();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().Message(), "screen model failed: boom");
+  ExpectRestored();
+}
+
+TEST_F(ProgramTest, ExceptionInCommandRestoresAndReports) {
+  model_.init = [] { return Cmd([]() -> Msg { throw std::runtime_error("lost connection"); }); };
+  Start();
+  auto r = Finish();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().Message(), "screen model failed: lost connection");
+  ExpectRestored();
+}
+
+TEST_F(ProgramTest, BlockedCommandDoesNotHoldTheExit) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  model_.init = [&] {
+    return Cmd([released] {
+      released.wait();
+      return Msg(Note{"too late"});
+    });
+  };
+  model_.on_key["q"] = [] { return Quit(); };
+  Start();
+  ASSERT_TRUE(Shows("size"));
+  term_.Type("q");
+  ASSERT_TRUE(Finish().has_value());
+  release.set_value();  // its message now has nowhere to go and is dropped
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(model_.log.back(), "key q");
+}
+
+TEST_F(ProgramTest, EndOfInputIsAnError) {
+  Start();
+  ASSERT_TRUE(Shows("size"));
+  term_.CloseInput();
+  auto r = Finish();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().Message(), "read terminal: end of input");
+  ExpectRestored();
+}
+
+TEST_F(ProgramTest, AltScreenIsLeftOnExit) {
+  term_.Type("$ before\r\n");  // not read: the screen content below is what counts
+  term_.WithScreen([](VtScreen& s) {
+    s.Write("$ shell line");
+    return 0;
+  });
+  model_.on_key["q"] = [] { return Quit(); };
+  model_.view = [](const Rows& log) { return "full screen " + std::to_string(log.size()); };
+  Start({.alt_screen = true});
+  ASSERT_TRUE(Eventually([&] { return term_.WithScreen([](VtScreen& s) { return s.alt_screen(); }); }));
+  ASSERT_TRUE(Shows("full screen"));
+  term_.Type("q");
+  ASSERT_TRUE(Finish().has_value());
+  ExpectRestored();
+  EXPECT_TRUE(Shows("$ shell line"));
+}
+
+TEST_F(ProgramTest, FramesAreCappedByFps) {
+  // 30 view changes 5 ms apart take ~150 ms; at 4 frames a second only a
+  // frame or two of them can be drawn (plus the final one).
+  int left = 30;
+  std::function<Cmd()> next = [&] {
+    return --left > 0 ? Tick(5ms, [](auto) { return Msg(Note{"step"}); }) : Quit();
+  };
+  model_.init = next;
+  model_.on_note["step"] = next;
+  model_.view = [](const Rows& log) { return "steps " + std::to_string(log.size()); };
+  auto start = std::chrono::steady_clock::now();
+  Start({.fps = 4});
+  ASSERT_TRUE(Finish().has_value());
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  int allowed = 2 + static_cast<int>(elapsed / 250ms) + 1;  // begin + frames + final
+  EXPECT_LE(term_.writes(), allowed);
+  EXPECT_TRUE(Shows("steps 30")) << "the final view is drawn";
+}
+
+}  // namespace
+}  // namespace dovrel::runtime
