@@ -106,6 +106,7 @@ TEST_F(ProgramTest, InitThenSizeThenKeysUntilQuit) {
   };
   Start();
   ASSERT_TRUE(Shows("size 40x10"));
+  ASSERT_TRUE(Shows("note init"));
   term_.WithScreen([](VtScreen& s) {
     EXPECT_FALSE(s.cursor_visible()) << "hidden while running";
     EXPECT_TRUE(s.bracketed_paste());
