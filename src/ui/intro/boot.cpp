@@ -1,0 +1,105 @@
+#include "ui/intro/boot.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include "style/style.hpp"
+#include "ui/intro/grid.hpp"
+#include "ui/logo.hpp"
+
+namespace dovrel::intro {
+namespace {
+
+constexpr int kDottedWidth = 36;
+constexpr int kMinDots = 3;
+
+int charCount(std::string_view s) { return static_cast<int>(codePoints(s).size()); }
+
+std::string paint(std::string_view text, const std::string& color) {
+  return style::Style().Foreground(color).Render(text);
+}
+
+}  // namespace
+
+std::string_view tag(Status s) {
+  switch (s) {
+    case StatusOK: return "[ OK ]";
+    case StatusWarn: return "[WARN]";
+    case StatusFail: return "[FAIL]";
+    case StatusSkip: return "[SKIP]";
+    default: return "[ .. ]";
+  }
+}
+
+const std::string& tagColor(Status s, const ui::Theme& theme) {
+  switch (s) {
+    case StatusOK: return theme.Success;
+    case StatusWarn: return theme.Warning;
+    case StatusFail: return theme.Error;
+    default: return theme.Muted;
+  }
+}
+
+const std::string& valueColor(Status s, const ui::Theme& theme) {
+  switch (s) {
+    case StatusPending:
+    case StatusSkip: return theme.Muted;
+    case StatusWarn: return theme.Warning;
+    case StatusFail: return theme.Error;
+    default: return theme.Text;
+  }
+}
+
+int dotCount(std::string_view label) { return std::max(kMinDots, kDottedWidth - charCount(label)); }
+
+std::string dotted(std::string_view label) {
+  std::string out(label);
+  out.append(static_cast<std::size_t>(dotCount(label)), '.');
+  return out;
+}
+
+Result runStep(const Context& ctx, const Step& step) {
+  CancelScope limit(ctx, kStepLimit);  // cancelled on every way out
+  Result r = step.Run(limit.context());
+  if (r.Status == StatusPending) r.Status = StatusOK;
+  return r;
+}
+
+std::vector<Result> RunSteps(const Context& ctx, const std::vector<Step>& steps) {
+  std::vector<Result> results(steps.size());
+  {
+    std::vector<std::jthread> tasks;
+    tasks.reserve(steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      tasks.emplace_back([&, i] { results[i] = runStep(ctx, steps[i]); });
+    }
+  }  // every task joined here
+  return results;
+}
+
+std::string Static(std::string_view tagline, const std::vector<Step>& steps,
+                   const std::vector<Result>& results, const ui::Styles& styles) {
+  const ui::Theme& theme = styles.Theme;
+  const int logoWidth = charCount(ui::Logo().front());
+  const int pad = std::max(0, (logoWidth - charCount(tagline)) / 2);
+
+  std::string out = ui::RenderLogo(theme);
+  out += '\n';
+  out.append(static_cast<std::size_t>(pad), ' ');
+  out += styles.Muted.Render(tagline);
+  out += '\n';
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Result r = i < results.size() ? results[i] : Result{};
+    const std::string label = style::Sanitize(steps[i].Label, false);
+    out += '\n';
+    out += paint(tag(r.Status), tagColor(r.Status, theme));
+    out += ' ';
+    out += styles.Text.Render(label);
+    out += styles.Subtle.Render(std::string(static_cast<std::size_t>(dotCount(label)), '.'));
+    out += ' ';
+    out += paint(style::Sanitize(r.Value, false), valueColor(r.Status, theme));
+  }
+  return out;
+}
+
+}  // namespace dovrel::intro

@@ -1,0 +1,189 @@
+#include "ui/intro/boot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+
+#include "style/style.hpp"
+#include "ui/logo.hpp"
+#include "ui/theme.hpp"
+
+namespace dovrel::intro {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Dotted, FillsThirtySixColumnsWithAtLeastThreeDots) {
+  struct Case {
+    std::string label;
+    std::size_t dots;
+  } cases[] = {
+      {"", 36},
+      {"establishing secure uplink", 10},
+      {std::string(33, 'x'), 3},
+      {std::string(34, 'x'), 3},
+      {std::string(36, 'x'), 3},
+      {std::string(50, 'x'), 3},
+      {"séance · ✓", 26},  // characters, not bytes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(dotted(c.label), c.label + std::string(c.dots, '.'));
+    EXPECT_EQ(dotCount(c.label), static_cast<int>(c.dots));
+  }
+}
+
+TEST(StatusTable, TagsAndColours) {
+  const ui::Theme theme = ui::ThemeByName("midnight").first;
+  struct Case {
+    Status s;
+    std::string_view tag;
+    const std::string& tagColor;
+    const std::string& valueColor;
+  } cases[] = {
+      {StatusPending, "[ .. ]", theme.Muted, theme.Muted},
+      {StatusOK, "[ OK ]", theme.Success, theme.Text},
+      {StatusWarn, "[WARN]", theme.Warning, theme.Warning},
+      {StatusFail, "[FAIL]", theme.Error, theme.Error},
+      {StatusSkip, "[SKIP]", theme.Muted, theme.Muted},
+      {static_cast<Status>(9), "[ .. ]", theme.Muted, theme.Text},
+      {static_cast<Status>(-1), "[ .. ]", theme.Muted, theme.Text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.s));
+    EXPECT_EQ(tag(c.s), c.tag);
+    EXPECT_EQ(tag(c.s).size(), 6u);
+    EXPECT_EQ(tagColor(c.s, theme), c.tagColor);
+    EXPECT_EQ(valueColor(c.s, theme), c.valueColor);
+  }
+}
+
+TEST(RunStep, PendingBecomesOkAndOthersStay) {
+  const Result empty = runStep(Context::Background(), Step{"x", [](const Context&) { return Result{}; }});
+  EXPECT_EQ(empty.Status, StatusOK);
+  EXPECT_EQ(empty.Value, "");
+  const Result warn = runStep(Context::Background(),
+                              Step{"x", [](const Context&) { return Result{"slow", StatusWarn}; }});
+  EXPECT_EQ(warn.Status, StatusWarn);
+  EXPECT_EQ(warn.Value, "slow");
+}
+
+TEST(RunStep, StepContextHasFiveSecondLimitAndEndsAfter) {
+  Context seen = Context::Background();
+  const auto before = Clock::now();
+  runStep(Context::Background(), Step{"x", [&](const Context& c) {
+                                        seen = c;
+                                        EXPECT_FALSE(c.Done());
+                                        return Result{};
+                                      }});
+  ASSERT_TRUE(seen.Deadline().has_value());
+  EXPECT_GE(*seen.Deadline(), before + 5s);
+  EXPECT_LE(*seen.Deadline(), Clock::now() + 5s);
+  EXPECT_TRUE(seen.Done());  // released on the way out
+}
+
+TEST(RunStep, ParentCancellationReachesTheStep) {
+  CancelScope parent(Context::Background());
+  parent.Cancel();
+  const Result r = runStep(parent.context(), Step{"x", [](const Context& c) {
+                                                  return c.Done() ? Result{"stopped", StatusWarn} : Result{};
+                                                }});
+  EXPECT_EQ(r.Value, "stopped");
+}
+
+TEST(RunSteps, AllRunAtOnceAndKeepTheirOrder) {
+  constexpr int n = 4;
+  std::latch together(n);  // only passes when every step is running at the same time
+  std::vector<Step> steps;
+  for (int i = 0; i < n; ++i) {
+    steps.push_back({"s", [&, i](const Context&) {
+                       together.arrive_and_wait();
+                       return Result{std::to_string(i), i % 2 ? StatusWarn : StatusPending};
+                     }});
+  }
+  const std::vector<Result> results = RunSteps(Context::Background(), steps);
+  ASSERT_EQ(results.size(), 4u);
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(results[i].Value, std::to_string(i));
+    EXPECT_EQ(results[i].Status, i % 2 ? StatusWarn : StatusOK);
+  }
+  EXPECT_TRUE(RunSteps(Context::Background(), {}).empty());
+}
+
+class StaticTest : public testing::Test {
+ protected:
+  void SetUp() override { style::SetProfile(style::Profile::TrueColor); }
+  void TearDown() override { style::SetProfile(saved_); }
+
+  static std::vector<std::string> lines(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (;;) {
+      const auto p = s.find('\n', from);
+      if (p == std::string::npos) break;
+      out.push_back(s.substr(from, p - from));
+      from = p + 1;
+    }
+    out.push_back(s.substr(from));
+    return out;
+  }
+
+  static std::string fg(const std::string& hex) {
+    return style::ForegroundSequence(hex, style::Profile::TrueColor);
+  }
+
+  style::Profile saved_ = style::CurrentProfile();
+  ui::Styles styles_ = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
+  std::vector<Step> steps_ = {{"establishing secure uplink", {}}, {"syncing skills", {}}};
+};
+
+TEST_F(StaticTest, LogoTaglineBlankLineThenSteps) {
+  const std::string out = Static("tag", steps_, {{"api.example", StatusOK}, {"3 loaded", StatusWarn}}, styles_);
+  const auto ls = lines(out);
+  ASSERT_EQ(ls.size(), 6u + 1 + 1 + 2);
+  EXPECT_EQ(out.substr(0, ui::RenderLogo(styles_.Theme).size()), ui::RenderLogo(styles_.Theme));
+  EXPECT_NE(out.back(), '\n');
+
+  const int logoWidth = style::StringWidth(ls[0]);
+  const std::string plainTagline = std::string(static_cast<std::size_t>((logoWidth - 3) / 2), ' ') + "tag";
+  EXPECT_EQ(ls[6], std::string(static_cast<std::size_t>((logoWidth - 3) / 2), ' ') + styles_.Muted.Render("tag"));
+  EXPECT_EQ(style::StringWidth(ls[6]), static_cast<int>(plainTagline.size()));
+  EXPECT_EQ(ls[7], "");
+
+  const ui::Theme& t = styles_.Theme;
+  EXPECT_NE(ls[8].find(fg(t.Success) + "[ OK ]"), std::string::npos);
+  EXPECT_NE(ls[8].find(styles_.Text.Render("establishing secure uplink")), std::string::npos);
+  EXPECT_NE(ls[8].find(styles_.Subtle.Render("..........")), std::string::npos);
+  EXPECT_NE(ls[8].find(fg(t.Text) + "api.example"), std::string::npos);
+  EXPECT_NE(ls[9].find(fg(t.Warning) + "[WARN]"), std::string::npos);
+  EXPECT_NE(ls[9].find(fg(t.Warning) + "3 loaded"), std::string::npos);
+}
+
+TEST_F(StaticTest, MissingResultsArePendingAndMuted) {
+  const std::string out = Static("tag", steps_, {}, styles_);
+  const auto ls = lines(out);
+  ASSERT_EQ(ls.size(), 10u);
+  style::SetProfile(style::Profile::NoColor);
+  const std::string plain = Static("tag", steps_, {}, styles_);
+  const auto pls = lines(plain);
+  EXPECT_EQ(pls[8], "[ .. ] establishing secure uplink.......... ");
+  EXPECT_EQ(pls[9], "[ .. ] syncing skills...................... ");
+  for (int i : {8, 9}) EXPECT_EQ(ls[i].rfind(fg(styles_.Theme.Muted) + "[ .. ]", 0), 0u);
+}
+
+TEST_F(StaticTest, TaglineWiderThanLogoIsNotIndented) {
+  const std::string wide(200, 'w');
+  const auto ls = lines(Static(wide, {}, {}, styles_));
+  ASSERT_GE(ls.size(), 7u);
+  EXPECT_EQ(ls[6], styles_.Muted.Render(wide));
+}
+
+TEST_F(StaticTest, ServiceTextsCannotCarryEscapes) {
+  const std::string out = Static("tag", steps_, {{"evil\x1b]0;title\x07", StatusOK}}, styles_);
+  EXPECT_EQ(out.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(out.find('\x07'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dovrel::intro
