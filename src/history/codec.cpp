@@ -1,0 +1,78 @@
+#include "history/codec.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "api/json.hpp"
+#include "history/local_time.hpp"
+
+namespace dovrel::history {
+
+using nlohmann::ordered_json;
+
+// Messages are written here rather than through the client's JSON form: the
+// file layout is this module's promise, whatever the wire format becomes.
+namespace {
+
+ordered_json encodeMessages(const std::vector<client::Message>& messages) {
+  ordered_json out = ordered_json::array();
+  for (const client::Message& m : messages) {
+    ordered_json one;
+    one["role"] = m.Role;
+    one["content"] = m.Content;
+    out.push_back(std::move(one));
+  }
+  return out;
+}
+
+// Throws nlohmann's type_error for anything but an array of objects.
+std::vector<client::Message> decodeMessages(const ordered_json& j) {
+  std::vector<client::Message> out;
+  auto it = j.find("messages");
+  if (it == j.end() || it->is_null()) return out;
+  for (const ordered_json& one : it->get_ref<const ordered_json::array_t&>()) {
+    api::json_detail::RequireObject(one, "Message");
+    client::Message m;
+    api::json_detail::Read(one, "role", m.Role);
+    api::json_detail::Read(one, "content", m.Content);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> encode(const Session& s) {
+  try {
+    ordered_json j;
+    j["id"] = s.ID;
+    j["title"] = s.Title;
+    j["model"] = s.Model;
+    j["cwd"] = s.Cwd;
+    j["updated"] = FormatLocal(s.Updated);
+    j["messages"] = encodeMessages(s.Messages);
+    return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  } catch (const std::exception& e) {
+    return Fail(Error("encode session: " + api::json_detail::CleanMessage(e.what())));
+  }
+}
+
+std::optional<Session> decode(std::string_view text) {
+  const ordered_json j = ordered_json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
+  try {
+    Session s;
+    api::json_detail::Read(j, "id", s.ID);
+    api::json_detail::Read(j, "title", s.Title);
+    api::json_detail::Read(j, "model", s.Model);
+    api::json_detail::Read(j, "cwd", s.Cwd);
+    api::Time updated{};
+    api::json_detail::ReadTime(j, "updated", updated);
+    s.Updated = updated;
+    s.Messages = decodeMessages(j);
+    return s;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace dovrel::history

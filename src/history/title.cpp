@@ -1,0 +1,78 @@
+#include <fmt/format.h>
+#include <utf8proc.h>
+
+#include "history/history.hpp"
+
+namespace dovrel::history {
+
+namespace {
+
+constexpr std::size_t kTitleMax = 60;
+
+// White space as Unicode defines it (what a user would call a blank,
+// including line breaks, no-break and ideographic spaces).
+bool IsSpace(utf8proc_int32_t cp) {
+  if ((cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85) return true;
+  const auto cat = utf8proc_category(cp);
+  return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
+}
+
+// The words of `text` joined by single spaces, their length in code points,
+// and where the first kTitleMax - 1 code points end.
+struct Collapsed {
+  std::string text;
+  std::size_t cps = 0;
+  std::size_t cut = std::string::npos;
+};
+
+Collapsed Collapse(std::string_view text) {
+  Collapsed out;
+  bool pending_space = false;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    utf8proc_int32_t cp = 0;
+    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                              static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+    if (n <= 0) {  // a stray byte stands for itself, as one character
+      n = 1;
+      cp = 0xFFFD;
+    }
+    if (IsSpace(cp)) {
+      pending_space = !out.text.empty();
+    } else {
+      if (pending_space) {
+        out.text += ' ';
+        if (++out.cps == kTitleMax - 1) out.cut = out.text.size();
+        pending_space = false;
+      }
+      out.text.append(text.substr(i, static_cast<std::size_t>(n)));
+      if (++out.cps == kTitleMax - 1) out.cut = out.text.size();
+    }
+    i += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Title(const std::vector<client::Message>& messages) {
+  for (const client::Message& m : messages) {
+    if (m.Role != "user") continue;
+    Collapsed c = Collapse(m.Content);
+    if (c.cps <= kTitleMax) return std::move(c.text);
+    c.text.resize(c.cut);
+    return c.text + "…";
+  }
+  return "untitled";
+}
+
+std::string Ago(Time t) {
+  using namespace std::chrono;
+  const auto elapsed = system_clock::now() - t;
+  if (elapsed < minutes{1}) return "just now";
+  if (elapsed < hours{1}) return fmt::format("{}m ago", duration_cast<minutes>(elapsed).count());
+  if (elapsed < hours{24}) return fmt::format("{}h ago", duration_cast<hours>(elapsed).count());
+  return fmt::format("{}d ago", duration_cast<days>(elapsed).count());
+}
+
+}  // namespace dovrel::history
