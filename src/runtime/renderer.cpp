@@ -44,12 +44,43 @@ void AppendStyled(std::string& out, std::string_view line) {
   }
 }
 
-// Writes a line at the cursor and erases what an older, longer line left to
-// its right. A line that fills the row needs no erase, and must not get one:
-// the cursor then waits past the last column and the erase would eat it.
+// Rows a line takes: region lines are clipped to one row; printed lines may
+// wrap in the terminal.
+int RowsOf(std::string_view line, int width) {
+  int cells = style::StringWidth(line);
+  return (width > 0 && cells > width) ? (cells + width - 1) / width : 1;
+}
+
+// Writes a line at the cursor (column 0), first erasing the row: erasing
+// after the text would leave tmux believing the row still holds the old,
+// longer content, which it re-flows into blank rows when the window narrows.
+// A printed line that wraps also gets the rest of its last row erased
+// (unless it ends exactly at the margin, where an erase would eat the last
+// cell).
 void WriteLine(std::string& out, std::string_view line, int width) {
+  out += kEraseLine;
   AppendStyled(out, line);
-  if (width <= 0 || style::StringWidth(line) < width) out += kEraseLine;
+  int cells = style::StringWidth(line);
+  if (width > 0 && cells > width && cells % width != 0) out += kEraseLine;
+}
+
+// Clears the rows from the cursor's row down, the cursor being at column 0
+// of the row `row` below the region's top. Erasing the whole screen from its
+// home position would make tmux (scroll-on-clear) copy the screen into the
+// scroll-back, so the row the cursor is on is erased on its own when it may
+// be the screen's first.
+void EraseFrom(std::string& out, int row, int rows_left) {
+  if (rows_left <= 0) return;
+  if (row > 0) {
+    out += kEraseBelow;
+    return;
+  }
+  out += kEraseLine;
+  if (rows_left > 1) {
+    out += "\n";
+    out += kEraseBelow;
+    out += "\x1b[A";
+  }
 }
 
 // Rows between the region's first line and the cursor (on its last line).
@@ -58,8 +89,7 @@ void WriteLine(std::string& out, std::string_view line, int width) {
 int RowsAbove(const Lines& shown, int shown_width, int width) {
   int rows = 0;
   for (size_t i = 0; i + 1 < shown.size(); ++i) {
-    int cells = style::StringWidth(shown[i]);
-    rows += (width > 0 && width < shown_width && cells > width) ? (cells + width - 1) / width : 1;
+    rows += width < shown_width ? RowsOf(shown[i], width) : 1;
   }
   return rows;
 }
@@ -69,18 +99,31 @@ std::string RepaintInline(const Lines& shown, int shown_width, const Lines& next
   std::string out;
   CursorUp(out, RowsAbove(shown, shown_width, width));
   out += "\r";
-  out += kEraseBelow;
+  int old_rows = RowsAbove(shown, shown_width, width) +
+                 (shown.empty() ? 0 : (width < shown_width ? RowsOf(shown.back(), width) : 1));
+  int rows = 0;  // rows written so far
   for (const std::string& block : printed) {
     for (const std::string& line : SplitLines(block)) {
-      AppendStyled(out, line);
+      WriteLine(out, line, width);
       out += "\r\n";
+      rows += RowsOf(line, width);
     }
+  }
+  if (next.empty()) {
+    EraseFrom(out, rows, old_rows - rows);
+    return out;
   }
   for (size_t i = 0; i < next.size(); ++i) {
     if (i > 0) out += "\r\n";
-    AppendStyled(out, next[i]);
+    WriteLine(out, next[i], width);
   }
-  if (!next.empty()) out += "\r";
+  rows += static_cast<int>(next.size());
+  if (old_rows > rows) {  // old rows remain below the new last line
+    out += "\r\n";
+    EraseFrom(out, rows, old_rows - rows);
+    out += "\x1b[A";
+  }
+  out += "\r";
   return out;
 }
 
@@ -123,7 +166,7 @@ std::string PatchInline(const Lines& shown, const Lines& next, int width) {
     down_to(m);
     if (!col0) out += "\r";
     col0 = true;
-    out += kEraseBelow;
+    EraseFrom(out, m, n - m);
     if (m > 0) out += "\x1b[A";
   } else {
     down_to(m - 1);

@@ -129,6 +129,28 @@ TEST_F(InlineTest, LongPrintedLinesWrapInsteadOfBeingCut) {
             (Rows{"$ history 1", "$ history 2", std::string(20, 'p'), std::string(10, 'p'), "live"}));
 }
 
+// A program started on a cleared screen has its region on the first row,
+// where erasing "to the end of the screen" would copy the screen into
+// tmux's scroll-back.
+TEST(InlineTopRowTest, RegionOnTheFirstRowLeavesNoCopiesInScrollback) {
+  VtScreen screen(20, 4);
+  Renderer r(false);
+  r.Resize(20, 4);
+  auto frame = [&](std::string_view view) { screen.Write(r.Render(view)); };
+  frame("live 1\nlive 2");
+  frame("");
+  frame("live 1\nlive 2");
+  frame("x");
+  frame("live 1\nlive 2");
+  for (int i = 0; i < 4; ++i) {
+    r.Print("p" + std::to_string(i));
+    frame("live 1\nlive 2");
+  }
+  r.Print("last");
+  frame("");
+  EXPECT_EQ(screen.History(), (Rows{"p0", "p1", "p2", "p3", "last"}));
+}
+
 TEST_F(InlineTest, RegionTallerThanTerminalShowsItsBottom) {
   std::string view;
   for (int i = 0; i < 12; ++i) view += "line " + std::to_string(i) + "\n";
@@ -156,16 +178,19 @@ TEST_F(InlineTest, WidthChangeRepaintsEveryLine) {
 TEST(InlineDiffTest, NarrowingAssumesReflowedLines) {
   // 25 cells at width 30 re-flow into 3 rows at width 10: the region's top
   // is 3 rows above its last line, not 1.
-  std::string out = InlineDiff({std::string(25, 'a'), "b"}, 30, {"c"}, 10, {});
-  EXPECT_TRUE(out.starts_with("\x1b[3A\r\x1b[J")) << out;
+  // Then "c" is drawn and the old rows below it are erased.
+  EXPECT_EQ(InlineDiff({std::string(25, 'a'), "b"}, 30, {"c"}, 10, {}),
+            "\x1b[3A\r\x1b[Kc\r\n\x1b[J\x1b[A\r");
   // Widening re-flows nothing.
-  out = InlineDiff({std::string(25, 'a'), "b"}, 30, {"c"}, 40, {});
-  EXPECT_TRUE(out.starts_with("\x1b[A\r\x1b[J")) << out;
+  EXPECT_EQ(InlineDiff({std::string(25, 'a'), "b"}, 30, {"c"}, 40, {}),
+            "\x1b[A\r\x1b[Kc\r\n\x1b[J\x1b[A\r");
 }
 
-TEST(InlineDiffTest, StyledLinesAreResetBeforeErasing) {
-  std::string out = InlineDiff({"x"}, 20, {"\x1b[31mred"}, 20, {});
-  EXPECT_NE(out.find("\x1b[31mred\x1b[0m\x1b[K"), std::string::npos) << out;
+TEST(InlineDiffTest, RowsAreErasedBeforeWritingAndStylesReset) {
+  // Erasing before the text keeps tmux from re-flowing old content later;
+  // the reset keeps the style from colouring the next erase.
+  EXPECT_EQ(InlineDiff({"x", "long old text"}, 20, {"\x1b[31mred", "y"}, 20, {}),
+            "\x1b[A\x1b[K\x1b[31mred\x1b[0m\r\n\x1b[Ky\r");
 }
 
 TEST(RendererTest, BeginAndRestoreSwitchModes) {

@@ -1,7 +1,8 @@
-// A small terminal emulator for tests: enough of xterm's behaviour (cursor
-// moves, erase, line feed with scrolling into a scroll-back, the pending
-// wrap at the right margin, alternate screen, private modes) to check what
-// rendered output leaves on screen.
+// A small terminal emulator for tests: enough of xterm's and tmux's
+// behaviour (cursor moves, erase, line feed with scrolling into a
+// scroll-back, the pending wrap at the right margin, tmux's scroll-on-clear,
+// alternate screen, private modes) to check what rendered output leaves on
+// screen and in the scroll-back.
 #pragma once
 
 #include <algorithm>
@@ -182,6 +183,7 @@ class VtScreen {
         break;
       case 'K': EraseLine(row_, p0 == 2 ? 0 : col_); break;
       case 'J':
+        if (!alt_ && row_ == 0 && col_ == 0 && (p0 == 0 || p0 == 2)) ScrollOnClear();
         if (p0 == 2) {
           rows_ = Blank();
         } else {
@@ -191,6 +193,14 @@ class VtScreen {
         break;
       default: break;
     }
+  }
+
+  // Like tmux (scroll-on-clear, on by default): clearing the whole normal
+  // screen from its home position moves what was on it into the scroll-back.
+  void ScrollOnClear() {
+    std::vector<std::string> rows = Rows();
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    scrollback_.insert(scrollback_.end(), rows.begin(), rows.end());
   }
 
   void SwitchScreen(bool to_alt) {
