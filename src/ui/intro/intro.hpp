@@ -12,6 +12,10 @@
 #include "ui/intro/boot.hpp"
 #include "ui/styles.hpp"
 
+namespace dovrel::platform {
+class Terminal;
+}
+
 namespace dovrel::intro {
 
 struct Options {
@@ -33,7 +37,9 @@ struct Outcome {
   std::optional<Error> err;
 };
 
-/// Plays the intro and blocks until it ends.
+/// Plays the intro on the process's terminal and blocks until it ends.
 Outcome Run(const Context& ctx, Options opt);
+/// The same on a given terminal (tests use a scripted one).
+Outcome Run(const Context& ctx, Options opt, platform::Terminal& terminal);
 
 }  // namespace dovrel::intro
