@@ -1,0 +1,161 @@
+// Cost of one intro frame (clear, rain, logo, text, render) on large
+// screens. The grid's output is set against a baseline measured in the same
+// run: the same cells written with one uncached colour escape per character,
+// as a renderer without prefix caching or runs would. Prints time and bytes
+// per frame, the share of the 60 Hz budget, and the ratios to the baseline.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "style/style.hpp"
+#include "ui/intro/model.hpp"
+#include "ui/styles.hpp"
+#include "ui/theme.hpp"
+
+namespace {
+
+using namespace dovrel;
+using namespace std::chrono_literals;
+
+// A model of w × h cells showing its frame `at` after the start.
+intro::model frameModel(int w, int h, std::chrono::milliseconds at) {
+  intro::Options o;
+  o.Styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
+  o.Tagline = "terminal-native ai engineering  ·  v0.3.1";
+  const char* labels[] = {"establishing secure uplink", "authenticating operator", "loading neural cores",
+                          "syncing skills", "discord presence"};
+  for (const char* l : labels) o.Steps.push_back({l, [](const Context&) { return intro::Result{}; }});
+  intro::model m = intro::newModel(Context::Background(), std::move(o), intro::pcg(1, 2));
+  m.Init();
+  m.Update(runtime::WindowSizeMsg{w, h});
+  for (std::size_t i = 0; i < m.results.size(); ++i) m.Update(intro::stepMsg{i, {"api.example.test", intro::StatusOK}});
+  // Lines start on the ticks that pass their due times.
+  for (auto t = 0ms; t < at; t += 16ms) m.Update(intro::tickMsg{m.start + t});
+  m.Update(intro::tickMsg{m.start + at});
+  return m;
+}
+
+// The same grid, one escape per painted cell and no cache.
+std::string naiveRender(const intro::grid& g) {
+  std::string out;
+  for (int y = 0; y < g.h; ++y) {
+    if (y > 0) out += '\n';
+    for (int x = 0; x < g.w; ++x) {
+      const intro::cell& c = g.cells[static_cast<std::size_t>(x + y * g.w)];
+      if (c.r == 0) {
+        out += ' ';
+        continue;
+      }
+      if (!c.color.empty()) out += style::ForegroundSequence(c.color, style::CurrentProfile());
+      intro::appendUtf8(out, c.r);
+      if (!c.color.empty()) out += style::kReset;
+    }
+  }
+  return out;
+}
+
+void BM_IntroFrame(benchmark::State& state) {
+  style::SetProfile(style::Profile::TrueColor);
+  intro::model m = frameModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                std::chrono::milliseconds(state.range(2)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string frame = m.View();
+    bytes = frame.size();
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+}
+
+// Output alone, on the frame painted once: cached prefixes and runs …
+void BM_GridRender(benchmark::State& state) {
+  style::SetProfile(style::Profile::TrueColor);
+  intro::model m = frameModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                std::chrono::milliseconds(state.range(2)));
+  m.View();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string frame = m.grid.render();
+    bytes = frame.size();
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+}
+
+// … against one uncached escape per character.
+void BM_NaiveRender(benchmark::State& state) {
+  style::SetProfile(style::Profile::TrueColor);
+  intro::model m = frameModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                                std::chrono::milliseconds(state.range(2)));
+  m.View();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string frame = naiveRender(m.grid);
+    bytes = frame.size();
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+}
+
+// Sizes, and two moments: 1.5 s (rain dissolving, letters flying in) and
+// 4.5 s (logo shimmering, tagline and boot lines typed).
+void frames(benchmark::internal::Benchmark* b) {
+  for (auto [w, h] : {std::pair{200, 60}, std::pair{400, 120}}) {
+    for (int at : {1500, 4500}) b->Args({w, h, at});
+  }
+  b->ArgNames({"w", "h", "ms"})->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_IntroFrame)->Apply(frames);
+BENCHMARK(BM_GridRender)->Apply(frames);
+BENCHMARK(BM_NaiveRender)->Apply(frames);
+
+// Prints, after the table, each size's frame time as a share of the 60 Hz
+// budget and its time and bytes against the naive baseline.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      const std::string name = r.benchmark_name();
+      const auto slash = name.find('/');
+      const std::string kind = name.substr(0, slash);
+      const std::string size = name.substr(slash + 1);
+      // CPU time: the machine is shared, wall time says more about the neighbours.
+      figures_[size][kind] = {r.GetAdjustedCPUTime(), r.counters.at("bytes_per_frame").value};
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const auto& [size, kinds] : figures_) {
+      const auto frame = kinds.find("BM_IntroFrame");
+      const auto render = kinds.find("BM_GridRender");
+      const auto naive = kinds.find("BM_NaiveRender");
+      if (frame == kinds.end() || render == kinds.end() || naive == kinds.end()) continue;
+      const double us = frame->second.first;
+      fmt::print("intro frame {}: {:.1f} us = {:.2f} % of a 16.7 ms frame, {:.0f} bytes; "
+                 "render vs one escape per cell: time x{:.2f}, bytes x{:.2f}\n",
+                 size, us, us / 16666.7 * 100, frame->second.second,
+                 render->second.first / naive->second.first, render->second.second / naive->second.second);
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, std::pair<double, double>>> figures_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
