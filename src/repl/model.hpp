@@ -1,0 +1,170 @@
+// The chat screen's state and its operations. One `model` lives for one run
+// of the screen and is touched only on the runtime's update loop: keys,
+// sizes, ticks and the results of background work all arrive in `Update`
+// one at a time, so nothing here is locked. Background tasks get copies of
+// what they need and answer with one message (a turn, through its queue).
+//
+// The operations are grouped by file: update.cpp (the loop and the keys),
+// turn.cpp (sending, streaming, finishing a turn), view.cpp (the live
+// region), render.cpp (Markdown), commands*.cpp (slash commands), and one
+// file each for menus, palette, attachments, compaction and cards.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "api/records.hpp"
+#include "client/message.hpp"
+#include "core/context.hpp"
+#include "core/error.hpp"
+#include "markdown/renderer.hpp"
+#include "repl/menu.hpp"
+#include "repl/messages.hpp"
+#include "repl/palette.hpp"
+#include "repl/queue.hpp"
+#include "repl/repl.hpp"
+#include "runtime/program.hpp"
+#include "ui/styles.hpp"
+#include "widget/input.hpp"
+
+namespace dovrel::repl {
+
+using Clock = std::chrono::steady_clock;
+
+/// Capacity of a turn's queue.
+inline constexpr std::size_t kQueueCapacity = 128;
+/// Period of the frame tick that animates the live view.
+inline constexpr std::chrono::milliseconds kFramePeriod{80};
+
+/// A submitted text with its attachments: the text to send (the text
+/// followed by one block per attached file) and the attached paths.
+struct expansion {
+  std::string prompt;
+  std::vector<std::string> files;
+};
+
+enum class direction { up, down };
+
+struct model final : runtime::Model {
+  /// `newModel`: the input widget configured for chat, a new conversation id,
+  /// the usage of the options, the styles of the options.
+  model(Context ctx, Options opt);
+  /// Cancels a turn still streaming and waits for its task.
+  ~model() override;
+  model(const model&) = delete;
+  model& operator=(const model&) = delete;
+
+  // --- Runtime entry points (update.cpp, view.cpp) --------------------------
+  runtime::Cmd Init() override;
+  runtime::Cmd Update(const runtime::Msg& msg) override;
+  std::string View() override;
+
+  // --- Update loop and keys (update.cpp) -------------------------------------
+  runtime::Cmd onKey(const runtime::KeyMsg& key);
+  void browseHistory(direction dir);
+  /// The input's height follows its line count, 1 to 8 rows.
+  void resizeInput();
+  void setStyles(ui::Styles styles);
+  /// Closes the open menu and gives the input the focus back; returns the
+  /// cursor's blink command.
+  runtime::Cmd closeMenu();
+  runtime::Cmd fetchModels();
+  /// The content of the last assistant message, or "" when there is none.
+  std::string lastAnswer() const;
+  /// 80 ms, then a frameMsg.
+  static runtime::Cmd frameTick();
+  /// The next message of `q`, or no message once it is closed.
+  static runtime::Cmd waitEvent(std::shared_ptr<eventQueue> q);
+
+  // --- Turns (turn.cpp) ------------------------------------------------------
+  runtime::Cmd submit();
+  runtime::Cmd send(std::string display, std::string prompt, std::vector<std::string> files);
+  runtime::Cmd finish(const api::UsageDelta& delta, const std::optional<Error>& err);
+  runtime::Cmd explain(const Error& err);
+  /// The rate-limit line for `left` time remaining.
+  std::string countdown(Clock::duration left) const;
+  runtime::Cmd cmdRetry(std::string_view arg);
+  /// Writes the conversation; failures are ignored (it stays in memory).
+  void save();
+
+  // --- Layout (view.cpp, render.cpp) -----------------------------------------
+  std::string liveView() const;
+  std::string spinner() const;
+  std::string inputBox() const;
+  std::string statusBar() const;
+  /// `markdown` rendered for the current width, or unchanged without a renderer.
+  std::string render(std::string_view markdown);
+
+  // --- Slash commands (commands*.cpp) ----------------------------------------
+  /// Runs one command line ("/name argument").
+  runtime::Cmd command(std::string_view line);
+
+  // --- Palette, attachments, menus, compaction, cards ------------------------
+  std::vector<suggestion> suggestions();
+  void applySuggestion(const suggestion& entry);
+  std::string paletteView(const std::vector<suggestion>& entries) const;
+  expansion expandFiles(std::string_view text);
+  runtime::Cmd onMenuKey(const runtime::KeyMsg& key);
+  std::string menuView() const;
+  runtime::Cmd cmdMenu(std::string_view arg);
+  runtime::Cmd cmdModel(std::string_view arg);
+  void onCompact(std::string summary, std::optional<Error> err);
+  std::string usageCard() const;
+
+  // --- State -----------------------------------------------------------------
+  Context ctx;  // the run's context; parent of every request
+  Options opt;
+  ui::Styles s;
+  int w = 0;  // terminal size; 0 until the first WindowSizeMsg
+  int h = 0;
+  widget::Input input;
+  std::optional<markdown::Renderer> md;  // built for `w`
+  std::string modelName;
+  std::string sessionID;
+  std::vector<client::Message> history;  // user and assistant turns, never the system prompt
+  std::vector<std::string> inputHist;    // accepted inputs, oldest first
+  int histPos = 0;                       // == inputHist.size() when not browsing
+  std::optional<repl::menu> menu;
+  bool pickAfterFetch = false;
+  int suggestPos = 0;
+  std::optional<std::vector<std::string>> files;  // project files; absent until built
+  bool streaming = false;
+  bool compacting = false;
+  std::function<void()> cancel;  // cancels the current turn's request
+  std::shared_ptr<eventQueue> events;
+  std::string answer;
+  std::string reasoning;
+  std::string live;  // `answer` rendered at the last frame
+  bool dirty = false;
+  Clock::time_point started{};
+  std::int64_t frame = 0;
+  bool ticking = false;
+  api::Usage usage;
+  std::int64_t sessionTokens = 0;
+  std::string notice;  // one styled line; empty for none
+  Clock::time_point retryUntil{};
+  Clock::time_point quitArmedAt{};
+
+ private:
+  runtime::Cmd onWindowSize(const runtime::WindowSizeMsg& size);
+  runtime::Cmd onFrame(const frameMsg& f);
+  runtime::Cmd onPaletteKey(const runtime::KeyMsg& key, const std::vector<suggestion>& entries);
+  runtime::Cmd onCtrlC();
+  runtime::Cmd toWidget(const runtime::Msg& msg);
+  void setError(const Error& err);
+  /// Starts the frame tick chain unless one is running.
+  runtime::Cmd startTicking();
+  /// Stops a turn's task still running and waits for it.
+  void stopTask();
+
+  std::thread task_;  // the current (or last) turn's background task
+};
+
+}  // namespace dovrel::repl
