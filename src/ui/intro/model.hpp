@@ -18,7 +18,6 @@
 
 namespace dovrel::intro {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::nanoseconds;
 
 /// Marks a time that has not happened yet (a line not started, a result not in).
