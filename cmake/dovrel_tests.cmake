@@ -28,3 +28,9 @@ foreach(script ${e2e_scripts})
   set_tests_properties(e2e_${case} PROPERTIES TIMEOUT 300 ENVIRONMENT
     "DOVREL_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};DOVREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endforeach()
+
+# The client's tests talk to a small loopback HTTP service of their own.
+if(TARGET client_tests)
+  pkg_check_modules(httplib REQUIRED IMPORTED_TARGET cpp-httplib)
+  target_link_libraries(client_tests PRIVATE PkgConfig::httplib)
+endif()

@@ -1,0 +1,34 @@
+// The body of a chat completion request: the conversation, the model id and
+// the stream switch, written in the member order "messages", "model", "stream".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/message.hpp"
+
+namespace dovrel::client {
+
+struct chatRequest {
+  std::vector<Message> Messages;
+  std::string Model;
+  bool Stream = true;
+};
+
+template <class J>
+void to_json(J& j, const chatRequest& r) {
+  j = J::object();
+  j["messages"] = r.Messages;
+  j["model"] = r.Model;
+  j["stream"] = r.Stream;
+}
+
+template <class J>
+void from_json(const J& j, chatRequest& r) {
+  api::json_detail::RequireObject(j, "chatRequest");
+  api::json_detail::Read(j, "messages", r.Messages);
+  api::json_detail::Read(j, "model", r.Model);
+  api::json_detail::Read(j, "stream", r.Stream);
+}
+
+}  // namespace dovrel::client

@@ -1,0 +1,174 @@
+#include "client/client.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "config/build.hpp"
+
+namespace dovrel::client {
+namespace {
+
+constexpr size_t kMaxErrorBody = 65536;
+// A token with this little life left is refreshed before use, so it cannot
+// expire while the request is on its way.
+constexpr auto kRefreshMargin = std::chrono::seconds(30);
+
+api::Time Now() { return std::chrono::time_point_cast<api::Time::duration>(std::chrono::system_clock::now()); }
+
+}  // namespace
+
+std::shared_ptr<Client> Client::New(std::string_view base_url, std::shared_ptr<TokenStore> store) {
+  while (base_url.ends_with('/')) base_url.remove_suffix(1);
+  return std::shared_ptr<Client>(new Client(std::string(base_url), std::move(store)));
+}
+
+Client::Client(std::string base, std::shared_ptr<TokenStore> store)
+    : base_(std::move(base)), store_(std::move(store)) {}
+
+Result<http::Response> Client::send(const Context& ctx, std::string_view method,
+                                    std::string_view path, std::optional<std::string_view> body,
+                                    std::string_view access_token) {
+  http::Request req;
+  req.Method = std::string(method);
+  req.URL = base_ + std::string(path);
+  if (auto ok = http::CheckURL(req.URL); !ok) return std::unexpected(ok.error());
+  if (body) {
+    req.Body = std::string(*body);
+    req.Headers.emplace_back("Content-Type: application/json");
+  }
+  if (!access_token.empty()) req.Headers.push_back(fmt::format("Authorization: Bearer {}", access_token));
+  req.Headers.push_back(fmt::format("User-Agent: dovrel-cli/{}", config::buildVersion));
+
+  auto resp = hc_.Do(ctx, std::move(req));
+  if (resp) return resp;
+  if (ctx.Done()) return Fail(ctx.Err());
+  return Fail(Error::Wrap("cannot reach Dovrel API", resp.error()));
+}
+
+dovrel::Error Client::readErr(http::Response resp) {
+  APIError e;
+  e.Status = resp.Status();
+  if (auto retry = resp.Header("Retry-After")) e.RetryAfter = parseRetryAfter(*retry);
+  // A body we cannot read or decode is no error of its own: the envelope is empty.
+  auto body = resp.ReadAll(kMaxErrorBody);
+  api::ErrorBody envelope;
+  if (body && api::DecodeInto(*body, envelope)) {
+    e.Code = envelope.Error.Code;
+    e.Message = envelope.Error.Message;
+  }
+  if (e.Message.empty()) e.Message = fmt::format("server returned HTTP {}", e.Status);
+  return MakeAPIError(std::move(e));
+}
+
+Result<std::string> Client::successBody(http::Response resp, bool read) {
+  if (resp.Status() >= 300) return Fail(readErr(std::move(resp)));
+  if (!read) {
+    resp.Close();
+    return std::string();
+  }
+  return resp.ReadAll();
+}
+
+Result<std::string> Client::token(const Context& ctx, bool force) {
+  std::lock_guard lock(mu_);
+  if (!tok_) {
+    auto loaded = store_->Load();
+    if (!loaded) return Fail(ErrNotLoggedIn);
+    tok_ = std::move(*loaded);
+  }
+  if (!force && Now() + kRefreshMargin < tok_->ExpiresAt) return tok_->AccessToken;
+
+  auto resp = send(ctx, "POST", "/v1/auth/refresh", api::Encode(api::RefreshRequest{tok_->RefreshToken}));
+  if (!resp) return std::unexpected(resp.error());
+  api::TokenResponse fresh;
+  if (auto ok = decodeJSON(std::move(*resp), &fresh); !ok) {
+    const APIError* refused = ok.error().As<APIError>();
+    if (refused != nullptr && refused->Status == 401) {
+      tok_.reset();
+      (void)store_->Clear();  // the sign-in is gone either way
+      return Fail(ErrNotLoggedIn);
+    }
+    return std::unexpected(ok.error());
+  }
+  tok_ = fresh;
+  if (auto saved = store_->Save(fresh); !saved) return std::unexpected(saved.error());
+  return fresh.AccessToken;
+}
+
+Result<> Client::setTokens(const api::TokenResponse& tok) {
+  {
+    std::lock_guard lock(mu_);
+    tok_ = tok;
+  }
+  return store_->Save(tok);
+}
+
+Result<http::Response> Client::authed(const Context& ctx, std::string_view method,
+                                      std::string_view path, std::optional<std::string_view> body) {
+  auto access = token(ctx, false);
+  if (!access) return std::unexpected(access.error());
+  auto resp = send(ctx, method, path, body, *access);
+  if (!resp || resp->Status() != 401) return resp;
+  resp->Close();
+  access = token(ctx, true);
+  if (!access) return std::unexpected(access.error());
+  return send(ctx, method, path, body, *access);
+}
+
+Result<api::Me> Client::Me(const Context& ctx) {
+  api::Me me;
+  if (auto ok = getJSON(ctx, "/v1/me", me); !ok) return std::unexpected(ok.error());
+  return me;
+}
+
+Result<api::Usage> Client::Usage(const Context& ctx) {
+  api::Usage usage;
+  if (auto ok = getJSON(ctx, "/v1/me/usage", usage); !ok) return std::unexpected(ok.error());
+  return usage;
+}
+
+Result<std::vector<api::Model>> Client::Models(const Context& ctx) {
+  std::vector<api::Model> models;
+  if (auto ok = getJSON(ctx, "/v1/models", models); !ok) return std::unexpected(ok.error());
+  return models;
+}
+
+Result<api::DeviceStartResponse> Client::DeviceStart(const Context& ctx) {
+  auto resp = send(ctx, "POST", "/v1/auth/device");
+  if (!resp) return std::unexpected(resp.error());
+  api::DeviceStartResponse start;
+  if (auto ok = decodeJSON(std::move(*resp), &start); !ok) return std::unexpected(ok.error());
+  return start;
+}
+
+Result<> Client::DeviceToken(const Context& ctx, std::string_view device_code) {
+  auto resp = send(ctx, "POST", "/v1/auth/token",
+                   api::Encode(api::DeviceTokenRequest{std::string(device_code)}));
+  if (!resp) return std::unexpected(resp.error());
+  api::TokenResponse tok;
+  if (auto ok = decodeJSON(std::move(*resp), &tok); !ok) return ok;
+  return setTokens(tok);
+}
+
+Result<> Client::Logout(const Context& ctx) {
+  std::string refresh;
+  {
+    std::lock_guard lock(mu_);
+    if (!tok_) {
+      if (auto loaded = store_->Load()) tok_ = std::move(*loaded);
+    }
+    if (tok_) refresh = tok_->RefreshToken;
+  }
+  if (!refresh.empty()) {
+    // Best effort: the local sign-in goes away whatever the service says.
+    (void)authed(ctx, "POST", "/v1/auth/logout", api::Encode(api::RefreshRequest{refresh}));
+  }
+  {
+    std::lock_guard lock(mu_);
+    tok_.reset();
+  }
+  return store_->Clear();
+}
+
+}  // namespace dovrel::client

@@ -1,0 +1,38 @@
+// Reads one ordinary data line of the chat stream,
+//   {"choices":[{"delta":{"content":"..","reasoning_content":"..","reasoning":".."}}]}
+// without building a JSON document: a SAX pass picks out the three texts of
+// each choice and skips everything else. The choice records are reused from
+// line to line, so a long answer does not allocate per piece. The rules are
+// those of a strict record decoder: unknown members are ignored, null counts
+// as absent, and a known member of the wrong type makes the whole line invalid.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dovrel::client {
+
+class ChunkParser {
+ public:
+  struct Choice {
+    std::string Content;
+    std::string ReasoningContent;
+    std::string Reasoning;
+  };
+
+  /// Reads `payload`; false when it is not valid JSON of the chunk's shape.
+  bool Parse(std::string_view payload);
+  /// The choices of the last successful Parse, in array order.
+  std::span<const Choice> Choices() const { return {choices_.data(), count_}; }
+
+ private:
+  friend class ChunkSax;
+  Choice& AddChoice();
+
+  std::vector<Choice> choices_;
+  size_t count_ = 0;
+};
+
+}  // namespace dovrel::client

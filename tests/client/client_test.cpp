@@ -1,0 +1,369 @@
+#include "client/client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <thread>
+
+#include "client/memory_store.hpp"
+#include "client/fake_service.hpp"
+
+namespace dovrel::client {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeService;
+using testing::Pair;
+using testing::Reply;
+
+constexpr const char* kMe = R"({"id":"u1","handle":"ada","plan":{"name":"pro"}})";
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SignIn(std::chrono::seconds life) { ASSERT_TRUE(store_->Save(Pair("acc-1", "ref-1", life))); }
+
+  // Refresh answers with the pair acc-2/ref-2, valid for an hour.
+  void ServeRefresh() {
+    svc_.Handle("POST", "/v1/auth/refresh", Reply(200, api::Encode(Pair("acc-2", "ref-2", 3600s))));
+  }
+
+  // /v1/me accepts only `access`; any other bearer gets 401.
+  void ServeMeFor(std::string access) {
+    svc_.Handle("GET", "/v1/me", [access](const httplib::Request& req, httplib::Response& res) {
+      bool ok = req.get_header_value("Authorization") == "Bearer " + access;
+      res.status = ok ? 200 : 401;
+      res.set_content(ok ? kMe : R"({"error":{"code":"unauthorized","message":"bad token"}})",
+                      "application/json");
+    });
+  }
+
+  FakeService svc_;
+  std::shared_ptr<MemoryStore> store_ = std::make_shared<MemoryStore>();
+  // Declared after the service so it is gone (connections closed) before the service stops.
+  std::shared_ptr<Client> client_ = Client::New(svc_.URL() + "//", store_);
+  Context ctx_ = Context::Background();
+};
+
+TEST_F(ClientTest, RequestsCarryTheirHeadersAndBodies) {
+  SignIn(3600s);
+  ServeMeFor("acc-1");
+  svc_.Handle("POST", "/v1/auth/device", Reply(200, R"({"device_code":"dc","interval":5})"));
+  svc_.Handle("POST", "/v1/chat/completions", Reply(200, "data: [DONE]\n"));
+
+  ASSERT_TRUE(client_->Me(ctx_));
+  auto start = client_->DeviceStart(ctx_);
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->DeviceCode, "dc");
+  EXPECT_EQ(start->Interval, 5);
+  auto chat = client_->ChatStream(ctx_, "m1", {{"system", "be brief"}, {"user", "hi \"you\""}}, {});
+  ASSERT_FALSE(chat.Err) << chat.Err->Message();
+
+  auto seen = svc_.Seen();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].path, "/v1/me");
+  EXPECT_EQ(seen[0].Header("Authorization"), "Bearer acc-1");
+  EXPECT_EQ(seen[0].Header("User-Agent"), "dovrel-cli/0.3.1");
+  EXPECT_EQ(seen[0].Header("Content-Type"), "<absent>");
+
+  EXPECT_EQ(seen[1].method, "POST");
+  EXPECT_EQ(seen[1].path, "/v1/auth/device");
+  EXPECT_EQ(seen[1].Header("Authorization"), "<absent>");
+  EXPECT_EQ(seen[1].Header("Content-Type"), "<absent>");
+  EXPECT_EQ(seen[1].body, "");
+
+  EXPECT_EQ(seen[2].path, "/v1/chat/completions");
+  EXPECT_EQ(seen[2].Header("Content-Type"), "application/json");
+  EXPECT_EQ(seen[2].Header("Authorization"), "Bearer acc-1");
+  EXPECT_EQ(seen[2].Header("User-Agent"), "dovrel-cli/0.3.1");
+  EXPECT_EQ(seen[2].body,
+            R"({"messages":[{"role":"system","content":"be brief"},{"role":"user","content":"hi \"you\""}],)"
+            R"("model":"m1","stream":true})");
+}
+
+TEST_F(ClientTest, RefreshesOnlyWithin30SecondsOfExpiry) {
+  struct Case {
+    const char* name;
+    std::chrono::seconds life;
+    bool refreshes;
+  } cases[] = {
+      {"expires in 20 s", 20s, true},
+      {"expires in 40 s", 40s, false},
+      {"expired", -5s, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeService svc;
+    auto store = std::make_shared<MemoryStore>(Pair("acc-1", "ref-1", c.life));
+    auto client = Client::New(svc.URL(), store);
+    svc.Handle("POST", "/v1/auth/refresh", Reply(200, api::Encode(Pair("acc-2", "ref-2", 3600s))));
+    svc.Handle("GET", "/v1/me", Reply(200, kMe));
+
+    auto me = client->Me(ctx_);
+    ASSERT_TRUE(me) << me.error().Message();
+    EXPECT_EQ(me->Handle, "ada");
+    auto seen = svc.Seen();
+    ASSERT_EQ(seen.size(), c.refreshes ? 2u : 1u);
+    if (c.refreshes) {
+      EXPECT_EQ(seen[0].path, "/v1/auth/refresh");
+      EXPECT_EQ(seen[0].body, R"({"refresh_token":"ref-1"})");
+      EXPECT_EQ(seen[0].Header("Authorization"), "<absent>");
+      EXPECT_EQ(store->Stored()->RefreshToken, "ref-2");
+    }
+    EXPECT_EQ(seen.back().Header("Authorization"), c.refreshes ? "Bearer acc-2" : "Bearer acc-1");
+  }
+}
+
+TEST_F(ClientTest, ParallelCallersShareOneRefresh) {
+  SignIn(-1s);
+  svc_.Handle("POST", "/v1/auth/refresh", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(100ms);  // keeps the other callers waiting on the lock
+    res.set_content(api::Encode(Pair("acc-2", "ref-2", 3600s)), "application/json");
+  });
+  ServeMeFor("acc-2");
+
+  std::vector<std::thread> callers;
+  std::vector<Result<api::Me>> results(4);
+  for (auto& r : results) callers.emplace_back([&] { r = client_->Me(ctx_); });
+  for (auto& t : callers) t.join();
+
+  for (const auto& r : results) EXPECT_TRUE(r) << r.error().Message();
+  EXPECT_EQ(svc_.Count("/v1/auth/refresh"), 1);
+  EXPECT_EQ(svc_.Count("/v1/me"), 4);
+}
+
+TEST_F(ClientTest, Unauthorized401ForcesOneRefreshAndOneResend) {
+  SignIn(3600s);
+  ServeRefresh();
+  ServeMeFor("acc-2");  // the stored token looks valid but is refused
+
+  auto me = client_->Me(ctx_);
+  ASSERT_TRUE(me) << me.error().Message();
+  EXPECT_EQ(svc_.Count("/v1/auth/refresh"), 1);
+  EXPECT_EQ(svc_.Count("/v1/me"), 2);
+
+  // A second refusal after the refresh reaches the caller; no third attempt.
+  ServeMeFor("nobody");
+  auto again = client_->Me(ctx_);
+  ASSERT_FALSE(again);
+  const APIError* api = again.error().As<APIError>();
+  ASSERT_NE(api, nullptr);
+  EXPECT_EQ(api->Status, 401);
+  EXPECT_EQ(again.error().Message(), "bad token");
+  EXPECT_EQ(svc_.Count("/v1/auth/refresh"), 2);
+  EXPECT_EQ(svc_.Count("/v1/me"), 4);
+}
+
+TEST_F(ClientTest, RefreshRefusedWith401ForgetsTheSignIn) {
+  SignIn(-1s);
+  svc_.Handle("POST", "/v1/auth/refresh", Reply(401, R"({"error":{"code":"invalid_grant","message":"x"}})"));
+
+  auto me = client_->Me(ctx_);
+  ASSERT_FALSE(me);
+  EXPECT_TRUE(me.error().Is(ErrNotLoggedIn));
+  EXPECT_EQ(me.error().Message(), "not logged in, run: dovrel login");
+  EXPECT_FALSE(store_->Stored().has_value());
+
+  auto later = client_->Usage(ctx_);
+  ASSERT_FALSE(later);
+  EXPECT_TRUE(later.error().Is(ErrNotLoggedIn));
+  EXPECT_EQ(svc_.Seen().size(), 1u);  // the later call never reached the service
+}
+
+TEST_F(ClientTest, RefreshFailingOtherwiseKeepsTheSignIn) {
+  SignIn(-1s);
+  svc_.Handle("POST", "/v1/auth/refresh", Reply(503, R"({"error":{"code":"busy","message":"try later"}})"));
+
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    auto me = client_->Me(ctx_);
+    ASSERT_FALSE(me);
+    ASSERT_NE(me.error().As<APIError>(), nullptr);
+    EXPECT_EQ(me.error().As<APIError>()->Status, 503);
+    EXPECT_TRUE(IsCode(me.error(), "busy"));
+    EXPECT_EQ(store_->Stored()->RefreshToken, "ref-1");
+    EXPECT_EQ(svc_.Count("/v1/auth/refresh"), attempt);
+  }
+}
+
+TEST_F(ClientTest, UnsavableRefreshIsReportedButUsed) {
+  SignIn(-1s);
+  ServeRefresh();
+  ServeMeFor("acc-2");
+  store_->FailSaves(Error("write keyring: locked"));
+
+  auto first = client_->Me(ctx_);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().Message(), "write keyring: locked");
+
+  auto second = client_->Me(ctx_);  // the new pair is kept in memory
+  ASSERT_TRUE(second) << second.error().Message();
+  EXPECT_EQ(svc_.Count("/v1/auth/refresh"), 1);
+}
+
+TEST_F(ClientTest, NoStoredPairIsNotLoggedIn) {
+  auto me = client_->Me(ctx_);
+  ASSERT_FALSE(me);
+  EXPECT_TRUE(me.error().Is(ErrNotLoggedIn));
+  EXPECT_FALSE(IsCode(me.error(), ""));  // not an answer of the service at all
+  EXPECT_TRUE(svc_.Seen().empty());
+}
+
+TEST_F(ClientTest, ErrorAnswersBecomeAPIErrors) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    std::string retry_after;
+    std::string message;
+    std::string code;
+    std::chrono::seconds retry;
+  } cases[] = {
+      {"envelope", 429, R"({"error":{"code":"rate_limited","message":"slow down"}})", "7", "slow down",
+       "rate_limited", 7s},
+      {"http date", 429, R"({"error":{"code":"rate_limited","message":"slow down"}})",
+       "Wed, 21 Oct 2015 07:28:00 GMT", "slow down", "rate_limited", 0s},
+      {"empty body", 502, "", "", "server returned HTTP 502", "", 0s},
+      {"not json", 500, "<html>oops</html>", "", "server returned HTTP 500", "", 0s},
+      {"wrong shape", 500, R"({"error":"boom"})", "", "server returned HTTP 500", "", 0s},
+      {"code only", 403, R"({"error":{"code":"model_not_allowed"}})", "", "server returned HTTP 403",
+       "model_not_allowed", 0s},
+  };
+  SignIn(3600s);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    svc_.Handle("GET", "/v1/me/usage", [&c](const httplib::Request&, httplib::Response& res) {
+      res.status = c.status;
+      if (!c.retry_after.empty()) res.set_header("Retry-After", c.retry_after);
+      res.set_content(c.body, "application/json");
+    });
+    auto usage = client_->Usage(ctx_);
+    ASSERT_FALSE(usage);
+    const APIError* api = usage.error().As<APIError>();
+    ASSERT_NE(api, nullptr);
+    EXPECT_EQ(api->Status, c.status);
+    EXPECT_EQ(api->Code, c.code);
+    EXPECT_EQ(api->Message, c.message);
+    EXPECT_EQ(usage.error().Message(), c.message);
+    EXPECT_EQ(api->RetryAfter, c.retry);
+    EXPECT_TRUE(IsCode(usage.error(), c.code));
+    EXPECT_FALSE(IsCode(usage.error(), "rate"));
+  }
+}
+
+TEST_F(ClientTest, SuccessWithUnexpectedBodyIsADecodeError) {
+  SignIn(3600s);
+  svc_.Handle("GET", "/v1/models", Reply(200, R"({"not":"a list"})"));
+  auto models = client_->Models(ctx_);
+  ASSERT_FALSE(models);
+  EXPECT_EQ(models.error().As<APIError>(), nullptr);
+
+  svc_.Handle("GET", "/v1/models", Reply(200, R"([{"alias":"a","allowed":true,"available":true},{"alias":"b"}])"));
+  models = client_->Models(ctx_);
+  ASSERT_TRUE(models) << models.error().Message();
+  ASSERT_EQ(models->size(), 2u);
+  EXPECT_EQ((*models)[0].Alias, "a");
+  EXPECT_EQ((*models)[1].Alias, "b");
+}
+
+TEST_F(ClientTest, UnreachableServiceAndMalformedURL) {
+  SignIn(3600s);
+  svc_.Stop();
+  auto me = client_->Me(ctx_);
+  ASSERT_FALSE(me);
+  EXPECT_TRUE(me.error().Message().starts_with("cannot reach Dovrel API: ")) << me.error().Message();
+  EXPECT_FALSE(IsCanceled(me.error()));
+  EXPECT_EQ(me.error().Message().find("acc-1"), std::string::npos);
+
+  auto bad = Client::New("http://[::1", store_)->Me(ctx_);
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().Message().starts_with("parse \"http://[::1/v1/me\": ")) << bad.error().Message();
+}
+
+TEST_F(ClientTest, DeviceTokenSavesThePairOrReportsPending) {
+  svc_.Handle("POST", "/v1/auth/token",
+              Reply(400, R"({"error":{"code":"authorization_pending","message":"waiting"}})"));
+  auto pending = client_->DeviceToken(ctx_, "dc");
+  ASSERT_FALSE(pending);
+  EXPECT_TRUE(IsCode(pending.error(), "authorization_pending"));
+  EXPECT_FALSE(store_->Stored().has_value());
+
+  svc_.Handle("POST", "/v1/auth/token", Reply(200, api::Encode(Pair("acc-9", "ref-9", 3600s))));
+  ASSERT_TRUE(client_->DeviceToken(ctx_, "dc"));
+  EXPECT_EQ(store_->Stored()->RefreshToken, "ref-9");
+  EXPECT_EQ(svc_.Seen().back().body, R"({"device_code":"dc"})");
+
+  ServeMeFor("acc-9");  // the pair is in use at once
+  EXPECT_TRUE(client_->Me(ctx_));
+}
+
+TEST_F(ClientTest, LogoutSendsTheRefreshTokenAndClears) {
+  SignIn(3600s);
+  svc_.Handle("POST", "/v1/auth/logout", Reply(204, ""));
+  ASSERT_TRUE(client_->Logout(ctx_));
+  auto seen = svc_.Seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].body, R"({"refresh_token":"ref-1"})");
+  EXPECT_EQ(seen[0].Header("Authorization"), "Bearer acc-1");
+  EXPECT_FALSE(store_->Stored().has_value());
+  EXPECT_TRUE(client_->Me(ctx_).error().Is(ErrNotLoggedIn));
+}
+
+TEST_F(ClientTest, LogoutWithoutStoredPairSendsNothing) {
+  ASSERT_TRUE(client_->Logout(ctx_));
+  EXPECT_TRUE(svc_.Seen().empty());
+  EXPECT_EQ(store_->Clears(), 1);
+}
+
+TEST_F(ClientTest, LogoutWhileUnreachableStillClears) {
+  SignIn(3600s);
+  svc_.Stop();
+  ASSERT_TRUE(client_->Logout(ctx_));
+  EXPECT_FALSE(store_->Stored().has_value());
+}
+
+TEST_F(ClientTest, CancelledContextEndsAStalledRequest) {
+  SignIn(3600s);
+  std::mutex mu;
+  std::condition_variable cv;
+  bool release = false;
+  svc_.Handle("GET", "/v1/me", [&](const httplib::Request&, httplib::Response& res) {
+    std::unique_lock lock(mu);
+    cv.wait_for(lock, 10s, [&] { return release; });
+    res.set_content(kMe, "application/json");
+  });
+
+  CancelScope scope(ctx_);
+  std::thread canceller([&] {
+    while (svc_.Count("/v1/me") == 0) std::this_thread::sleep_for(5ms);
+    scope.Cancel();
+  });
+  auto me = client_->Me(scope.context());
+  canceller.join();
+  {
+    std::lock_guard lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+  ASSERT_FALSE(me);  // the answer would have arrived after release: this is the cancellation
+  EXPECT_TRUE(IsCanceled(me.error())) << me.error().Message();
+  EXPECT_EQ(me.error().Message(), "context canceled");
+}
+
+TEST(RetryAfterTest, OnlyDecimalIntegersCount) {
+  struct Case {
+    const char* value;
+    std::chrono::seconds want;
+  } cases[] = {
+      {"7", 7s},       {"+7", 7s},  {"-3", -3s}, {"0", 0s},   {"120", 120s}, {"", 0s},
+      {"7.5", 0s},     {"7s", 0s},  {" 7", 0s},  {"+-7", 0s}, {"--7", 0s},
+      {"Wed, 21 Oct 2015 07:28:00 GMT", 0s},     {"99999999999999999999", 0s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(parseRetryAfter(c.value), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace dovrel::client
