@@ -157,9 +157,8 @@ std::uint64_t LinkFingerprint(cmark_node* node) {
   std::uint64_t hash = 14695981039346656037ull;
   const std::hash<std::string_view> hasher;
   Walk(node, [&](cmark_node* child, bool enter) {
-    if (!enter) return;
-    const NodeKind kind = KindOf(child);
-    if (kind != NodeKind::Link && kind != NodeKind::Image) return;
+    const cmark_node_type type = cmark_node_get_type(child);
+    if (!enter || (type != CMARK_NODE_LINK && type != CMARK_NODE_IMAGE)) return;
     for (const std::string_view part : {UrlOf(child), TitleOf(child)}) {
       hash = (hash ^ hasher(part)) * 1099511628211ull;
     }

@@ -23,10 +23,12 @@ constexpr std::uint64_t kCacheLifetime = 8;
 // counts them (LF, CR and CRLF all end a line); line 1 starts at 0.
 std::vector<std::size_t> LineStarts(std::string_view text) {
   std::vector<std::size_t> starts{0};
+  const bool carriage_returns = text.find('\r') != std::string_view::npos;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
-      starts.push_back(i + 1);
-    }
+    i = carriage_returns ? text.find_first_of("\r\n", i) : text.find('\n', i);
+    if (i == std::string_view::npos) break;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    starts.push_back(i + 1);
   }
   return starts;
 }
@@ -91,6 +93,7 @@ struct Renderer::State {
       return std::min(line <= lines.size() ? lines[line - 1] : markdown.size(), markdown.size());
     };
     std::string out;
+    out.reserve(last_size + markdown.size() / 8);  // one allocation, not a chain of doublings
     for (cmark_node* node = cmark_node_first_child(document->get()); node != nullptr;
          node = cmark_node_next(node)) {
       // A block's source runs from its first line to the next block's:
@@ -111,6 +114,7 @@ struct Renderer::State {
       out += *block;
     }
     std::erase_if(cache, [&](const auto& entry) { return entry.second.used + kCacheLifetime < generation; });
+    last_size = out.size();
     return out;
   }
 
@@ -120,6 +124,7 @@ struct Renderer::State {
   BlockRenderer blocks;
   std::unordered_map<std::string, CachedBlock, TextHash, std::equal_to<>> cache;
   std::uint64_t generation = 0;
+  std::size_t last_size = 0;  // of the previous output, to size the next
 };
 
 Result<Renderer> Renderer::New(Options options) {

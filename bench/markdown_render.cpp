@@ -1,0 +1,268 @@
+// Cost of rendering answers as Markdown and of highlighting code.
+//
+// Cold renders of 2 KB, 20 KB and 200 KB answers (a fresh renderer each
+// time, so nothing is cached) are the baseline. Streaming re-renders the
+// whole growing answer on every frame with one renderer: a frame's cost is
+// set against parsing the same text alone (cmark-gfm, the part no cache can
+// skip), and a whole 200 KB stream in 60-character pieces against one cold
+// render of the finished answer. The highlighter's throughput is in MB/s.
+// The ratios are printed at the end.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "markdown/cmark_tree.hpp"
+#include "markdown/highlight.hpp"
+#include "markdown/renderer.hpp"
+
+namespace {
+
+using namespace dovrel;
+
+// Processor time of this process: the machine running benchmarks is shared,
+// and wall time would count the other processes' turns.
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+constexpr std::size_t kPiece = 60;  // bytes per streamed piece
+
+// One section of a typical engineering answer; `n` keeps sections distinct
+// so the cache cannot reuse one section for another.
+std::string Section(int n) {
+  return fmt::format(R"md(## Step {0}: update the handler
+
+The handler in `server/handler_{0}.go` reads the **whole body** before it checks the size, so a
+large upload can exhaust memory. Limit the reader first, then decode; see [the docs](https://pkg.go.dev/net/http#MaxBytesReader) for details.
+
+```go
+func handle{0}(w http.ResponseWriter, r *http.Request) {{
+	r.Body = http.MaxBytesReader(w, r.Body, 1<<20) // {0} MiB cap
+	var req Request
+	if err := json.NewDecoder(r.Body).Decode(&req); err != nil {{
+		http.Error(w, "bad request: "+err.Error(), http.StatusBadRequest)
+		return
+	}}
+	fmt.Fprintf(w, "ok %d\n", req.ID+{0})
+}}
+```
+
+- keep the limit in one place (`maxBody = {0}`)
+- return *413* instead of 400 when the limit is hit
+  - log the client address
+- [ ] add a test for step {0}
+
+| option | default | meaning |
+|--------|--------:|---------|
+| max_body | {0} | bytes accepted per request |
+| timeout | 30s | whole request |
+
+```python
+def check_{0}(values: list[int]) -> bool:
+    """Return True when every value is below the cap."""
+    return all(v < {0} for v in values)  # cheap
+```
+
+> Note: the limit also applies to multipart forms.
+
+)md",
+                     n);
+}
+
+std::string Answer(std::size_t bytes) {
+  std::string out = "# Fixing the upload path\n\n";
+  for (int n = 1; out.size() < bytes; ++n) out += Section(n);
+  out.resize(bytes);
+  return out;
+}
+
+markdown::Renderer NewRenderer() {
+  return std::move(*markdown::Renderer::New({.width = 100, .profile = style::Profile::TrueColor}));
+}
+
+// Figures the ratios at the end need beyond per-iteration times.
+std::map<std::string, double>& Figures() {
+  static std::map<std::string, double> figures;
+  return figures;
+}
+
+// --- cold renders --------------------------------------------------------
+
+void BM_RenderCold(benchmark::State& state) {
+  const std::string answer = Answer(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    markdown::Renderer renderer = NewRenderer();
+    benchmark::DoNotOptimize(renderer.Render(answer));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
+}
+BENCHMARK(BM_RenderCold)->Arg(2 << 10)->Arg(20 << 10)->Arg(200 << 10)->Unit(benchmark::kMillisecond);
+
+// --- what a streaming frame cannot avoid: parsing -------------------------
+
+void BM_ParseOnly(benchmark::State& state) {
+  const std::string answer = Answer(static_cast<std::size_t>(state.range(0)));
+  const auto extensions = *markdown::GfmExtensions();
+  for (auto _ : state) benchmark::DoNotOptimize(markdown::Parse(answer, extensions));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
+}
+BENCHMARK(BM_ParseOnly)->Arg(20 << 10)->Arg(200 << 10)->Unit(benchmark::kMillisecond);
+
+// --- one streaming frame ---------------------------------------------------
+// The renderer has seen the answer up to some point; the frame adds one
+// piece and renders again. Frames walk forward over the last 64 pieces.
+
+void BM_StreamFrame(benchmark::State& state) {
+  const std::string answer = Answer(static_cast<std::size_t>(state.range(0)));
+  constexpr std::size_t kFrames = 64;
+  const std::size_t first = answer.size() - kFrames * kPiece;
+  markdown::Renderer renderer = NewRenderer();
+  benchmark::DoNotOptimize(renderer.Render(std::string_view(answer).substr(0, first)));
+  std::size_t frame = 0;
+  for (auto _ : state) {
+    frame = frame % kFrames + 1;
+    benchmark::DoNotOptimize(renderer.Render(std::string_view(answer).substr(0, first + frame * kPiece)));
+  }
+}
+BENCHMARK(BM_StreamFrame)->Arg(20 << 10)->Arg(200 << 10)->Unit(benchmark::kMillisecond);
+
+// --- a whole stream --------------------------------------------------------
+
+void BM_StreamWhole200KB(benchmark::State& state) {
+  const std::string answer = Answer(200 << 10);
+  std::size_t frames = 0;
+  double full = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const double t0 = CpuSeconds();
+    markdown::Renderer cold = NewRenderer();
+    benchmark::DoNotOptimize(cold.Render(answer));
+    const double t1 = CpuSeconds();
+    markdown::Renderer renderer = NewRenderer();
+    frames = 0;
+    for (std::size_t end = kPiece; end < answer.size() + kPiece; end += kPiece, ++frames) {
+      benchmark::DoNotOptimize(renderer.Render(std::string_view(answer).substr(0, std::min(end, answer.size()))));
+    }
+    const double t2 = CpuSeconds();
+    full = t1 - t0;
+    total = t2 - t1;
+  }
+  state.counters["frames"] = static_cast<double>(frames);
+  state.counters["full_render_ms"] = full * 1e3;
+  state.counters["stream_total_s"] = total;
+  state.counters["total_over_full"] = total / full;
+  Figures()["stream_total_s"] = total;
+  Figures()["total_over_full"] = total / full;
+  Figures()["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_StreamWhole200KB)->Iterations(1)->Unit(benchmark::kSecond);
+
+// --- the highlighter -------------------------------------------------------
+
+const std::map<std::string, std::string>& CodeSamples() {
+  static const std::map<std::string, std::string> samples = {
+      {"cpp", R"md(#include <vector>
+template <typename T> class Ring { // fixed-size buffer
+ public:
+  explicit Ring(std::size_t n) : data_(n), head_(0) {}
+  void Push(const T& v) { data_[head_++ % data_.size()] = v; }
+  std::string Name() const { return "ring\t" + std::to_string(0x2Au + 3.5e-2); }
+ private:
+  std::vector<T> data_; /* storage */ std::size_t head_;
+};
+)md"},
+      {"python", R"md(@dataclass
+class Point:
+    x: float = 0.0
+    def norm(self) -> float:
+        """Length of the vector."""
+        return math.sqrt(self.x ** 2 + 1e-9)  # never zero
+    def __repr__(self): return f"Point({self.x!r}, {{raw}})" + r'\d+'
+)md"},
+      {"javascript", R"md(export async function load(url, { retries = 3 } = {}) {
+  const res = await fetch(`${url}?t=${Date.now()}`); // cache-bust
+  if (!res.ok) throw new Error("HTTP " + res.status + '\n');
+  return /* parsed */ res.json().then((d) => d.items.map((x) => x * 2));
+}
+)md"},
+      {"json", R"md({"name": "dovrel", "version": "0.3.1", "tags": ["cli", "chat"], "limits": {"body": 1048576, "ratio": 0.75, "strict": true, "note": null}}
+)md"},
+      {"bash", R"md(#!/usr/bin/env bash
+set -euo pipefail
+for f in "$@"; do  # each argument
+  if [[ -f "$f" ]]; then echo "file: ${f##*/} $(wc -l < "$f")"; else printf '%s\n' "missing $f" >&2; fi
+done
+)md"},
+      {"html", R"md(<!DOCTYPE html>
+<div class="card" data-id='42'><a href="/x?a=1&amp;b=2">link</a><!-- note --><br/></div>
+)md"},
+  };
+  return samples;
+}
+
+void BM_Highlight(benchmark::State& state, const std::string& language) {
+  const std::string& sample = CodeSamples().at(language);
+  std::string code;
+  while (code.size() < (1 << 20)) code += sample;
+  const markdown::Language* lang = markdown::FindLanguage(language);
+  for (auto _ : state) benchmark::DoNotOptimize(markdown::Tokenize(code, *lang));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * code.size()));
+}
+BENCHMARK_CAPTURE(BM_Highlight, cpp, std::string("cpp"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Highlight, python, std::string("python"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Highlight, javascript, std::string("javascript"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Highlight, json, std::string("json"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Highlight, bash, std::string("bash"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Highlight, html, std::string("html"))->Unit(benchmark::kMillisecond);
+
+// Keeps each run's processor time per iteration (milliseconds) for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) millis_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Millis(const std::string& name) const {
+    const auto it = millis_.find(name);
+    return it == millis_.end() ? 0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> millis_;
+};
+
+void PrintRatios(const RatioReporter& r) {
+  const double frame20 = r.Millis("BM_StreamFrame/20480");
+  const double frame200 = r.Millis("BM_StreamFrame/204800");
+  const double parse20 = r.Millis("BM_ParseOnly/20480");
+  const double parse200 = r.Millis("BM_ParseOnly/204800");
+  if (frame200 <= 0 || parse200 <= 0) return;  // filtered out
+  fmt::print("\nRatios (same run, processor time):\n");
+  fmt::print("  cold render 20 KB: {:.2f} ms, 200 KB: {:.2f} ms\n", r.Millis("BM_RenderCold/20480"),
+             r.Millis("BM_RenderCold/204800"));
+  fmt::print("  frame / parse alone: 20 KB {:.2f}x, 200 KB {:.2f}x\n", frame20 / parse20, frame200 / parse200);
+  fmt::print("  frame cost beyond parsing: 20 KB {:.3f} ms, 200 KB {:.3f} ms\n", frame20 - parse20,
+             frame200 - parse200);
+  fmt::print("  frame 200 KB / cold render 200 KB: {:.2f}\n", frame200 / r.Millis("BM_RenderCold/204800"));
+  if (Figures().count("frames") != 0) {
+    const double frames = Figures()["frames"];
+    fmt::print("  whole 200 KB stream in {}-byte pieces: {:.0f} frames, {:.2f} s, {:.1f} ms a frame on average\n",
+               kPiece, frames, Figures()["stream_total_s"], Figures()["stream_total_s"] * 1e3 / frames);
+    fmt::print("  stream total / one cold render: {:.0f}x (rendering every frame cold: about {:.0f}x)\n",
+               Figures()["total_over_full"], frames / 2);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintRatios(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
