@@ -30,12 +30,15 @@ using Cmd = std::function<Msg()>;
 
 // --- Messages the runtime sends to models --------------------------------
 
-/// A key press. `key` names it: printable text as itself ("a", "É", "世", "👍"),
-/// otherwise "enter", "tab", "shift+tab", "esc", "backspace", "delete",
-/// "insert", "up", "down", "left", "right", "home", "end", "pgup", "pgdown",
-/// "f1".."f12", "ctrl+a".."ctrl+z", "ctrl+j", "space" is " ", with
-/// modifiers prefixed in the order ctrl+alt+shift ("alt+enter", "ctrl+left",
-/// "alt+x", "shift+up").
+/// A key press. `key` names it: printable text as itself ("a", "É", "世", "👍",
+/// one grapheme cluster; the space bar is " "), otherwise "enter", "tab",
+/// "shift+tab", "esc", "backspace", "delete", "insert", "up", "down", "left",
+/// "right", "home", "end", "pgup", "pgdown", "f1".."f12", "ctrl+a".."ctrl+z"
+/// ("ctrl+j" is the line feed, distinct from "enter"; "ctrl+h" is a key of
+/// its own, backspace being "backspace"), "ctrl+space", "ctrl+\",
+/// "ctrl+]", "ctrl+^", "ctrl+_", with modifiers prefixed in the order
+/// ctrl+alt+shift ("alt+enter", "ctrl+left", "alt+x", "alt+X",
+/// "ctrl+alt+a", "shift+up"). A key with alt has `alt` set and no `text`.
 struct KeyMsg {
   std::string key;
   /// The text a printable key inserts (empty for named keys).
