@@ -38,8 +38,6 @@ struct Token {
   std::uint32_t begin = 0;
   std::uint32_t end = 0;
   TokenKind kind = TokenKind::Plain;
-
-  friend bool operator==(const Token&, const Token&) = default;
 };
 
 struct Language;

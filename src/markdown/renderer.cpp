@@ -18,6 +18,7 @@ namespace {
 
 // Blocks unused for this many renders are dropped from the cache.
 constexpr std::uint64_t kCacheLifetime = 8;
+constexpr std::size_t kUnknown = std::string_view::npos;  // a block start cmark did not record
 
 // Byte offsets of the starts of the source's lines, counted the way cmark
 // counts them (LF, CR and CRLF all end a line); line 1 starts at 0.
@@ -88,26 +89,31 @@ struct Renderer::State {
     if (!document) return Fail(document.error());
     ++generation;
     const std::vector<std::size_t> lines = LineStarts(markdown);
-    const auto offset = [&](cmark_node* node) {
-      const auto line = static_cast<std::size_t>(std::max(cmark_node_get_start_line(node), 1));
-      return std::min(line <= lines.size() ? lines[line - 1] : markdown.size(), markdown.size());
-    };
-    std::string out;
-    out.reserve(last_size + markdown.size() / 8);  // one allocation, not a chain of doublings
+    // Where each top-level block starts in the source. cmark leaves the line
+    // of a paragraph split off by the table extension unset (0).
+    std::vector<std::pair<cmark_node*, std::size_t>> starts;
     for (cmark_node* node = cmark_node_first_child(document->get()); node != nullptr;
          node = cmark_node_next(node)) {
+      const int line = cmark_node_get_start_line(node);
+      const bool known = line >= 1 && static_cast<std::size_t>(line) <= lines.size();
+      starts.emplace_back(node, known ? lines[static_cast<std::size_t>(line) - 1] : kUnknown);
+    }
+    std::string out;
+    out.reserve(last_size + markdown.size() / 8);  // one allocation, not a chain of doublings
+    for (std::size_t i = 0; i < starts.size(); ++i) {
       // A block's source runs from its first line to the next block's:
       // whatever lies between (blank lines, link definitions) stays with it,
-      // so every change to the answer changes some block's key.
-      cmark_node* next = cmark_node_next(node);
-      const std::size_t begin = offset(node);
-      const std::size_t end = next != nullptr ? offset(next) : markdown.size();
+      // so every change to the answer changes some block's key. Blocks whose
+      // range is unclear are laid out afresh.
+      const std::size_t begin = starts[i].second;
+      const std::size_t end = i + 1 < starts.size() ? starts[i + 1].second : markdown.size();
+      const bool after_previous = i == 0 || (starts[i - 1].second != kUnknown && starts[i - 1].second < begin);
       std::string uncached;
       const std::string* block = &uncached;
-      if (end > begin) {
-        block = &Block(node, markdown.substr(begin, end - begin));
+      if (begin != kUnknown && end != kUnknown && begin < end && after_previous) {
+        block = &Block(starts[i].first, markdown.substr(begin, end - begin));
       } else {
-        uncached = Lay(node);
+        uncached = Lay(starts[i].first);
       }
       if (block->empty()) continue;
       if (!out.empty()) out += "\n\n";

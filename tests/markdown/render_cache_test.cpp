@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "markdown/renderer.hpp"
 #include "render_test_util.hpp"
@@ -15,14 +17,21 @@ using testing::RichDocument;
 // The streaming view re-renders a growing answer with one renderer; each
 // frame must equal what a fresh renderer makes of the same text.
 TEST(RendererCache, StreamingMatchesFreshRenderingAtEveryStep) {
-  const std::string doc = RichDocument();
-  for (const std::size_t piece : {1u, 7u, 60u}) {
-    SCOPED_TRACE(piece);
-    Renderer streaming = MakeRenderer(44, style::Profile::TrueColor, 2);
-    for (std::size_t end = piece; end < doc.size() + piece; end += piece) {
-      const std::string_view prefix = std::string_view(doc).substr(0, std::min(end, doc.size()));
-      Renderer fresh = MakeRenderer(44, style::Profile::TrueColor, 2);
-      ASSERT_EQ(streaming.Render(prefix).value(), fresh.Render(prefix).value()) << "at " << prefix.size();
+  const std::string documents[] = {
+      RichDocument(),
+      // The table extension splits "[b]… two" off as a paragraph whose start
+      // line cmark leaves unset, so its range must not be guessed.
+      "---\n[b]: /y \"t\"\n2) two\n[a]\n|---|---|\n- [ ] task\n|---|---|\n",
+  };
+  for (const std::string& doc : documents) {
+    for (const std::size_t piece : {1u, 7u, 60u}) {
+      SCOPED_TRACE(piece);
+      Renderer streaming = MakeRenderer(44, style::Profile::TrueColor, 2);
+      for (std::size_t end = piece; end < doc.size() + piece; end += piece) {
+        const std::string_view prefix = std::string_view(doc).substr(0, std::min(end, doc.size()));
+        Renderer fresh = MakeRenderer(44, style::Profile::TrueColor, 2);
+        ASSERT_EQ(streaming.Render(prefix).value(), fresh.Render(prefix).value()) << prefix;
+      }
     }
   }
 }
@@ -33,6 +42,38 @@ TEST(RendererCache, RenderingTheSameTextTwiceIsIdentical) {
   EXPECT_EQ(renderer.Render(RichDocument()).value(), first);
   EXPECT_NE(renderer.Render("other").value(), first);
   EXPECT_EQ(renderer.Render(RichDocument()).value(), first);
+}
+
+// Documents stitched from fragments that make cmark change its mind as text
+// arrives (setext underlines, tables swallowing paragraphs, lazy lines,
+// late definitions, CR line ends), streamed in random pieces and edited in
+// the middle: every rendering equals a fresh renderer's.
+TEST(RendererCache, RandomDocumentsMatchFreshRendering) {
+  const std::vector<std::string> fragments = {
+      "# H\n", "para [a] text\n", "[a]: /x\n", "[b]: /y \"t\"\n", "- item\n", "  - sub [b]\n",
+      "1. one\n", "2) two\n", "\n", "> quote\n", "lazy line\n", "---\n", "===\n", "```py\nx = 1\n",
+      "```\n", "    code\n", "| a | b |\n", "|---|---|\n", "| 1 | [a] |\n", "<div>\n", "</div>\n",
+      "*em* **st** ~~s~~ `c`\n", "- [ ] task\n", "![i](p)\n", "[a]\n", "text\\\n", "www.x.com\n",
+      "\t- tab\n", "  > nested\n", "Title\n", "a\r\nb\r", "*open em\n", "close* end\n", "[a][b]\n",
+      "10. ten\n", "~~~\n", "[a]:\n/url\n",
+  };
+  std::mt19937 random(7);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int doc = 0; doc < 150; ++doc) {
+    std::string markdown;
+    for (std::size_t n = 5 + pick(20); n > 0; --n) markdown += fragments[pick(fragments.size())];
+    SCOPED_TRACE(markdown);
+    Renderer streaming = MakeRenderer(40, style::Profile::TrueColor);
+    for (std::size_t end = 0; end < markdown.size();) {
+      end = std::min(markdown.size(), end + 1 + pick(20));
+      const std::string_view prefix = std::string_view(markdown).substr(0, end);
+      ASSERT_EQ(streaming.Render(prefix).value(), MakeRenderer(40, style::Profile::TrueColor).Render(prefix).value())
+          << "at " << end;
+    }
+    std::string edited = markdown;
+    edited.insert(pick(edited.size()), fragments[pick(fragments.size())]);
+    ASSERT_EQ(streaming.Render(edited).value(), MakeRenderer(40, style::Profile::TrueColor).Render(edited).value());
+  }
 }
 
 // A reference definition arriving later changes an earlier, unchanged block.
