@@ -175,6 +175,20 @@ std::string PatchInline(const Lines& shown, const Lines& next, int width) {
   return out;
 }
 
+// A tab moves the terminal's cursor to the next multiple of 8 columns, which
+// width measuring cannot know; spaces keep the line's width exact.
+std::string ExpandTabs(std::string_view line) {
+  std::string out;
+  for (char c : line) {
+    if (c == '\t') {
+      out.append(static_cast<size_t>(8 - style::StringWidth(out) % 8), ' ');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Lines FrameLines(std::string_view view, int width, int height, bool keep_bottom) {
@@ -189,10 +203,9 @@ Lines FrameLines(std::string_view view, int width, int height, bool keep_bottom)
       lines.erase(lines.end() - cut, lines.end());
     }
   }
-  if (width > 0) {
-    for (std::string& line : lines) {
-      if (style::StringWidth(line) > width) line = style::Truncate(line, width);
-    }
+  for (std::string& line : lines) {
+    if (line.find('\t') != std::string::npos) line = ExpandTabs(line);
+    if (width > 0 && style::StringWidth(line) > width) line = style::Truncate(line, width);
   }
   return lines;
 }

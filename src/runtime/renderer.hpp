@@ -23,9 +23,10 @@ namespace dovrel::runtime {
 using Lines = std::vector<std::string>;
 
 /// Splits a view into screen lines: "\r" before "\n" is dropped, a final
-/// line break ends the last line (it does not add an empty one), every line
-/// is clipped to `width` cells (0 = no limit), and at most `height` lines are
-/// kept (0 = no limit): the last ones when `keep_bottom`, else the first.
+/// line break ends the last line (it does not add an empty one), tabs become
+/// spaces up to the next multiple of 8 columns, every line is clipped to
+/// `width` cells (0 = no limit), and at most `height` lines are kept
+/// (0 = no limit): the last ones when `keep_bottom`, else the first.
 Lines FrameLines(std::string_view view, int width, int height, bool keep_bottom);
 
 /// Output that turns the inline region `shown` (drawn at width `shown_width`)

@@ -28,6 +28,8 @@ TEST(FrameLinesTest, SplitsClipsAndCuts) {
       {"inline keeps the bottom", "1\n2\n3\n4", 10, 2, true, {"3", "4"}},
       {"full screen keeps the top", "1\n2\n3\n4", 10, 2, false, {"1", "2"}},
       {"no limits", "abcdef", 0, 0, true, {"abcdef"}},
+      {"tabs expanded before clipping", "a\tb\n\tx", 10, 5, true, {"a       b", "        x"}},
+      {"tab clipped like text", "abc\tdefgh", 10, 5, true, {"abc     de"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
