@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
+#include <exception>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +30,20 @@ std::vector<std::size_t> LineStarts(std::string_view text) {
     if (i == std::string_view::npos) break;
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     starts.push_back(i + 1);
+  }
+  return starts;
+}
+
+// The top-level blocks with the byte offset of their first line, or
+// kUnknown where cmark left the line unset (it does for a paragraph the
+// table extension splits off).
+std::vector<std::pair<cmark_node*, std::size_t>> BlockStarts(cmark_node* document, std::string_view markdown) {
+  const std::vector<std::size_t> lines = LineStarts(markdown);
+  std::vector<std::pair<cmark_node*, std::size_t>> starts;
+  for (cmark_node* node = cmark_node_first_child(document); node != nullptr; node = cmark_node_next(node)) {
+    const int line = cmark_node_get_start_line(node);
+    const bool known = line >= 1 && static_cast<std::size_t>(line) <= lines.size();
+    starts.emplace_back(node, known ? lines[static_cast<std::size_t>(line) - 1] : kUnknown);
   }
   return starts;
 }
@@ -88,16 +102,7 @@ struct Renderer::State {
     auto document = Parse(markdown, extensions);
     if (!document) return Fail(document.error());
     ++generation;
-    const std::vector<std::size_t> lines = LineStarts(markdown);
-    // Where each top-level block starts in the source. cmark leaves the line
-    // of a paragraph split off by the table extension unset (0).
-    std::vector<std::pair<cmark_node*, std::size_t>> starts;
-    for (cmark_node* node = cmark_node_first_child(document->get()); node != nullptr;
-         node = cmark_node_next(node)) {
-      const int line = cmark_node_get_start_line(node);
-      const bool known = line >= 1 && static_cast<std::size_t>(line) <= lines.size();
-      starts.emplace_back(node, known ? lines[static_cast<std::size_t>(line) - 1] : kUnknown);
-    }
+    const auto starts = BlockStarts(document->get(), markdown);
     std::string out;
     out.reserve(last_size + markdown.size() / 8);  // one allocation, not a chain of doublings
     for (std::size_t i = 0; i < starts.size(); ++i) {
@@ -150,8 +155,8 @@ Renderer::~Renderer() = default;
 Result<std::string> Renderer::Render(std::string_view markdown) {
   try {
     return state_->Render(markdown);
-  } catch (const std::bad_alloc&) {
-    return Fail("markdown: out of memory");
+  } catch (const std::exception& e) {  // out of memory, mostly
+    return Fail(std::string("markdown: ") + e.what());
   }
 }
 
