@@ -24,6 +24,7 @@
 #include "client/api_error.hpp"
 #include "client/http.hpp"
 #include "client/message.hpp"
+#include "client/stream_reader.hpp"
 #include "client/token_store.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
@@ -36,9 +37,6 @@ struct ChatResult {
   api::UsageDelta Usage;
   std::optional<dovrel::Error> Err;
 };
-
-/// Receives each piece of a streamed answer on the caller's thread.
-using DeltaFn = std::function<void(const Delta&)>;
 
 class Client {
  public:

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
+#include "client/partitions.hpp"
 
 namespace dovrel::client {
 namespace {
+
+using testing::Partitions;
 
 struct Decoded {
   std::vector<std::string> lines;
@@ -15,7 +17,7 @@ struct Decoded {
 
 // Feeds `pieces` in order and finishes; stops at a line equal to `stop_at`.
 Decoded Decode(const std::vector<std::string_view>& pieces, size_t max_line = LineDecoder::kMaxLine,
-            std::string_view stop_at = "STOP") {
+           std::string_view stop_at = "STOP") {
   Decoded out;
   LineDecoder dec(max_line);
   const LineDecoder::LineFn on_line = [&](std::string_view line) {
@@ -35,27 +37,6 @@ Decoded Decode(const std::vector<std::string_view>& pieces, size_t max_line = Li
   }
   dec.Finish(on_line);
   return out;
-}
-
-// Every way of cutting `text` into two pieces, one byte at a time, and a few
-// random partitions must give the same lines as feeding it whole.
-std::vector<std::vector<std::string_view>> Partitions(std::string_view text) {
-  std::vector<std::vector<std::string_view>> all = {{text}};
-  for (size_t cut = 0; cut <= text.size(); ++cut) all.push_back({text.substr(0, cut), text.substr(cut)});
-  std::vector<std::string_view> bytes;
-  for (size_t i = 0; i < text.size(); ++i) bytes.push_back(text.substr(i, 1));
-  all.push_back(bytes);
-  std::mt19937 rng(7);
-  for (int round = 0; round < 20; ++round) {
-    std::vector<std::string_view> parts;
-    for (size_t i = 0; i < text.size();) {
-      size_t n = std::uniform_int_distribution<size_t>(0, 6)(rng);
-      parts.push_back(text.substr(i, n));
-      i += n;
-    }
-    all.push_back(parts);
-  }
-  return all;
 }
 
 TEST(LineDecoderTest, SameLinesWhateverTheChunkBoundaries) {
