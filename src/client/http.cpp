@@ -64,6 +64,18 @@ struct Waker {
   }
 };
 
+// Loopback requests never go through a proxy from the environment: a
+// proxy cannot reach this machine's own services anyway.
+bool IsLoopback(const std::string& url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> h(curl_url(), &curl_url_cleanup);
+  if (!h || curl_url_set(h.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  char* raw = nullptr;
+  if (curl_url_get(h.get(), CURLUPART_HOST, &raw, 0) != CURLUE_OK) return false;
+  std::string host = raw;
+  curl_free(raw);
+  return EqualFold(host, "localhost") || host.starts_with("127.") || host == "[::1]";
+}
+
 }  // namespace
 
 // Idle multi/easy pairs; a pair keeps its open connection, so the next
@@ -162,6 +174,7 @@ Result<> Transfer::Start() {
   curl_easy_setopt(e, CURLOPT_URL, req_.URL.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  if (IsLoopback(req_.URL)) curl_easy_setopt(e, CURLOPT_PROXY, "");
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf_);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
