@@ -1,7 +1,49 @@
 #include "cli/root.hpp"
 
+#include <fmt/format.h>
+
+#include "cli/env.hpp"
+#include "platform/args.hpp"
+#include "platform/signals.hpp"
+#include "style/style.hpp"
+#include "ui/styles.hpp"
+
 namespace dovrel::cli {
 
-int Main(int, char**) { return 0; }
+int Main(int argc, char** argv) {
+  CancelScope run(Context::Background());
+  int code = 0;
+  {
+    // Installed for the whole run: an interrupt only cancels the context, so
+    // every command gets to unwind (restore the console, keep partial output).
+    platform::InterruptWatch watch(run.Canceler());
+    code = Execute(run.context(), platform::CommandLineArgs(argc, argv));
+  }
+  return code;
+}
+
+int Execute(const Context& ctx, const std::vector<std::string>& args) {
+  struct Restore {
+    std::function<void()> fn;
+    ~Restore() {
+      if (fn) fn();
+    }
+  } restore{ui::Setup()};
+  Result<> outcome = newRoot()->Execute(ctx, args);
+  std::fflush(stdout);
+  return finish(outcome, stderr);
+}
+
+int finish(const Result<>& outcome, std::FILE* err) {
+  if (outcome) return 0;
+  if (IsCanceled(outcome.error())) return 130;
+  // Always the built-in theme: the configuration may be what failed.
+  ui::Styles styles = ui::NewStyles(false, mustTheme("dovrel"));
+  // Messages can carry text from outside (service answers, file names).
+  std::string text = style::Sanitize("✗ " + outcome.error().Message());
+  fmt::print(err, "\n  {}\n\n", styles.Error.Render(text));
+  std::fflush(err);
+  return 1;
+}
 
 }  // namespace dovrel::cli

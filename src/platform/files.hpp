@@ -21,6 +21,10 @@ std::string JoinPath(std::string_view dir, std::string_view name);
 /// The folder part of `path` ("." when it has none).
 std::string ParentDir(std::string_view path);
 
+/// The process's working folder. Error: "getcwd: <cause>" (for example when
+/// the folder has been removed).
+Result<std::string> CurrentDir();
+
 /// True when something exists at `path`, false when nothing does, an error
 /// ("stat <path>: <cause>") when the path cannot be examined.
 Result<bool> PathExists(const std::string& path);

@@ -31,6 +31,16 @@ std::string ParentDir(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
+Result<std::string> CurrentDir() {
+  std::string buf(256, '\0');
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return Fail(SysError("getcwd", "", errno));
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  return buf;
+}
+
 Result<bool> PathExists(const std::string& path) {
   struct stat st{};
   if (::stat(path.c_str(), &st) == 0) return true;

@@ -10,7 +10,8 @@
 namespace dovrel::platform::posix {
 
 Error SysError(std::string_view op, std::string_view path, int err) {
-  std::string prefix = std::string(op) + " " + std::string(path);
+  std::string prefix(op);
+  if (!path.empty()) prefix += " " + std::string(path);
   if (err == ENOENT) return Error::Wrap(prefix, ErrNotExist);
   // Messages in this program are lower-case ("permission denied").
   std::string text = std::generic_category().message(err);

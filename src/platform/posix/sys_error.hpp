@@ -8,7 +8,8 @@
 
 namespace dovrel::platform::posix {
 
-/// "<op> <path>: <lower-case system message>"; ENOENT wraps ErrNotExist.
+/// "<op> <path>: <lower-case system message>" ("<op>: …" without a path);
+/// ENOENT wraps ErrNotExist.
 Error SysError(std::string_view op, std::string_view path, int err);
 
 }  // namespace dovrel::platform::posix

@@ -45,6 +45,15 @@ std::string ParentDir(std::string_view path) {
   return std::string(path.substr(0, sep));
 }
 
+Result<std::string> CurrentDir() {
+  DWORD n = ::GetCurrentDirectoryW(0, nullptr);
+  std::wstring buf(n, L'\0');
+  n = n == 0 ? 0 : ::GetCurrentDirectoryW(n, buf.data());
+  if (n == 0) return Fail(SysError("getcwd", "", ::GetLastError()));
+  buf.resize(n);
+  return Narrow(buf);
+}
+
 Result<bool> PathExists(const std::string& path) {
   if (::GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   DWORD code = ::GetLastError();

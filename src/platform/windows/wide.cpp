@@ -25,7 +25,8 @@ std::string Narrow(std::wstring_view wide) {
 }
 
 Error SysError(std::string_view op, std::string_view path, DWORD code) {
-  std::string prefix = std::string(op) + " " + std::string(path);
+  std::string prefix(op);
+  if (!path.empty()) prefix += " " + std::string(path);
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
     return Error::Wrap(prefix, ErrNotExist);
   }

@@ -1,0 +1,118 @@
+// The command tree: the root command and its sub-commands, parsed by CLI11.
+// Each sub-command is registered with a run function; parsing picks one and
+// `Tree::Execute` runs it with the run context. Parser errors, help and the
+// version flag never exit the process: they come back as values.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/context.hpp"
+#include "core/error.hpp"
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+namespace dovrel::cli {
+
+/// What the command line set, read by every run function.
+struct rootFlags {
+  bool noIntro = false;  // --no-intro (root only)
+  std::string theme;     // --theme (every command); empty when not given
+};
+
+/// A command's work. Gets the run context (cancelled by Ctrl+C) and the flags.
+using RunFn = std::function<Result<>(const Context& ctx, const rootFlags& flags)>;
+
+/// A flag as help and completion show it.
+struct FlagInfo {
+  std::string long_name;   // "--theme"
+  std::string short_name;  // "-v", or empty
+  std::string help;
+  bool takes_value = false;
+  bool persistent = false;          // offered on every command
+  std::vector<std::string> values;  // values to suggest, if known
+};
+
+/// A positional argument as help and completion show it.
+struct ArgInfo {
+  std::string name;
+  std::vector<std::string> values;  // values to suggest, if known
+};
+
+/// One command (the root or a sub-command) as help and completion show it.
+struct CommandInfo {
+  std::string name;   // "dovrel", "config", …
+  std::string usage;  // the root's usage line ("dovrel [\"task\"]"); empty for sub-commands
+  std::string help;
+  std::vector<FlagInfo> flags;
+  std::vector<ArgInfo> args;
+};
+
+/// The whole tree: the root and its sub-commands in registration order.
+struct TreeInfo {
+  CommandInfo root;
+  std::vector<CommandInfo> commands;
+};
+
+class Tree {
+ public:
+  /// The root command: `name` is the program name, `usage` its usage line,
+  /// `help` its short help. `--theme` (persistent) is added by `newRoot`.
+  Tree(std::string name, std::string usage, std::string help);
+  ~Tree();
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  CLI::App& Root();
+  rootFlags& Flags() { return flags_; }
+  /// Positional words given to the root command (the task).
+  const std::vector<std::string>& Words() const { return words_; }
+
+  /// Registers a sub-command (after those already registered). It gets a
+  /// help flag and every persistent flag; add its own flags and positionals
+  /// to the returned parser.
+  CLI::App& Add(std::string_view name, std::string_view help, RunFn run);
+  /// Runs `run` when no sub-command is named.
+  void SetRootRun(RunFn run) { root_run_ = std::move(run); }
+  /// Adds a string flag to the root and to every sub-command, before or after
+  /// the sub-command's name. Register persistent flags before sub-commands.
+  void AddPersistent(std::string_view name, std::string* target, std::string help,
+                     std::vector<std::string> choices = {});
+  /// Values help and completion suggest for `opt` (the option still accepts
+  /// any value; the command checks it).
+  void Suggest(CLI::Option* opt, std::vector<std::string> values);
+
+  /// Parses `args` (without the program name) and runs the chosen command.
+  /// Help and version requests print to standard output and succeed.
+  Result<> Execute(const Context& ctx, const std::vector<std::string>& args);
+
+  /// The tree as help and completion show it.
+  TreeInfo Describe() const;
+
+ private:
+  struct Impl;
+  rootFlags flags_;
+  std::vector<std::string> words_;
+  RunFn root_run_;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// The help text of `cmd`, one of `tree.root` and `tree.commands`.
+std::string helpText(const TreeInfo& tree, const CommandInfo& cmd);
+
+/// The completion script for `shell` ("bash", "zsh", "fish" or "powershell").
+Result<std::string> completionScript(const TreeInfo& tree, std::string_view shell);
+
+/// The shells `completionScript` knows, in the order help lists them.
+std::vector<std::string> completionShells();
+
+/// Registers `login`, `logout` and `whoami`, in that order.
+void addAccountCommands(Tree& tree);
+
+}  // namespace dovrel::cli

@@ -1,0 +1,35 @@
+#include "cli/env.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "core/quote.hpp"
+#include "platform/files.hpp"
+#include "platform/interactive.hpp"
+
+namespace dovrel::cli {
+
+Result<env> loadEnv(std::string_view theme) {
+  auto cwd = platform::CurrentDir();
+  if (!cwd) return Fail(Error::Wrap("resolve working directory", cwd.error()));
+  config::Loaded loaded = config::Load(*cwd);
+  if (loaded.err) return Fail(*loaded.err);
+  // The flag wins over the files; the name is checked below, not by Validate.
+  if (!theme.empty()) loaded.cfg.Theme = std::string(theme);
+  auto [found, ok] = ui::ThemeByName(loaded.cfg.Theme);
+  if (!ok) {
+    return Fail(fmt::format("unknown theme {} (available: [{}])", Quote(loaded.cfg.Theme),
+                            fmt::join(ui::ThemeNames(), " ")));
+  }
+  ui::Styles styles = ui::NewStyles(loaded.cfg.NerdFont, found);
+  return env{std::move(loaded.cfg), std::move(styles), std::move(*cwd)};
+}
+
+ui::Theme mustTheme(std::string_view name) {
+  auto [theme, ok] = ui::ThemeByName(name);
+  return ok ? theme : ui::Theme{};
+}
+
+bool isInteractive() { return platform::StdoutIsInteractive(); }
+
+}  // namespace dovrel::cli

@@ -1,0 +1,33 @@
+// The run environment every command starts from: the effective
+// configuration, the styles of the chosen theme and the working folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/config.hpp"
+#include "core/error.hpp"
+#include "ui/styles.hpp"
+#include "ui/theme.hpp"
+
+namespace dovrel::cli {
+
+struct env {
+  config::Config cfg;  // files, environment, aliases, validated; Theme from --theme if given
+  ui::Styles styles;   // of cfg.Theme, with cfg.NerdFont's glyph set
+  std::string cwd;     // the working folder when loaded
+};
+
+/// Loads the run environment. `theme` is the --theme value ("" when not
+/// given); it replaces the configured theme. Errors: "resolve working
+/// directory: …", the configuration's error unchanged, or "unknown theme %q
+/// (available: [dovrel midnight mono])".
+Result<env> loadEnv(std::string_view theme);
+
+/// The built-in theme named exactly `name`, or an all-empty Theme.
+ui::Theme mustTheme(std::string_view name);
+
+/// True when standard output is a terminal (standard input is not examined).
+bool isInteractive();
+
+}  // namespace dovrel::cli

@@ -1,0 +1,91 @@
+// The command tree of the program, in registration order: the account
+// commands, version, config, then help and completion.
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "cli/info.hpp"
+#include "cli/root.hpp"
+#include "cli/run.hpp"
+#include "config/build.hpp"
+#include "core/quote.hpp"
+#include "ui/theme.hpp"
+
+namespace dovrel::cli {
+
+namespace {
+
+Result<> runRoot(const Context& ctx, const rootFlags& flags, const std::vector<std::string>& words) {
+  auto e = loadEnv(flags.theme);
+  if (!e) return Fail(e.error());
+  if (!words.empty()) return runOneShot(ctx, words, *e);
+  return runHomeFlow(ctx, flags.noIntro, *e);
+}
+
+void addHelpCommand(Tree& tree) {
+  auto topic = std::make_shared<std::string>();
+  CLI::App& help = tree.Add("help", "Help about any command", [&tree, topic](const Context&, const rootFlags&) -> Result<> {
+    TreeInfo info = tree.Describe();
+    if (topic->empty()) {
+      fmt::print("{}", helpText(info, info.root));
+      return {};
+    }
+    for (const auto& c : info.commands) {
+      if (c.name == *topic) {
+        fmt::print("{}", helpText(info, c));
+        return {};
+      }
+    }
+    return Fail(fmt::format("unknown help topic {}", Quote(*topic)));
+  });
+  CLI::Option* arg = help.add_option("command", *topic, "the command to explain");
+  std::vector<std::string> names;
+  for (const auto& c : tree.Describe().commands) names.push_back(c.name);
+  names.push_back("completion");  // registered right after this one
+  tree.Suggest(arg, names);
+}
+
+void addCompletionCommand(Tree& tree) {
+  auto shell = std::make_shared<std::string>();
+  CLI::App& cmd = tree.Add("completion", "Generate the autocompletion script for the specified shell",
+                           [&tree, shell](const Context&, const rootFlags&) -> Result<> {
+                             auto script = completionScript(tree.Describe(), *shell);
+                             if (!script) return Fail(script.error());
+                             fmt::print("{}", *script);
+                             return {};
+                           });
+  CLI::Option* arg = cmd.add_option("shell", *shell, "bash, zsh, fish or powershell")->required();
+  tree.Suggest(arg, completionShells());
+}
+
+}  // namespace
+
+std::unique_ptr<Tree> newRoot() {
+  auto tree = std::make_unique<Tree>("dovrel", "dovrel [\"task\"]",
+                                     "Dovrel — terminal-native AI engineering");
+  Tree& t = *tree;
+  std::vector<std::string> themes = ui::ThemeNames();
+  t.AddPersistent("--theme", &t.Flags().theme,
+                  fmt::format("color theme: {}", fmt::join(themes, ", ")), themes);
+  t.Root().add_flag("--no-intro", t.Flags().noIntro, "skip the startup animation");
+  t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::buildVersion),
+                            "version for dovrel");
+  t.SetRootRun([&t](const Context& ctx, const rootFlags& flags) {
+    return runRoot(ctx, flags, t.Words());
+  });
+  addAccountCommands(t);
+  t.Add("version", "Print version information",
+        [](const Context&, const rootFlags&) { return runVersion(); });
+  t.Add("config", "Show the active configuration and where it is loaded from",
+        [](const Context&, const rootFlags& flags) { return runConfig(flags); });
+  addHelpCommand(t);
+  addCompletionCommand(t);
+  return tree;
+}
+
+std::string rootHelp() {
+  TreeInfo info = newRoot()->Describe();
+  return helpText(info, info.root);
+}
+
+}  // namespace dovrel::cli
