@@ -1,0 +1,111 @@
+// The clipboard: the OSC 52 form, and the POSIX path through a clipboard
+// program, exercised with stand-in programs on a private $PATH.
+#include "platform/clipboard.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/terminal_info.hpp"
+#include "support/temp_home.hpp"
+
+namespace dovrel::platform {
+namespace {
+
+TEST(Osc52Test, EncodesBase64WithPadding) {
+  struct {
+    std::string_view text;
+    std::string_view encoded;
+  } cases[] = {
+      {"", ""},          {"a", "YQ=="},         {"ab", "YWI="},
+      {"abc", "YWJj"},   {"hello", "aGVsbG8="}, {"ü\n", "w7wK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Osc52(c.text, false), "\x1b]52;c;" + std::string(c.encoded) + "\x07");
+  }
+}
+
+TEST(Osc52Test, TmuxPassthroughDoublesEscapes) {
+  EXPECT_EQ(Osc52("hi", true), "\x1bPtmux;\x1b\x1b]52;c;aGk=\x07\x1b\\");
+}
+
+class ClipboardToolTest : public testing::TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    bin_ = home() + "/bin";
+    std::filesystem::create_directories(bin_);
+    setEnv("PATH", bin_ + ":/usr/bin:/bin");
+    setEnv("WAYLAND_DISPLAY", std::nullopt);
+    setEnv("DISPLAY", std::nullopt);
+    setEnv("TMUX", std::nullopt);
+  }
+
+  /// A stand-in program `name` that runs `body` (sh) and is executable.
+  void tool(const std::string& name, const std::string& body) {
+    const std::string path = bin_ + "/" + name;
+    write(path, "#!/bin/sh\n" + body + "\n");
+    ::chmod(path.c_str(), 0755);
+  }
+  std::string out(const std::string& name) const { return home() + "/" + name + ".out"; }
+
+  std::string bin_;
+};
+
+TEST_F(ClipboardToolTest, FeedsTheTextToTheSessionsProgram) {
+  setEnv("DISPLAY", ":7");
+  tool("xclip", "printf '%s ' \"$@\" > " + out("xclip-args") + "; cat > " + out("xclip"));
+  const std::string text = "line one\nline two ü\n" + std::string(200000, 'x');
+  ASSERT_TRUE(WriteClipboard(text));
+  EXPECT_EQ(read(out("xclip")), text);
+  EXPECT_EQ(read(out("xclip-args")), "-selection clipboard ");
+}
+
+TEST_F(ClipboardToolTest, PrefersWaylandAndFallsBackToTheNextProgram) {
+  setEnv("WAYLAND_DISPLAY", "wayland-0");
+  setEnv("DISPLAY", ":7");
+  tool("wl-copy", "cat > " + out("wl"));
+  tool("xclip", "cat > " + out("xclip"));
+  ASSERT_TRUE(WriteClipboard("one"));
+  EXPECT_EQ(read(out("wl")), "one");
+  EXPECT_FALSE(std::filesystem::exists(out("xclip")));
+
+  tool("wl-copy", "exit 3");
+  ASSERT_TRUE(WriteClipboard("two"));
+  EXPECT_EQ(read(out("xclip")), "two");
+}
+
+TEST_F(ClipboardToolTest, ProgramsOfAnotherSessionAreNotTried) {
+  tool("xclip", "cat > " + out("xclip"));
+  (void)WriteClipboard("text");  // no display: only the terminal could take it
+  EXPECT_FALSE(std::filesystem::exists(out("xclip")));
+}
+
+TEST_F(ClipboardToolTest, FailureIsReportedWithoutATerminal) {
+  if (IsTerminal(1)) GTEST_SKIP() << "standard output is a terminal: OSC 52 would be used";
+  setEnv("DISPLAY", ":7");
+  tool("xclip", "cat > /dev/null; exit 3");
+  auto failed = WriteClipboard("text");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(), "xclip: exit status 3");
+
+  setEnv("DISPLAY", std::nullopt);
+  failed = WriteClipboard("text");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(), "no clipboard available");
+}
+
+TEST_F(ClipboardToolTest, AProgramThatNeverEndsIsStopped) {
+  if (IsTerminal(1)) GTEST_SKIP() << "standard output is a terminal: OSC 52 would be used";
+  setEnv("DISPLAY", ":7");
+  tool("xclip", "exec sleep 30");
+  auto failed = WriteClipboard("text");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(), "xclip: did not finish");
+}
+
+}  // namespace
+}  // namespace dovrel::platform
