@@ -52,6 +52,10 @@ struct expansion {
 
 enum class direction { up, down };
 
+/// The Markdown renderer for a terminal `width` cells wide; nullopt when it
+/// cannot be built (answers are then shown as plain text).
+std::optional<markdown::Renderer> newRenderer(int width);
+
 struct model final : runtime::Model {
   /// `newModel`: the input widget configured for chat, a new conversation id,
   /// the usage of the options, the styles of the options.
@@ -155,7 +159,9 @@ struct model final : runtime::Model {
  private:
   runtime::Cmd onWindowSize(const runtime::WindowSizeMsg& size);
   runtime::Cmd onFrame(const frameMsg& f);
-  runtime::Cmd onPaletteKey(const runtime::KeyMsg& key, const std::vector<suggestion>& entries);
+  /// The palette's keys; nullopt when `key` is not one of them.
+  std::optional<runtime::Cmd> onPaletteKey(const runtime::KeyMsg& key,
+                                           const std::vector<suggestion>& entries);
   runtime::Cmd onCtrlC();
   runtime::Cmd toWidget(const runtime::Msg& msg);
   void setError(const Error& err);

@@ -1,0 +1,23 @@
+// Markdown for answers: one renderer per terminal width, rebuilt on resize.
+#include <algorithm>
+
+#include "repl/model.hpp"
+#include "style/style.hpp"
+
+namespace dovrel::repl {
+
+std::optional<markdown::Renderer> newRenderer(int width) {
+  auto built = markdown::Renderer::New({.width = std::max(20, width - 6)});
+  if (!built) return std::nullopt;
+  return std::move(*built);
+}
+
+std::string model::render(std::string_view text) {
+  if (md) {
+    if (auto out = md->Render(text)) return std::move(*out);
+  }
+  // Raw text from the service is shown as it is, but never as terminal controls.
+  return style::Sanitize(text);
+}
+
+}  // namespace dovrel::repl

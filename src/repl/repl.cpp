@@ -1,0 +1,16 @@
+#include "repl/repl.hpp"
+
+#include "repl/model.hpp"
+#include "runtime/program.hpp"
+
+namespace dovrel::repl {
+
+Result<> Run(const Context& ctx, Options opt) {
+  model m(ctx, std::move(opt));
+  auto ran = runtime::Run(ctx, m);
+  // The run context ending (Ctrl+C from outside, the program stopping) is a normal end.
+  if (!ran && ctx.Done() && ran.error().Is(ctx.Err())) return {};
+  return ran;
+}
+
+}  // namespace dovrel::repl

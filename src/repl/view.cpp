@@ -1,0 +1,126 @@
+// The live region at the bottom of the terminal: the answer streaming in,
+// the notice or the rate-limit countdown, the menu or the palette and the
+// input box, and the status line. Everything finished is printed above it.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "repl/model.hpp"
+#include "style/style.hpp"
+#include "ui/welcome.hpp"
+
+namespace dovrel::repl {
+namespace {
+
+constexpr std::array<std::string_view, 10> kSpinnerFrames = {"⠋", "⠙", "⠹", "⠸", "⠼",
+                                                             "⠴", "⠦", "⠧", "⠇", "⠏"};
+constexpr std::array<std::string_view, 6> kThinkingPhrases = {
+    "decrypting context", "compiling thoughts", "routing through neural mesh",
+    "spinning up cores",  "parsing intent",     "tracing call graph"};
+
+std::string join(const std::vector<std::string>& blocks) {
+  std::string out;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += blocks[i];
+  }
+  return out;
+}
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+/// The last `budget` lines of `text` (all of it when it has fewer), found
+/// from the end so a long answer costs only what is shown.
+std::string_view lastLines(std::string_view text, int budget) {
+  size_t pos = text.size();
+  for (int seen = 0; pos > 0; --pos) {
+    if (text[pos - 1] == '\n' && ++seen == budget) return text.substr(pos);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string model::View() {
+  if (w == 0) return {};
+  std::vector<std::string> blocks;
+  if (streaming) blocks.push_back(liveView());
+  if (const auto now = Clock::now(); now < retryUntil) {
+    blocks.push_back(countdown(retryUntil - now));
+  } else if (!notice.empty()) {
+    blocks.push_back("  " + notice);
+  }
+  if (menu) {
+    blocks.push_back(menuView());
+  } else {
+    if (!streaming) {
+      const std::vector<suggestion> entries = suggestions();
+      if (!entries.empty()) {
+        suggestPos = std::min(suggestPos, static_cast<int>(entries.size()) - 1);
+        blocks.push_back(paletteView(entries));
+      }
+    }
+    blocks.push_back(inputBox());
+  }
+  blocks.push_back(statusBar());
+  return join(blocks);
+}
+
+std::string model::spinner() const {
+  return s.Primary.Render(kSpinnerFrames[static_cast<size_t>(frame % 10)]);
+}
+
+std::string model::liveView() const {
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  const std::string elapsed = s.Subtle.Render(fmt::format("{:.1f}s", seconds));
+  if (live.empty()) {
+    std::string phrase;
+    if (reasoning.empty()) {
+      phrase = std::string(kThinkingPhrases[static_cast<size_t>((frame / 15) % 6)]) +
+               std::string(static_cast<size_t>((frame / 4) % 4), '.');
+    } else {
+      phrase = fmt::format("reasoning · {} chars", ui::Compact(static_cast<std::int64_t>(reasoning.size())));
+    }
+    return "\n  " + spinner() + " " + s.Muted.Render(phrase) + "  " + elapsed + "  " +
+           s.Subtle.Render("esc to stop");
+  }
+  std::string_view text = live;
+  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  // The start of a long answer scrolls away while it streams.
+  const int budget = h - 8;
+  if (budget > 3) text = lastLines(text, budget);
+  const std::string header = s.Secondary.Render("◆ " + style::Sanitize(modelName, false)) + "  " +
+                             spinner() + "  " + elapsed;
+  return header + "\n" + std::string(text);
+}
+
+std::string model::inputBox() const {
+  const std::string& border = streaming || compacting ? s.Theme.Subtle : s.Theme.Secondary;
+  return style::Style()
+      .RoundedBorder()
+      .BorderForeground(border)
+      .Padding(0, 1)
+      .Width(std::max(10, w - 4))
+      .Render(input.View());
+}
+
+std::string model::statusBar() const {
+  const std::string sep = s.Subtle.Render("  │  ");
+  std::string left = " " + s.Primary.Render(style::Sanitize(modelName, false)) + sep +
+                     s.Accent.Bold().Render(upper(style::Sanitize(opt.Me.Plan.Name, false))) + sep +
+                     ui::CreditsBar(usage.CreditsUsed, usage.CreditsTotal, 10, s);
+  if (sessionTokens > 0) left += sep + s.Muted.Render("⇅ " + ui::Compact(sessionTokens) + " tok");
+  const std::string right =
+      s.Subtle.Render("F2 menu · F3 models  ") + s.Subtle.Render(ui::ShortPath(opt.Cwd, 28)) + " ";
+  const int gap = w - style::StringWidth(left) - style::StringWidth(right) - 2;
+  if (gap < 2) return left;
+  return left + std::string(static_cast<size_t>(gap), ' ') + right;
+}
+
+}  // namespace dovrel::repl
