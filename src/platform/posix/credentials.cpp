@@ -7,6 +7,7 @@
 #include <libsecret/secret.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/credentials.hpp"
 
@@ -14,10 +15,12 @@ namespace dovrel::platform {
 
 namespace {
 
+constexpr const char* kSchemaName = "org.dovrel.Credential";
+
 const SecretSchema* schema() {
   static const SecretSchema kSchema = [] {
     SecretSchema s{};
-    s.name = "org.dovrel.Credential";
+    s.name = kSchemaName;
     s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
     s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
     s.attributes[1] = {"username", SECRET_SCHEMA_ATTRIBUTE_STRING};
@@ -33,6 +36,31 @@ Error takeError(GError* error) {
                                                          : "secret service failed");
   if (error != nullptr) g_error_free(error);
   return e;
+}
+
+// The service replaces an item only when all its attributes match, and an
+// item stored by hand (secret-tool, generic schema) differs from ours in its
+// schema attribute. Left in place, such an item would shadow every later
+// save and hand back a refresh token that has since been used up, so once
+// our item is written the other items of (service, user) are removed.
+Result<void> removeForeignItems(const std::string& service, const std::string& user) {
+  GHashTable* attributes = secret_attributes_build(schema(), "service", service.c_str(),
+                                                   "username", user.c_str(), nullptr);
+  GError* error = nullptr;
+  GList* items = secret_service_search_sync(nullptr, schema(), attributes, SECRET_SEARCH_ALL,
+                                            nullptr, &error);
+  g_hash_table_unref(attributes);
+  for (GList* it = items; it != nullptr && error == nullptr; it = it->next) {
+    auto* item = static_cast<SecretItem*>(it->data);
+    gchar* name = secret_item_get_schema_name(item);
+    if (name == nullptr || std::string_view(name) != kSchemaName) {
+      secret_item_delete_sync(item, nullptr, &error);
+    }
+    g_free(name);
+  }
+  g_list_free_full(items, g_object_unref);
+  if (error != nullptr) return Fail(takeError(error));
+  return {};
 }
 
 class SecretServiceCredentials final : public Credentials {
@@ -62,7 +90,7 @@ class SecretServiceCredentials final : public Credentials {
                                    value.c_str(), nullptr, &error, "service", s.c_str(),
                                    "username", u.c_str(), nullptr);
     if (!ok || error != nullptr) return Fail(takeError(error));
-    return {};
+    return removeForeignItems(s, u);
   }
 
   Result<void> Delete(std::string_view service, std::string_view user) override {
