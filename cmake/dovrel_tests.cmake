@@ -1,5 +1,11 @@
 # One GoogleTest binary per module: tests/<folder>/*.cpp -> <module>_tests.
 # End-to-end scripts: tests/e2e/*.sh, each one ctest case, run against build/.
+# The Windows cross build has its own list (run under Wine).
+if(WIN32)
+  include(dovrel_windows_tests)
+  return()
+endif()
+
 find_package(GTest REQUIRED)
 
 set(DOVREL_TEST_MODULES core platform style config ui api client session history
@@ -33,4 +39,20 @@ endforeach()
 if(TARGET client_tests)
   pkg_check_modules(httplib REQUIRED IMPORTED_TARGET cpp-httplib)
   target_link_libraries(client_tests PRIVATE PkgConfig::httplib)
+endif()
+
+# The chat screen's tests drive turns against the same loopback service.
+if(TARGET repl_tests)
+  if(NOT TARGET PkgConfig::httplib)
+    pkg_check_modules(httplib REQUIRED IMPORTED_TARGET cpp-httplib)
+  endif()
+  target_link_libraries(repl_tests PRIVATE PkgConfig::httplib)
+endif()
+
+# The command line's tests probe a loopback stand-in of the service too.
+if(TARGET cli_tests)
+  if(NOT TARGET PkgConfig::httplib)
+    pkg_check_modules(httplib REQUIRED IMPORTED_TARGET cpp-httplib)
+  endif()
+  target_link_libraries(cli_tests PRIVATE PkgConfig::httplib)
 endif()

@@ -1,0 +1,163 @@
+// A chat screen on the test driver, talking to a loopback stand-in for the
+// service, with a throw-away home folder for its saved conversations.
+#pragma once
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "client/client.hpp"
+#include "client/fake_service.hpp"
+#include "client/memory_store.hpp"
+#include "repl/model.hpp"
+#include "runtime/driver.hpp"
+#include "support/temp_home.hpp"
+#include "ui/styles.hpp"
+#include "ui/theme.hpp"
+
+namespace dovrel::repl::testing {
+
+using namespace std::chrono_literals;
+using client::testing::FakeService;
+
+/// One "data: " line carrying an answer piece.
+inline std::string Piece(std::string_view content, std::string_view reasoning = {}) {
+  nlohmann::json delta = nlohmann::json::object();
+  if (!content.empty()) delta["content"] = content;
+  if (!reasoning.empty()) delta["reasoning"] = reasoning;
+  return "data: " + nlohmann::json{{"choices", {{{"index", 0}, {"delta", delta}}}}}.dump() + "\n";
+}
+
+/// The usage line of a stream.
+inline std::string UsageLine(const api::UsageDelta& u) {
+  return "data: " + nlohmann::json{{"dovrel", u}}.dump() + "\n";
+}
+
+inline constexpr std::string_view kDone = "data: [DONE]\n";
+
+/// Lets a test hold a streaming answer open: the service sends `head`, then
+/// waits until the test releases it (or the client goes away).
+class Gate {
+ public:
+  void Release() {
+    std::lock_guard lock(mu_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock lock(mu_);
+    cv_.wait_for(lock, 10s, [&] { return open_; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+class ChatTest : public dovrel::testing::TempHomeTest {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    client_ = client::Client::New(
+        svc_.URL(), std::make_shared<client::MemoryStore>(client::testing::Pair("acc", "ref", 3600s)));
+    Options opt;
+    opt.Client = client_;
+    opt.Styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
+    opt.Model = "demo-chat";
+    opt.Cwd = cwd();
+    opt.Me.Handle = "ada";
+    opt.Me.Plan.Name = "pro";
+    opt.Usage.CreditsUsed = 10;
+    opt.Usage.CreditsTotal = 100;
+    opt.Usage.CreditsRemaining = 90;
+    opt_ = opt;
+    Restart();
+  }
+  /// A fresh chat screen on a fresh driver, as at start.
+  void Restart() {
+    d_.reset();
+    m_ = std::make_unique<model>(Context::Background(), opt_);
+    d_ = std::make_unique<runtime::Driver>(*m_, runtime::WindowSizeMsg{80, 24});
+    d_->Init();
+  }
+  void TearDown() override {
+    gate_.Release();
+    d_.reset();
+    m_.reset();  // cancels a turn still running and waits for its task
+    TempHomeTest::TearDown();
+  }
+
+  /// Answers every chat request with `body` at once.
+  void Serve(std::string body, int status = 200, std::string retryAfter = "") {
+    svc_.Handle("POST", "/v1/chat/completions",
+                [body, status, retryAfter](const httplib::Request&, httplib::Response& res) {
+                  res.status = status;
+                  if (!retryAfter.empty()) res.set_header("Retry-After", retryAfter);
+                  res.set_content(body, status == 200 ? "text/event-stream" : "application/json");
+                });
+  }
+  /// Sends `head`, then holds the answer open until `gate_` is released, then `tail`.
+  void ServeHeld(std::string head, std::string tail = std::string(kDone)) {
+    svc_.Handle("POST", "/v1/chat/completions", [this, head, tail](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/event-stream", [this, head, tail](size_t, httplib::DataSink& sink) {
+        if (!head.empty()) sink.write(head.data(), head.size());
+        gate_.Wait();
+        sink.write(tail.data(), tail.size());
+        sink.done();
+        return true;
+      });
+    });
+  }
+  static std::string ErrorBody(std::string_view code, std::string_view message) {
+    return fmt::format(R"({{"error":{{"code":"{}","message":"{}"}}}})", code, message);
+  }
+
+  /// Opens a one-row menu, as the pickers do.
+  void OpenMenu() {
+    menuItem row;
+    row.Label = "x";
+    m_->menu = repl::menu{"t", {row}, 0, {}};
+    m_->input.Blur();
+  }
+
+  void Key(const std::string& name) { d_->Send(runtime::KeyMsg{name, "", false}); }
+  /// Types `text` into the input and presses enter.
+  void Submit(const std::string& text) {
+    d_->Type(text);
+    Key("enter");
+  }
+  /// Runs the turn's queue readers until the turn has ended.
+  void RunTurn() { d_->RunPending(); }
+
+  std::vector<std::string> SavedFiles() const {
+    std::vector<std::string> out;
+    const auto folder = std::filesystem::path(home()) / ".dovrel" / "sessions";
+    if (!std::filesystem::exists(folder)) return out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().string());
+    return out;
+  }
+  /// The chat requests the service received, as JSON.
+  std::vector<nlohmann::json> ChatRequests() const {
+    std::vector<nlohmann::json> out;
+    for (const auto& r : svc_.Seen()) {
+      if (r.path == "/v1/chat/completions") out.push_back(nlohmann::json::parse(r.body));
+    }
+    return out;
+  }
+
+  Gate gate_;  // outlives the service, whose handlers wait on it
+  FakeService svc_;
+  std::shared_ptr<client::Client> client_;
+  Options opt_;
+  std::unique_ptr<model> m_;
+  std::unique_ptr<runtime::Driver> d_;
+};
+
+}  // namespace dovrel::repl::testing

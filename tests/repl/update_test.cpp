@@ -1,0 +1,185 @@
+// The update loop's routing of every message kind, outside of turns.
+#include <gtest/gtest.h>
+
+#include "repl/chat_fixture.hpp"
+
+namespace dovrel::repl::testing {
+namespace {
+
+using UpdateTest = ChatTest;
+
+TEST_F(UpdateTest, StartsFocusedWithNewConversationAndOptionsUsage) {
+  EXPECT_TRUE(m_->input.Focused());
+  EXPECT_EQ(m_->modelName, "demo-chat");
+  EXPECT_EQ(m_->sessionID.size(), 15u) << m_->sessionID;
+  EXPECT_EQ(m_->usage.CreditsTotal, 100);
+  EXPECT_EQ(m_->input.Height(), 1);
+  EXPECT_EQ(m_->input.CharLimit, 32000);
+  EXPECT_EQ(m_->input.Keys.InsertNewline, (std::vector<std::string>{"alt+enter", "ctrl+j"}));
+  EXPECT_EQ(m_->histPos, 0);
+  EXPECT_TRUE(m_->history.empty());
+}
+
+TEST_F(UpdateTest, BeforeTheFirstSizeNothingIsDrawnAndAnswersPassThrough) {
+  model fresh(Context::Background(), m_->opt);
+  EXPECT_EQ(fresh.View(), "");
+  EXPECT_FALSE(fresh.md.has_value());
+  EXPECT_EQ(fresh.render("# title\n**bold**"), "# title\n**bold**");
+  // Raw text never drives the terminal, even before a renderer exists.
+  EXPECT_EQ(fresh.render("a\x1b[2Jb"), "a␛[2Jb");
+}
+
+TEST_F(UpdateTest, WindowSizeSizesTheInputAndRebuildsTheRenderer) {
+  struct Case {
+    int w, h, inputWidth;
+  } cases[] = {{80, 24, 72}, {120, 40, 112}, {18, 10, 10}, {5, 3, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.w);
+    m_->dirty = false;
+    m_->md.reset();
+    d_->Resize(c.w, c.h);
+    EXPECT_EQ(m_->w, c.w);
+    EXPECT_EQ(m_->h, c.h);
+    EXPECT_EQ(m_->input.Width(), c.inputWidth);
+    EXPECT_TRUE(m_->md.has_value());
+    EXPECT_TRUE(m_->dirty);
+  }
+}
+
+TEST_F(UpdateTest, DeltaAppendsMarksDirtyAndWaitsForTheNextEvent) {
+  m_->events = std::make_shared<eventQueue>(4);
+  m_->events->Push(deltaMsg{"next", ""});
+  runtime::Cmd cmd = m_->Update(deltaMsg{"Hel", "think"});
+  m_->Update(deltaMsg{"lo", ""});
+  EXPECT_EQ(m_->answer, "Hello");
+  EXPECT_EQ(m_->reasoning, "think");
+  EXPECT_TRUE(m_->dirty);
+  ASSERT_TRUE(cmd);
+  runtime::Msg next = cmd();
+  ASSERT_NE(std::any_cast<deltaMsg>(&next), nullptr);
+  EXPECT_EQ(std::any_cast<deltaMsg>(next).Content, "next");
+  m_->events->Close();
+  EXPECT_FALSE(cmd().has_value()) << "a closed queue yields no message";
+}
+
+TEST_F(UpdateTest, FrameRendersOnlyWhatChangedWhileStreaming) {
+  m_->streaming = true;
+  m_->answer = "**bold** text";
+  m_->dirty = true;
+  const auto before = m_->frame;
+  runtime::Cmd next = m_->Update(frameMsg{Clock::now()});
+  EXPECT_EQ(m_->frame, before + 1);
+  EXPECT_EQ(m_->live, "  bold text");
+  EXPECT_FALSE(m_->dirty);
+  EXPECT_TRUE(next) << "the chain goes on while streaming";
+
+  m_->answer += " more";  // not dirty: no re-render
+  m_->Update(frameMsg{Clock::now()});
+  EXPECT_EQ(m_->live, "  bold text");
+}
+
+TEST_F(UpdateTest, FrameChainEndsWhenNeitherStreamingNorWaiting) {
+  const auto now = Clock::now();
+  struct Case {
+    const char* name;
+    bool streaming;
+    Clock::time_point retryUntil;
+    bool goesOn;
+  } cases[] = {
+      {"idle", false, {}, false},
+      {"streaming", true, {}, true},
+      {"waiting", false, now + 5s, true},
+      {"wait just over", false, now, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_->streaming = c.streaming;
+    m_->retryUntil = c.retryUntil;
+    m_->ticking = true;
+    runtime::Cmd next = m_->Update(frameMsg{now});
+    EXPECT_EQ(static_cast<bool>(next), c.goesOn);
+    EXPECT_EQ(m_->ticking, c.goesOn);
+  }
+  m_->streaming = false;
+}
+
+TEST_F(UpdateTest, CompactMsgGoesToOnCompact) {
+  m_->compacting = true;
+  m_->Update(compactMsg{"notes", std::nullopt});
+  EXPECT_FALSE(m_->compacting);
+}
+
+TEST_F(UpdateTest, CatalogueReplacesTheListAndAnswersAPendingPicker) {
+  api::Model one;
+  one.Alias = "m1";
+  d_->Send(modelsMsg{{one}});
+  ASSERT_EQ(m_->opt.Models.size(), 1u);
+  EXPECT_EQ(m_->notice, "");
+
+  m_->pickAfterFetch = true;
+  d_->Send(modelsMsg{});
+  EXPECT_TRUE(m_->opt.Models.empty());
+  EXPECT_FALSE(m_->pickAfterFetch);
+  EXPECT_EQ(m_->notice, "nothing to show");
+  EXPECT_EQ(d_->PendingCount(), 0u) << "an empty catalogue is not fetched again";
+}
+
+TEST_F(UpdateTest, FetchModelsYieldsTheCatalogueOrTheError) {
+  svc_.Handle("GET", "/v1/models",
+              client::testing::Reply(200, R"([{"alias":"a1","description":"d","context_window":1000,
+                 "cost_multiplier":1,"min_plan":"free","allowed":true,"available":true}])"));
+  runtime::Msg got = m_->fetchModels()();
+  ASSERT_NE(std::any_cast<modelsMsg>(&got), nullptr);
+  EXPECT_EQ(std::any_cast<modelsMsg>(got).models.at(0).Alias, "a1");
+
+  svc_.Handle("GET", "/v1/models", client::testing::Reply(500, ErrorBody("server_error", "catalogue down")));
+  got = m_->fetchModels()();
+  ASSERT_NE(std::any_cast<Error>(&got), nullptr);
+  d_->Send(got);
+  EXPECT_EQ(m_->notice, "✗ catalogue down");
+  EXPECT_TRUE(d_->Printed().empty()) << "errors go to the notice, not the scroll-back";
+}
+
+TEST_F(UpdateTest, UsageMsgStoresTheRecordAndPrintsTheCard) {
+  d_->Send(usageMsg{"pro", "2025-03", 40, 500, 460, {}, 30});
+  EXPECT_EQ(m_->usage.Plan, "pro");
+  EXPECT_EQ(m_->usage.Period, "2025-03");
+  EXPECT_EQ(m_->usage.CreditsUsed, 40);
+  EXPECT_EQ(m_->usage.CreditsTotal, 500);
+  EXPECT_EQ(m_->usage.CreditsRemaining, 460);
+  EXPECT_EQ(m_->usage.RPM, 30);
+  EXPECT_EQ(d_->Printed().size(), 1u);
+}
+
+TEST_F(UpdateTest, SignOutPrintsThenQuitsOrShowsTheFailure) {
+  d_->Send(loggedOutMsg{Error("remove keyring entry: locked")});
+  EXPECT_EQ(m_->notice, "✗ remove keyring entry: locked");
+  EXPECT_FALSE(d_->QuitRequested());
+
+  d_->Send(loggedOutMsg{});
+  EXPECT_EQ(d_->Printed(), (std::vector<std::string>{"  ✓ signed out"}));
+  EXPECT_TRUE(d_->QuitRequested());
+}
+
+TEST_F(UpdateTest, ErrorMessagesBecomeTheNoticeNeutralised) {
+  d_->Send(Error("bad \x1b]0;title\x07 thing"));
+  EXPECT_EQ(m_->notice, "✗ bad ␛]0;title␇ thing");
+  EXPECT_TRUE(d_->Printed().empty());
+}
+
+TEST_F(UpdateTest, PasteReachesTheInputAndGrowsIt) {
+  d_->Send(runtime::PasteMsg{"one\ntwo\nthree"});
+  EXPECT_EQ(m_->input.Value(), "one\ntwo\nthree");
+  EXPECT_EQ(m_->input.Height(), 3);
+}
+
+TEST_F(UpdateTest, LastAnswerIsTheVeryLastAssistantMessage) {
+  EXPECT_EQ(m_->lastAnswer(), "");
+  m_->history = {{"user", "q1"}, {"assistant", "a1"}, {"user", "q2"}};
+  EXPECT_EQ(m_->lastAnswer(), "a1");
+  m_->history.push_back({"assistant", ""});
+  EXPECT_EQ(m_->lastAnswer(), "") << "an empty last answer is not skipped";
+}
+
+}  // namespace
+}  // namespace dovrel::repl::testing
