@@ -1,10 +1,13 @@
 # Front door: `make` builds, `make test` installs what is missing, builds and
 # runs every test, `make demo` runs the program against the local reference service.
+# `make windows` cross-builds build-windows/dovrel.exe; `make windows-test` runs
+# its tests under Wine (part of `make test`).
 BUILD ?= build
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DDOVREL_WERROR=ON
 
-.PHONY: all configure test demo bench clean
+.PHONY: all configure test demo bench clean windows windows-test
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -18,6 +21,18 @@ test:
 	$(MAKE) all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+windows:
+	@command -v x86_64-w64-mingw32-g++-posix >/dev/null || scripts/install-deps
+	deps=$$(scripts/build-windows-deps) && cmake -S . -B $(WINDOWS_BUILD) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DDOVREL_WINDOWS_DEPS=$$deps \
+	  -DDOVREL_LINUX_BUILD_DIR=$(abspath $(BUILD)) -DDOVREL_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The smoke suite needs the Linux build's reference service.
+windows-test: windows
+	cmake --build $(BUILD) --target dovrel-devserver -j $(JOBS)
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 demo: all
 	scripts/demo
 
@@ -25,4 +40,4 @@ bench: all
 	scripts/bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD)

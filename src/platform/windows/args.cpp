@@ -1,7 +1,9 @@
 #include "platform/args.hpp"
 
-#include <shellapi.h>
+// windows.h first: the shell headers rely on its macros.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include "platform/windows/wide.hpp"
 

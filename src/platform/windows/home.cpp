@@ -1,7 +1,9 @@
 #include "platform/home.hpp"
 
-#include <shlobj.h>
+// windows.h first: the shell headers rely on its macros.
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <cstdlib>
 

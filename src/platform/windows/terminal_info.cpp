@@ -5,29 +5,16 @@
 
 #include <string>
 
+#include "platform/windows/wide.hpp"
+
 namespace dovrel::platform {
+
+using windows::Narrow;
+using windows::Widen;
+
 namespace {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
-
-std::wstring Widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string Narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-  return out;
-}
 
 }  // namespace
 
@@ -70,13 +57,20 @@ Result<VirtualTerminal> EnableVirtualTerminal() {
   if (out == INVALID_HANDLE_VALUE || ::GetConsoleMode(out, &mode) == 0) {
     return Fail("enable virtual terminal: standard output is not a console");
   }
-  VirtualTerminal vt{.native_console = true, .restore = {}};
-  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) return vt;
-  if (::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 &&
+      ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
     return Fail("enable virtual terminal: console does not support escape sequences");
   }
-  vt.restore = [out, mode] { ::SetConsoleMode(out, mode); };
-  return vt;
+  // The program writes UTF-8 bytes; the console reads them in its output code
+  // page (an OEM one by default), so "✓" would come out as three wrong
+  // characters. The code page belongs to the console, not the process, and
+  // is put back for the shell that started us.
+  const UINT code_page = ::GetConsoleOutputCP();
+  ::SetConsoleOutputCP(CP_UTF8);
+  return VirtualTerminal{.native_console = true, .restore = [out, mode, code_page] {
+                           ::SetConsoleOutputCP(code_page);
+                           ::SetConsoleMode(out, mode);
+                         }};
 }
 
 }  // namespace dovrel::platform

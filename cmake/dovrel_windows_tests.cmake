@@ -1,0 +1,79 @@
+# Tests of the Windows build (cmake/mingw-w64.cmake), run by ctest under Wine:
+# the unit-test binaries that need no real terminal, the Windows platform
+# tests (tests/platform/windows/) and the smoke suite of the finished .exe
+# against the Linux build's reference service (tests/windows/smoke.sh).
+# Every test runs in one Wine prefix inside the build folder, never ~/.wine.
+find_package(GTest REQUIRED)
+
+if(NOT DOVREL_WINE)
+  message(FATAL_ERROR "wine is missing (scripts/install-deps installs it)")
+endif()
+get_filename_component(wine_dir ${DOVREL_WINE} DIRECTORY)
+find_program(DOVREL_WINESERVER NAMES wineserver wineserver64 REQUIRED
+             HINTS ${wine_dir} /usr/lib/wine)
+set(DOVREL_LINUX_BUILD_DIR ${CMAKE_SOURCE_DIR}/build CACHE PATH
+    "Linux build folder holding dovrel-devserver for the smoke suite")
+
+set(wine_env
+  "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix"
+  "WINEDEBUG=-all"
+  "WINEDLLOVERRIDES=mscoree,mshtml="
+  "DOVREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+  "DOVREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+
+# The prefix is made once before any test; a persistent wineserver spares
+# every test the server's start-up, and is stopped after the last one.
+add_test(NAME wine_prefix
+  COMMAND sh -c "${DOVREL_WINE} wineboot -i && ${DOVREL_WINESERVER} -p60")
+add_test(NAME wine_stop COMMAND ${DOVREL_WINESERVER} -k)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_env}")
+set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}")
+
+function(dovrel_wine_test name)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}"
+                       ${ARGN})
+endfunction()
+
+# Modules whose tests do not need a POSIX terminal, signals or the Secret Service.
+set(DOVREL_WINDOWS_TEST_MODULES core style config ui api client session history
+    runtime widget markdown intro repl cli)
+foreach(module ${DOVREL_WINDOWS_TEST_MODULES})
+  set(dir ${module})
+  if(module STREQUAL "intro")
+    set(dir ui/intro)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${dir}/*.cpp)
+  if(sources)
+    add_executable(${module}_tests ${sources})
+    target_link_libraries(${module}_tests PRIVATE ${module} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(${module}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    dovrel_set_options(${module}_tests)
+    add_test(NAME ${module} COMMAND ${module}_tests)
+    dovrel_wine_test(${module})
+  endif()
+endforeach()
+
+# The platform module's Windows twins have Windows tests of their own.
+file(GLOB platform_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/platform/windows/*.cpp)
+if(platform_sources)
+  add_executable(platform_tests ${platform_sources})
+  target_link_libraries(platform_tests PRIVATE platform GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  dovrel_set_options(platform_tests)
+  # Inside a pseudo-terminal, so the console tests have a console.
+  add_test(NAME platform COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/in_console.sh
+           ${DOVREL_WINE} $<TARGET_FILE:platform_tests>)
+  dovrel_wine_test(platform)
+  set_property(TEST platform APPEND PROPERTY ENVIRONMENT DOVREL_CONSOLE=1)
+endif()
+
+# Presses Ctrl+C for the smoke suite: Wine has no other way to send a console
+# control event to a program.
+add_executable(dovrel-send-ctrl-c tests/windows/send_ctrl_c.cpp)
+target_link_options(dovrel-send-ctrl-c PRIVATE -municode)
+dovrel_set_options(dovrel-send-ctrl-c)
+
+add_test(NAME windows_smoke COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/smoke.sh)
+dovrel_wine_test(windows_smoke TIMEOUT 600)
+set_property(TEST windows_smoke APPEND PROPERTY ENVIRONMENT
+  "DOVREL_DEVSERVER=${DOVREL_LINUX_BUILD_DIR}/dovrel-devserver" "DOVREL_WINE=${DOVREL_WINE}")
