@@ -97,6 +97,9 @@ struct model final : runtime::Model {
   runtime::Cmd cmdRetry(std::string_view arg);
   /// Writes the conversation; failures are ignored (it stays in memory).
   void save();
+  /// Ends a turn that the end of the run cut off: what had arrived is kept
+  /// and saved, as after "esc".
+  void abandonTurn();
 
   // --- Layout (view.cpp, render.cpp) -----------------------------------------
   std::string liveView() const;

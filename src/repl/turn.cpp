@@ -182,6 +182,18 @@ runtime::Cmd model::cmdRetry(std::string_view /*arg*/) {
   return send(std::move(display), std::move(content), {});
 }
 
+void model::abandonTurn() {
+  if (!streaming) return;
+  stopTask();
+  streaming = false;
+  if (!answer.empty()) {
+    history.push_back({"assistant", answer});
+    save();
+  } else if (!history.empty() && history.back().Role == "user") {
+    history.pop_back();
+  }
+}
+
 void model::save() {
   dovrel::history::Session session{
       .ID = sessionID, .Title = "", .Model = modelName, .Cwd = opt.Cwd, .Updated = {}, .Messages = history};

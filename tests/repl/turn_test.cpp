@@ -162,6 +162,26 @@ TEST_F(TurnTest, CancelAfterTextKeepsPrintsAndSavesThePartialAnswer) {
   EXPECT_EQ(ReadJSON(SavedFiles()[0])["messages"].size(), 2u);
 }
 
+TEST_F(TurnTest, ARunEndingMidAnswerKeepsWhatArrived) {
+  ServeHeld(Piece("cut short"));
+  Submit("hello");
+  d_->RunPending(1);
+  m_->abandonTurn();
+  EXPECT_FALSE(m_->streaming);
+  ASSERT_EQ(m_->history.size(), 2u);
+  EXPECT_EQ(m_->history[1].Content, "cut short");
+  ASSERT_EQ(SavedFiles().size(), 1u);
+  EXPECT_EQ(ReadJSON(SavedFiles()[0])["messages"][1]["content"], "cut short");
+}
+
+TEST_F(TurnTest, ARunEndingBeforeAnyTextSavesNothing) {
+  ServeHeld("");
+  Submit("hello");
+  m_->abandonTurn();
+  EXPECT_TRUE(m_->history.empty());
+  EXPECT_TRUE(SavedFiles().empty());
+}
+
 TEST_F(TurnTest, SubmitRefusals) {
   struct Case {
     const char* name;
