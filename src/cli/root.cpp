@@ -11,15 +11,16 @@
 namespace dovrel::cli {
 
 int Main(int argc, char** argv) {
+  std::vector<std::string> args = platform::CommandLineArgs(argc, argv);
+  return withInterrupt([&](const Context& ctx) { return Execute(ctx, args); });
+}
+
+int withInterrupt(const std::function<int(const Context&)>& body) {
   CancelScope run(Context::Background());
-  int code = 0;
-  {
-    // Installed for the whole run: an interrupt only cancels the context, so
-    // every command gets to unwind (restore the console, keep partial output).
-    platform::InterruptWatch watch(run.Canceler());
-    code = Execute(run.context(), platform::CommandLineArgs(argc, argv));
-  }
-  return code;
+  // Installed for the whole run: an interrupt only cancels the context, so
+  // every command gets to unwind (restore the console, keep partial output).
+  platform::InterruptWatch watch(run.Canceler());
+  return body(run.context());
 }
 
 int Execute(const Context& ctx, const std::vector<std::string>& args) {

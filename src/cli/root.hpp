@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ namespace dovrel::cli {
 /// The process entry: a run context cancelled by Ctrl+C (which then no
 /// longer kills the process), `Execute`, and the exit code it returns.
 int Main(int argc, char** argv);
+
+/// Runs `body` under a run context that an interrupt (Ctrl+C) cancels; while
+/// it runs the interrupt no longer kills the process. Returns body's result.
+int withInterrupt(const std::function<int(const Context&)>& body);
 
 /// Prepares the console, runs the command line `args` (without the program
 /// name) under `ctx` and returns the exit code: 0 on success, 130 when the

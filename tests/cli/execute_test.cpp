@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "cli/root.hpp"
+#include "platform/signals.hpp"
+#include "style/style.hpp"
+
+namespace dovrel::cli {
+namespace {
+
+// finish() writing into a temporary file instead of standard error.
+struct Finished {
+  int code;
+  std::string err;
+};
+
+Finished Finish(const Result<>& outcome) {
+  std::FILE* f = std::tmpfile();
+  int code = finish(outcome, f);
+  std::string text;
+  std::rewind(f);
+  char buf[512];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  std::fclose(f);
+  return {code, text};
+}
+
+// Colour output for one test, whatever the terminal.
+class ProfileScope {
+ public:
+  explicit ProfileScope(style::Profile p) : old_(style::CurrentProfile()) { style::SetProfile(p); }
+  ~ProfileScope() { style::SetProfile(old_); }
+
+ private:
+  style::Profile old_;
+};
+
+TEST(FinishTest, MapsOutcomesToExitCodes) {
+  ProfileScope plain(style::Profile::NoColor);
+  const struct {
+    const char* name;
+    Result<> outcome;
+    int code;
+    std::string err;
+  } cases[] = {
+      {"success", {}, 0, ""},
+      {"plain error", Fail("config: api_url must not be empty"), 1,
+       "\n  ✗ config: api_url must not be empty\n\n"},
+      {"cancelled", Fail(ErrCanceled), 130, ""},
+      {"wraps a cancellation", Fail(Error::Wrap("stream", Error::Wrap("read", ErrCanceled))), 130, ""},
+      {"a deadline is not an interrupt", Fail(Error::Wrap("health", ErrDeadlineExceeded)), 1,
+       "\n  ✗ health: context deadline exceeded\n\n"},
+      {"same text, other identity", Fail("context canceled"), 1, "\n  ✗ context canceled\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Finished f = Finish(c.outcome);
+    EXPECT_EQ(f.code, c.code);
+    EXPECT_EQ(f.err, c.err);
+  }
+}
+
+TEST(FinishTest, ErrorLineUsesTheBuiltInErrorColour) {
+  ProfileScope colour(style::Profile::TrueColor);
+  Finished f = Finish(Fail("boom"));
+  EXPECT_EQ(f.code, 1);
+  std::string colour_on = style::ForegroundSequence("#FF5C7A", style::Profile::TrueColor);
+  ASSERT_FALSE(colour_on.empty());
+  EXPECT_EQ(f.err.rfind("\n  " + colour_on, 0), 0u) << f.err;
+  EXPECT_NE(f.err.find("✗ boom"), std::string::npos);
+  EXPECT_EQ(f.err.substr(f.err.size() - 2), "\n\n");
+}
+
+TEST(FinishTest, EscapeSequencesInMessagesAreNeutralised) {
+  ProfileScope plain(style::Profile::NoColor);
+  Finished f = Finish(Fail("service says \x1b]0;owned\x07\x1b[2J hi"));
+  EXPECT_EQ(f.code, 1);
+  EXPECT_EQ(f.err.find('\x1b'), std::string::npos) << f.err;
+  EXPECT_NE(f.err.find("hi"), std::string::npos);
+}
+
+TEST(WithInterruptTest, InterruptCancelsTheRunInsteadOfKilling) {
+  int code = withInterrupt([](const Context& ctx) {
+    platform::InterruptWatch::RaiseInterrupt();
+    // Work that waits on the service notices the cancellation and returns it.
+    if (!ctx.WaitFor(std::chrono::seconds(5))) return 99;
+    return Finish(Fail(Error::Wrap("waiting", ctx.Err()))).code;
+  });
+  EXPECT_EQ(code, 130);
+}
+
+}  // namespace
+}  // namespace dovrel::cli
