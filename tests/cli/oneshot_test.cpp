@@ -1,0 +1,64 @@
+#include "cli/oneshot.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace dovrel::cli {
+namespace {
+
+// Everything written to `out` so far.
+std::string contents(std::FILE* out) {
+  std::fflush(out);
+  std::rewind(out);
+  std::string text;
+  char buf[256];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) text.append(buf, n);
+  return text;
+}
+
+std::string written(bool terminal, const std::vector<std::string>& pieces) {
+  std::FILE* file = std::tmpfile();
+  answerOut out(file, terminal);
+  for (const auto& p : pieces) out.Write(p);
+  out.End();
+  std::string text = contents(file);
+  std::fclose(file);
+  return text;
+}
+
+TEST(AnswerOutTest, PipesAndFilesGetTheBytesAsReceived) {
+  const std::vector<std::string> pieces = {"# Title\n", "\x1b[31mred\x1b[0m", "\r\n", "\ttab ü\r"};
+  EXPECT_EQ(written(false, pieces), "# Title\n\x1b[31mred\x1b[0m\r\n\ttab ü\r\n");
+}
+
+TEST(AnswerOutTest, TerminalsGetControlsNeutralised) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string want;
+  } cases[] = {
+      {"plain text, line breaks and tabs stay", {"a\n", "\tb ü"}, "a\n\tb ü\n"},
+      {"escape sequence", {"x\x1b[2Jy"}, "x\xE2\x90\x9B[2Jy\n"},
+      {"escape split across pieces", {"x\x1b", "]0;t\x07"}, "x\xE2\x90\x9B]0;t\xE2\x90\x87\n"},
+      {"CRLF is a line end", {"a\r\nb"}, "a\nb\n"},
+      {"CRLF split across pieces", {"a\r", "\nb"}, "a\nb\n"},
+      {"lone carriage return", {"a\rb"}, "a\xE2\x90\x8D" "b\n"},
+      {"carriage return at the very end", {"a\r"}, "a\xE2\x90\x8D\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(written(true, c.pieces), c.want);
+  }
+}
+
+TEST(AnswerOutTest, EndAloneWritesOneLineBreak) {
+  EXPECT_EQ(written(false, {}), "\n");
+  EXPECT_EQ(written(true, {}), "\n");
+}
+
+}  // namespace
+}  // namespace dovrel::cli
