@@ -197,7 +197,9 @@ void ForwardChat(Service& service, const ChatRequest& request, const CatalogueEn
   if (status != 200) {
     queue->WaitFinished();
     if (auto retry = queue->RetryAfter(); !retry.empty()) res.set_header("Retry-After", retry);
-    SendError(res, status, "upstream_error", upstreamMessage(queue->Body(), status));
+    // A rate limit keeps its meaning, so clients wait and retry as they would with us.
+    SendError(res, status, status == 429 ? "rate_limited" : "upstream_error",
+              upstreamMessage(queue->Body(), status));
     return;
   }
   res.set_header("Cache-Control", "no-cache");
