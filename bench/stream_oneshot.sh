@@ -14,7 +14,7 @@ e2e_setup "$@"
 
 start_devserver --pace-ms 0 --pieces "$PIECES"
 sign_in "$DEVSERVER_URL"
-token=$(secret-tool lookup service dovrel username "$(host_of "$DEVSERVER_URL")" | json_get access_token)
+token=$(secret-tool lookup service dovrel username "$(host_of "$DEVSERVER_URL")" | json_field access_token)
 body='{"messages":[{"role":"user","content":"stream a long answer"}],"model":"deepseek-chat","stream":true}'
 
 # "user+sys wall" seconds of one command (its stdout discarded).

@@ -39,7 +39,7 @@ echo "-- the next run continues from the saved pair"
 # would end this run with "not logged in".
 DOVREL_API_URL=$URL "$DOVREL" hello again >/dev/null 2>"$E2E_TMP/err" || fail "$(cat "$E2E_TMP/err")"
 [ "$(lookup)" != "$second" ] || fail "second refresh not saved"
-refreshes=$(curl -s "$URL/_dev/stats" | json_get refreshes)
+refreshes=$(curl -s "$URL/_dev/stats" | json_field refreshes)
 [ "$refreshes" = 2 ] || fail "$refreshes refreshes, want 2"
 
 echo "-- an entry that is not a token pair counts as no sign-in"

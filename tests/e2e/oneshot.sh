@@ -14,7 +14,7 @@ run() { DOVREL_API_URL=$URL "$DOVREL" "$@" >"$E2E_TMP/out" 2>"$E2E_TMP/err"; }
 # The text the service streams for its last chat request, asked again.
 replay_last_chat() {
   local token
-  token=$(secret-tool lookup service dovrel username "$HOST" | json_get access_token)
+  token=$(secret-tool lookup service dovrel username "$HOST" | json_field access_token)
   curl -s "$URL/_dev/stats" | json_get last_chat >"$E2E_TMP/last_chat.json"
   curl -sN "$URL/v1/chat/completions" -H "Authorization: Bearer $token" \
     --data-binary @"$E2E_TMP/last_chat.json" | python3 -c '

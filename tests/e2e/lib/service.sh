@@ -73,14 +73,20 @@ json_get() {
   python3 -c 'import json,sys; v=json.load(sys.stdin)[sys.argv[1]]; print(v if isinstance(v,str) else json.dumps(v))' "$1"
 }
 
+# The same for a member whose value is a plain string or number (tokens,
+# codes, counters): no interpreter start-up, which a busy machine feels.
+json_field() {
+  sed -n "s/.*\"$1\":\"\\{0,1\\}\\([^\",}]*\\).*/\\1/p"
+}
+
 # Signs in at URL through the verification page (as a person would) and
 # stores the token pair in the keyring entry of that host, the way the
 # program keeps it.
 sign_in() {
   local url=$1 start device user pair
   start=$(curl -sf -X POST "$url/v1/auth/device")
-  device=$(json_get device_code <<<"$start")
-  user=$(json_get user_code <<<"$start")
+  device=$(json_field device_code <<<"$start")
+  user=$(json_field user_code <<<"$start")
   curl -sf "$url/device" --data-urlencode "code=$user" -d action=approve >/dev/null
   pair=$(curl -sf -X POST "$url/v1/auth/token" -d "{\"device_code\":\"$device\"}")
   printf '%s' "$pair" | secret-tool store --label="Dovrel sign-in" service dovrel username "$(host_of "$url")"
