@@ -112,6 +112,23 @@ struct model final : runtime::Model {
   // --- Slash commands (commands*.cpp) ----------------------------------------
   /// Runs one command line ("/name argument").
   runtime::Cmd command(std::string_view line);
+  /// Prints `title` and `lines` as a card above the live region.
+  runtime::Cmd printCard(std::string_view title, const std::vector<std::string>& lines) const;
+  // The handlers of the command table; each ignores an argument it has no use for.
+  runtime::Cmd cmdCopy(std::string_view arg);
+  runtime::Cmd cmdExport(std::string_view arg);
+  runtime::Cmd cmdCd(std::string_view arg);
+  runtime::Cmd cmdIntro(std::string_view arg);
+  runtime::Cmd cmdUsage(std::string_view arg);
+  runtime::Cmd cmdUpgrade(std::string_view arg);
+  runtime::Cmd cmdLogout(std::string_view arg);
+  runtime::Cmd cmdVersion(std::string_view arg);
+  runtime::Cmd cmdHelp(std::string_view arg);
+  runtime::Cmd cmdTheme(std::string_view arg);
+  runtime::Cmd cmdSessions(std::string_view arg);
+  runtime::Cmd cmdNew(std::string_view arg);
+  runtime::Cmd cmdCompact(std::string_view arg);
+  runtime::Cmd cmdWhoami(std::string_view arg);
 
   // --- Palette, attachments, menus, compaction, cards ------------------------
   std::vector<suggestion> suggestions();
@@ -124,6 +141,12 @@ struct model final : runtime::Model {
   runtime::Cmd cmdModel(std::string_view arg);
   void onCompact(std::string summary, std::optional<Error> err);
   std::string usageCard() const;
+  /// The project files (built on first use, then cached in `files`).
+  const std::vector<std::string>& projectFiles();
+  /// Opens `m` in place of the input box; an empty menu only says so.
+  void openMenu(repl::menu m);
+  /// Makes `alias` the active model when the catalogue allows it.
+  void switchModel(std::string_view alias);
 
   // --- State -----------------------------------------------------------------
   Context ctx;  // the run's context; parent of every request
@@ -158,6 +181,13 @@ struct model final : runtime::Model {
   std::string notice;  // one styled line; empty for none
   Clock::time_point retryUntil{};
   Clock::time_point quitArmedAt{};
+  /// The conversation a running compaction summarises; its summary is only
+  /// applied while the conversation is still exactly this one.
+  struct compactSource {
+    std::string sessionID;
+    std::vector<client::Message> history;
+  };
+  std::optional<compactSource> compactFrom;
 
  private:
   runtime::Cmd onWindowSize(const runtime::WindowSizeMsg& size);

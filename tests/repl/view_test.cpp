@@ -148,7 +148,8 @@ TEST_F(ViewTest, StreamingAreaComesFirstAndKeepsTheInputBox) {
 
 TEST_F(ViewTest, AnOpenMenuReplacesTheInputBox) {
   OpenMenu();
-  EXPECT_EQ(m_->View().find("╭"), std::string::npos);
+  EXPECT_NE(m_->View().find(m_->menuView()), std::string::npos);
+  EXPECT_EQ(m_->View().find(m_->inputBox()), std::string::npos);
   EXPECT_EQ(m_->View().find("Ask anything"), std::string::npos);
 }
 

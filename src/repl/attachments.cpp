@@ -1,0 +1,149 @@
+// File attachments: the project file list behind the "@" completion, and the
+// expansion of `@path` words into blocks appended to the request.
+#include "repl/attachments.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "platform/files.hpp"
+#include "repl/model.hpp"
+#include "repl/strings.hpp"
+
+namespace dovrel::repl {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kSkipDirs[] = {".git", "node_modules", "dist",  "build",       "vendor", "bin", "obj",
+                                          ".next", "target",      ".venv", "__pycache__", ".idea",  ".vs"};
+/// Folders whose path below the root has this many separators are not entered.
+constexpr int kMaxSeparators = 5;
+
+bool skipped(std::string_view name) {
+  return std::find(std::begin(kSkipDirs), std::end(kSkipDirs), name) != std::end(kSkipDirs);
+}
+
+struct walker {
+  std::vector<std::string>& out;
+
+  /// Lists the folder `dir` whose path below the root is `rel` ("" for the
+  /// root itself); false once the list is full.
+  bool walk(const fs::path& dir, const std::string& rel) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return true;  // unreadable: left out
+    std::vector<fs::directory_entry> entries;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) break;
+      entries.push_back(*it);
+    }
+    std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
+      return pathText(a.path().filename()) < pathText(b.path().filename());
+    });
+    for (const fs::directory_entry& e : entries) {
+      const std::string name = pathText(e.path().filename());
+      std::string path = rel.empty() ? name : rel + "/" + name;
+      // A link counts as what it is, not what it points to: never followed.
+      const bool folder = !e.is_symlink(ec) && e.is_directory(ec);
+      if (folder) {
+        if (skipped(name) || std::count(path.begin(), path.end(), '/') >= kMaxSeparators) continue;
+        if (!walk(e.path(), path)) return false;
+        continue;
+      }
+      std::replace(path.begin(), path.end(), '\\', '/');
+      out.push_back(std::move(path));
+      if (out.size() >= kMaxProjectFiles) return false;
+    }
+    return true;
+  }
+};
+
+/// The extension of the last element of `path` ("" when it has none).
+std::string_view extension(std::string_view path) {
+  const auto slash = path.find_last_of("/\\");
+  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const auto dot = base.rfind('.');
+  return dot == std::string_view::npos ? std::string_view{} : base.substr(dot + 1);
+}
+
+/// Words separated by ASCII white space.
+std::vector<std::string_view> words(std::string_view text) {
+  constexpr std::string_view blanks = " \t\r\n\v\f";
+  std::vector<std::string_view> out;
+  size_t pos = text.find_first_not_of(blanks);
+  while (pos != std::string_view::npos) {
+    const size_t end = text.find_first_of(blanks, pos);
+    out.push_back(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+    pos = text.find_first_not_of(blanks, end == std::string_view::npos ? text.size() : end);
+  }
+  return out;
+}
+
+/// The content of the regular file `file` when it may be attached.
+std::optional<std::string> readAttachment(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(file, ec);
+  // Only regular files: a device or a pipe would never end or never answer.
+  if (ec || !fs::is_regular_file(st)) return std::nullopt;
+  const auto size = fs::file_size(file, ec);
+  if (ec || size > kMaxAttachmentBytes) return std::nullopt;
+  auto content = platform::ReadFile(pathText(file));
+  if (!content || content->size() > kMaxAttachmentBytes) return std::nullopt;
+  return std::move(*content);
+}
+
+}  // namespace
+
+std::vector<std::string> walkProject(std::string_view root) {
+  std::vector<std::string> out;
+  walker{out}.walk(utf8Path(root), "");
+  return out;
+}
+
+std::string_view lastWord(std::string_view text) {
+  const auto cut = text.find_last_of(" \n");
+  return cut == std::string_view::npos ? text : text.substr(cut + 1);
+}
+
+std::string attachmentBlock(std::string_view path, std::string_view content) {
+  std::string block = "\n\n--- file: ";
+  block += path;
+  block += " ---\n```";
+  block += extension(path);
+  block += "\n";
+  block += content;
+  block += "\n```";
+  return block;
+}
+
+const std::vector<std::string>& model::projectFiles() {
+  if (!files) files = walkProject(opt.Cwd);
+  return *files;
+}
+
+expansion model::expandFiles(std::string_view text) {
+  expansion out{.prompt = std::string(text), .files = {}};
+  std::set<std::string, std::less<>> attached;
+  std::string blocks;
+  for (std::string_view word : words(text)) {
+    if (word.size() < 2 || word.front() != '@') continue;
+    std::string_view path = word.substr(1);
+    while (!path.empty() && std::string_view(",.;:!?)").find(path.back()) != std::string_view::npos) {
+      path.remove_suffix(1);
+    }
+    if (path.empty() || attached.contains(path)) continue;
+    // Always below the project folder, even for a path that looks absolute;
+    // ".." steps out of it as usual.
+    const fs::path file = (utf8Path(opt.Cwd) / utf8Path(path).relative_path()).lexically_normal();
+    auto content = readAttachment(file);
+    if (!content) continue;
+    attached.emplace(path);
+    out.files.emplace_back(path);
+    blocks += attachmentBlock(path, *content);
+  }
+  out.prompt += blocks;
+  return out;
+}
+
+}  // namespace dovrel::repl

@@ -1,0 +1,129 @@
+// Commands that work on the answer, the conversation and the project
+// folder: /copy, /export and /cd.
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "history/history.hpp"
+#include "platform/clipboard.hpp"
+#include "platform/files.hpp"
+#include "platform/home.hpp"
+#include "repl/model.hpp"
+#include "repl/strings.hpp"
+#include "ui/welcome.hpp"
+
+namespace dovrel::repl {
+namespace fs = std::filesystem;
+namespace {
+
+/// The conversation as a Markdown document, contents as they are.
+std::string exportDocument(const std::vector<client::Message>& messages) {
+  std::string doc = "# " + dovrel::history::Title(messages) + "\n\n";
+  for (const client::Message& m : messages) {
+    doc += "## ";
+    doc += m.Role == "assistant" ? "Dovrel" : "You";
+    doc += "\n\n" + m.Content + "\n\n";
+  }
+  return doc;
+}
+
+/// "dovrel-chat-YYYYMMDD-HHMMSS.md" for the current local time.
+std::string exportName() {
+  const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  const std::tm clock = localClock(now).value_or(std::tm{});
+  return fmt::format("dovrel-chat-{:%Y%m%d-%H%M%S}.md", clock);
+}
+
+/// `text` without quote characters of either kind at both ends.
+std::string_view unquote(std::string_view text) {
+  constexpr std::string_view quotes = "\"'";
+  const auto first = text.find_first_not_of(quotes);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(quotes) - first + 1);
+}
+
+/// "~" and "~/rest" (also "~rest") under the home folder; unchanged when
+/// there is no "~" or no known home folder.
+fs::path expandHome(std::string_view text) {
+  if (!text.starts_with('~')) return utf8Path(text);
+  auto home = platform::HomeDir();
+  if (!home) return utf8Path(text);
+  std::string_view rest = text.substr(1);
+  while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+  return rest.empty() ? utf8Path(*home) : utf8Path(*home) / utf8Path(rest);
+}
+
+/// `p` with "." and ".." resolved and no trailing separator (except a root).
+std::string cleanPath(const fs::path& p) {
+  fs::path clean = p.lexically_normal();
+  if (clean.has_relative_path() && !clean.has_filename()) clean = clean.parent_path();
+  return pathText(clean);
+}
+
+/// A system error's text in this program's lower-case form.
+std::string errorText(const std::error_code& ec) {
+  std::string text = ec.message();
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+}  // namespace
+
+runtime::Cmd model::cmdCopy(std::string_view /*arg*/) {
+  const std::string last = lastAnswer();
+  if (last.empty()) {
+    notice = s.Muted.Render("no answer to copy yet");
+    return {};
+  }
+  if (auto copied = platform::WriteClipboard(last); !copied) {
+    notice = s.Error.Render("✗ clipboard: " + copied.error().Message());
+    return {};
+  }
+  notice = s.Success.Render("✓ copied to clipboard");
+  return {};
+}
+
+runtime::Cmd model::cmdExport(std::string_view /*arg*/) {
+  if (history.empty()) {
+    notice = s.Muted.Render("nothing to export yet");
+    return {};
+  }
+  const std::string name = exportName();
+  if (auto written = platform::WriteFileAtomic(platform::JoinPath(opt.Cwd, name), exportDocument(history), 0644);
+      !written) {
+    notice = s.Error.Render("✗ " + style::Sanitize(written.error().Message(), false));
+    return {};
+  }
+  notice = s.Success.Render("✓ saved " + name);
+  return {};
+}
+
+runtime::Cmd model::cmdCd(std::string_view arg) {
+  if (arg.empty()) {
+    notice = s.Muted.Render("current folder: " + style::Sanitize(opt.Cwd, false) + " · usage: /cd <path>");
+    return {};
+  }
+  fs::path target = expandHome(unquote(arg));
+  if (!target.is_absolute()) target = utf8Path(opt.Cwd) / target;
+  const std::string path = cleanPath(target);
+
+  std::error_code ec;
+  if (!fs::is_directory(utf8Path(path), ec)) {
+    notice = s.Error.Render("✗ not a folder: " + style::Sanitize(path, false));
+    return {};
+  }
+  if (fs::current_path(utf8Path(path), ec); ec) {
+    notice = s.Error.Render(fmt::format("✗ chdir {}: {}", style::Sanitize(path, false), errorText(ec)));
+    return {};
+  }
+  opt.Cwd = path;
+  files.reset();  // the palette walks the new folder on its next "@"
+  notice = s.Success.Render("✓ project folder " + style::Sanitize(ui::ShortPath(path, 50), false));
+  return {};
+}
+
+}  // namespace dovrel::repl

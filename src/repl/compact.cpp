@@ -1,0 +1,78 @@
+// Compaction: the active model summarises the conversation, which is then
+// replaced by two messages around that summary. The request runs in the
+// background; submissions wait until its answer is handled.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "client/client.hpp"
+#include "repl/model.hpp"
+#include "repl/strings.hpp"
+#include "style/style.hpp"
+
+namespace dovrel::repl {
+namespace {
+
+constexpr size_t kMinMessages = 4;
+
+constexpr std::string_view kInstruction =
+    "Summarize our conversation so far in under 200 words. Keep decisions, file names, code snippets that "
+    "matter and open questions. Write it as notes for yourself.";
+constexpr std::string_view kNotesHeader = "Notes from our earlier conversation:\n\n";
+constexpr std::string_view kNotesReply = "Got it, I'll continue from these notes.";
+
+bool sameMessages(const std::vector<client::Message>& a, const std::vector<client::Message>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const client::Message& x, const client::Message& y) {
+    return x.Role == y.Role && x.Content == y.Content;
+  });
+}
+
+}  // namespace
+
+runtime::Cmd model::cmdCompact(std::string_view /*arg*/) {
+  // One summary at a time: a second request would only race the first.
+  if (compacting) {
+    notice = s.Muted.Render("compacting conversation…");
+    return {};
+  }
+  if (history.size() < kMinMessages) {
+    notice = s.Muted.Render("conversation is already short");
+    return {};
+  }
+  compacting = true;
+  notice = s.Muted.Render("compacting conversation…");
+  compactFrom = compactSource{sessionID, history};
+
+  std::vector<client::Message> request = history;
+  request.push_back({"user", std::string(kInstruction)});
+  // The run's own context: the turn keys (esc, ctrl+c) do not stop it.
+  return [client = opt.Client, parent = ctx, alias = modelName, request = std::move(request)]() -> runtime::Msg {
+    std::string summary;
+    client::ChatResult result =
+        client->ChatStream(parent, alias, request, [&](const client::Delta& d) { summary += d.Content; });
+    return compactMsg{std::move(summary), std::move(result.Err)};  // its usage is not counted
+  };
+}
+
+void model::onCompact(std::string summary, std::optional<Error> err) {
+  compacting = false;
+  const std::optional<compactSource> source = std::exchange(compactFrom, std::nullopt);
+  if (err || trimSpace(summary).empty()) {
+    notice = s.Error.Render("✗ compact failed");
+    if (err) notice += s.Muted.Render(": " + style::Sanitize(err->Message(), false));
+    return;
+  }
+  // The conversation was replaced meanwhile (/new, /sessions): these notes
+  // are about another one and must not overwrite the current one's file.
+  if (!source || source->sessionID != sessionID || !sameMessages(source->history, history)) {
+    notice = s.Muted.Render("summary dropped · the conversation changed meanwhile");
+    return;
+  }
+  const size_t before = history.size();
+  history = {{"user", std::string(kNotesHeader) + summary}, {"assistant", std::string(kNotesReply)}};
+  save();
+  notice = s.Success.Render(fmt::format("✓ compacted {} messages into a summary", before));
+}
+
+}  // namespace dovrel::repl

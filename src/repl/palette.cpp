@@ -1,0 +1,77 @@
+// The command palette: completions for a slash command being typed, or for
+// the "@file" word under construction, drawn above the input box. Entries
+// are computed from the input every time they are needed, never stored.
+#include <algorithm>
+
+#include "repl/attachments.hpp"
+#include "repl/commands.hpp"
+#include "repl/model.hpp"
+#include "repl/strings.hpp"
+#include "style/style.hpp"
+
+namespace dovrel::repl {
+namespace {
+
+constexpr size_t kMaxFileEntries = 50;
+constexpr int kWindow = 8;
+
+/// A partial command word: "/" first, no space or line break anywhere.
+bool commandMode(std::string_view value) {
+  return value.starts_with('/') && value.find_first_of(" \n") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<suggestion> model::suggestions() {
+  const std::string& value = input.Value();
+  std::vector<suggestion> out;
+  if (commandMode(value)) {
+    for (const repl::command& c : commands()) {
+      if (c.name.starts_with(value)) out.push_back({c.name, c.name, c.help});
+    }
+    return out;
+  }
+  const std::string_view word = lastWord(value);
+  if (!word.starts_with('@')) return out;
+  const std::string query = lowerText(word.substr(1));
+  for (const std::string& path : projectFiles()) {
+    if (lowerText(path).find(query) == std::string::npos) continue;
+    out.push_back({"@" + path, style::Sanitize("@" + path, false), ""});
+    if (out.size() == kMaxFileEntries) break;
+  }
+  return out;
+}
+
+void model::applySuggestion(const suggestion& entry) {
+  const std::string& value = input.Value();
+  const std::string kept = commandMode(value) ? "" : value.substr(0, value.size() - lastWord(value).size());
+  input.SetValue(kept + entry.insert + " ");  // the cursor goes to the end
+  suggestPos = 0;
+  resizeInput();
+}
+
+std::string model::paletteView(const std::vector<suggestion>& entries) const {
+  const int n = static_cast<int>(entries.size());
+  const int first = suggestPos < kWindow ? 0 : suggestPos - (kWindow - 1);
+  const int last = std::min(first + kWindow, n);
+  int labelWidth = 0;
+  for (int i = first; i < last; ++i) {
+    labelWidth = std::max(labelWidth, style::StringWidth(entries[static_cast<size_t>(i)].label));
+  }
+  std::vector<std::string> lines;
+  for (int i = first; i < last; ++i) {
+    const suggestion& e = entries[static_cast<size_t>(i)];
+    std::string line = i == suggestPos ? s.Primary.Render("❯ ") + s.Primary.Bold().Render(e.label)
+                                       : "  " + s.Text.Render(e.label);
+    line += std::string(static_cast<size_t>(labelWidth - style::StringWidth(e.label) + 2), ' ');
+    line += s.Muted.Render(e.desc);
+    lines.push_back(std::move(line));
+  }
+  if (last < n) lines.push_back(s.Subtle.Render("  … " + std::to_string(n - last) + " more"));
+  lines.push_back(s.Subtle.Render("  tab complete  ·  ↑↓ choose"));
+  std::string out;
+  for (const auto& line : lines) out += (out.empty() ? "" : "\n") + line;
+  return out;
+}
+
+}  // namespace dovrel::repl

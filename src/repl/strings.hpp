@@ -1,0 +1,36 @@
+// Small text helpers shared by the chat screen's command, menu, palette and
+// card code.
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dovrel::repl {
+
+/// `text` without white space at both ends.
+std::string_view trimSpace(std::string_view text);
+/// `text` without trailing line breaks.
+std::string trimBreaks(std::string text);
+/// ASCII letters in upper case (plan names).
+std::string upperASCII(std::string text);
+/// `text` in lower case (Unicode simple case mapping); broken UTF-8 stays.
+std::string lowerText(std::string_view text);
+/// `text` followed by spaces up to `cells` display cells (none when wider).
+std::string padCells(std::string_view text, int cells);
+/// `piece` `times` times.
+std::string repeatText(std::string_view piece, int times);
+
+/// The wall-clock fields of `t` in the local time zone; nullopt when the
+/// system cannot convert it.
+std::optional<std::tm> localClock(std::chrono::sys_seconds t);
+
+/// A path from UTF-8 text, and back: paths travel through the program as
+/// UTF-8, whatever the platform's own path encoding is.
+std::filesystem::path utf8Path(std::string_view text);
+std::string pathText(const std::filesystem::path& path);
+
+}  // namespace dovrel::repl

@@ -1,0 +1,144 @@
+// Attachments: the project file walk, the "@path" expansion with its block
+// form and limits, and the word rule the palette shares.
+#include "repl/attachments.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "repl/chat_fixture.hpp"
+
+namespace dovrel::repl::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AttachmentsTest : public ChatTest {
+ protected:
+  std::string File(const std::string& rel, const std::string& content = "x") {
+    write(cwd() + "/" + rel, content);
+    return rel;
+  }
+};
+
+TEST_F(AttachmentsTest, WalkIsDepthFirstInNameOrderAndSkipsToolFolders) {
+  for (const char* f : {"b.txt", "a/z.txt", "a/b/c.txt", "A.txt", "node_modules/x.js", "src/.git/config",
+                        "src/build/out.o", "src/main.cpp", ".venv/lib.py", ".github/ci.yml", "Build/kept.txt"}) {
+    File(f);
+  }
+  EXPECT_EQ(walkProject(cwd()), (std::vector<std::string>{".github/ci.yml", "A.txt", "Build/kept.txt", "a/b/c.txt", "a/z.txt",
+                                                          "b.txt", "src/main.cpp"}));
+}
+
+TEST_F(AttachmentsTest, WalkOrderIsByteOrder) {
+  for (const char* f : {"b", ".hidden", "_u", "Z", "a/x"}) File(f);
+  EXPECT_EQ(walkProject(cwd()), (std::vector<std::string>{".hidden", "Z", "_u", "a/x", "b"}));
+}
+
+TEST_F(AttachmentsTest, AProjectFolderNamedLikeASkippedOneIsWalked) {
+  const std::string root = cwd() + "/build";
+  write(root + "/main.c", "x");
+  write(root + "/build/out.o", "x");
+  EXPECT_EQ(walkProject(root), std::vector<std::string>{"main.c"});
+}
+
+TEST_F(AttachmentsTest, WalkStopsSixLevelsDown) {
+  File("1/2/3/4/5/five.txt");
+  File("1/2/3/4/5/6/six.txt");
+  File("1/2/3/4/four.txt");
+  EXPECT_EQ(walkProject(cwd()), (std::vector<std::string>{"1/2/3/4/5/five.txt", "1/2/3/4/four.txt"}));
+}
+
+TEST_F(AttachmentsTest, WalkKeepsTheFirst3000Files) {
+  for (int d = 0; d < 4; ++d) {
+    fs::create_directories(cwd() + fmt::format("/d{}", d));
+    for (int i = 0; i < 800; ++i) std::ofstream(cwd() + fmt::format("/d{}/f{:03}", d, i));
+  }
+  const auto files = walkProject(cwd());
+  ASSERT_EQ(files.size(), 3000u);
+  EXPECT_EQ(files.front(), "d0/f000");
+  EXPECT_EQ(files.back(), "d3/f599");
+}
+
+TEST_F(AttachmentsTest, LinksAreListedNotFollowed) {
+  File("real/inner.txt");
+  fs::create_directory_symlink(cwd() + "/real", cwd() + "/link");
+  fs::create_directory_symlink(cwd(), cwd() + "/real/loop");
+  EXPECT_EQ(walkProject(cwd()), (std::vector<std::string>{"link", "real/inner.txt", "real/loop"}));
+}
+
+TEST_F(AttachmentsTest, ProjectFilesAreCachedUntilDropped) {
+  File("one");
+  EXPECT_EQ(m_->projectFiles(), std::vector<std::string>{"one"});
+  File("two");
+  EXPECT_EQ(m_->projectFiles(), std::vector<std::string>{"one"});
+  m_->files.reset();
+  EXPECT_EQ(m_->projectFiles(), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(AttachmentsTest, LastWord) {
+  struct {
+    std::string_view text, word;
+  } cases[] = {{"", ""},           {"word", "word"},       {"two words", "words"},       {"trailing ", ""},
+               {"line\n@x", "@x"}, {"tab\t@x", "tab\t@x"}, {"a b\nc d", "d"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(lastWord(c.text), c.word);
+  }
+}
+
+TEST_F(AttachmentsTest, BlockFormByteForByte) {
+  EXPECT_EQ(attachmentBlock("src/app.txt", "hello"), "\n\n--- file: src/app.txt ---\n```txt\nhello\n```");
+  EXPECT_EQ(attachmentBlock("Makefile", "all:\n"), "\n\n--- file: Makefile ---\n```\nall:\n\n```");
+  EXPECT_EQ(attachmentBlock(".gitignore", "*.o"), "\n\n--- file: .gitignore ---\n```gitignore\n*.o\n```");
+  EXPECT_EQ(attachmentBlock("a.b\\c", "x"), "\n\n--- file: a.b\\c ---\n```\nx\n```");
+  EXPECT_EQ(attachmentBlock("v1.2/x.tar.gz", ""), "\n\n--- file: v1.2/x.tar.gz ---\n```gz\n\n```");
+}
+
+TEST_F(AttachmentsTest, ExpandsWordsInOrderOnce) {
+  File("src/app.txt", "app\n");
+  File("a.txt", "A");
+  File("docs/notes.md", "# N");
+  const std::string text = "see @src/app.txt, @a.txt and @a.txt; also @./a.txt) and (@docs/notes.md me@host @ @!";
+  const expansion ex = m_->expandFiles(text);
+  EXPECT_EQ(ex.files, (std::vector<std::string>{"src/app.txt", "a.txt", "./a.txt"}));
+  EXPECT_EQ(ex.prompt, text + "\n\n--- file: src/app.txt ---\n```txt\napp\n\n```" +
+                           "\n\n--- file: a.txt ---\n```txt\nA\n```" + "\n\n--- file: ./a.txt ---\n```txt\nA\n```");
+}
+
+TEST_F(AttachmentsTest, SizeLimitAndWhatIsPassedOver) {
+  File("exact.bin", std::string(kMaxAttachmentBytes, 'e'));
+  File("over.bin", std::string(kMaxAttachmentBytes + 1, 'o'));
+  File("folder/inner.txt");
+  ASSERT_EQ(::mkfifo((cwd() + "/pipe").c_str(), 0600), 0);
+  const expansion ex = m_->expandFiles("@exact.bin @over.bin @folder @missing.txt @pipe");
+  EXPECT_EQ(ex.files, std::vector<std::string>{"exact.bin"});
+  EXPECT_EQ(ex.prompt.size(), std::string("@exact.bin @over.bin @folder @missing.txt @pipe").size() +
+                                  attachmentBlock("exact.bin", std::string(kMaxAttachmentBytes, 'e')).size());
+}
+
+TEST_F(AttachmentsTest, PathsStayBelowTheProjectFolderUnlessTheyStepOut) {
+  File("etc/hostname", "inside");
+  write(cwd() + "/../outside.txt", "outside");
+  const expansion ex = m_->expandFiles("@/etc/hostname @../outside.txt");
+  EXPECT_EQ(ex.files, (std::vector<std::string>{"/etc/hostname", "../outside.txt"}));
+  EXPECT_NE(ex.prompt.find("```\ninside\n```"), std::string::npos);
+  EXPECT_NE(ex.prompt.find("```txt\noutside\n```"), std::string::npos);
+}
+
+TEST_F(AttachmentsTest, SubmittedRequestCarriesTheBlocksAndEchoesTheFiles) {
+  File("docs/notes.md", "- one\n- two");
+  Serve(Piece("ok") + std::string(kDone));
+  Submit("explain @docs/notes.md, please");
+  RunTurn();
+  ASSERT_GE(d_->Printed().size(), 1u);
+  EXPECT_EQ(d_->Printed()[0], "\n❯ explain @docs/notes.md, please\n  📎 docs/notes.md");
+  const auto requests = ChatRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["messages"][1]["content"],
+            "explain @docs/notes.md, please\n\n--- file: docs/notes.md ---\n```md\n- one\n- two\n```");
+}
+
+}  // namespace
+}  // namespace dovrel::repl::testing

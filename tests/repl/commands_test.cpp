@@ -1,0 +1,284 @@
+// Slash commands: the table, the dispatcher, and the handlers whose work
+// lives on this screen (/copy, /export, /cd, /intro, /upgrade, /usage,
+// /logout, /version, /help, /exit).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "config/config.hpp"
+#include "platform/terminal_info.hpp"
+#include "repl/chat_fixture.hpp"
+#include "repl/commands.hpp"
+
+namespace dovrel::repl::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandsTest : public ChatTest {
+ protected:
+  void SetUp() override {
+    ChatTest::SetUp();
+    startDir_ = fs::current_path();
+  }
+  void TearDown() override {
+    fs::current_path(startDir_);  // /cd moves the whole process
+    ChatTest::TearDown();
+  }
+  /// Runs a command line as the user would submit it.
+  void Run(const std::string& line) {
+    m_->input.SetValue(line);
+    Key("enter");
+    d_->RunPending();
+  }
+  void Converse() {
+    m_->history = {{"user", "hello   there"}, {"assistant", "Hi **you**"}, {"user", "more"}, {"assistant", "last"}};
+  }
+  /// A stand-in program at `path` running `body` under sh.
+  void Script(const std::string& path, const std::string& body) {
+    write(path, "#!/bin/sh\n" + body + "\n");
+    ::chmod(path.c_str(), 0755);
+  }
+
+  fs::path startDir_;
+};
+
+TEST_F(CommandsTest, TableHoldsNineteenCommandsInOrder) {
+  std::vector<std::string> names;
+  for (const auto& c : commands()) names.push_back(c.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"/menu", "/model", "/usage", "/upgrade", "/new", "/sessions", "/compact",
+                                             "/retry", "/copy", "/export", "/cd", "/theme", "/intro", "/whoami",
+                                             "/logout", "/version", "/help", "/clear", "/exit"}));
+  EXPECT_EQ(commands()[1].args, "[name]");
+  EXPECT_EQ(commands()[1].help, "choose the AI model  (F3)");
+  EXPECT_EQ(commands()[10].args, "<path>");
+  EXPECT_EQ(commands()[12].args, "on|off");
+}
+
+TEST_F(CommandsTest, UnknownNamesAreCaseSensitiveAndCutOnlyAtASpace) {
+  struct {
+    std::string line, notice;
+  } cases[] = {
+      {"/HELP", "unknown command /HELP · type / to see all"},
+      {"/helpme now", "unknown command /helpme · type / to see all"},
+      {"/help\nplease", "unknown command /help␊please · type / to see all"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const size_t printed = d_->Printed().size();
+    EXPECT_FALSE(m_->command(c.line));
+    EXPECT_EQ(m_->notice, c.notice);
+    EXPECT_EQ(d_->Printed().size(), printed);
+  }
+}
+
+TEST_F(CommandsTest, ExitQuitsWhateverFollows) {
+  Run("/exit now please");
+  EXPECT_TRUE(d_->QuitRequested());
+}
+
+TEST_F(CommandsTest, HelpPrintsEveryCommandAndShortcut) {
+  Run("/help");
+  ASSERT_EQ(d_->Printed().size(), 1u);
+  const std::string& card = d_->Printed()[0];
+  EXPECT_NE(card.find("│  commands"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  /menu               every option in one place"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  /model     [name]   choose the AI model  (F3)"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  /exit               quit Dovrel"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  shortcuts"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  F3 · ctrl+t   choose model"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  ctrl+c ×2     exit"), std::string::npos) << card;
+  EXPECT_LT(card.find("/menu"), card.find("/clear"));
+  // The card ends with the last shortcut, not with blank rows.
+  EXPECT_TRUE(std::regex_search(card, std::regex("ctrl\\+c ×2 +exit +│\n╰")));
+}
+
+TEST_F(CommandsTest, CopyTakesTheVeryLastAnswer) {
+  setEnv("DISPLAY", ":5");
+  setEnv("WAYLAND_DISPLAY", std::nullopt);
+  setEnv("PATH", home() + "/bin:/usr/bin:/bin");
+  Script(home() + "/bin/xclip", "cat > " + home() + "/clip");
+
+  Run("/copy");
+  EXPECT_EQ(m_->notice, "no answer to copy yet");
+
+  Converse();
+  Run("/copy these words too");
+  EXPECT_EQ(m_->notice, "✓ copied to clipboard");
+  EXPECT_EQ(read(home() + "/clip"), "last");
+
+  m_->history.push_back({"assistant", ""});  // an empty last answer is not skipped
+  Run("/copy");
+  EXPECT_EQ(m_->notice, "no answer to copy yet");
+}
+
+TEST_F(CommandsTest, CopyFailureNamesTheClipboard) {
+  if (platform::IsTerminal(1)) GTEST_SKIP() << "stdout is a terminal: OSC 52 would take the text";
+  setEnv("DISPLAY", ":5");
+  setEnv("PATH", home() + "/bin:/usr/bin:/bin");
+  Script(home() + "/bin/xclip", "cat >/dev/null; exit 2");
+  Converse();
+  Run("/copy");
+  EXPECT_EQ(m_->notice, "✗ clipboard: xclip: exit status 2");
+}
+
+TEST_F(CommandsTest, ExportWritesTheConversationAsMarkdown) {
+  Run("/export");
+  EXPECT_EQ(m_->notice, "nothing to export yet");
+
+  Converse();
+  Run("/export");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(cwd())) names.push_back(e.path().filename().string());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(dovrel-chat-20\d{6}-\d{6}\.md)"))) << names[0];
+  EXPECT_EQ(m_->notice, "✓ saved " + names[0]);
+  EXPECT_EQ(read(cwd() + "/" + names[0]),
+            "# hello there\n\n## You\n\nhello   there\n\n## Dovrel\n\nHi **you**\n\n## You\n\nmore\n\n## Dovrel\n\nlast\n\n");
+  EXPECT_EQ(mode(cwd() + "/" + names[0]), 0644u);
+}
+
+TEST_F(CommandsTest, ExportFailureIsShown) {
+  Converse();
+  m_->opt.Cwd = cwd() + "/missing";
+  Run("/export");
+  EXPECT_TRUE(m_->notice.starts_with("✗ ")) << m_->notice;
+  EXPECT_NE(m_->notice.find("missing"), std::string::npos) << m_->notice;
+}
+
+TEST_F(CommandsTest, CdResolvesRelativeQuotedAndHomePaths) {
+  fs::create_directories(cwd() + "/src/deep");
+  fs::create_directories(home() + "/my project");
+  write(cwd() + "/notes.txt", "x");
+  const std::string project = fs::canonical(cwd()).string();
+  const std::string homeDir = fs::canonical(home()).string();
+  m_->opt.Cwd = project;
+  struct {
+    std::string line, cwd, notice;
+  } cases[] = {
+      {"  /cd    src  ", project + "/src", "✓ project folder "},
+      {"/cd deep/../deep/./", project + "/src/deep", "✓ project folder "},
+      {"/cd ..", project + "/src", "✓ project folder "},
+      {"/cd \"'~/my project'\"", homeDir + "/my project", "✓ project folder ~/my project"},
+      {"/cd ~", homeDir, "✓ project folder ~"},
+      {"/cd " + project + "/notes.txt", homeDir, "✗ not a folder: " + project + "/notes.txt"},
+      {"/cd nowhere", homeDir, "✗ not a folder: " + homeDir + "/nowhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    m_->files = std::vector<std::string>{"stale"};
+    const bool changes = c.notice.starts_with("✓");
+    Run(c.line);
+    EXPECT_EQ(m_->opt.Cwd, c.cwd);
+    EXPECT_TRUE(m_->notice.starts_with(c.notice)) << m_->notice;
+    EXPECT_EQ(m_->files.has_value(), !changes);  // a new folder is walked afresh
+    if (changes) {
+      EXPECT_EQ(fs::current_path().string(), c.cwd);
+    }
+  }
+}
+
+TEST_F(CommandsTest, CdWithoutArgumentShowsTheFolder) {
+  Run("/cd");
+  EXPECT_EQ(m_->notice, "current folder: " + cwd() + " · usage: /cd <path>");
+}
+
+TEST_F(CommandsTest, IntroTogglesTheStoredSettingAndSavesItInPlace) {
+  ASSERT_FALSE(config::Load(cwd()).err);  // creates the user file from its template
+  Run("/intro");
+  EXPECT_EQ(m_->notice, "✓ startup animation off");
+  EXPECT_FALSE(config::Load(cwd()).cfg.Intro);
+  Run("/intro toggle");
+  EXPECT_EQ(m_->notice, "✓ startup animation on");
+  EXPECT_TRUE(config::Load(cwd()).cfg.Intro);
+  Run("/intro off");
+  EXPECT_EQ(m_->notice, "✓ startup animation off");
+  EXPECT_NE(read(userFile()).find("\nintro = false\n"), std::string::npos) << read(userFile());
+
+  const std::string before = read(userFile());
+  for (const char* bad : {"/intro ON", "/intro yes"}) {
+    SCOPED_TRACE(bad);
+    Run(bad);
+    EXPECT_EQ(m_->notice, "usage: /intro on|off");
+    EXPECT_EQ(read(userFile()), before);
+  }
+}
+
+TEST_F(CommandsTest, IntroToggleUnderNoAnimAlwaysTurnsItOn) {
+  setEnv("DOVREL_NO_ANIM", "1");
+  Run("/intro");
+  Run("/intro");
+  EXPECT_EQ(m_->notice, "✓ startup animation on");
+  setEnv("DOVREL_NO_ANIM", std::nullopt);
+  EXPECT_TRUE(config::Load(cwd()).cfg.Intro);
+}
+
+TEST_F(CommandsTest, IntroSaveFailureIsShown) {
+  write(home() + "/.dovrel", "a file where the folder should be");
+  Run("/intro on");
+  EXPECT_TRUE(m_->notice.starts_with("✗ ")) << m_->notice;
+}
+
+TEST_F(CommandsTest, VersionNamesTheBuild) {
+  Run("/version");
+  EXPECT_TRUE(std::regex_match(m_->notice, std::regex(R"(dovrel 0\.3\.1 · linux/(amd64|arm64|386|arm|riscv64))")))
+      << m_->notice;
+}
+
+TEST_F(CommandsTest, UpgradeOpensTheDashboardOrShowsTheAddress) {
+  Run("/upgrade");
+  EXPECT_EQ(m_->notice, "website address unknown, visit your Dovrel dashboard");
+
+  const std::string opened = home() + "/opened";
+  Script(home() + "/browser", "printf '%s' \"$1\" > " + opened + ".tmp && mv " + opened + ".tmp " + opened);
+  setEnv("BROWSER", home() + "/browser");
+  m_->opt.Me.SiteURL = "https://dovrel.example//";
+  Run("/upgrade");
+  EXPECT_EQ(m_->notice, "✓ opened https://dovrel.example/dashboard#plans");
+  for (int i = 0; i < 500 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(read(opened), "https://dovrel.example/dashboard#plans");
+
+  setEnv("BROWSER", home() + "/no-such-browser");
+  Run("/upgrade");
+  EXPECT_EQ(m_->notice, "open https://dovrel.example/dashboard#plans");
+
+  // An address that is no web page is never handed to a launcher.
+  setEnv("BROWSER", home() + "/browser");
+  m_->opt.Me.SiteURL = "file:///etc";
+  Run("/upgrade");
+  EXPECT_EQ(m_->notice, "open file:///etc/dashboard#plans");
+}
+
+TEST_F(CommandsTest, UsageFetchesStoresAndPrintsTheCard) {
+  svc_.Handle("GET", "/v1/me/usage",
+              client::testing::Reply(200, R"({"plan":"pro","period":"2026-12","credits_used":850,"credits_total":1000,)"
+                                          R"("credits_remaining":150,"resets_at":"2027-01-01T12:00:00Z","rpm":60})"));
+  Run("/usage");
+  EXPECT_EQ(m_->usage.CreditsUsed, 850);
+  EXPECT_EQ(m_->usage.Period, "2026-12");
+  ASSERT_EQ(d_->Printed().size(), 1u);
+  EXPECT_EQ(d_->Printed()[0], m_->usageCard());
+  EXPECT_NE(d_->Printed()[0].find("running low"), std::string::npos);
+}
+
+TEST_F(CommandsTest, UsageFailureBecomesTheNotice) {
+  svc_.Handle("GET", "/v1/me/usage", client::testing::Reply(503, R"({"error":{"code":"down","message":"try later"}})"));
+  Run("/usage");
+  EXPECT_TRUE(m_->notice.starts_with("✗ ")) << m_->notice;
+  EXPECT_TRUE(d_->Printed().empty());
+  EXPECT_EQ(m_->usage.CreditsUsed, 10);
+}
+
+TEST_F(CommandsTest, LogoutSignsOutThenQuits) {
+  svc_.Handle("POST", "/v1/auth/logout", client::testing::Reply(204, ""));
+  Run("/logout");
+  ASSERT_EQ(d_->Printed().size(), 1u);
+  EXPECT_EQ(d_->Printed()[0], "  ✓ signed out");
+  EXPECT_TRUE(d_->QuitRequested());
+}
+
+}  // namespace
+}  // namespace dovrel::repl::testing

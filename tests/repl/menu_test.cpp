@@ -1,0 +1,337 @@
+// The list menu (window, keys, drawing) and the menus built on it: the main
+// menu, the model picker with switching, and the theme picker.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "config/config.hpp"
+#include "repl/chat_fixture.hpp"
+#include "repl/pickers.hpp"
+#include "style/style.hpp"
+#include "ui/color.hpp"
+
+namespace dovrel::repl::testing {
+namespace {
+
+std::vector<api::Model> Catalogue() {
+  return {
+      {"demo-chat", "Fast chat", 128000, 1, "free", true, true},
+      {"deep-think", "Reasoning", 1048576, 0.5, "free", true, true},
+      {"big-brain", "Largest", 1500000, 2.5, "max", false, true},
+      {"next-gen", "Preview", 200000, 1, "pro", true, false},
+  };
+}
+
+menuItem Row(std::string label, std::string desc = "", std::string badge = "", bool dim = false) {
+  menuItem row;
+  row.Label = label;
+  row.Desc = std::move(desc);
+  row.Badge = std::move(badge);
+  row.Dim = dim;
+  row.Value = std::move(label);
+  return row;
+}
+
+/// The colour profile for one test (the default draws no colour at all).
+class ScopedProfile {
+ public:
+  explicit ScopedProfile(style::Profile p) : old_(style::CurrentProfile()) { style::SetProfile(p); }
+  ~ScopedProfile() { style::SetProfile(old_); }
+
+ private:
+  style::Profile old_;
+};
+
+class MenuTest : public ChatTest {
+ protected:
+  /// A menu of `n` rows "row00", "row01", … whose pick records the row.
+  void OpenRows(int n, size_t cursor) {
+    menu m{.title = "Rows", .items = {}, .cursor = cursor, .pick = [this](model&, const menuItem& row) {
+             picked_ = row.Value;
+             return runtime::Cmd{};
+           }};
+    for (int i = 0; i < n; ++i) {
+      const std::string name = fmt::format("row{:02}", i);
+      m.items.push_back(Row(name, "d"));
+    }
+    m_->openMenu(std::move(m));
+  }
+  /// The row labels the menu card shows, and its "more" markers.
+  std::vector<std::string> Shown() {
+    std::vector<std::string> out;
+    std::string_view view = m_->menuView();
+    for (size_t pos = 0; pos < view.size();) {
+      const size_t end = std::min(view.find('\n', pos), view.size());
+      const std::string_view line = view.substr(pos, end - pos);
+      if (auto at = line.find("row"); at != std::string_view::npos) out.emplace_back(line.substr(at, 5));
+      if (line.find("↑ more") != std::string_view::npos) out.emplace_back("up");
+      if (line.find("↓ more") != std::string_view::npos) out.emplace_back("down");
+      pos = end + 1;
+    }
+    return out;
+  }
+  static std::vector<std::string> Range(int from, int to) {
+    std::vector<std::string> out;
+    for (int i = from; i <= to; ++i) out.push_back(fmt::format("row{:02}", i));
+    return out;
+  }
+  std::vector<std::string> Labels() const {
+    std::vector<std::string> out;
+    for (const auto& it : m_->menu->items) out.push_back(it.Label);
+    return out;
+  }
+
+  std::string picked_;
+};
+
+TEST_F(MenuTest, WindowKeepsTheCursorInTheMiddle) {
+  struct {
+    int h;
+    size_t cursor;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {24, 0, [] { auto v = Range(0, 13); v.push_back("down"); return v; }()},
+      {24, 19, [] { auto v = Range(6, 19); v.insert(v.begin(), "up"); return v; }()},
+      {24, 10, [] { auto v = Range(3, 16); v.insert(v.begin(), "up"); v.push_back("down"); return v; }()},
+      {12, 0, [] { auto v = Range(0, 4); v.push_back("down"); return v; }()},
+      {40, 7, Range(0, 19)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("h={} cursor={}", c.h, c.cursor));
+    d_->Resize(80, c.h);
+    OpenRows(20, c.cursor);
+    EXPECT_EQ(Shown(), c.shown);
+  }
+}
+
+TEST_F(MenuTest, CardLayout) {
+  d_->Resize(60, 24);
+  m_->openMenu({.title = "Pick", .items = {Row("one", "first", "● active"), Row(std::string(30, 'w'), "wide")},
+                .cursor = 0, .pick = {}});
+  const std::string view = m_->menuView();
+  EXPECT_EQ(style::Width(view), 58);  // w − 4 inside, plus the border
+  EXPECT_NE(view.find("│  Pick"), std::string::npos) << view;
+  EXPECT_NE(view.find("│  ❯ one" + std::string(23, ' ') + "first ● active"), std::string::npos) << view;
+  EXPECT_NE(view.find(std::string(30, 'w') + " wide"), std::string::npos) << view;
+  EXPECT_NE(view.find("│  ↑↓ choose  ·  enter select  ·  esc back"), std::string::npos) << view;
+}
+
+TEST_F(MenuTest, RowStylesFollowCursorAndDim) {
+  ScopedProfile color(style::Profile::TrueColor);
+  const ui::Styles& s = m_->s;
+  m_->openMenu({.title = "T", .items = {Row("dimmed", "", "", true), Row("plain")}, .cursor = 0, .pick = {}});
+  std::string view = m_->menuView();
+  EXPECT_NE(view.find(s.Primary.Render("❯ ") + s.Muted.Render("dimmed")), std::string::npos);
+  EXPECT_NE(view.find("  " + s.Text.Render("plain")), std::string::npos);
+  m_->menu->cursor = 1;
+  view = m_->menuView();
+  EXPECT_NE(view.find("  " + s.Subtle.Render("dimmed")), std::string::npos);
+  EXPECT_NE(view.find(s.Primary.Render("❯ ") + s.Primary.Bold().Render("plain")), std::string::npos);
+}
+
+TEST_F(MenuTest, KeysMoveWrapCloseAndPick) {
+  OpenRows(5, 0);
+  EXPECT_FALSE(m_->input.Focused());
+  struct {
+    const char* key;
+    size_t cursor;
+  } moves[] = {{"up", 4}, {"tab", 0}, {"j", 1}, {"down", 2}, {"k", 1}, {"shift+tab", 0},
+               {"end", 4}, {"home", 0}, {"pgdown", 4}, {"pgup", 0}, {"x", 0}, {"right", 0}};
+  for (const auto& mv : moves) {
+    if (std::string_view(mv.key) == "right") break;
+    SCOPED_TRACE(mv.key);
+    Key(mv.key);
+    ASSERT_TRUE(m_->menu.has_value());
+    EXPECT_EQ(m_->menu->cursor, mv.cursor);
+  }
+  Key("down");
+  Key("right");
+  EXPECT_FALSE(m_->menu.has_value());
+  EXPECT_EQ(picked_, "row01");
+  EXPECT_TRUE(m_->input.Focused());
+
+  for (const char* closer : {"esc", "q", "left", "ctrl+c"}) {
+    SCOPED_TRACE(closer);
+    picked_.clear();
+    OpenRows(3, 1);
+    Key(closer);
+    EXPECT_FALSE(m_->menu.has_value());
+    EXPECT_TRUE(picked_.empty());
+    EXPECT_TRUE(m_->input.Focused());
+  }
+  EXPECT_EQ(m_->quitArmedAt, Clock::time_point{});  // ctrl+c only closed the menu
+}
+
+TEST_F(MenuTest, AnEmptyMenuNeverOpens) {
+  m_->openMenu({.title = "Empty", .items = {}, .cursor = 0, .pick = {}});
+  EXPECT_FALSE(m_->menu.has_value());
+  EXPECT_EQ(m_->notice, "nothing to show");
+  EXPECT_TRUE(m_->input.Focused());
+}
+
+TEST_F(MenuTest, MainMenuRowsRunTheirCommands) {
+  Key("f2");
+  ASSERT_TRUE(m_->menu.has_value());
+  EXPECT_EQ(m_->menu->title, "Dovrel · main menu");
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"Models", "New chat", "Sessions", "Usage & plan", "Upgrade",
+                                                "Compact chat", "Export chat", "Copy answer", "Theme",
+                                                "Startup animation", "Account", "Sign out", "Help", "Exit"}));
+  const auto& items = m_->menu->items;
+  EXPECT_EQ(items[0].Desc, "choose from 0 AI models");
+  EXPECT_EQ(items[8].Desc, "colors: dovrel, midnight, mono");
+  EXPECT_EQ(items[9].Value, "/intro toggle");
+  for (const auto& it : items) EXPECT_TRUE(it.Badge.empty() && !it.Dim) << it.Label;
+
+  for (int i = 0; i < 9; ++i) Key("down");
+  Key("enter");
+  EXPECT_EQ(m_->notice, "✓ startup animation off");
+  EXPECT_FALSE(m_->menu.has_value());
+}
+
+TEST_F(MenuTest, ModelsRowFetchesTheCatalogueThenOpensThePicker) {
+  svc_.Handle("GET", "/v1/models", client::testing::Reply(200, nlohmann::json(Catalogue()).dump()));
+  m_->cmdMenu("");
+  Key("enter");
+  EXPECT_TRUE(m_->pickAfterFetch);
+  d_->RunPending();
+  EXPECT_FALSE(m_->pickAfterFetch);
+  ASSERT_TRUE(m_->menu.has_value());
+  EXPECT_EQ(m_->menu->title, "Choose a model");
+  EXPECT_EQ(m_->opt.Models.size(), 4u);
+}
+
+TEST_F(MenuTest, AnEmptyFetchedCatalogueSaysSoAndStops) {
+  svc_.Handle("GET", "/v1/models", client::testing::Reply(200, "[]"));
+  Key("f3");
+  d_->RunPending();
+  EXPECT_FALSE(m_->menu.has_value());
+  EXPECT_EQ(m_->notice, "nothing to show");
+  EXPECT_EQ(d_->PendingCount(), 0u);
+}
+
+TEST_F(MenuTest, ModelPickerRowsBadgesAndCursor) {
+  m_->opt.Models = Catalogue();
+  m_->modelName = "deep-think";
+  Key("ctrl+t");
+  ASSERT_TRUE(m_->menu.has_value());
+  const auto& items = m_->menu->items;
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(m_->menu->cursor, 1u);
+  struct {
+    std::string desc, badge;
+    bool dim;
+  } want[] = {
+      {"Fast chat · 1x · 128k ctx", "", false},
+      {"Reasoning · 0.5x · 1M ctx", "● active", false},
+      {"Largest · 2.5x · 1.5M ctx", "MAX", true},
+      {"Preview · 1x · 200k ctx", "soon", true},
+  };
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(items[i].Label, Catalogue()[i].Alias);
+    EXPECT_EQ(items[i].Value, Catalogue()[i].Alias);
+    EXPECT_EQ(items[i].Desc, want[i].desc);
+    EXPECT_EQ(items[i].Badge, want[i].badge);
+    EXPECT_EQ(items[i].Dim, want[i].dim);
+  }
+  EXPECT_EQ(items[1].BadgeStyle.foreground(), m_->s.Success.foreground());
+  EXPECT_EQ(items[2].BadgeStyle.foreground(), m_->s.Accent.foreground());
+  EXPECT_EQ(items[3].BadgeStyle.foreground(), m_->s.Subtle.foreground());
+
+  m_->modelName = "elsewhere";
+  Key("esc");
+  Key("f3");
+  EXPECT_EQ(m_->menu->cursor, 0u);
+}
+
+TEST_F(MenuTest, ChoosingADimmedRowExplainsInsteadOfSwitching) {
+  m_->opt.Models = Catalogue();
+  Key("f3");
+  Key("down");
+  Key("down");
+  Key("enter");
+  EXPECT_EQ(m_->modelName, "demo-chat");
+  EXPECT_EQ(m_->notice, "big-brain needs the MAX plan · /upgrade");
+}
+
+TEST_F(MenuTest, SwitchingFollowsTheCatalogue) {
+  ASSERT_FALSE(config::Load(cwd()).err);
+  const std::string before = read(userFile());
+  struct {
+    std::string alias, notice, model;
+  } cases[] = {
+      {"nope", "unknown model nope · F3 to pick", "demo-chat"},
+      {"big-brain", "big-brain needs the MAX plan · /upgrade", "demo-chat"},
+      {"next-gen", "next-gen is coming soon", "demo-chat"},
+      {"deep-think", "✓ switched to deep-think", "deep-think"},
+      {"deep-think", "✓ switched to deep-think", "deep-think"},
+  };
+  m_->opt.Models = Catalogue();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alias);
+    m_->command("/model " + c.alias);
+    EXPECT_EQ(m_->notice, c.notice);
+    EXPECT_EQ(m_->modelName, c.model);
+    EXPECT_FALSE(m_->menu.has_value());
+  }
+  // Saved on the model line of the user file; every other line as it was.
+  const std::string after = read(userFile());
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n'));
+  EXPECT_NE(after.find("\nmodel = \"deep-think\"\n"), std::string::npos) << after;
+
+  m_->opt.Models.clear();
+  m_->command("/model deep-think");
+  EXPECT_EQ(m_->notice, "unknown model deep-think · F3 to pick");
+}
+
+TEST_F(MenuTest, SwitchHoldsWhenSavingFails) {
+  write(home() + "/.dovrel", "a file where the folder should be");
+  m_->opt.Models = Catalogue();
+  m_->switchModel("deep-think");
+  EXPECT_EQ(m_->modelName, "deep-think");
+  EXPECT_TRUE(m_->notice.starts_with("✓ switched to deep-think (not saved: ")) << m_->notice;
+}
+
+TEST_F(MenuTest, ContextLabels) {
+  struct {
+    std::int64_t tokens;
+    std::string label;
+  } cases[] = {{0, "0k"},          {999, "0k"},        {128000, "128k"}, {131072, "131k"},     {999999, "999k"},
+               {1000000, "1M"},    {1048576, "1M"},    {1500000, "1.5M"}, {1999999, "1.9M"}, {12345678, "12.3M"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tokens);
+    EXPECT_EQ(ctxLabel(c.tokens), c.label);
+  }
+}
+
+TEST_F(MenuTest, ThemePickerRestylesAndSaves) {
+  ASSERT_FALSE(config::Load(cwd()).err);
+  m_->command("/theme whatever");
+  ASSERT_TRUE(m_->menu.has_value());
+  EXPECT_EQ(m_->menu->title, "Theme");
+  EXPECT_EQ(Labels(), (std::vector<std::string>{"dovrel", "midnight", "mono"}));
+  EXPECT_EQ(m_->menu->cursor, 0u);
+  const auto& items = m_->menu->items;
+  EXPECT_EQ(items[0].Badge, "● active");
+  EXPECT_TRUE(items[1].Badge.empty());
+  EXPECT_EQ(items[1].Desc, "████████████");  // no colour profile: the blocks alone
+  {
+    ScopedProfile color(style::Profile::TrueColor);
+    const ui::Theme mid = ui::ThemeByName("midnight").first;
+    m_->cmdTheme("");
+    EXPECT_EQ(m_->menu->items[1].Desc, ui::Gradient("████████████", mid.GradStart, mid.GradEnd, 12));
+    EXPECT_NE(m_->menu->items[1].Desc, m_->menu->items[0].Desc);
+  }
+
+  Key("down");
+  Key("enter");
+  EXPECT_EQ(m_->s.Theme.Name, "midnight");
+  EXPECT_EQ(m_->input.FocusedStyle.Prompt.foreground(), m_->s.Primary.foreground());
+  EXPECT_EQ(m_->notice, "✓ theme midnight");
+  EXPECT_NE(read(userFile()).find("\ntheme = \"midnight\"\n"), std::string::npos) << read(userFile());
+  m_->cmdTheme("");
+  EXPECT_EQ(m_->menu->items[1].Badge, "● active");
+}
+
+}  // namespace
+}  // namespace dovrel::repl::testing

@@ -1,0 +1,154 @@
+// The command palette: entries for a partial command or an "@" word, its
+// keys, taking an entry, and its drawing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "repl/chat_fixture.hpp"
+
+namespace dovrel::repl::testing {
+namespace {
+
+class PaletteTest : public ChatTest {
+ protected:
+  void SetUp() override {
+    ChatTest::SetUp();
+    for (const char* f : {"docs/notes.md", "docs/Other.txt", "src/app.txt", "README.md"}) write(cwd() + "/" + f, "x");
+  }
+  void Input(const std::string& value) {
+    m_->input.SetValue(value);
+    m_->suggestPos = 0;
+  }
+  std::vector<std::string> Inserts() {
+    std::vector<std::string> out;
+    for (const auto& e : m_->suggestions()) out.push_back(e.insert);
+    return out;
+  }
+};
+
+TEST_F(PaletteTest, CommandModeListsPrefixMatchesInTableOrder) {
+  Input("/c");
+  const auto entries = m_->suggestions();
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(Inserts(), (std::vector<std::string>{"/compact", "/copy", "/cd", "/clear"}));
+  EXPECT_EQ(entries[0].label, "/compact");
+  EXPECT_EQ(entries[0].desc, "summarize the chat to save credits");
+
+  Input("/");
+  EXPECT_EQ(m_->suggestions().size(), 19u);
+  for (const char* none : {"/xyz", "/Help", "/model ", "/he\nlp", "he"}) {
+    SCOPED_TRACE(none);
+    Input(none);
+    EXPECT_TRUE(m_->suggestions().empty());
+  }
+}
+
+TEST_F(PaletteTest, FileModeMatchesTheLastWordInAnyCase) {
+  Input("explain @DOCS/No");
+  EXPECT_EQ(Inserts(), (std::vector<std::string>{"@docs/notes.md"}));
+  Input("explain @");
+  EXPECT_EQ(Inserts(), (std::vector<std::string>{"@README.md", "@docs/Other.txt", "@docs/notes.md", "@src/app.txt"}));
+  // A line break ends command mode; the "@" word after it completes files.
+  Input("/he\n@app");
+  EXPECT_EQ(Inserts(), (std::vector<std::string>{"@src/app.txt"}));
+  Input("mail me@host");
+  EXPECT_TRUE(m_->suggestions().empty());
+}
+
+TEST_F(PaletteTest, FileModeStopsAtFiftyEntries) {
+  for (int i = 0; i < 60; ++i) write(fmt::format("{}/many/f{:02}.txt", cwd(), i), "x");
+  Input("@");
+  const auto entries = m_->suggestions();
+  ASSERT_EQ(entries.size(), 50u);
+  EXPECT_EQ(entries[0].insert, "@README.md");
+  EXPECT_EQ(entries[3].insert, "@many/f00.txt");
+  EXPECT_EQ(entries[49].insert, "@many/f46.txt");
+}
+
+TEST_F(PaletteTest, TabTakesTheEntryKeepingEarlierText) {
+  Input("please explain @DOCS/No");
+  Key("tab");
+  EXPECT_EQ(m_->input.Value(), "please explain @docs/notes.md ");
+  EXPECT_EQ(m_->input.Cursor(), m_->input.Value().size());
+  EXPECT_TRUE(m_->suggestions().empty());
+
+  Input("/model");
+  Key("tab");
+  EXPECT_EQ(m_->input.Value(), "/model ");
+  EXPECT_TRUE(m_->suggestions().empty());
+}
+
+TEST_F(PaletteTest, ArrowsWrapAndTypingResetsTheCursor) {
+  Input("/c");
+  Key("up");
+  EXPECT_EQ(m_->suggestPos, 3);
+  Key("down");
+  EXPECT_EQ(m_->suggestPos, 0);
+  Key("down");
+  Key("down");
+  EXPECT_EQ(m_->suggestPos, 2);
+  d_->Type("l");
+  EXPECT_EQ(m_->input.Value(), "/cl");
+  EXPECT_EQ(m_->suggestPos, 0);
+  Key("esc");
+  EXPECT_EQ(m_->input.Value(), "");
+}
+
+TEST_F(PaletteTest, EnterRunsTheHighlightedCommandWithoutArgument) {
+  Input("/");
+  Key("enter");
+  ASSERT_TRUE(m_->menu.has_value());
+  EXPECT_EQ(m_->menu->title, "Dovrel · main menu");
+  EXPECT_EQ(m_->inputHist.back(), "/menu");
+
+  Key("esc");
+  m_->opt.Models = {{"demo-chat", "Fast chat", 128000, 1, "free", true, true}};
+  Input("/mo");
+  Key("enter");
+  ASSERT_TRUE(m_->menu.has_value());
+  EXPECT_EQ(m_->menu->title, "Choose a model");
+
+  Key("esc");
+  Input("/xyz");
+  Key("enter");
+  EXPECT_EQ(m_->notice, "unknown command /xyz · type / to see all");
+}
+
+TEST_F(PaletteTest, EnterOnAFileEntryOnlyTakesIt) {
+  Input("see @app");
+  Key("enter");
+  EXPECT_EQ(m_->input.Value(), "see @src/app.txt ");
+  EXPECT_FALSE(m_->streaming);
+}
+
+TEST_F(PaletteTest, ViewShowsAWindowOfEightWithTheRestCounted) {
+  for (int i = 0; i < 12; ++i) write(fmt::format("{}/many/f{:02}", cwd(), i), "x");
+  Input("@many/");
+  const auto entries = m_->suggestions();
+  ASSERT_EQ(entries.size(), 12u);
+  m_->suggestPos = 10;
+  EXPECT_EQ(m_->paletteView(entries),
+            "  @many/f03  \n  @many/f04  \n  @many/f05  \n  @many/f06  \n  @many/f07  \n  @many/f08  \n"
+            "  @many/f09  \n❯ @many/f10  \n  … 1 more\n  tab complete  ·  ↑↓ choose");
+
+  Input("/c");
+  EXPECT_EQ(m_->paletteView(m_->suggestions()),
+            "❯ /compact  summarize the chat to save credits\n"
+            "  /copy     copy the last answer\n"
+            "  /cd       change the project folder\n"
+            "  /clear    same as /new\n"
+            "  tab complete  ·  ↑↓ choose");
+}
+
+TEST_F(PaletteTest, NoPaletteWhileStreamingOrWithAMenu) {
+  Input("/he");
+  EXPECT_NE(d_->View().find("tab complete"), std::string::npos);
+  m_->streaming = true;
+  EXPECT_EQ(d_->View().find("tab complete"), std::string::npos);
+  m_->streaming = false;
+  m_->cmdMenu("");
+  EXPECT_EQ(d_->View().find("tab complete"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dovrel::repl::testing

@@ -1,0 +1,132 @@
+// Going back to a saved conversation and starting a new one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "api/time.hpp"
+#include "history/history.hpp"
+#include "repl/chat_fixture.hpp"
+
+namespace dovrel::repl::testing {
+namespace {
+
+class SessionsTest : public ChatTest {
+ protected:
+  /// A saved conversation `id` last updated `age` ago.
+  void Saved(const std::string& id, std::chrono::minutes age, const std::vector<client::Message>& messages) {
+    nlohmann::json j{{"id", id},
+                     {"title", ""},
+                     {"model", "old-model"},
+                     {"cwd", "/elsewhere"},
+                     {"updated", api::FormatTime(client::testing::In(-age))},
+                     {"messages", nlohmann::json::array()}};
+    for (const auto& m : messages) j["messages"].push_back({{"role", m.Role}, {"content", m.Content}});
+    j["title"] = dovrel::history::Title(messages);
+    write(Path(id), j.dump());
+  }
+  std::string Path(const std::string& id) const { return home() + "/.dovrel/sessions/" + id + ".json"; }
+};
+
+TEST_F(SessionsTest, NothingSavedYet) {
+  Submit("/sessions");
+  EXPECT_EQ(m_->notice, "no saved conversations yet");
+  EXPECT_FALSE(m_->menu.has_value());
+}
+
+TEST_F(SessionsTest, AListingFailureLeavesTheConversation) {
+  write(home() + "/.dovrel/sessions", "a file, not a folder");
+  m_->history = {{"user", "keep"}};
+  Submit("/sessions");
+  EXPECT_TRUE(m_->notice.starts_with("✗ ")) << m_->notice;
+  EXPECT_EQ(m_->history.size(), 1u);
+}
+
+TEST_F(SessionsTest, PickerListsTheThirtyNewestWithTheCurrentOneMarked) {
+  for (int i = 0; i < 40; ++i) {
+    Saved(fmt::format("20261201-1200{:02}", i), std::chrono::minutes(5 + i), {{"user", fmt::format("question {}", i)}});
+  }
+  m_->sessionID = "20261201-120003";
+  Submit("/sessions");
+  ASSERT_TRUE(m_->menu.has_value());
+  EXPECT_EQ(m_->menu->title, "Resume a conversation");
+  const auto& items = m_->menu->items;
+  ASSERT_EQ(items.size(), 30u);
+  EXPECT_EQ(items[0].Label, "question 0");
+  EXPECT_EQ(items[0].Value, "20261201-120000");
+  EXPECT_EQ(items[0].Desc, "1 msgs · old-model · 5m ago");
+  EXPECT_EQ(items[29].Label, "question 29");
+  EXPECT_EQ(m_->menu->cursor, 0u);
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].Badge, i == 3 ? "● current" : "") << i;
+  EXPECT_EQ(items[3].BadgeStyle.foreground(), m_->s.Success.foreground());
+}
+
+TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
+  Saved("20261201-090000", std::chrono::minutes(90),
+        {{"user", "first"}, {"assistant", "an **old** answer\n\n"}, {"user", "again"}, {"assistant", "the *last* one"}});
+  m_->sessionTokens = 77;
+  Submit("/sessions");
+  Key("enter");
+  EXPECT_FALSE(m_->menu.has_value());
+  EXPECT_EQ(m_->sessionID, "20261201-090000");
+  ASSERT_EQ(m_->history.size(), 4u);
+  EXPECT_EQ(m_->notice, "✓ resumed \"first\" · 4 messages");
+  ASSERT_EQ(d_->Printed().size(), 1u);
+  EXPECT_EQ(d_->Printed()[0], "── last answer ──\n  the last one");
+  // Only the conversation changes: model, folder and counters stay.
+  EXPECT_EQ(m_->modelName, "demo-chat");
+  EXPECT_EQ(m_->opt.Cwd, cwd());
+  EXPECT_EQ(m_->sessionTokens, 77);
+
+  // The next answer is saved into the resumed conversation's own file.
+  Serve(Piece("new answer") + std::string(kDone));
+  Submit("go on");
+  RunTurn();
+  const auto saved = nlohmann::json::parse(read(Path("20261201-090000")));
+  EXPECT_EQ(saved["messages"].size(), 6u);
+  EXPECT_EQ(saved["model"], "demo-chat");
+  EXPECT_EQ(saved["cwd"], cwd());
+}
+
+TEST_F(SessionsTest, ResumingWithoutAnswersPrintsNothing) {
+  Saved("20261201-090000", std::chrono::minutes(1), {{"user", "unanswered"}});
+  Submit("/sessions");
+  Key("enter");
+  EXPECT_EQ(m_->notice, "✓ resumed \"unanswered\" · 1 messages");
+  EXPECT_TRUE(d_->Printed().empty());
+}
+
+TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
+  Serve(Piece("answer") + std::string(kDone));
+  Submit("hello");
+  RunTurn();
+  const std::string oldID = m_->sessionID;
+  const std::string oldFile = read(Path(oldID));
+  ASSERT_FALSE(oldFile.empty());
+  m_->sessionTokens = 12;
+
+  struct {
+    int width;
+    int rule;
+    const char* line;
+  } cases[] = {{50, 46, "/new"}, {200, 60, "/clear"}, {12, 10, "/new now"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    d_->Resize(c.width, 24);
+    const size_t printed = d_->Printed().size();
+    const std::string before = m_->sessionID;
+    Submit(c.line);
+    EXPECT_TRUE(m_->history.empty());
+    EXPECT_NE(m_->sessionID, before);
+    EXPECT_EQ(m_->sessionTokens, 0);
+    EXPECT_EQ(m_->notice, "✓ new conversation");
+    ASSERT_EQ(d_->Printed().size(), printed + 1);
+    std::string rule;
+    for (int i = 0; i < c.rule; ++i) rule += "─";
+    EXPECT_EQ(d_->Printed().back(), "\n" + rule);
+  }
+  EXPECT_EQ(read(Path(oldID)), oldFile);
+  EXPECT_EQ(m_->modelName, "demo-chat");
+}
+
+}  // namespace
+}  // namespace dovrel::repl::testing
