@@ -1,0 +1,55 @@
+// The account sub-commands: login, logout and whoami.
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "cli/boot.hpp"
+#include "cli/commands.hpp"
+#include "cli/login.hpp"
+#include "cli/new_client.hpp"
+#include "ui/welcome.hpp"
+
+namespace dovrel::cli {
+
+namespace {
+
+// A successful sign-in replaces whatever was stored; nothing is checked first.
+Result<> runLogin(const Context& ctx, const rootFlags& flags) {
+  auto e = loadEnv(flags.theme);
+  if (!e) return Fail(e.error());
+  auto c = newClient(*e);
+  return deviceLogin(ctx, *c, *e);
+}
+
+// The account card. No uplink check runs, so the card shows the service online.
+Result<> runWhoami(const Context& ctx, const rootFlags& flags) {
+  auto e = loadEnv(flags.theme);
+  if (!e) return Fail(e.error());
+  auto c = newClient(*e);
+  account a = fetchAccount(ctx, *c);
+  if (a.err) return Fail(*a.err);
+  fmt::print("\n{}\n\n", indent().Render(ui::WelcomeCard(e->styles, sessionView(true, *e, a))));
+  std::fflush(stdout);
+  return {};
+}
+
+// The same message whether or not a sign-in was stored.
+Result<> runLogout(const Context& ctx, const rootFlags& flags) {
+  auto e = loadEnv(flags.theme);
+  if (!e) return Fail(e.error());
+  auto c = newClient(*e);
+  if (auto out = c->Logout(ctx); !out) return out;
+  fmt::print("\n  {}\n\n", e->styles.Success.Render("✓ signed out"));
+  std::fflush(stdout);
+  return {};
+}
+
+}  // namespace
+
+void addAccountCommands(Tree& tree) {
+  tree.Add("login", "Connect this terminal to your Dovrel account", runLogin);
+  tree.Add("logout", "Sign out and remove the saved session", runLogout);
+  tree.Add("whoami", "Show the logged-in account, plan and usage", runWhoami);
+}
+
+}  // namespace dovrel::cli

@@ -1,0 +1,121 @@
+#include "cli/boot.hpp"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "cli/display.hpp"
+#include "client/http.hpp"
+#include "config/config.hpp"
+#include "session/store.hpp"
+
+namespace dovrel::cli {
+
+namespace {
+
+using intro::StatusFail;
+using intro::StatusOK;
+using intro::StatusSkip;
+using intro::StatusWarn;
+
+std::string_view trimSlashes(std::string_view url) {
+  while (url.ends_with('/')) url.remove_suffix(1);
+  return url;
+}
+
+intro::Result operatorResult(const account& a) {
+  if (a.ok()) {
+    return {fmt::format("@{} ({})", oneLine(a.me.Handle), upper(oneLine(a.me.Plan.Name))), StatusOK};
+  }
+  if (a.err && a.err->Is(client::ErrNotLoggedIn)) return {"guest · login required", StatusWarn};
+  return {"unavailable", StatusWarn};
+}
+
+intro::Result coresResult(const Context& ctx, client::Client& c) {
+  auto models = c.Models(ctx);
+  if (!models) return {"after login", StatusSkip};
+  std::string value;
+  for (const auto& m : *models) {
+    if (!m.Usable()) continue;
+    if (!value.empty()) value += " · ";
+    value += oneLine(m.Alias);
+  }
+  return {std::move(value), StatusOK};
+}
+
+int countIn(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return 0;
+  int n = 0;
+  for (const fs::directory_entry& entry : it) {
+    // symlink_status: a link to a folder is not a skill folder.
+    if (!fs::is_directory(entry.symlink_status(ec))) continue;
+    if (fs::exists(entry.path() / "SKILL.md", ec)) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::vector<intro::Step> bootSteps(std::shared_ptr<client::Client> c, std::shared_ptr<account> acct,
+                                   const env& e) {
+  return {
+      {"establishing secure uplink",
+       [e](const Context& ctx) { return checkUplink(ctx, e.cfg.APIURL); }},
+      {"authenticating operator",
+       [c, acct](const Context& ctx) {
+         *acct = fetchAccount(ctx, *c);
+         return operatorResult(*acct);
+       }},
+      {"loading neural cores", [c](const Context& ctx) { return coresResult(ctx, *c); }},
+      {"syncing skills",
+       [e](const Context&) {
+         return intro::Result{fmt::format("{} loaded", countSkills(e.cwd)), StatusOK};
+       }},
+      {"discord presence",
+       [e](const Context&) {
+         return intro::Result{e.cfg.RPC.Enabled ? "standby" : "disabled", StatusSkip};
+       }},
+  };
+}
+
+intro::Result checkUplink(const Context& ctx, std::string_view base) {
+  const std::string host = hostOf(base);
+  std::string url = std::string(trimSlashes(base)) + "/v1/health";
+  if (!client::http::CheckURL(url)) return {"invalid api_url", StatusFail};
+  // A client of its own: no token, no time limit beyond the step's context.
+  client::http::Transport plain;
+  auto resp = plain.Do(ctx, client::http::Request{"GET", std::move(url), std::nullopt, {}});
+  if (!resp) return {host + " · offline", StatusWarn};
+  const int status = resp->Status();
+  resp->Close();  // unread
+  if (status < 500) return {host, StatusOK};
+  return {fmt::format("{} · HTTP {}", host, status), StatusWarn};
+}
+
+// The credential store names its entries by exactly this host part.
+std::string hostOf(std::string_view url) { return session::UserFor(url); }
+
+account fetchAccount(const Context& ctx, client::Client& c) {
+  account a;
+  auto me = c.Me(ctx);
+  if (!me) {
+    a.err = me.error();
+    return a;
+  }
+  a.me = std::move(*me);
+  if (auto usage = c.Usage(ctx)) a.usage = std::move(*usage);
+  if (auto models = c.Models(ctx)) a.models = std::move(*models);
+  return a;
+}
+
+int countSkills(std::string_view cwd) {
+  int n = countIn(std::filesystem::path(config::ProjectDir(cwd)) / "skills");
+  if (auto user = config::UserDir()) n += countIn(std::filesystem::path(*user) / "skills");
+  return n;
+}
+
+}  // namespace dovrel::cli

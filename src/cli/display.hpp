@@ -1,0 +1,16 @@
+// Small text helpers for what the command line shows from the service.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dovrel::cli {
+
+/// Text from outside (handles, plan and model names) made safe for one
+/// terminal line: control characters become visible pictures.
+std::string oneLine(std::string_view text);
+
+/// Upper case by Unicode rules, code point by code point (plan names).
+std::string upper(std::string_view text);
+
+}  // namespace dovrel::cli

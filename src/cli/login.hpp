@@ -1,0 +1,52 @@
+// Device sign-in and what the account commands and the home flow share:
+// the sign-in box with its code, the waiting line with a spinner and the
+// time left, polling at the service's pace until approval, expiry, refusal
+// or Ctrl+C; the browser hand-off; and the welcome card's account view.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "cli/boot.hpp"
+#include "cli/env.hpp"
+#include "client/client.hpp"
+#include "core/context.hpp"
+#include "core/error.hpp"
+#include "style/style.hpp"
+#include "ui/welcome.hpp"
+
+namespace dovrel::cli {
+
+/// How often the waiting line is redrawn.
+inline constexpr std::chrono::milliseconds kSignInTick{90};
+
+/// No colours, two columns of left margin: indents the sign-in box and the
+/// account card.
+style::Style indent();
+
+/// Signs this terminal in. On success the new token pair is in `c` and in
+/// its store, and "✓ connected as @handle · PLAN" has been printed. Errors:
+/// the service's (start refused, sign-in refused or ended), "login code
+/// expired, run dovrel login again", the store's, or the context's own when
+/// it ended (the waiting line is erased first).
+Result<> deviceLogin(const Context& ctx, client::Client& c, const env& e);
+
+/// Hands `url` to the browser; the error of starting it (only web addresses
+/// are accepted).
+Result<> openBrowser(std::string_view url);
+
+/// The welcome card's record: version, configured model and folder always;
+/// handle, plan and credits only when `a` is signed in and readable.
+ui::Welcome sessionView(bool online, const env& e, const account& a);
+
+/// Carriage return and erase-entire-line on standard output.
+void clearLine();
+
+/// Time left as "m:ss" (whole seconds, truncated).
+std::string formatRemaining(std::chrono::duration<double> left);
+
+/// The user code with one space between each two characters.
+std::string spacedCode(std::string_view code);
+
+}  // namespace dovrel::cli

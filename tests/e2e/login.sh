@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Device sign-in and the account commands against the reference service:
+# sign-in into a file (no waiting line, no erase sequences), whoami and
+# logout, expiry with a zero lifetime, the first poll after a five-second
+# interval, and ctrl+c while waiting (line erased, exit 130) in tmux.
+. "$(dirname "$0")/lib/service.sh"
+e2e_setup "$@"
+
+# Never a real browser: the launcher cannot be started.
+export BROWSER=/nonexistent/launcher
+out=$E2E_TMP/out
+err=$E2E_TMP/err
+
+run() { # dovrel args... -> status in $status, output in $out and $err
+  set +e
+  "$DOVREL" "$@" >"$out" 2>"$err"
+  status=$?
+  set -e
+}
+stat() { curl -sf "$DEVSERVER_URL/_dev/stats" | json_field "$1"; }
+has() { grep -qF -- "$1" "$2" || fail "expected '$1' in $2: $(cat "$2")"; }
+
+# --- sign-in with output to a file --------------------------------------------
+start_devserver --auto-approve --device-interval 1
+export DOVREL_API_URL=$DEVSERVER_URL
+run login
+[ "$status" -eq 0 ] || fail "login exited $status: $(cat "$err")"
+has "connect your terminal" "$out"
+has "2. enter the code" "$out"
+has "1. open  $DEVSERVER_URL/device" "$out"
+has "✓ connected as @ada · PRO" "$out"
+grep -q $'\r' "$out" && fail "carriage return written to a file"
+grep -q $'\x1b' "$out" && fail "escape sequence written to a file"
+grep -qF "waiting for approval" "$out" && fail "waiting line written to a file"
+grep -qF "browser opened" "$out" && fail "claimed a browser that never started"
+[ ! -s "$err" ] || fail "stderr not empty: $(cat "$err")"
+[ "$(stat token_polls)" -eq 1 ] || fail "expected one poll"
+
+# --- whoami, logout, and both without a sign-in ------------------------------
+run whoami
+[ "$status" -eq 0 ] || fail "whoami exited $status: $(cat "$err")"
+has "@ada" "$out"
+has "PRO" "$out"
+has "D O V R E L" "$out"
+grep -qF "offline" "$out" && fail "whoami card shows offline"
+[ "$(stat health_checks)" -eq 0 ] || fail "whoami probed the uplink"
+
+run logout
+[ "$status" -eq 0 ] || fail "logout exited $status: $(cat "$err")"
+[ "$(cat "$out"; echo .)" = $'\n  ✓ signed out\n\n.' ] || fail "logout printed: $(cat -A "$out")"
+[ "$(stat logouts)" -eq 1 ] || fail "logout did not reach the service"
+
+run whoami
+[ "$status" -eq 1 ] || fail "whoami without sign-in exited $status"
+has "✗ not logged in, run: dovrel login" "$err"
+
+run logout
+[ "$status" -eq 0 ] || fail "second logout exited $status"
+has "✓ signed out" "$out"
+[ "$(stat logouts)" -eq 1 ] || fail "logout without a sign-in sent a request"
+
+# --- a code with no lifetime expires at the first tick, unpolled --------------
+start_devserver --device-expires 0
+export DOVREL_API_URL=$DEVSERVER_URL
+run login
+[ "$status" -eq 1 ] || fail "expired login exited $status"
+has "✗ login code expired, run dovrel login again" "$err"
+[ "$(stat token_polls)" -eq 0 ] || fail "an expired code was polled"
+
+# --- an interval of 5 s: the first poll comes 5 s after the code -------------
+start_devserver --device-interval 5 --device-expires 7
+export DOVREL_API_URL=$DEVSERVER_URL
+"$DOVREL" login >"$out" 2>"$err" &
+login_pid=$!
+E2E_PIDS+=("$login_pid")
+while [ "$(stat device_starts)" -eq 0 ]; do sleep 0.02; done
+begin=$(now_ms)
+sleep 4
+polls=$(stat token_polls)
+[ "$(($(now_ms) - begin))" -lt 5000 ] || fail "too slow to observe the first interval"
+[ "$polls" -eq 0 ] || fail "polled before the interval"
+set +e
+wait "$login_pid"
+status=$?
+set -e
+elapsed=$(($(now_ms) - begin))
+[ "$status" -eq 1 ] || fail "login exited $status"
+has "login code expired" "$err"
+[ "$(stat token_polls)" -eq 1 ] || fail "expected exactly one poll, got $(stat token_polls)"
+# `begin` was taken a little after the program's own start of the wait.
+[ "$elapsed" -ge 6500 ] || fail "expired after ${elapsed} ms"
+
+# --- ctrl+c while waiting, on a terminal -------------------------------------
+start_devserver --device-interval 1
+export DOVREL_API_URL=$DEVSERVER_URL
+export TMUX_TMPDIR=$E2E_TMP
+unset TMUX
+sock="dovrel-login-$$"
+tm() { tmux -L "$sock" -f /dev/null "$@"; }
+trap 'tm kill-server 2>/dev/null || true; e2e_cleanup' EXIT
+tm new-session -d -s login -x 100 -y 30 \
+  "env LANG=C.UTF-8 '$DOVREL' login; echo LOGIN-EXIT=\$?; exec sleep 600"
+pane() { tm capture-pane -p -S -100 -t login; }
+for _ in $(seq 600); do pane | grep -qF "waiting for approval" && break; sleep 0.05; done
+pane | grep -qF "waiting for approval" || fail "no waiting line: $(pane)"
+pane | grep -qE "⠋|⠙|⠹|⠸|⠼|⠴|⠦|⠧|⠇|⠏" || fail "no spinner: $(pane)"
+pane | grep -qE "waiting for approval  (9|10):[0-5][0-9]" || fail "no time left: $(pane)"
+tm send-keys -t login C-c
+for _ in $(seq 600); do pane | grep -qF "LOGIN-EXIT=" && break; sleep 0.05; done
+pane | grep -qF "LOGIN-EXIT=130" || fail "ctrl+c did not exit 130: $(pane)"
+pane | grep -qF "waiting for approval" && fail "waiting line left on screen: $(pane)"
+pane | grep -qF "✗" && fail "an error was shown: $(pane)"
+echo "login: ok"
