@@ -12,6 +12,7 @@
 #include "cli/run.hpp"
 #include "config/build.hpp"
 #include "platform/terminal_info.hpp"
+#include "repl/repl.hpp"
 #include "style/style.hpp"
 #include "ui/intro/intro.hpp"
 #include "ui/welcome.hpp"
@@ -94,13 +95,10 @@ Result<> runHome(const Context& ctx, bool noIntro, const env& e) {
   }
   if (!isInteractive()) return {};
 
-  // CHAT SCREEN HAND-OVER: the one place the chat screen will be opened, with
-  // its own issue. Until then a signed-in interactive run ends after the card.
-  //   fmt::print("\n");
-  //   return repl::Run(ctx, repl::Options{c, e.styles, e.cfg.NerdFont,
-  //                                       pickModel(e.cfg.Model, acct->models), e.cwd,
-  //                                       acct->me, acct->usage, acct->models});
-  return {};
+  fmt::print("\n");
+  std::fflush(stdout);
+  return repl::Run(ctx, repl::Options{c, e.styles, e.cfg.NerdFont, pickModel(e.cfg.Model, acct->models),
+                                      e.cwd, acct->me, acct->usage, acct->models});
 }
 
 std::string pickModel(std::string_view wanted, const std::vector<api::Model>& catalogue) {
