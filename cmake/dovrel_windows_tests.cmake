@@ -23,8 +23,9 @@ set(wine_env
 
 # The prefix is made once before any test; a persistent wineserver spares
 # every test the server's start-up, and is stopped after the last one.
+# (A server that is already running makes `wineserver -p` fail: that is fine.)
 add_test(NAME wine_prefix
-  COMMAND sh -c "${DOVREL_WINE} wineboot -i && ${DOVREL_WINESERVER} -p60")
+  COMMAND sh -c "${DOVREL_WINE} wineboot -i || exit 1; ${DOVREL_WINESERVER} -p60 2>/dev/null; exit 0")
 add_test(NAME wine_stop COMMAND ${DOVREL_WINESERVER} -k)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_env}")
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}")
@@ -34,15 +35,20 @@ function(dovrel_wine_test name)
                        ${ARGN})
 endfunction()
 
-# Modules whose tests do not need a POSIX terminal, signals or the Secret Service.
-set(DOVREL_WINDOWS_TEST_MODULES core style config ui api client session history
-    runtime widget markdown intro repl cli)
+# Modules whose tests run on Windows as they are. Left out: the tests that set
+# up a home folder through POSIX calls (config, ui, history, repl, cli: the
+# smoke suite runs those paths on the real program) and the ones that need
+# cpp-httplib, which Debian ships compiled for Linux only (client).
+set(DOVREL_WINDOWS_TEST_MODULES core style api session runtime widget markdown intro)
+# Single files that exercise POSIX-only things (terminfo files under /usr/share).
+set(DOVREL_WINDOWS_TEST_EXCLUDE "/runtime/terminfo_test\\.cpp$")
 foreach(module ${DOVREL_WINDOWS_TEST_MODULES})
   set(dir ${module})
   if(module STREQUAL "intro")
     set(dir ui/intro)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${dir}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "${DOVREL_WINDOWS_TEST_EXCLUDE}")
   if(sources)
     add_executable(${module}_tests ${sources})
     target_link_libraries(${module}_tests PRIVATE ${module} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -38,7 +38,10 @@ struct VirtualTerminal {
 
 /// Switches on virtual-terminal processing for standard output. POSIX: always
 /// succeeds and changes nothing. Windows: fails when stdout is not a console
-/// or the console does not support the mode (before Windows 10).
+/// or the console does not support the mode (before Windows 10); either way
+/// the C runtime's stdout and stderr are switched to binary mode first (no
+/// "\n" becomes "\r\n"), and on a console the output code page becomes UTF-8
+/// until `restore`.
 Result<VirtualTerminal> EnableVirtualTerminal();
 
 }  // namespace dovrel::platform

@@ -72,7 +72,7 @@ dovrel() {
 rc_is() { [ "$(cat "$work/last.rc")" = "$1" ]; }
 out_has() { grep -qF -- "$1" "$work/last.out"; }
 err_has() { grep -qF -- "$1" "$work/last.err"; }
-out_line() { grep -qxF -- "$1" "$work/last.out"; }
+raw_has_no_cr() { ! grep -q $'\r' "$work/last.raw"; }
 
 # start_server NAME ARGS...: a reference service; its URL goes into $url.
 start_server() {
@@ -123,8 +123,15 @@ check "whoami before sign-in asks for it" eval 'rc_is 1 && err_has "not logged i
 dovrel login
 check "login with the auto-approved code" \
   eval 'rc_is 0 && out_has "✓ connected" && out_has "@ada" && out_has "PRO"'
-check "login opened the verification page through rundll32" \
-  grep -qF "$url/" "$work/browser.log"
+# rundll32 runs on after the program: give it a moment to reach the browser.
+browser_saw() {
+  for _ in $(seq 100); do
+    grep -qF "$1" "$work/browser.log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+check "login opened the verification page through rundll32" browser_saw "$url/"
 
 "$wine" reg query 'HKCU\Software\Wine\Credential Manager' >"$work/last.out" 2>/dev/null
 check "the token pair is one generic credential named dovrel:<host>" \
@@ -134,8 +141,11 @@ dovrel whoami
 check "whoami reads the stored sign-in" eval 'rc_is 0 && out_has "@ada"'
 
 dovrel "say" "hello" "from" "windows"
-check "one-shot answer streamed to a file" \
-  eval 'rc_is 0 && [ "$(wc -c <"$work/last.out")" -gt 20 ] && out_has "hello from windows"'
+check "one-shot answer streamed to a file, bytes as sent (no CR added)" \
+  eval 'rc_is 0 && [ "$(wc -c <"$work/last.out")" -gt 20 ] && out_has "hello from windows" &&
+        raw_has_no_cr'
+dovrel "grüße" "✓"
+check "non-ASCII task words arrive as UTF-8" eval 'rc_is 0 && out_has "grüße ✓"'
 
 dovrel logout
 check "logout signs out" eval 'rc_is 0 && out_has "✓ signed out"'

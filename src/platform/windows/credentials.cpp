@@ -2,7 +2,7 @@
 // per secret, target name "<service>:<user>", kept with local-machine
 // persistence (it survives sign-out but does not roam to other machines).
 // The secret blob holds the UTF-8 bytes of the secret; the manager accepts at
-// most CRED_MAX_CREDENTIAL_BLOB_SIZE (2560) bytes.
+// most 2560 bytes.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <wincred.h>
@@ -13,43 +13,26 @@
 #include <vector>
 
 #include "platform/credentials.hpp"
+#include "platform/windows/wide.hpp"
 
 namespace dovrel::platform {
 
 namespace {
 
-std::wstring widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0);
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
+// CRED_MAX_CREDENTIAL_BLOB_SIZE is 5 * 512 since Windows Vista, but mingw-w64's
+// header still has the old 512, which a token pair easily outgrows.
+constexpr size_t kMaxBlobBytes = 5 * 512;
 
 std::wstring targetName(std::string_view service, std::string_view user) {
   std::string target(service);
   target += ':';
   target += user;
-  return widen(target);
+  return windows::Widen(target);
 }
 
-// The system's own description of the last failure, without the trailing
-// line break FormatMessage adds.
+// "<what>: <the system's description of the last failure>".
 Error lastError(const char* what) {
-  const DWORD code = GetLastError();
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length > 0 && text != nullptr ? std::string(text, length) : "";
-  if (text != nullptr) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
-  if (message.empty()) message = fmt::format("error {}", code);
-  return Error(fmt::format("{}: {}", what, message));
+  return Error(fmt::format("{}: {}", what, windows::SystemMessage(GetLastError())));
 }
 
 class CredentialManager final : public Credentials {
@@ -70,12 +53,12 @@ class CredentialManager final : public Credentials {
 
   Result<void> Set(std::string_view service, std::string_view user,
                    std::string_view secret) override {
-    if (secret.size() > CRED_MAX_CREDENTIAL_BLOB_SIZE) {
+    if (secret.size() > kMaxBlobBytes) {
       return Fail(fmt::format("credential too large: {} bytes (the limit is {})", secret.size(),
-                              CRED_MAX_CREDENTIAL_BLOB_SIZE));
+                              kMaxBlobBytes));
     }
     std::wstring target = targetName(service, user);
-    std::wstring name = widen(user);
+    std::wstring name = windows::Widen(user);
     std::vector<BYTE> blob(secret.begin(), secret.end());
 
     CREDENTIALW cred{};

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/terminal_info.hpp"
@@ -18,9 +19,12 @@ bool IsCygwinPty(HANDLE h) {
   if (!::GetFileInformationByHandleEx(h, FileNameInfo, info, static_cast<DWORD>(buf.size()))) {
     return false;
   }
-  std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-  bool cygwin = name.rfind(L"\\msys-", 0) == 0 || name.rfind(L"\\cygwin-", 0) == 0;
-  return cygwin && name.find(L"-pty") != std::wstring::npos;
+  // "\msys-<hash>-pty<n>-to-master", "\cygwin-<hash>-pty<n>-from-master", ...
+  const std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
+  for (std::wstring_view prefix : {L"\\msys-", L"\\cygwin-"}) {
+    if (name.starts_with(prefix)) return name.find(L"-pty", prefix.size()) != std::wstring::npos;
+  }
+  return false;
 }
 
 }  // namespace

@@ -57,8 +57,7 @@ BOOL WINAPI OnConsoleClose(DWORD event) {
 
 // "<what>: <system message>".
 Error LastError(std::string_view what) {
-  Error sys = windows::SysError("console", "", ::GetLastError());
-  return Error::Wrap(what, sys.Cause() != nullptr ? *sys.Cause() : sys);
+  return Error::Wrap(what, Error(windows::SystemMessage(::GetLastError())));
 }
 
 class ConsoleTerminal final : public Terminal {

@@ -1,8 +1,10 @@
 #include "platform/terminal_info.hpp"
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/windows/wide.hpp"
@@ -52,6 +54,13 @@ std::optional<std::string> GetEnv(std::string_view name) {
 }
 
 Result<VirtualTerminal> EnableVirtualTerminal() {
+  // The C runtime would turn every "\n" into "\r\n": an answer redirected to
+  // a file must keep its bytes, as everywhere else. (A console needs no "\r":
+  // outside raw mode a line feed also returns to the line's start.)
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
   HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
   if (out == INVALID_HANDLE_VALUE || ::GetConsoleMode(out, &mode) == 0) {

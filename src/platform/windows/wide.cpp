@@ -24,24 +24,30 @@ std::string Narrow(std::wstring_view wide) {
   return out;
 }
 
+std::string SystemMessage(DWORD code) {
+  wchar_t* buf = nullptr;
+  DWORD len = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&buf), 0,
+      nullptr);
+  std::string text = len > 0 ? Narrow(std::wstring_view(buf, len)) : "";
+  if (buf != nullptr) ::LocalFree(buf);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.' ||
+                           text.back() == ' ')) {
+    text.pop_back();
+  }
+  if (text.empty()) return "error " + std::to_string(code);
+  text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
 Error SysError(std::string_view op, std::string_view path, DWORD code) {
   std::string prefix(op);
   if (!path.empty()) prefix += " " + std::string(path);
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
     return Error::Wrap(prefix, ErrNotExist);
   }
-  wchar_t* buf = nullptr;
-  DWORD len = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&buf), 0,
-      nullptr);
-  std::string text = len > 0 ? Narrow(std::wstring_view(buf, len)) : "error " + std::to_string(code);
-  if (buf != nullptr) ::LocalFree(buf);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
-    text.pop_back();
-  }
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return Error::Wrap(prefix, Error(std::move(text)));
+  return Error::Wrap(prefix, Error(SystemMessage(code)));
 }
 
 }  // namespace dovrel::platform::windows

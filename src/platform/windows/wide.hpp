@@ -14,6 +14,10 @@ namespace dovrel::platform::windows {
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
 
+/// The system's text for error `code` as this program writes messages: lower-case
+/// first letter, no trailing period or line break ("error <n>" when there is none).
+std::string SystemMessage(DWORD code);
+
 /// "<op> <path>: <system message>"; a missing file or folder wraps ErrNotExist.
 Error SysError(std::string_view op, std::string_view path, DWORD code);
 

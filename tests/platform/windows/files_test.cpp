@@ -1,0 +1,119 @@
+// Whole-file writes and paths on Windows: backslash paths, replacing an
+// existing file through MoveFileEx, UTF-8 names, missing files.
+#include "platform/files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "platform/windows/temp_dir.hpp"
+
+namespace dovrel::platform {
+namespace {
+
+using FilesTest = testing::TempDirTest;
+
+TEST(WindowsPathTest, JoinAndParent) {
+  struct Case {
+    std::string_view dir, name, joined;
+  };
+  const Case joins[] = {
+      {"C:\\Users\\ada", ".dovrel", "C:\\Users\\ada\\.dovrel"},
+      {"C:\\Users\\ada\\", ".dovrel", "C:\\Users\\ada\\.dovrel"},
+      {"C:/Users/ada/", ".dovrel", "C:/Users/ada/.dovrel"},
+      {"", "x", "x"},
+  };
+  for (const auto& c : joins) {
+    SCOPED_TRACE(c.joined);
+    EXPECT_EQ(JoinPath(c.dir, c.name), c.joined);
+  }
+  struct Parent {
+    std::string_view path, parent;
+  };
+  const Parent parents[] = {
+      {"C:\\Users\\ada\\.dovrel\\config.toml", "C:\\Users\\ada\\.dovrel"},
+      {"C:/Users/ada/config.toml", "C:/Users/ada"},
+      {"C:\\config.toml", "C:\\"},
+      {"\\config.toml", "\\"},
+      {"config.toml", "."},
+  };
+  for (const auto& c : parents) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ParentDir(c.path), c.parent);
+  }
+}
+
+TEST_F(FilesTest, MissingFileIsRecognisable) {
+  const std::string missing = path("nothing");
+  auto r = ReadFile(missing);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().Is(ErrNotExist));
+  EXPECT_EQ(r.error().Message().rfind("open " + missing + ": ", 0), 0u) << r.error().Message();
+  EXPECT_FALSE(PathExists(missing).value());
+  EXPECT_FALSE(PathExists(path("nothing\\below")).value());
+  EXPECT_TRUE(PathExists(path()).value());
+}
+
+TEST_F(FilesTest, WriteReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {
+  const std::string file = path("out.md");
+  write(file, "a much longer old content that must vanish entirely\n");
+  ASSERT_TRUE(WriteFileAtomic(file, "new\n", 0600));
+  EXPECT_EQ(read(file), "new\n");
+  ASSERT_TRUE(WriteFileAtomic(file, "", 0644));
+  EXPECT_EQ(read(file), "");
+  EXPECT_EQ(entries(), std::vector<std::string>{"out.md"});
+}
+
+TEST_F(FilesTest, WriteKeepsBytesExactlyAndHandlesUtf8Names) {
+  const std::string file = path("grüße ✓.txt");
+  const std::string data = std::string("line\r\nnext\nnul:") + '\0' + "end";
+  ASSERT_TRUE(WriteFileAtomic(file, data, 0600));
+  auto back = ReadFile(file);
+  ASSERT_TRUE(back) << back.error().Message();
+  EXPECT_EQ(*back, data);
+}
+
+TEST_F(FilesTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporaryFile) {
+  // A file opened without delete sharing cannot be replaced.
+  const std::string file = path("locked.txt");
+  write(file, "old");
+  HANDLE lock = ::CreateFileW(std::filesystem::u8path(file).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  auto r = WriteFileAtomic(file, "new", 0600);
+  ::CloseHandle(lock);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message().rfind("rename " + file + ": ", 0), 0u) << r.error().Message();
+  EXPECT_EQ(read(file), "old");
+  EXPECT_EQ(entries(), std::vector<std::string>{"locked.txt"});
+}
+
+TEST_F(FilesTest, WriteIntoMissingFolderFails) {
+  auto r = WriteFileAtomic(path("no\\such\\file"), "x", 0600);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().Is(ErrNotExist));
+}
+
+TEST_F(FilesTest, MakeDirsCreatesAncestorsAndRefusesAFileInTheWay) {
+  ASSERT_TRUE(MakeDirs(path("a\\b\\c"), 0700));
+  EXPECT_TRUE(PathExists(path("a\\b\\c")).value());
+  EXPECT_TRUE(MakeDirs(path("a\\b"), 0700));  // existing: fine
+  write(path("file"), "x");
+  auto bad = MakeDirs(path("file\\sub"), 0700);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().Message().rfind("mkdir " + path("file") + ": ", 0), 0u)
+      << bad.error().Message();
+}
+
+TEST_F(FilesTest, CurrentDirIsTheProcessFolder) {
+  auto before = CurrentDir();
+  ASSERT_TRUE(before);
+  ASSERT_TRUE(::SetCurrentDirectoryW(std::filesystem::u8path(path()).c_str()));
+  auto now = CurrentDir();
+  ::SetCurrentDirectoryW(std::filesystem::u8path(*before).c_str());
+  ASSERT_TRUE(now);
+  EXPECT_EQ(*now, path());
+}
+
+}  // namespace
+}  // namespace dovrel::platform
