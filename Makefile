@@ -20,16 +20,19 @@ test:
 	scripts/install-deps
 	$(MAKE) all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) windows-test
 
 windows:
 	@command -v x86_64-w64-mingw32-g++-posix >/dev/null || scripts/install-deps
 	deps=$$(scripts/build-windows-deps) && cmake -S . -B $(WINDOWS_BUILD) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DDOVREL_WINDOWS_DEPS=$$deps \
-	  -DDOVREL_LINUX_BUILD_DIR=$(abspath $(BUILD)) -DDOVREL_BENCH=OFF $(CMAKE_FLAGS)
+	  -DDOVREL_LINUX_BUILD_DIR=$(abspath $(BUILD)) -DDOVREL_BENCH=OFF \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	  $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 # The smoke suite needs the Linux build's reference service.
-windows-test: windows
+windows-test: windows configure
 	cmake --build $(BUILD) --target dovrel-devserver -j $(JOBS)
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 

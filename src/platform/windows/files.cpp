@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <utility>
 
 #include "platform/windows/wide.hpp"
@@ -97,8 +98,11 @@ Result<> MakeDirs(const std::string& path, unsigned) {
 
 Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned) {
   std::wstring target = Widen(path);
+  // Process id and a per-process counter: two threads writing the same file
+  // in the same clock tick still get two temporary files.
+  static std::atomic<unsigned> serial = 0;
   std::wstring tmp = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                     std::to_wstring(::GetTickCount64());
+                     std::to_wstring(serial++);
   Handle f{::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) {

@@ -43,7 +43,10 @@ std::string SystemMessage(DWORD code) {
 
 Error SysError(std::string_view op, std::string_view path, DWORD code) {
   std::string prefix(op);
-  if (!path.empty()) prefix += " " + std::string(path);
+  if (!path.empty()) {
+    prefix += ' ';
+    prefix += path;
+  }
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) {
     return Error::Wrap(prefix, ErrNotExist);
   }
