@@ -17,7 +17,9 @@ if(WIN32)
   # dovrel_static_lib(target library DEFINES ... LIBS ...): one prebuilt static library.
   function(dovrel_static_lib target library)
     cmake_parse_arguments(L "" "" "DEFINES;LIBS" ${ARGN})
-    find_library(${target}_LIBRARY NAMES ${library} REQUIRED NO_DEFAULT_PATH
+    # Not cached: a new prefix (another version of the sources) must be seen.
+    unset(${target}_LIBRARY CACHE)
+    find_library(${target}_LIBRARY NAMES ${library} REQUIRED NO_CACHE NO_DEFAULT_PATH
                  PATHS ${DOVREL_WINDOWS_DEPS}/lib)
     add_library(${target} STATIC IMPORTED GLOBAL)
     set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${${target}_LIBRARY}
