@@ -47,6 +47,50 @@ std::string roleSummary(const std::vector<ChatMessage>& messages) {
   return out;
 }
 
+// Markdown table cells: a pipe would end the cell early.
+std::string cell(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '|') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string attachmentTable(const std::vector<Attachment>& files) {
+  std::string out = fmt::format("Attached file{} ({}):\n\n| file | lines | language |\n| --- | ---: | --- |\n",
+                                files.size() == 1 ? "" : "s", files.size());
+  for (const auto& f : files) {
+    out += fmt::format("| `{}` | {} | {} |\n", cell(f.path), f.lines,
+                       f.language.empty() ? "text" : cell(f.language));
+  }
+  return out;
+}
+
+// The first lines of an attached file, fenced in its own language so the
+// client's highlighting shows.
+std::string excerpt(const Attachment& file) {
+  constexpr int kLines = 8;
+  size_t end = 0;
+  int lines = 0;
+  while (end < file.content.size() && lines < kLines) {
+    const auto next = file.content.find('\n', end);
+    end = next == std::string::npos ? file.content.size() : next + 1;
+    ++lines;
+  }
+  std::string head = file.content.substr(0, end);
+  if (!head.empty() && head.back() != '\n') head += '\n';
+  // A fence longer than any backtick run inside, so the file cannot close it.
+  size_t longest = 0;
+  for (size_t run = 0; const char c : head) {
+    run = c == '`' ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  const std::string fence(std::max<size_t>(3, longest + 1), '`');
+  return fmt::format("The start of `{}`:\n\n{}{}\n{}{}\n\n", file.path, fence, file.language, head,
+                     fence);
+}
+
 const ChatMessage* lastUser(const std::vector<ChatMessage>& messages) {
   for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
     if (it->role == "user") return &*it;
@@ -69,11 +113,7 @@ std::string answerText(std::string_view model, const std::vector<ChatMessage>& m
   if (files.empty()) {
     out += "No files were attached. Write `@path` in a request to attach one.\n\n";
   } else {
-    out += fmt::format("Attached file{} ({}):\n\n", files.size() == 1 ? "" : "s", files.size());
-    for (const auto& f : files) {
-      out += fmt::format("- `{}`: {} line{}\n", f.path, f.lines, f.lines == 1 ? "" : "s");
-    }
-    out += "\n";
+    out += attachmentTable(files) + "\n" + excerpt(files.front());
   }
   std::string list;
   for (const auto& f : files) list += (list.empty() ? "\"" : ", \"") + f.path + "\"";
@@ -109,15 +149,19 @@ std::vector<Attachment> FindAttachments(std::string_view text) {
       at += kBlockStart.size();
       continue;
     }
-    Attachment a{std::string(text.substr(at + kBlockStart.size(),
-                                         path_end - at - kBlockStart.size())),
-                 0};
-    // The content sits between the opening fence line and the closing fence.
-    const auto body = text.find('\n', path_end + kBlockEnd.size());
+    Attachment a;
+    a.path = std::string(text.substr(at + kBlockStart.size(), path_end - at - kBlockStart.size()));
+    // The fence line carries the language; the content runs to the closing fence.
+    const auto fence = path_end + kBlockEnd.size();
+    const auto body = text.find('\n', fence);
+    if (body != std::string_view::npos && text.substr(fence).starts_with("```")) {
+      a.language = std::string(text.substr(fence + 3, body - fence - 3));
+    }
     const auto close = body == std::string_view::npos ? body : text.find("\n```", body);
     if (close != std::string_view::npos && close > body) {
-      const auto content = text.substr(body + 1, close - body - 1);
-      a.lines = static_cast<int>(std::count(content.begin(), content.end(), '\n')) + 1;
+      a.content = std::string(text.substr(body + 1, close - body - 1));
+      const auto breaks = std::count(a.content.begin(), a.content.end(), '\n');
+      a.lines = static_cast<int>(breaks) + (a.content.ends_with('\n') ? 0 : 1);
     }
     out.push_back(a);
     at = path_end + kBlockEnd.size();

@@ -19,6 +19,8 @@ struct ChatMessage {
 /// One attachment block found in a message: "--- file: PATH ---" and its fence.
 struct Attachment {
   std::string path;
+  std::string language;  // the fence's info word (the file's extension)
+  std::string content;
   int lines = 0;
 };
 
