@@ -9,6 +9,7 @@
 #include "client/http.hpp"
 #include "config/config.hpp"
 #include "session/store.hpp"
+#include "style/style.hpp"
 
 namespace dovrel::cli {
 
@@ -26,7 +27,7 @@ std::string_view trimSlashes(std::string_view url) {
 
 intro::Result operatorResult(const account& a) {
   if (a.ok()) {
-    return {fmt::format("@{} ({})", oneLine(a.me.Handle), upper(oneLine(a.me.Plan.Name))), StatusOK};
+    return {fmt::format("@{} ({})", oneLine(a.me.Handle), style::Upper(oneLine(a.me.Plan.Name))), StatusOK};
   }
   if (a.err && a.err->Is(client::ErrNotLoggedIn)) return {"guest · login required", StatusWarn};
   return {"unavailable", StatusWarn};

@@ -1,31 +1,9 @@
 #include "cli/display.hpp"
 
-#include <utf8proc.h>
-
 #include "style/style.hpp"
 
 namespace dovrel::cli {
 
 std::string oneLine(std::string_view text) { return style::Sanitize(text, false); }
-
-std::string upper(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    utf8proc_int32_t cp = 0;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                    static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-    if (n <= 0) {  // broken UTF-8: the byte stays as it is
-      out += text[i++];
-      continue;
-    }
-    utf8proc_uint8_t buf[4];
-    const auto len = utf8proc_encode_char(utf8proc_toupper(cp), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
-    i += static_cast<size_t>(n);
-  }
-  return out;
-}
 
 }  // namespace dovrel::cli

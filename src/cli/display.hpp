@@ -10,7 +10,4 @@ namespace dovrel::cli {
 /// terminal line: control characters become visible pictures.
 std::string oneLine(std::string_view text);
 
-/// Upper case by Unicode rules, code point by code point (plan names).
-std::string upper(std::string_view text);
-
 }  // namespace dovrel::cli

@@ -9,6 +9,7 @@
 #include "cli/display.hpp"
 #include "config/build.hpp"
 #include "platform/browser.hpp"
+#include "style/style.hpp"
 #include "ui/color.hpp"
 
 namespace dovrel::cli {
@@ -77,7 +78,7 @@ Result<> awaitApproval(const Context& ctx, client::Client& c, const api::DeviceS
 void printConnected(const ui::Styles& s, const api::Me& me) {
   flushPrint(fmt::format("  {}{}{}{}{}\n\n", s.Success.Render("✓ connected"), s.Muted.Render(" as "),
                          s.Text.Render("@" + oneLine(me.Handle)), s.Muted.Render(" · "),
-                         s.Accent.Bold().Render(upper(oneLine(me.Plan.Name)))));
+                         s.Accent.Bold().Render(style::Upper(oneLine(me.Plan.Name)))));
 }
 
 }  // namespace

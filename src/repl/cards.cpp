@@ -43,7 +43,7 @@ runtime::Cmd model::cmdWhoami(std::string_view /*arg*/) {
   };
   row("operator", s.Text.Render("@" + style::Sanitize(me.Handle, false)));
   if (!me.Email.empty()) row("email", s.Text.Render(style::Sanitize(me.Email, false)));
-  row("plan", s.Accent.Bold().Render(style::Sanitize(upperASCII(me.Plan.Name), false)));
+  row("plan", s.Accent.Bold().Render(style::Sanitize(style::Upper(me.Plan.Name), false)));
   row("credits", ui::CreditsBar(usage.CreditsUsed, usage.CreditsTotal, 20, s));
   row("model", s.Primary.Render(style::Sanitize(modelName, false)));
   if (me.PlanExpiresAt) row("renews", s.Text.Render(dayMonthYear(*me.PlanExpiresAt)));

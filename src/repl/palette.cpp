@@ -33,9 +33,9 @@ std::vector<suggestion> model::suggestions() {
   }
   const std::string_view word = lastWord(value);
   if (!word.starts_with('@')) return out;
-  const std::string query = lowerText(word.substr(1));
+  const std::string query = style::Lower(word.substr(1));
   for (const std::string& path : projectFiles()) {
-    if (lowerText(path).find(query) == std::string::npos) continue;
+    if (style::Lower(path).find(query) == std::string::npos) continue;
     out.push_back({"@" + path, style::Sanitize("@" + path, false), ""});
     if (out.size() == kMaxFileEntries) break;
   }

@@ -57,7 +57,7 @@ menuItem modelRow(const api::Model& m, const ui::Styles& s, bool active) {
     row.Badge = "● active";
     row.BadgeStyle = s.Success;
   } else if (!m.Allowed) {
-    row.Badge = style::Sanitize(upperASCII(m.MinPlan), false);
+    row.Badge = style::Sanitize(style::Upper(m.MinPlan), false);
     row.BadgeStyle = s.Accent;
     row.Dim = true;
   } else if (!m.Available) {
@@ -130,7 +130,7 @@ void model::switchModel(std::string_view alias) {
     return;
   }
   if (!found->Allowed) {
-    notice = s.Warning.Render(shown + " needs the " + style::Sanitize(upperASCII(found->MinPlan), false) + " plan") +
+    notice = s.Warning.Render(shown + " needs the " + style::Sanitize(style::Upper(found->MinPlan), false) + " plan") +
              s.Muted.Render(" · /upgrade");
     return;
   }

@@ -1,10 +1,6 @@
 #include "repl/strings.hpp"
 
 #include <fmt/chrono.h>
-#include <utf8proc.h>
-
-#include <algorithm>
-#include <cctype>
 
 #include "style/style.hpp"
 
@@ -20,38 +16,6 @@ std::string_view trimSpace(std::string_view text) {
 std::string trimBreaks(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
-}
-
-std::string upperASCII(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
-std::string lowerText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {  // the common case, without decoding
-      out += static_cast<char>(std::tolower(byte));
-      ++i;
-      continue;
-    }
-    utf8proc_int32_t cp = 0;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                    static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-    if (n <= 0) {
-      out += text[i++];
-      continue;
-    }
-    utf8proc_uint8_t buf[4];
-    const auto len = utf8proc_encode_char(utf8proc_tolower(cp), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
-    i += static_cast<size_t>(n);
-  }
-  return out;
 }
 
 std::string padCells(std::string_view text, int cells) {

@@ -15,10 +15,6 @@ namespace dovrel::repl {
 std::string_view trimSpace(std::string_view text);
 /// `text` without trailing line breaks.
 std::string trimBreaks(std::string text);
-/// ASCII letters in upper case (plan names).
-std::string upperASCII(std::string text);
-/// `text` in lower case (Unicode simple case mapping); broken UTF-8 stays.
-std::string lowerText(std::string_view text);
 /// `text` followed by spaces up to `cells` display cells (none when wider).
 std::string padCells(std::string_view text, int cells);
 /// `piece` `times` times.

@@ -12,29 +12,12 @@
 #include "client/client.hpp"
 #include "history/history.hpp"
 #include "repl/model.hpp"
+#include "repl/strings.hpp"
 #include "repl/system_prompt.hpp"
 #include "ui/welcome.hpp"
 
 namespace dovrel::repl {
 namespace {
-
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view blanks = " \t\r\n\v\f";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-std::string trimTrailingBreaks(std::string text) {
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
-
-std::string repeat(std::string_view piece, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += piece;
-  return out;
-}
 
 /// Whole seconds left, rounded up the way the user counts them: 2.3 s is "3".
 std::int64_t secondsLeft(Clock::duration left) {
@@ -58,7 +41,7 @@ void streamTurn(std::shared_ptr<eventQueue> q, std::shared_ptr<client::Client> c
 }  // namespace
 
 runtime::Cmd model::submit() {
-  const std::string text(trim(input.Value()));
+  const std::string text(trimSpace(input.Value()));
   if (text.empty() || streaming || compacting) return {};
   if (const auto now = Clock::now(); now < retryUntil) {
     notice = s.Warning.Render(fmt::format("rate limited · wait {}s", secondsLeft(retryUntil - now)));
@@ -112,7 +95,7 @@ runtime::Cmd model::finish(const api::UsageDelta& delta, const std::optional<Err
     if (delta.Credits > 0) {
       footer += s.Subtle.Render(fmt::format("  ·  {} credits", ui::Compact(delta.Credits)));
     }
-    cmds.push_back(runtime::Println(footer + "\n" + trimTrailingBreaks(render(answer))));
+    cmds.push_back(runtime::Println(footer + "\n" + trimBreaks(render(answer))));
   } else if (err && !history.empty() && history.back().Role == "user") {
     history.pop_back();  // a failed turn without text leaves the conversation as it was
   }
@@ -163,8 +146,8 @@ runtime::Cmd model::explain(const Error& err) {
 std::string model::countdown(Clock::duration left) const {
   const std::int64_t n = secondsLeft(left);
   const int filled = static_cast<int>(std::min<std::int64_t>(n, 20));
-  return "  " + s.Warning.Render("⏳ rate limit") + "  " + s.Warning.Render(repeat("▰", filled)) +
-         s.Subtle.Render(repeat("▱", 20 - filled)) + "  " +
+  return "  " + s.Warning.Render("⏳ rate limit") + "  " + s.Warning.Render(repeatText("▰", filled)) +
+         s.Subtle.Render(repeatText("▱", 20 - filled)) + "  " +
          s.Muted.Render(fmt::format("retry in {}s · press enter to resend", n));
 }
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "repl/model.hpp"
 #include "style/style.hpp"
@@ -27,12 +26,6 @@ std::string join(const std::vector<std::string>& blocks) {
     out += blocks[i];
   }
   return out;
-}
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
 }
 
 /// The last `budget` lines of `text` (all of it when it has fewer), found
@@ -113,7 +106,7 @@ std::string model::inputBox() const {
 std::string model::statusBar() const {
   const std::string sep = s.Subtle.Render("  │  ");
   std::string left = " " + s.Primary.Render(style::Sanitize(modelName, false)) + sep +
-                     s.Accent.Bold().Render(upper(style::Sanitize(opt.Me.Plan.Name, false))) + sep +
+                     s.Accent.Bold().Render(style::Upper(style::Sanitize(opt.Me.Plan.Name, false))) + sep +
                      ui::CreditsBar(usage.CreditsUsed, usage.CreditsTotal, 10, s);
   if (sessionTokens > 0) left += sep + s.Muted.Render("⇅ " + ui::Compact(sessionTokens) + " tok");
   const std::string right =

@@ -134,4 +134,9 @@ std::string PlaceVertical(int height, Position vertical, std::string_view block)
 /// otherwise they are shown as "␊", "␉" and "␍".
 std::string Sanitize(std::string_view text, bool keep_newlines = true);
 
+/// Upper and lower case by Unicode's simple case mapping, code point by code
+/// point (plan names, search matching); broken UTF-8 bytes stay as they are.
+std::string Upper(std::string_view text);
+std::string Lower(std::string_view text);
+
 }  // namespace dovrel::style

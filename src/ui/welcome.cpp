@@ -1,34 +1,12 @@
 #include "ui/welcome.hpp"
 
-#include <utf8proc.h>
-
 #include <vector>
 
+#include "style/style.hpp"
 #include "ui/color.hpp"
 
 namespace dovrel::ui {
 namespace {
-
-// Upper case by Unicode rules, code point by code point.
-std::string Upper(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    utf8proc_int32_t cp = 0;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                    static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-    if (n <= 0) {  // not reached for sanitised text; keep the byte as it is
-      out += text[i++];
-      continue;
-    }
-    utf8proc_uint8_t buf[4];
-    const auto len = utf8proc_encode_char(utf8proc_toupper(cp), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
-    i += static_cast<size_t>(n);
-  }
-  return out;
-}
 
 // Service and file-system texts shown on one line: no control character of
 // theirs reaches the terminal.
@@ -49,7 +27,7 @@ AccountValues Account(const Styles& s, const Welcome& w) {
   AccountValues v;
   if (!w.Handle.empty()) {
     v.op = s.Text.Render("@" + Clean(w.Handle));
-    v.plan = s.Accent.Bold().Render(Upper(Clean(w.Plan)));
+    v.plan = s.Accent.Bold().Render(style::Upper(Clean(w.Plan)));
     v.credits = CreditsBar(w.CreditsUsed, w.CreditsTotal, 20, s);
   } else {
     v.op = s.Warning.Render("guest");
