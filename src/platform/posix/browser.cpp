@@ -1,7 +1,5 @@
 #include "platform/browser.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -10,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/posix/spawn_setup.hpp"
 #include "platform/posix/sys_error.hpp"
 
 extern char** environ;
@@ -36,39 +35,6 @@ std::string launcher() {
 #endif
 }
 
-// Owns the spawn settings: the child reads nothing, writes nowhere (its
-// complaints would tear the sign-in screen), sits in its own process group
-// so Ctrl+C in this terminal does not reach the browser, and starts with
-// default signal handling whatever this process has blocked or ignored.
-struct SpawnSetup {
-  posix_spawn_file_actions_t files{};
-  posix_spawnattr_t attr{};
-
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    posix_spawnattr_init(&attr);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) sigaddset(&defaults, sig);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                        POSIX_SPAWN_SETPGROUP);
-  }
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&files);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
 }  // namespace
 
 Result<> OpenBrowser(std::string_view url) {
@@ -76,7 +42,7 @@ Result<> OpenBrowser(std::string_view url) {
   std::string program = launcher();
   std::string target(url);
   char* argv[] = {program.data(), target.data(), nullptr};
-  SpawnSetup setup;
+  posix::SpawnSetup setup;
   pid_t pid = 0;
   if (int rc = posix_spawnp(&pid, program.c_str(), &setup.files, &setup.attr, argv, environ); rc != 0) {
     return Fail(posix::SysError("start", program, rc));

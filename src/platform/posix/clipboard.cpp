@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/spawn_setup.hpp"
 #include "platform/posix/sys_error.hpp"
 #include "platform/terminal_info.hpp"
 
@@ -115,37 +116,6 @@ Result<> reap(pid_t pid, Deadline deadline, const std::string& name) {
   return Fail(name + ": killed by signal " + std::to_string(WTERMSIG(status)));
 }
 
-// The child reads the text from a socket (a pipe would raise SIGPIPE here if
-// the program quit early), writes nowhere, and sits in its own process group
-// so Ctrl+C in this terminal does not reach the clipboard owner it leaves.
-struct SpawnSetup {
-  posix_spawn_file_actions_t files{};
-  posix_spawnattr_t attr{};
-
-  explicit SpawnSetup(int input) {
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, input, 0);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    posix_spawnattr_init(&attr);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attr, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD}) sigaddset(&defaults, sig);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  }
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&files);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
 struct Fd {
   int fd = -1;
   ~Fd() { close(); }
@@ -157,6 +127,8 @@ struct Fd {
 
 Result<> runTool(const std::string& program, const tool& t, std::string_view text) {
   const std::string& name = t.argv.front();
+  // The child reads the text from a socket: a pipe would raise SIGPIPE here
+  // if the tool quit early.
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     return Fail(posix::SysError("socketpair", "", errno));
@@ -173,7 +145,7 @@ Result<> runTool(const std::string& program, const tool& t, std::string_view tex
 
   pid_t pid = 0;
   {
-    SpawnSetup setup(theirs.fd);
+    posix::SpawnSetup setup(theirs.fd);
     if (int rc = ::posix_spawn(&pid, program.c_str(), &setup.files, &setup.attr, argv.data(), environ); rc != 0) {
       return Fail(posix::SysError("start", name, rc));
     }
