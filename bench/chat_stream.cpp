@@ -13,12 +13,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "markdown/renderer.hpp"
 #include "repl/model.hpp"
 #include "ui/styles.hpp"
@@ -27,18 +27,11 @@
 namespace {
 
 using namespace dovrel;
+using bench::CpuSeconds;
 
 constexpr std::size_t kAnswerBytes = 200 * 1024;
 constexpr std::size_t kPiece = 60;
 constexpr int kPiecesPerFrame = 4;
-
-// Processor time of this process: the machine is shared, wall time would
-// count the other processes' turns.
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 double ResidentMiB() {
   std::ifstream statm("/proc/self/statm");

@@ -13,11 +13,10 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <ctime>
-#include <map>
 #include <new>
 #include <string>
 
+#include "bench_support.hpp"
 #include "client/stream_reader.hpp"
 
 // Counting every allocation of the process: the replaced operator new hands
@@ -41,14 +40,10 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using namespace dovrel;
+using bench::Figures;
 
 constexpr int kPieces = 4000;
 constexpr size_t kNetworkRead = 1400;
-
-std::map<std::string, double>& Figures() {
-  static std::map<std::string, double> figures;
-  return figures;
-}
 
 std::string Answer() {
   std::string body;
@@ -130,26 +125,11 @@ void BM_LongLine(benchmark::State& state) {
 }
 BENCHMARK(BM_LongLine)->Arg(1 << 20)->Arg((4 << 20) - 64)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) millis_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Millis(const std::string& name) const {
-    auto it = millis_.find(name);
-    return it == millis_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> millis_;
-};
-
-void PrintRatios(const RatioReporter& r) {
-  const double reader = r.Millis("BM_StreamReader");
-  const double documents = r.Millis("BM_DocumentBaseline");
-  const double one = r.Millis("BM_LongLine/1048576");
-  const double four = r.Millis("BM_LongLine/4194240");
+void PrintRatios(const bench::FigureReporter& r) {
+  const double reader = r.Cpu("BM_StreamReader");
+  const double documents = r.Cpu("BM_DocumentBaseline");
+  const double one = r.Cpu("BM_LongLine/1048576");
+  const double four = r.Cpu("BM_LongLine/4194240");
   fmt::print("\nRatios (same run, processor time):\n");
   if (reader > 0 && documents > 0) {
     fmt::print("  answer of {} pieces: reader {:.2f} ms, documents {:.2f} ms, documents / reader {:.2f}x\n",
@@ -164,12 +144,4 @@ void PrintRatios(const RatioReporter& r) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return dovrel::bench::RunWithSummary(argc, argv, PrintRatios); }

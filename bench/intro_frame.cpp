@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_support.hpp"
 #include "style/style.hpp"
 #include "ui/intro/model.hpp"
 #include "ui/styles.hpp"
@@ -58,47 +59,35 @@ std::string naiveRender(const intro::grid& g) {
   return out;
 }
 
-void BM_IntroFrame(benchmark::State& state) {
+// Times `draw(m)` on the frame the benchmark's arguments name (w, h, ms),
+// keeping the bytes of one frame; `painted` draws it once before timing.
+template <class Draw>
+void drawFrames(benchmark::State& state, bool painted, Draw draw) {
   style::SetProfile(style::Profile::TrueColor);
   intro::model m = frameModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                                std::chrono::milliseconds(state.range(2)));
+                              std::chrono::milliseconds(state.range(2)));
+  if (painted) m.View();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string frame = m.View();
+    const std::string frame = draw(m);
     bytes = frame.size();
     benchmark::DoNotOptimize(frame.data());
   }
   state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+}
+
+void BM_IntroFrame(benchmark::State& state) {
+  drawFrames(state, false, [](intro::model& m) { return m.View(); });
 }
 
 // Output alone, on the frame painted once: cached prefixes and runs …
 void BM_GridRender(benchmark::State& state) {
-  style::SetProfile(style::Profile::TrueColor);
-  intro::model m = frameModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                                std::chrono::milliseconds(state.range(2)));
-  m.View();
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    const std::string frame = m.grid.render();
-    bytes = frame.size();
-    benchmark::DoNotOptimize(frame.data());
-  }
-  state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+  drawFrames(state, true, [](intro::model& m) { return m.grid.render(); });
 }
 
 // … against one uncached escape per character.
 void BM_NaiveRender(benchmark::State& state) {
-  style::SetProfile(style::Profile::TrueColor);
-  intro::model m = frameModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                                std::chrono::milliseconds(state.range(2)));
-  m.View();
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    const std::string frame = naiveRender(m.grid);
-    bytes = frame.size();
-    benchmark::DoNotOptimize(frame.data());
-  }
-  state.counters["bytes_per_frame"] = static_cast<double>(bytes);
+  drawFrames(state, true, [](intro::model& m) { return naiveRender(m.grid); });
 }
 
 // Sizes, and two moments: 1.5 s (rain dissolving, letters flying in) and
@@ -116,46 +105,28 @@ BENCHMARK(BM_NaiveRender)->Apply(frames);
 
 // Prints, after the table, each size's frame time as a share of the 60 Hz
 // budget and its time and bytes against the naive baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string name = r.benchmark_name();
-      const auto slash = name.find('/');
-      const std::string kind = name.substr(0, slash);
-      const std::string size = name.substr(slash + 1);
-      // CPU time: the machine is shared, wall time says more about the neighbours.
-      figures_[size][kind] = {r.GetAdjustedCPUTime(), r.counters.at("bytes_per_frame").value};
-    }
-    ConsoleReporter::ReportRuns(runs);
+void printShares(const bench::FigureReporter& r) {
+  // size ("w:200/h:60/ms:1500") → benchmark → (processor time, bytes)
+  std::map<std::string, std::map<std::string, std::pair<double, double>>> figures;
+  for (const auto& [name, run] : r.Runs()) {
+    const auto bytes = run.Counters.find("bytes_per_frame");
+    if (bytes == run.Counters.end()) continue;
+    const auto slash = name.find('/');
+    figures[name.substr(slash + 1)][name.substr(0, slash)] = {run.Cpu, bytes->second};
   }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [size, kinds] : figures_) {
-      const auto frame = kinds.find("BM_IntroFrame");
-      const auto render = kinds.find("BM_GridRender");
-      const auto naive = kinds.find("BM_NaiveRender");
-      if (frame == kinds.end() || render == kinds.end() || naive == kinds.end()) continue;
-      const double us = frame->second.first;
-      fmt::print("intro frame {}: {:.1f} us = {:.2f} % of a 16.7 ms frame, {:.0f} bytes; "
-                 "render vs one escape per cell: time x{:.2f}, bytes x{:.2f}\n",
-                 size, us, us / 16666.7 * 100, frame->second.second,
-                 render->second.first / naive->second.first, render->second.second / naive->second.second);
-    }
+  for (const auto& [size, kinds] : figures) {
+    const auto frame = kinds.find("BM_IntroFrame");
+    const auto render = kinds.find("BM_GridRender");
+    const auto naive = kinds.find("BM_NaiveRender");
+    if (frame == kinds.end() || render == kinds.end() || naive == kinds.end()) continue;
+    const double us = frame->second.first;
+    fmt::print("intro frame {}: {:.1f} us = {:.2f} % of a 16.7 ms frame, {:.0f} bytes; "
+               "render vs one escape per cell: time x{:.2f}, bytes x{:.2f}\n",
+               size, us, us / 16666.7 * 100, frame->second.second, render->second.first / naive->second.first,
+               render->second.second / naive->second.second);
   }
-
- private:
-  std::map<std::string, std::map<std::string, std::pair<double, double>>> figures_;
-};
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return dovrel::bench::RunWithSummary(argc, argv, printShares); }

@@ -10,10 +10,10 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include <ctime>
 #include <map>
 #include <string>
 
+#include "bench_support.hpp"
 #include "markdown/cmark_tree.hpp"
 #include "markdown/highlight.hpp"
 #include "markdown/renderer.hpp"
@@ -21,10 +21,8 @@
 namespace {
 
 using namespace dovrel;
-
-// Processor time of this process: the machine running benchmarks is shared,
-// and wall time would count the other processes' turns.
-double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+using bench::CpuSeconds;
+using bench::Figures;
 
 constexpr std::size_t kPiece = 60;  // bytes per streamed piece
 
@@ -79,12 +77,6 @@ std::string Answer(std::size_t bytes) {
 
 markdown::Renderer NewRenderer() {
   return std::move(*markdown::Renderer::New({.width = 100, .profile = style::Profile::TrueColor}));
-}
-
-// Figures the ratios at the end need beyond per-iteration times.
-std::map<std::string, double>& Figures() {
-  static std::map<std::string, double> figures;
-  return figures;
 }
 
 // --- cold renders --------------------------------------------------------
@@ -216,36 +208,19 @@ BENCHMARK_CAPTURE(BM_Highlight, json, std::string("json"))->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_Highlight, bash, std::string("bash"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Highlight, html, std::string("html"))->Unit(benchmark::kMillisecond);
 
-// Keeps each run's processor time per iteration (milliseconds) for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) millis_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Millis(const std::string& name) const {
-    const auto it = millis_.find(name);
-    return it == millis_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> millis_;
-};
-
-void PrintRatios(const RatioReporter& r) {
-  const double frame20 = r.Millis("BM_StreamFrame/20480");
-  const double frame200 = r.Millis("BM_StreamFrame/204800");
-  const double parse20 = r.Millis("BM_ParseOnly/20480");
-  const double parse200 = r.Millis("BM_ParseOnly/204800");
+void PrintRatios(const bench::FigureReporter& r) {
+  const double frame20 = r.Cpu("BM_StreamFrame/20480");
+  const double frame200 = r.Cpu("BM_StreamFrame/204800");
+  const double parse20 = r.Cpu("BM_ParseOnly/20480");
+  const double parse200 = r.Cpu("BM_ParseOnly/204800");
   if (frame200 <= 0 || parse200 <= 0) return;  // filtered out
   fmt::print("\nRatios (same run, processor time):\n");
-  fmt::print("  cold render 20 KB: {:.2f} ms, 200 KB: {:.2f} ms\n", r.Millis("BM_RenderCold/20480"),
-             r.Millis("BM_RenderCold/204800"));
+  fmt::print("  cold render 20 KB: {:.2f} ms, 200 KB: {:.2f} ms\n", r.Cpu("BM_RenderCold/20480"),
+             r.Cpu("BM_RenderCold/204800"));
   fmt::print("  frame / parse alone: 20 KB {:.2f}x, 200 KB {:.2f}x\n", frame20 / parse20, frame200 / parse200);
   fmt::print("  frame cost beyond parsing: 20 KB {:.3f} ms, 200 KB {:.3f} ms\n", frame20 - parse20,
              frame200 - parse200);
-  fmt::print("  frame 200 KB / cold render 200 KB: {:.2f}\n", frame200 / r.Millis("BM_RenderCold/204800"));
+  fmt::print("  frame 200 KB / cold render 200 KB: {:.2f}\n", frame200 / r.Cpu("BM_RenderCold/204800"));
   if (Figures().count("frames") != 0) {
     const double frames = Figures()["frames"];
     fmt::print("  whole 200 KB stream in {}-byte pieces: {:.0f} frames, {:.2f} s, {:.1f} ms a frame on average\n",
@@ -258,11 +233,5 @@ void PrintRatios(const RatioReporter& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return dovrel::bench::RunWithSummary(argc, argv, PrintRatios, benchmark::ConsoleReporter::OO_Tabular);
 }

@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include <map>
 #include <string>
 
+#include "bench_support.hpp"
 #include "runtime/renderer.hpp"
 
 namespace {
@@ -56,40 +56,17 @@ void BM_InlineFullRedraw(benchmark::State& state) { Frames(state, true); }
 BENCHMARK(BM_InlineOneLineChanged);
 BENCHMARK(BM_InlineFullRedraw);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (!r.aggregate_name.empty() && r.aggregate_name != "median") continue;
-      ns_[r.run_name.str()] = r.GetAdjustedCPUTime();
-      auto it = r.counters.find("bytes/frame");
-      if (it != r.counters.end()) bytes_[r.run_name.str()] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const std::string a = "BM_InlineOneLineChanged", b = "BM_InlineFullRedraw";
-    if (!bytes_.contains(a) || !bytes_.contains(b)) return;
-    fmt::print("inline frame, 1 of {} lines changed: {:.0f} bytes vs full redraw {:.0f} bytes = x{:.3f}\n",
-               kLines, bytes_[a], bytes_[b], bytes_[a] / bytes_[b]);
-    fmt::print("inline frame, 1 of {} lines changed: {:.0f} ns CPU vs full redraw {:.0f} ns = x{:.2f}\n",
-               kLines, ns_[a], ns_[b], ns_[a] / ns_[b]);
-  }
-
- private:
-  std::map<std::string, double> ns_;
-  std::map<std::string, double> bytes_;
-};
+void PrintRatios(const dovrel::bench::FigureReporter& r) {
+  const std::string a = "BM_InlineOneLineChanged", b = "BM_InlineFullRedraw";
+  const auto bytes_a = r.Counter(a, "bytes/frame");
+  const auto bytes_b = r.Counter(b, "bytes/frame");
+  if (!bytes_a || !bytes_b) return;
+  fmt::print("inline frame, 1 of {} lines changed: {:.0f} bytes vs full redraw {:.0f} bytes = x{:.3f}\n", kLines,
+             *bytes_a, *bytes_b, *bytes_a / *bytes_b);
+  fmt::print("inline frame, 1 of {} lines changed: {:.0f} ns CPU vs full redraw {:.0f} ns = x{:.2f}\n", kLines,
+             r.Cpu(a), r.Cpu(b), r.Cpu(a) / r.Cpu(b));
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return dovrel::bench::RunWithSummary(argc, argv, PrintRatios); }

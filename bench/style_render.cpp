@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 #include <utf8proc.h>
 
-#include <map>
 #include <string>
 
+#include "bench_support.hpp"
 #include "style/style.hpp"
 #include "ui/styles.hpp"
 #include "ui/theme.hpp"
@@ -107,45 +107,20 @@ BENCHMARK(BM_RenderLine);
 BENCHMARK(BM_ConcatLine);
 BENCHMARK(BM_RenderCard)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // CPU time: the build machine is shared, wall time swings with its load.
-    // With --benchmark_repetitions the median stands for the benchmark.
-    for (const Run& r : runs) {
-      if (r.aggregate_name.empty() || r.aggregate_name == "median") {
-        ns_[r.run_name.str()] = r.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
+// One line of the summary: `ours` against `base`, when both ran.
+void PrintRatio(const bench::FigureReporter& r, const char* what, const std::string& ours, const std::string& base) {
+  const double a = r.Cpu(ours);
+  const double b = r.Cpu(base);
+  if (a <= 0 || b <= 0) return;
+  fmt::print("{}: {:.0f} ns CPU vs baseline {:.0f} ns = x{:.2f}\n", what, a, b, a / b);
+}
 
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    Ratio("width, ascii status line", "BM_StringWidth/0", "BM_NaiveWidth/0");
-    Ratio("width, cjk/emoji line", "BM_StringWidth/1", "BM_NaiveWidth/1");
-    Ratio("render one styled line", "BM_RenderLine", "BM_ConcatLine");
-  }
-
- private:
-  void Ratio(const char* what, const std::string& ours, const std::string& base) {
-    const auto a = ns_.find(ours);
-    const auto b = ns_.find(base);
-    if (a == ns_.end() || b == ns_.end()) return;
-    fmt::print("{}: {:.0f} ns CPU vs baseline {:.0f} ns = x{:.2f}\n", what, a->second, b->second,
-               a->second / b->second);
-  }
-
-  std::map<std::string, double> ns_;
-};
+void PrintRatios(const bench::FigureReporter& r) {
+  PrintRatio(r, "width, ascii status line", "BM_StringWidth/0", "BM_NaiveWidth/0");
+  PrintRatio(r, "width, cjk/emoji line", "BM_StringWidth/1", "BM_NaiveWidth/1");
+  PrintRatio(r, "render one styled line", "BM_RenderLine", "BM_ConcatLine");
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return dovrel::bench::RunWithSummary(argc, argv, PrintRatios); }

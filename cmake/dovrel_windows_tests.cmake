@@ -3,8 +3,6 @@
 # tests (tests/platform/windows/) and the smoke suite of the finished .exe
 # against the Linux build's reference service (tests/windows/smoke.sh).
 # Every test runs in one Wine prefix inside the build folder, never ~/.wine.
-find_package(GTest REQUIRED)
-
 if(NOT DOVREL_WINE)
   message(FATAL_ERROR "wine is missing (scripts/install-deps installs it)")
 endif()
@@ -43,18 +41,8 @@ set(DOVREL_WINDOWS_TEST_MODULES core style api session runtime widget markdown i
 # Single files that exercise POSIX-only things (terminfo files under /usr/share).
 set(DOVREL_WINDOWS_TEST_EXCLUDE "/runtime/terminfo_test\\.cpp$")
 foreach(module ${DOVREL_WINDOWS_TEST_MODULES})
-  set(dir ${module})
-  if(module STREQUAL "intro")
-    set(dir ui/intro)
-  endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${dir}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "${DOVREL_WINDOWS_TEST_EXCLUDE}")
-  if(sources)
-    add_executable(${module}_tests ${sources})
-    target_link_libraries(${module}_tests PRIVATE ${module} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_include_directories(${module}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    dovrel_set_options(${module}_tests)
-    add_test(NAME ${module} COMMAND ${module}_tests)
+  dovrel_module_tests(${module} EXCLUDE "${DOVREL_WINDOWS_TEST_EXCLUDE}")
+  if(TEST ${module})
     dovrel_wine_test(${module})
   endif()
 endforeach()
@@ -62,10 +50,7 @@ endforeach()
 # The platform module's Windows twins have Windows tests of their own.
 file(GLOB platform_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/platform/windows/*.cpp)
 if(platform_sources)
-  add_executable(platform_tests ${platform_sources})
-  target_link_libraries(platform_tests PRIVATE platform GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(platform_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  dovrel_set_options(platform_tests)
+  dovrel_test_binary(platform ${platform_sources})
   # Inside a pseudo-terminal, so the console tests have a console.
   add_test(NAME platform COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/in_console.sh
            ${DOVREL_WINE} $<TARGET_FILE:platform_tests>)

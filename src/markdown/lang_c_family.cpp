@@ -8,8 +8,6 @@ namespace {
 
 using SV = std::string_view;
 
-constexpr SV kSlashComments[] = {"//"};
-constexpr BlockComment kSlashStar[] = {{"/*", "*/"}};
 
 constexpr Quote kCQuotes[] = {
     {.open = "\"", .close = "\""},

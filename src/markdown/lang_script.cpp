@@ -8,9 +8,6 @@ namespace {
 
 using SV = std::string_view;
 
-constexpr SV kHashComments[] = {"#"};
-constexpr SV kSlashComments[] = {"//"};
-constexpr BlockComment kSlashStar[] = {{"/*", "*/"}};
 
 constexpr Quote kPythonQuotes[] = {
     {.open = "\"\"\"", .close = "\"\"\"", .multiline = true},

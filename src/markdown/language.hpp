@@ -108,6 +108,11 @@ struct LanguageSpec {
   std::string_view ident_extra = {};  // characters allowed inside names besides [A-Za-z0-9_]
 };
 
+// Comment forms that languages of every family share.
+inline constexpr std::string_view kHashComments[] = {"#"};
+inline constexpr std::string_view kSlashComments[] = {"//"};
+inline constexpr BlockComment kSlashStar[] = {{"/*", "*/"}};
+
 // The language tables, grouped by family.
 std::span<const LanguageSpec> CFamilyLanguages();
 std::span<const LanguageSpec> ScriptLanguages();

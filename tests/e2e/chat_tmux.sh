@@ -9,96 +9,17 @@
 # terminal restored; a kill mid-stream leaves the last saved conversation
 # whole.
 . "$(dirname "$0")/lib/service.sh"
+. "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/conversations.sh"
 e2e_setup "$@"
-command -v tmux >/dev/null || fail "tmux is not installed (scripts/install-deps)"
-
-export BROWSER=/nonexistent/launcher TMUX_TMPDIR=$E2E_TMP
-unset TMUX
-sock="dovrel-chat-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null || true; e2e_cleanup' EXIT
+tmux_setup chat
+export BROWSER=/nonexistent/launcher
 
 sessions=$HOME/.dovrel/sessions
-target=""
-show() {
-  echo "--- pane $target (with scroll-back):" >&2
-  tm capture-pane -p -S -300 -t "$target" >&2 || true
-}
-die() {
-  show
-  fail "$*"
-}
-visible() { tm capture-pane -p -t "$target"; }
-everything() { tm capture-pane -p -S -1000 -t "$target"; }
-wait_for() { # text [seconds] — in the pane, scroll-back included
-  local i
-  for i in $(seq 1 $((${2:-30} * 20))); do
-    everything | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  die "timed out waiting for: $1"
-}
-wait_visible() { # text [seconds] — on the visible rows only
-  local i
-  for i in $(seq 1 $((${2:-30} * 20))); do
-    visible | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  die "timed out waiting on screen for: $1"
-}
-wait_gone() { # text [seconds]
-  local i
-  for i in $(seq 1 $((${2:-30} * 20))); do
-    visible | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  die "still on screen: $1"
-}
-wait_live() { # the live answer's header (spinner after the model name) is on screen
-  local i
-  for i in $(seq 1 600); do
-    visible | grep -qE -- "◆ deepseek-chat  [⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏]" && return 0
-    sleep 0.05
-  done
-  die "timed out waiting for the live answer"
-}
-count() { grep -cF -- "$2" <<<"$1" || true; }
-type_line() {
-  tm send-keys -t "$target" -l "$1"
-  tm send-keys -t "$target" Enter
-}
-# The saved conversations as "file messages" lines, every file valid JSON.
-saved() {
-  python3 - "$sessions" <<'EOF'
-import json, os, sys
-folder = sys.argv[1]
-for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
-    with open(os.path.join(folder, name)) as f:
-        s = json.load(f)
-    print(name, len(s["messages"]), s["model"])
-EOF
-}
-messages() { # messages in the newest saved conversation (0 when none)
-  python3 - "$sessions" <<'EOFPY'
-import json, os, sys
-folder = sys.argv[1]
-names = os.listdir(folder) if os.path.isdir(folder) else []
-if not names:
-    print(0)
-else:
-    newest = max(names, key=lambda n: os.path.getmtime(os.path.join(folder, n)))
-    with open(os.path.join(folder, newest)) as f:
-        print(len(json.load(f)["messages"]))
-EOFPY
-}
-wait_saved() { # number of messages the newest conversation must reach
-  local i
-  for i in $(seq 1 1200); do
-    [ "$(messages)" -ge "$1" ] && break
-    sleep 0.05
-  done
-  [ "$(messages)" -eq "$1" ] || die "expected $1 saved messages, found $(messages): $(saved)"
-}
+# The live answer's header (spinner after the model name) is on screen.
+live_header() { visible | grep -qE -- "◆ deepseek-chat  [⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏]"; }
+wait_live() { poll 30 "timed out waiting for the live answer" live_header; }
+
 # Widest row (in characters) of the last block on stdin that starts with a
 # row containing $1 and ends before the next row containing $2.
 widest_after() {
@@ -124,20 +45,9 @@ start_devserver --pace-ms 40
 sign_in "$DEVSERVER_URL"
 export DOVREL_API_URL=$DEVSERVER_URL
 
-cat >"$E2E_TMP/wrap.sh" <<EOF
-#!/bin/sh
-before=\$(stty -g)
-echo \$\$ >"$E2E_TMP/pid"
-"$DOVREL" --no-intro
-status=\$?
-after=\$(stty -g)
-if [ "\$before" = "\$after" ]; then s=same; else s=changed; fi
-echo "CHAT-EXIT status=\$status stty=\$s"
-exec sleep 600
-EOF
-
+chat=(sh "$E2E_LIB/report_exit.sh" CHAT "$DOVREL" --no-intro)
 target=chat
-tm new-session -d -s chat -x 100 -y 30 "sh $E2E_TMP/wrap.sh"
+tm new-session -d -s chat -x 100 -y 30 "${chat[@]}"
 
 # --- start: summary and card above, the screen below --------------------------
 wait_for "What are we building today?"
@@ -227,7 +137,7 @@ wait_for "CHAT-EXIT status=0 stty=same"
 # --- killed mid-stream: the last saved conversation stays whole --------------
 good=$(saved)
 target=killed
-tm new-session -d -s killed -x 100 -y 30 "sh $E2E_TMP/wrap.sh"
+tm new-session -d -s killed -x 100 -y 30 "${chat[@]}"
 wait_visible "Ask anything"
 files=$(saved | wc -l)
 type_line "first"
@@ -240,7 +150,7 @@ after_first=$(saved)
 knobs "$DEVSERVER_URL" '{"pace_ms":300}'
 type_line "second"
 wait_live
-shell=$(cat "$E2E_TMP/pid")
+shell=$(tm display -p -t killed '#{pane_pid}')
 child=$(pgrep -P "$shell" | head -n1)
 [ -n "$child" ] || die "dovrel process not found"
 kill -KILL "$child"

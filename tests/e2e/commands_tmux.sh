@@ -9,77 +9,20 @@
 # resumes the earlier conversation and reprints its last answer; /compact
 # shrinks it to the two notes messages; /logout signs out and quits.
 . "$(dirname "$0")/lib/service.sh"
+. "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/conversations.sh"
 e2e_setup "$@"
-command -v tmux >/dev/null || fail "tmux is not installed (scripts/install-deps)"
-
-export BROWSER=/nonexistent/launcher TMUX_TMPDIR=$E2E_TMP
-unset TMUX
-sock="dovrel-commands-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null || true; e2e_cleanup' EXIT
+tmux_setup commands
+export BROWSER=/nonexistent/launcher
 
 target=commands
 sessions=$HOME/.dovrel/sessions
 userfile=$HOME/.dovrel/config.toml
 project=$E2E_TMP/project
 
-show() {
-  echo "--- pane (with scroll-back):" >&2
-  tm capture-pane -p -S -300 -t "$target" >&2 || true
-}
-die() {
-  show
-  fail "$*"
-}
-visible() { tm capture-pane -p -t "$target"; }
 colours() { tm capture-pane -p -e -t "$target"; }
-everything() { tm capture-pane -p -S -1000 -t "$target"; }
-wait_for() { # text [seconds] — in the pane, scroll-back included
-  local i
-  for i in $(seq 1 $((${2:-30} * 20))); do
-    everything | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  die "timed out waiting for: $1"
-}
-wait_visible() { # text [seconds] — on the visible rows only
-  local i
-  for i in $(seq 1 $((${2:-30} * 20))); do
-    visible | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  die "timed out waiting on screen for: $1"
-}
-wait_gone() { # text [seconds]
-  local i
-  for i in $(seq 1 $((${2:-30} * 20))); do
-    visible | grep -qF -- "$1" || return 0
-    sleep 0.05
-  done
-  die "still on screen: $1"
-}
-count() { grep -cF -- "$2" <<<"$1" || true; }
 keys() { tm send-keys -t "$target" "$@"; }
 type_text() { tm send-keys -t "$target" -l "$1"; }
-type_line() {
-  type_text "$1"
-  keys Enter
-}
-# Messages in the newest saved conversation (0 when none).
-messages() {
-  local newest
-  newest=$(ls -t "$sessions" 2>/dev/null | head -n1)
-  [ -n "$newest" ] || { echo 0; return; }
-  python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["messages"]))' "$sessions/$newest"
-}
-wait_saved() { # number of messages the newest conversation must reach
-  local i
-  for i in $(seq 1 1200); do
-    [ "$(messages)" -ge "$1" ] && break
-    sleep 0.05
-  done
-  [ "$(messages)" -eq "$1" ] || die "expected $1 saved messages, found $(messages)"
-}
 # The SGR sequence written right before the first $1 that follows $2 on screen.
 colour_of() {
   colours | python3 -c '

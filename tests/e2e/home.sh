@@ -6,26 +6,16 @@
 # terminal of 80 and 120 columns the summary and the card are centred and
 # nothing wraps.
 . "$(dirname "$0")/lib/service.sh"
+. "$(dirname "$0")/lib/tmux.sh"
 e2e_setup "$@"
 
 export BROWSER=/nonexistent/launcher
-out=$E2E_TMP/out
-err=$E2E_TMP/err
-
-run() {
-  set +e
-  "$DOVREL" "$@" >"$out" 2>"$err"
-  status=$?
-  set -e
-}
-stat() { curl -sf "$DEVSERVER_URL/_dev/stats" | json_field "$1"; }
-has() { grep -qF -- "$1" "$2" || fail "expected '$1' in $2: $(cat "$2")"; }
 
 # --- signed in, output to a file ---------------------------------------------
 start_devserver
 sign_in "$DEVSERVER_URL"
 export DOVREL_API_URL=$DEVSERVER_URL
-run
+capture
 [ "$status" -eq 0 ] || fail "signed-in run exited $status: $(cat "$err")"
 has "terminal-native ai engineering  ·  v0.3.1" "$out"
 has "[ OK ] establishing secure uplink.......... $(host_of "$DEVSERVER_URL")" "$out"
@@ -41,7 +31,7 @@ grep -q $'\x1b' "$out" && fail "escape sequence written to a file"
 
 # --- the service answers 500 on its health path ------------------------------
 knobs "$DEVSERVER_URL" '{"health_status":500}'
-run
+capture
 [ "$status" -eq 1 ] || fail "unhealthy run exited $status"
 host=$(host_of "$DEVSERVER_URL")
 has "[WARN] establishing secure uplink.......... $host · HTTP 500" "$out"
@@ -51,22 +41,19 @@ has "✗ cannot reach $host, check your connection or api_url in \`dovrel config
 # --- nothing stored, output not a terminal -----------------------------------
 start_devserver
 export DOVREL_API_URL=$DEVSERVER_URL
-run
+capture
 [ "$status" -eq 1 ] || fail "signed-out run exited $status"
 has "[WARN] authenticating operator............. guest · login required" "$out"
 has "[SKIP] loading neural cores................ after login" "$out"
 has "dovrel login" "$out"
 has "✗ not logged in, run: dovrel login" "$err"
-[ "$(stat device_starts)" -eq 0 ] || fail "a sign-in was started without a terminal"
+[ "$(service_stat device_starts)" -eq 0 ] || fail "a sign-in was started without a terminal"
 
 # --- on a terminal: centred, nothing wraps -----------------------------------
 start_devserver
 sign_in "$DEVSERVER_URL"
-export DOVREL_API_URL=$DEVSERVER_URL TMUX_TMPDIR=$E2E_TMP
-unset TMUX
-sock="dovrel-home-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null || true; e2e_cleanup' EXIT
+export DOVREL_API_URL=$DEVSERVER_URL
+tmux_setup home
 
 for width in 80 120; do
   tm new-session -d -s "w$width" -x "$width" -y 60 \

@@ -9,81 +9,33 @@
 #     the same summary;
 #   - ctrl+c ends the program quietly: exit status 0, no message, no summary.
 # Every run checks that the terminal settings are restored.
-set -euo pipefail
-
-build=${DOVREL_BUILD_DIR:-build}
-source_dir=${DOVREL_SOURCE_DIR:-.}
-bin="$build/dovrel"
-dev="$build/dovrel-devserver"
-for exe in "$bin" "$dev"; do
-  [ -x "$exe" ] || { echo "missing $exe (build the dovrel and dovrel-devserver targets)"; exit 1; }
+. "$(dirname "$0")/lib/service.sh"
+. "$(dirname "$0")/lib/tmux.sh"
+for exe in "$DOVREL" "$DEVSERVER"; do
+  [ -x "$exe" ] || fail "missing $exe (build the dovrel and dovrel-devserver targets)"
 done
-command -v tmux >/dev/null || { echo "tmux is not installed (scripts/install-deps)"; exit 1; }
-
-work=$(mktemp -d)
-export TMUX_TMPDIR="$work" HOME="$work/home"
+e2e_scratch
+tmux_setup intro
+export HOME="$E2E_TMP/home"
 mkdir -p "$HOME"
-unset TMUX DOVREL_NO_ANIM NO_COLOR
-sock="dovrel-intro-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-dev_pid=""
-cleanup() {
-  tm kill-server 2>/dev/null || true
-  [ -n "$dev_pid" ] && kill "$dev_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+unset DOVREL_NO_ANIM NO_COLOR
 
-"$dev" --port 0 --health-status 503 >"$work/dev.out" 2>"$work/dev.err" &
-dev_pid=$!
-for _ in $(seq 1 200); do
-  url=$(head -n1 "$work/dev.out" 2>/dev/null || true)
-  [ -n "$url" ] && break
-  sleep 0.05
-done
-[ -n "$url" ] || { echo "FAIL: the reference service did not start"; cat "$work/dev.err"; exit 1; }
-host=${url#http://}
+start_devserver --port 0 --health-status 503
+host=${DEVSERVER_URL#http://}
 
-cat >"$work/wrap.sh" <<WRAP
-#!/bin/sh
-before=\$(stty -g)
-DOVREL_API_URL="$url" "$bin"
-status=\$?
-after=\$(stty -g)
-if [ "\$before" = "\$after" ]; then s=same; else s=changed; fi
-echo "DOVREL-EXIT status=\$status stty=\$s"
-exec sleep 600
-WRAP
-chmod +x "$work/wrap.sh"
-
-target=""
-fail() {
-  echo "FAIL: $*"
-  echo "--- pane $target (with scroll-back):"
-  tm capture-pane -p -S -200 -t "$target" || true
-  exit 1
-}
-visible() { tm capture-pane -p -t "$target"; }
-everything() { tm capture-pane -p -S -1000 -t "$target"; }
-wait_for() { # text [tenths of a second, default 300: the machine may be busy]
-  for _ in $(seq 1 "${2:-300}"); do
-    everything | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "timed out waiting for: $1"
-}
 start() { # session
   target=$1
-  tm new-session -d -s "$target" -x 110 -y 36 -c "$work" "$source_dir/scripts/with-keyring $work/wrap.sh"
+  tm new-session -d -s "$target" -x 110 -y 36 -c "$E2E_TMP" "$E2E_SRC/scripts/with-keyring" \
+    sh "$E2E_LIB/report_exit.sh" DOVREL env DOVREL_API_URL="$DEVSERVER_URL" "$DOVREL"
   wait_for "INITIALIZING DOVREL"
 }
-has() { grep -qF -- "$2" <<<"$1"; }
+contains() { grep -qF -- "$2" <<<"$1"; }
 
 summary_ok() { # pane text
-  has "$1" "[WARN] establishing secure uplink.......... $host · HTTP 503" || fail "no uplink line"
-  has "$1" "[WARN] authenticating operator............. guest · login required" || fail "no operator line"
-  has "$1" "[ OK ] syncing skills...................... 0 loaded" || fail "no skills line"
-  has "$1" "INITIALIZING" && fail "the animation stayed in the scroll-back"
+  contains "$1" "[WARN] establishing secure uplink.......... $host · HTTP 503" || die "no uplink line"
+  contains "$1" "[WARN] authenticating operator............. guest · login required" || die "no operator line"
+  contains "$1" "[ OK ] syncing skills...................... 0 loaded" || die "no skills line"
+  contains "$1" "INITIALIZING" && die "the animation stayed in the scroll-back"
   return 0
 }
 
@@ -92,16 +44,16 @@ start play
 wait_for "██████╗"  # the logo has landed
 wait_for "DOVREL-EXIT"
 out=$(everything)
-has "$out" "DOVREL-EXIT status=1 stty=same" || fail "expected exit 1 with the terminal restored"
-has "$out" "cannot reach" || fail "no error line after the summary"
+contains "$out" "DOVREL-EXIT status=1 stty=same" || die "expected exit 1 with the terminal restored"
+contains "$out" "cannot reach" || die "no error line after the summary"
 summary_ok "$out"
 
 # 2. A key skips: the intro ends at once (all steps have answered by now).
 start skip
 tm send-keys -t skip x
-wait_for "DOVREL-EXIT" 30
+wait_for "DOVREL-EXIT" 3
 out=$(everything)
-has "$out" "DOVREL-EXIT status=1 stty=same" || fail "expected exit 1 with the terminal restored"
+contains "$out" "DOVREL-EXIT status=1 stty=same" || die "expected exit 1 with the terminal restored"
 summary_ok "$out"
 
 # 3. ctrl+c aborts quietly.
@@ -109,8 +61,8 @@ start abort
 tm send-keys -t abort C-c
 wait_for "DOVREL-EXIT"
 out=$(everything)
-has "$out" "DOVREL-EXIT status=0 stty=same" || fail "expected a quiet exit 0 with the terminal restored"
-has "$out" "establishing secure uplink" && fail "a summary was printed after ctrl+c"
-has "$out" "aborted" && fail "an error was printed after ctrl+c"
+contains "$out" "DOVREL-EXIT status=0 stty=same" || die "expected a quiet exit 0 with the terminal restored"
+contains "$out" "establishing secure uplink" && die "a summary was printed after ctrl+c"
+contains "$out" "aborted" && die "an error was printed after ctrl+c"
 
 echo "intro e2e: 3 passed, 0 failed"

@@ -4,26 +4,16 @@
 # logout, expiry with a zero lifetime, the first poll after a five-second
 # interval, and ctrl+c while waiting (line erased, exit 130) in tmux.
 . "$(dirname "$0")/lib/service.sh"
+. "$(dirname "$0")/lib/tmux.sh"
 e2e_setup "$@"
 
 # Never a real browser: the launcher cannot be started.
 export BROWSER=/nonexistent/launcher
-out=$E2E_TMP/out
-err=$E2E_TMP/err
-
-run() { # dovrel args... -> status in $status, output in $out and $err
-  set +e
-  "$DOVREL" "$@" >"$out" 2>"$err"
-  status=$?
-  set -e
-}
-stat() { curl -sf "$DEVSERVER_URL/_dev/stats" | json_field "$1"; }
-has() { grep -qF -- "$1" "$2" || fail "expected '$1' in $2: $(cat "$2")"; }
 
 # --- sign-in with output to a file --------------------------------------------
 start_devserver --auto-approve --device-interval 1
 export DOVREL_API_URL=$DEVSERVER_URL
-run login
+capture login
 [ "$status" -eq 0 ] || fail "login exited $status: $(cat "$err")"
 has "connect your terminal" "$out"
 has "2. enter the code" "$out"
@@ -34,38 +24,38 @@ grep -q $'\x1b' "$out" && fail "escape sequence written to a file"
 grep -qF "waiting for approval" "$out" && fail "waiting line written to a file"
 grep -qF "browser opened" "$out" && fail "claimed a browser that never started"
 [ ! -s "$err" ] || fail "stderr not empty: $(cat "$err")"
-[ "$(stat token_polls)" -eq 1 ] || fail "expected one poll"
+[ "$(service_stat token_polls)" -eq 1 ] || fail "expected one poll"
 
 # --- whoami, logout, and both without a sign-in ------------------------------
-run whoami
+capture whoami
 [ "$status" -eq 0 ] || fail "whoami exited $status: $(cat "$err")"
 has "@ada" "$out"
 has "PRO" "$out"
 has "D O V R E L" "$out"
 grep -qF "offline" "$out" && fail "whoami card shows offline"
-[ "$(stat health_checks)" -eq 0 ] || fail "whoami probed the uplink"
+[ "$(service_stat health_checks)" -eq 0 ] || fail "whoami probed the uplink"
 
-run logout
+capture logout
 [ "$status" -eq 0 ] || fail "logout exited $status: $(cat "$err")"
 [ "$(cat "$out"; echo .)" = $'\n  ✓ signed out\n\n.' ] || fail "logout printed: $(cat -A "$out")"
-[ "$(stat logouts)" -eq 1 ] || fail "logout did not reach the service"
+[ "$(service_stat logouts)" -eq 1 ] || fail "logout did not reach the service"
 
-run whoami
+capture whoami
 [ "$status" -eq 1 ] || fail "whoami without sign-in exited $status"
 has "✗ not logged in, run: dovrel login" "$err"
 
-run logout
+capture logout
 [ "$status" -eq 0 ] || fail "second logout exited $status"
 has "✓ signed out" "$out"
-[ "$(stat logouts)" -eq 1 ] || fail "logout without a sign-in sent a request"
+[ "$(service_stat logouts)" -eq 1 ] || fail "logout without a sign-in sent a request"
 
 # --- a code with no lifetime expires at the first tick, unpolled --------------
 start_devserver --device-expires 0
 export DOVREL_API_URL=$DEVSERVER_URL
-run login
+capture login
 [ "$status" -eq 1 ] || fail "expired login exited $status"
 has "✗ login code expired, run dovrel login again" "$err"
-[ "$(stat token_polls)" -eq 0 ] || fail "an expired code was polled"
+[ "$(service_stat token_polls)" -eq 0 ] || fail "an expired code was polled"
 
 # --- an interval of 5 s: the first poll comes 5 s after the code -------------
 start_devserver --device-interval 5 --device-expires 7
@@ -73,10 +63,10 @@ export DOVREL_API_URL=$DEVSERVER_URL
 "$DOVREL" login >"$out" 2>"$err" &
 login_pid=$!
 E2E_PIDS+=("$login_pid")
-while [ "$(stat device_starts)" -eq 0 ]; do sleep 0.02; done
+while [ "$(service_stat device_starts)" -eq 0 ]; do sleep 0.02; done
 begin=$(now_ms)
 sleep 4
-polls=$(stat token_polls)
+polls=$(service_stat token_polls)
 [ "$(($(now_ms) - begin))" -lt 5000 ] || fail "too slow to observe the first interval"
 [ "$polls" -eq 0 ] || fail "polled before the interval"
 set +e
@@ -86,18 +76,14 @@ set -e
 elapsed=$(($(now_ms) - begin))
 [ "$status" -eq 1 ] || fail "login exited $status"
 has "login code expired" "$err"
-[ "$(stat token_polls)" -eq 1 ] || fail "expected exactly one poll, got $(stat token_polls)"
+[ "$(service_stat token_polls)" -eq 1 ] || fail "expected exactly one poll, got $(service_stat token_polls)"
 # `begin` was taken a little after the program's own start of the wait.
 [ "$elapsed" -ge 6500 ] || fail "expired after ${elapsed} ms"
 
 # --- ctrl+c while waiting, on a terminal -------------------------------------
 start_devserver --device-interval 1
 export DOVREL_API_URL=$DEVSERVER_URL
-export TMUX_TMPDIR=$E2E_TMP
-unset TMUX
-sock="dovrel-login-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-trap 'tm kill-server 2>/dev/null || true; e2e_cleanup' EXIT
+tmux_setup login
 tm new-session -d -s login -x 100 -y 30 \
   "env LANG=C.UTF-8 '$DOVREL' login; echo LOGIN-EXIT=\$?; exec sleep 600"
 pane() { tm capture-pane -p -S -100 -t login; }

@@ -4,68 +4,30 @@
 # alternate screen, and SIGTERM/SIGHUP. Each run happens inside a small
 # wrapper that compares `stty -g` before and after and prints the exit
 # status; the cursor must be visible again afterwards.
-set -euo pipefail
+. "$(dirname "$0")/lib/service.sh"
+. "$(dirname "$0")/lib/tmux.sh"
+demo=$E2E_BUILD/dovrel-tuidemo
+[ -x "$demo" ] || fail "missing $demo (build the dovrel-tuidemo target)"
+e2e_scratch
+tmux_setup runtime
+export HOME=$E2E_TMP
 
-build=${DOVREL_BUILD_DIR:-build}
-demo="$build/dovrel-tuidemo"
-[ -x "$demo" ] || { echo "missing $demo (build the dovrel-tuidemo target)"; exit 1; }
-command -v tmux >/dev/null || { echo "tmux is not installed (scripts/install-deps)"; exit 1; }
-
-work=$(mktemp -d)
-export TMUX_TMPDIR="$work" HOME="$work"
-unset TMUX
-sock="dovrel-runtime-$$"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-
-cat >"$work/wrap.sh" <<EOF
-#!/bin/sh
-echo "wrapper start"
-before=\$(stty -g)
-"$demo" "\$@"
-status=\$?
-after=\$(stty -g)
-if [ "\$before" = "\$after" ]; then s=same; else s=changed; fi
-echo "DEMO-EXIT status=\$status stty=\$s"
-exec sleep 600
-EOF
-
-target=""
-fail() {
-  echo "FAIL: $*"
-  echo "--- pane $target (with scroll-back):"
-  tm capture-pane -p -S -200 -t "$target" || true
-  exit 1
-}
-visible() { tm capture-pane -p -t "$target"; }              # the visible rows
-everything() { tm capture-pane -p -S -1000 -t "$target"; }  # scroll-back too
-wait_for() { # text (up to 30 s: the build machine may be busy)
-  for _ in $(seq 1 600); do
-    everything | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "timed out waiting for: $1"
-}
 expect_count() { # text what want [grep flags]
   local got
   got=$(grep -c${4:-}F -- "$2" <<<"$1" || true)
-  [ "$got" -eq "$3" ] || fail "expected $3 line(s) with '$2', found $got"
-}
-type_line() {
-  tm send-keys -t "$target" -l "$1"
-  tm send-keys -t "$target" Enter
+  [ "$got" -eq "$3" ] || die "expected $3 line(s) with '$2', found $got"
 }
 start() { # session demo-args...
   local session=$1
   shift
   target=$session
-  tm new-session -d -s "$session" -x 80 -y 24 "sh $work/wrap.sh $*"
+  tm new-session -d -s "$session" -x 80 -y 24 \
+    "echo 'wrapper start'; exec sh '$E2E_LIB/report_exit.sh' DEMO '$demo' $*"
 }
 check_restored() { # status
   wait_for "DEMO-EXIT status=$1 stty=same"
-  [ "$(tm display -p -t "$target" '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
-  [ "$(tm display -p -t "$target" '#{alternate_on}')" = 0 ] || fail "alternate screen left on"
+  [ "$(tm display -p -t "$target" '#{cursor_flag}')" = 1 ] || die "cursor left hidden"
+  [ "$(tm display -p -t "$target" '#{alternate_on}')" = 0 ] || die "alternate screen left on"
 }
 
 # --- inline: type, print above, resize, quit ---------------------------------
@@ -84,7 +46,7 @@ expect_count "$all" "╭" 1
 expect_count "$all" "tuidemo · size" 1
 last_printed=$(grep -n -- '> line 30' <<<"$all" | cut -d: -f1)
 header=$(grep -n -- 'tuidemo · size' <<<"$all" | cut -d: -f1)
-[ "$last_printed" -lt "$header" ] || fail "printed lines must stay above the live region"
+[ "$last_printed" -lt "$header" ] || die "printed lines must stay above the live region"
 
 tm send-keys -t inline -l "世界👍 é"
 wait_for "❯ 世界👍 é"
@@ -95,7 +57,7 @@ screen=$(visible)
 expect_count "$screen" "╭" 1
 expect_count "$screen" "tuidemo · size" 1
 border=$(grep -F "╭" <<<"$screen")
-[ "$(printf '%s' "$border" | wc -m)" -eq 58 ] || fail "box not redrawn for 60 columns: $border"
+[ "$(printf '%s' "$border" | wc -m)" -eq 58 ] || die "box not redrawn for 60 columns: $border"
 tm resize-window -t inline -x 100 -y 30
 wait_for "size 100x30"
 screen=$(visible)
@@ -110,7 +72,7 @@ expect_count "$(visible)" "tuidemo · size 100x30" 1  # the last view stays
 # --- alternate screen: full screen while running, gone afterwards -------------
 start alt --alt
 wait_for "size 80x24"
-[ "$(tm display -p -t alt '#{alternate_on}')" = 1 ] || fail "not on the alternate screen"
+[ "$(tm display -p -t alt '#{alternate_on}')" = 1 ] || die "not on the alternate screen"
 expect_count "$(visible)" "wrapper start" 0
 type_line "dropped"
 wait_for "printed 1"
@@ -127,7 +89,7 @@ for sig in TERM:143 HUP:129; do
   wait_for "size 80x24"
   shell=$(tm display -p -t "sig$name" '#{pane_pid}')
   child=$(pgrep -P "$shell" | head -n1)
-  [ -n "$child" ] || fail "demo process not found"
+  [ -n "$child" ] || die "demo process not found"
   kill -s "$name" "$child"
   check_restored "${sig##*:}"
 done

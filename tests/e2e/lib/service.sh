@@ -1,10 +1,12 @@
-# Shared helpers of the end-to-end scripts that need the reference service
-# and a credential store. Source it, then call e2e_setup first:
+# Shared helpers of the end-to-end scripts: the build's programs, the
+# reference service and a credential store. Source it, then call e2e_setup
+# first:
 #
 #   . "$(dirname "$0")/lib/service.sh"
 #   e2e_setup "$@"          # re-runs the script inside scripts/with-keyring
 #
-# Everything runs against 127.0.0.1 and a private keyring and HOME.
+# A script that brings its own keyring, or needs none, calls e2e_scratch
+# instead. Everything runs against 127.0.0.1 and a private keyring and HOME.
 
 set -euo pipefail
 
@@ -28,6 +30,12 @@ e2e_cleanup() {
   [ -n "${E2E_TMP:-}" ] && rm -rf "$E2E_TMP"
 }
 
+# A scratch folder, $E2E_TMP, and the clean-up at exit.
+e2e_scratch() {
+  E2E_TMP=$(mktemp -d)
+  trap e2e_cleanup EXIT
+}
+
 # Re-executes the calling script beside a private keyring (once), then
 # prepares a scratch folder and the clean-up.
 e2e_setup() {
@@ -39,8 +47,7 @@ e2e_setup() {
   done
   [ -x "$DOVREL" ] || fail "no $DOVREL (build first)"
   [ -x "$DEVSERVER" ] || fail "no $DEVSERVER (build first)"
-  E2E_TMP=$(mktemp -d)
-  trap e2e_cleanup EXIT
+  e2e_scratch
   unset DOVREL_API_URL NO_COLOR
   export DOVREL_NO_ANIM=1
 }
@@ -79,6 +86,11 @@ json_field() {
   sed -n "s/.*\"$1\":\"\\{0,1\\}\\([^\",}]*\\).*/\\1/p"
 }
 
+# The running service's counter $1 (device_starts, token_polls, ...).
+service_stat() {
+  curl -sf "$DEVSERVER_URL/_dev/stats" | json_field "$1"
+}
+
 # Signs in at URL through the verification page (as a person would) and
 # stores the token pair in the keyring entry of that host, the way the
 # program keeps it.
@@ -101,4 +113,19 @@ host_of() {
 # Milliseconds since the epoch.
 now_ms() {
   echo $(($(date +%s%N) / 1000000))
+}
+
+# Runs the program with the given arguments: its exit status in $status,
+# its standard output and error in the files $out and $err.
+capture() {
+  out=$E2E_TMP/out err=$E2E_TMP/err
+  set +e
+  "$DOVREL" "$@" >"$out" 2>"$err"
+  status=$?
+  set -e
+}
+
+# Fails unless file $2 holds the text $1.
+has() {
+  grep -qF -- "$1" "$2" || fail "expected '$1' in $2: $(cat "$2")"
 }
