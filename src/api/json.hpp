@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include "api/time.hpp"
 #include "core/error.hpp"
@@ -53,10 +55,79 @@ void ReadTime(const J& j, const char* key, std::optional<Time>& out) {
   out = t;
 }
 
+/// Whether a member is left out of the JSON text when its value is empty.
+enum class Omit : bool { Never, WhenEmpty };
+inline constexpr Omit kOmitEmpty = Omit::WhenEmpty;
+
+/// One JSON member of record `R`: its key and the field it maps to.
+template <class R, class T>
+struct Member {
+  const char* key;
+  T R::*field;
+  Omit omit = Omit::Never;
+};
+
+/// A record's name (for error messages) and its members in wire order.
+template <class R, class... M>
+struct FieldList {
+  const char* record;
+  std::tuple<M...> members;
+};
+
+template <class R, class... M>
+constexpr FieldList<R, M...> Members(const char* record, M... members) {
+  return {record, {members...}};
+}
+
+template <class J, class T>
+void Write(J& j, const char* key, const T& value, Omit omit) {
+  if constexpr (std::is_same_v<T, Time>) {
+    j[key] = FormatTime(value);
+  } else if constexpr (std::is_same_v<T, std::optional<Time>>) {
+    if (value) j[key] = FormatTime(*value);  // absent: no such member
+  } else {
+    if constexpr (requires { value.empty(); }) {
+      if (omit == Omit::WhenEmpty && value.empty()) return;
+    }
+    j[key] = value;
+  }
+}
+
+template <class J, class T>
+void ReadMember(const J& j, const char* key, T& out) {
+  if constexpr (std::is_same_v<T, Time> || std::is_same_v<T, std::optional<Time>>) {
+    ReadTime(j, key, out);
+  } else {
+    Read(j, key, out);
+  }
+}
+
 /// Drops nlohmann's "[json.exception.parse_error.101] " tag from a message.
 std::string CleanMessage(std::string_view what);
 
 }  // namespace json_detail
+
+/// A record whose JSON members are listed by a `Fields` overload.
+template <class R>
+concept Described = requires { Fields(std::type_identity<R>{}); };
+
+// Found by nlohmann through argument-dependent lookup. Written members follow
+// the list's order when the target keeps order.
+template <class J, Described R>
+void to_json(J& j, const R& value) {
+  constexpr auto fields = Fields(std::type_identity<R>{});
+  j = J::object();
+  std::apply([&](const auto&... m) { (json_detail::Write(j, m.key, value.*(m.field), m.omit), ...); },
+             fields.members);
+}
+
+template <class J, Described R>
+void from_json(const J& j, R& value) {
+  constexpr auto fields = Fields(std::type_identity<R>{});
+  json_detail::RequireObject(j, fields.record);
+  std::apply([&](const auto&... m) { (json_detail::ReadMember(j, m.key, value.*(m.field)), ...); },
+             fields.members);
+}
 
 /// Compact JSON text of a record, members in the record's field order.
 template <class T>

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "api/json.hpp"
@@ -106,188 +107,86 @@ struct ErrorBody {
   api::Error Error;
 };
 
-// --- JSON conversions (found by nlohmann through argument-dependent lookup) ---
+// --- JSON members of each record, in wire order -----------------------------
+// The conversions in api/json.hpp walk these lists in both directions.
 
-template <class J>
-void to_json(J& j, const Plan& v) {
-  j = J{{"id", v.ID}, {"name", v.Name}, {"credits", v.Credits}, {"rpm", v.RPM}, {"models", v.Models}};
-}
-template <class J>
-void from_json(const J& j, Plan& v) {
-  json_detail::RequireObject(j, "Plan");
-  json_detail::Read(j, "id", v.ID);
-  json_detail::Read(j, "name", v.Name);
-  json_detail::Read(j, "credits", v.Credits);
-  json_detail::Read(j, "rpm", v.RPM);
-  json_detail::Read(j, "models", v.Models);
+using json_detail::Member;
+
+constexpr auto Fields(std::type_identity<Plan>) {
+  return json_detail::Members<Plan>("Plan", Member{"id", &Plan::ID}, Member{"name", &Plan::Name},
+                                   Member{"credits", &Plan::Credits}, Member{"rpm", &Plan::RPM},
+                                   Member{"models", &Plan::Models});
 }
 
-template <class J>
-void to_json(J& j, const Me& v) {
-  j = J::object();
-  j["id"] = v.ID;
-  j["handle"] = v.Handle;
-  if (!v.Email.empty()) j["email"] = v.Email;
-  j["plan"] = v.Plan;
-  if (v.PlanExpiresAt) j["plan_expires_at"] = FormatTime(*v.PlanExpiresAt);
-  if (!v.SiteURL.empty()) j["site_url"] = v.SiteURL;
-}
-template <class J>
-void from_json(const J& j, Me& v) {
-  json_detail::RequireObject(j, "Me");
-  json_detail::Read(j, "id", v.ID);
-  json_detail::Read(j, "handle", v.Handle);
-  json_detail::Read(j, "email", v.Email);
-  json_detail::Read(j, "plan", v.Plan);
-  json_detail::ReadTime(j, "plan_expires_at", v.PlanExpiresAt);
-  json_detail::Read(j, "site_url", v.SiteURL);
+constexpr auto Fields(std::type_identity<Me>) {
+  return json_detail::Members<Me>("Me", Member{"id", &Me::ID}, Member{"handle", &Me::Handle},
+                                 Member{"email", &Me::Email, json_detail::kOmitEmpty},
+                                 Member{"plan", &Me::Plan},
+                                 Member{"plan_expires_at", &Me::PlanExpiresAt},
+                                 Member{"site_url", &Me::SiteURL, json_detail::kOmitEmpty});
 }
 
-template <class J>
-void to_json(J& j, const Usage& v) {
-  j = J{{"plan", v.Plan},
-        {"period", v.Period},
-        {"credits_used", v.CreditsUsed},
-        {"credits_total", v.CreditsTotal},
-        {"credits_remaining", v.CreditsRemaining},
-        {"resets_at", FormatTime(v.ResetsAt)},
-        {"rpm", v.RPM}};
-}
-template <class J>
-void from_json(const J& j, Usage& v) {
-  json_detail::RequireObject(j, "Usage");
-  json_detail::Read(j, "plan", v.Plan);
-  json_detail::Read(j, "period", v.Period);
-  json_detail::Read(j, "credits_used", v.CreditsUsed);
-  json_detail::Read(j, "credits_total", v.CreditsTotal);
-  json_detail::Read(j, "credits_remaining", v.CreditsRemaining);
-  json_detail::ReadTime(j, "resets_at", v.ResetsAt);
-  json_detail::Read(j, "rpm", v.RPM);
+constexpr auto Fields(std::type_identity<Usage>) {
+  return json_detail::Members<Usage>(
+      "Usage", Member{"plan", &Usage::Plan}, Member{"period", &Usage::Period},
+      Member{"credits_used", &Usage::CreditsUsed}, Member{"credits_total", &Usage::CreditsTotal},
+      Member{"credits_remaining", &Usage::CreditsRemaining},
+      Member{"resets_at", &Usage::ResetsAt}, Member{"rpm", &Usage::RPM});
 }
 
-template <class J>
-void to_json(J& j, const UsageDelta& v) {
-  j = J{{"prompt_tokens", v.PromptTokens},
-        {"completion_tokens", v.CompletionTokens},
-        {"credits", v.Credits},
-        {"credits_used", v.CreditsUsed},
-        {"credits_total", v.CreditsTotal}};
-}
-template <class J>
-void from_json(const J& j, UsageDelta& v) {
-  json_detail::RequireObject(j, "UsageDelta");
-  json_detail::Read(j, "prompt_tokens", v.PromptTokens);
-  json_detail::Read(j, "completion_tokens", v.CompletionTokens);
-  json_detail::Read(j, "credits", v.Credits);
-  json_detail::Read(j, "credits_used", v.CreditsUsed);
-  json_detail::Read(j, "credits_total", v.CreditsTotal);
+constexpr auto Fields(std::type_identity<UsageDelta>) {
+  return json_detail::Members<UsageDelta>(
+      "UsageDelta", Member{"prompt_tokens", &UsageDelta::PromptTokens},
+      Member{"completion_tokens", &UsageDelta::CompletionTokens},
+      Member{"credits", &UsageDelta::Credits}, Member{"credits_used", &UsageDelta::CreditsUsed},
+      Member{"credits_total", &UsageDelta::CreditsTotal});
 }
 
-template <class J>
-void to_json(J& j, const UsageEvent& v) {
-  j = J{{"dovrel", v.Dovrel}};
-}
-template <class J>
-void from_json(const J& j, UsageEvent& v) {
-  json_detail::RequireObject(j, "UsageEvent");
-  json_detail::Read(j, "dovrel", v.Dovrel);
+constexpr auto Fields(std::type_identity<UsageEvent>) {
+  return json_detail::Members<UsageEvent>("UsageEvent", Member{"dovrel", &UsageEvent::Dovrel});
 }
 
-template <class J>
-void to_json(J& j, const Model& v) {
-  j = J{{"alias", v.Alias},
-        {"description", v.Description},
-        {"context_window", v.ContextWindow},
-        {"cost_multiplier", v.CostMultiplier},
-        {"min_plan", v.MinPlan},
-        {"allowed", v.Allowed},
-        {"available", v.Available}};
-}
-template <class J>
-void from_json(const J& j, Model& v) {
-  json_detail::RequireObject(j, "Model");
-  json_detail::Read(j, "alias", v.Alias);
-  json_detail::Read(j, "description", v.Description);
-  json_detail::Read(j, "context_window", v.ContextWindow);
-  json_detail::Read(j, "cost_multiplier", v.CostMultiplier);
-  json_detail::Read(j, "min_plan", v.MinPlan);
-  json_detail::Read(j, "allowed", v.Allowed);
-  json_detail::Read(j, "available", v.Available);
+constexpr auto Fields(std::type_identity<Model>) {
+  return json_detail::Members<Model>(
+      "Model", Member{"alias", &Model::Alias}, Member{"description", &Model::Description},
+      Member{"context_window", &Model::ContextWindow},
+      Member{"cost_multiplier", &Model::CostMultiplier}, Member{"min_plan", &Model::MinPlan},
+      Member{"allowed", &Model::Allowed}, Member{"available", &Model::Available});
 }
 
-template <class J>
-void to_json(J& j, const DeviceStartResponse& v) {
-  j = J{{"device_code", v.DeviceCode},
-        {"user_code", v.UserCode},
-        {"verification_uri", v.VerificationURI},
-        {"verification_uri_complete", v.VerificationURIComplete},
-        {"expires_in", v.ExpiresIn},
-        {"interval", v.Interval}};
-}
-template <class J>
-void from_json(const J& j, DeviceStartResponse& v) {
-  json_detail::RequireObject(j, "DeviceStartResponse");
-  json_detail::Read(j, "device_code", v.DeviceCode);
-  json_detail::Read(j, "user_code", v.UserCode);
-  json_detail::Read(j, "verification_uri", v.VerificationURI);
-  json_detail::Read(j, "verification_uri_complete", v.VerificationURIComplete);
-  json_detail::Read(j, "expires_in", v.ExpiresIn);
-  json_detail::Read(j, "interval", v.Interval);
+constexpr auto Fields(std::type_identity<DeviceStartResponse>) {
+  using R = DeviceStartResponse;
+  return json_detail::Members<R>(
+      "DeviceStartResponse", Member{"device_code", &R::DeviceCode},
+      Member{"user_code", &R::UserCode}, Member{"verification_uri", &R::VerificationURI},
+      Member{"verification_uri_complete", &R::VerificationURIComplete},
+      Member{"expires_in", &R::ExpiresIn}, Member{"interval", &R::Interval});
 }
 
-template <class J>
-void to_json(J& j, const DeviceTokenRequest& v) {
-  j = J{{"device_code", v.DeviceCode}};
-}
-template <class J>
-void from_json(const J& j, DeviceTokenRequest& v) {
-  json_detail::RequireObject(j, "DeviceTokenRequest");
-  json_detail::Read(j, "device_code", v.DeviceCode);
+constexpr auto Fields(std::type_identity<DeviceTokenRequest>) {
+  return json_detail::Members<DeviceTokenRequest>(
+      "DeviceTokenRequest", Member{"device_code", &DeviceTokenRequest::DeviceCode});
 }
 
-template <class J>
-void to_json(J& j, const RefreshRequest& v) {
-  j = J{{"refresh_token", v.RefreshToken}};
-}
-template <class J>
-void from_json(const J& j, RefreshRequest& v) {
-  json_detail::RequireObject(j, "RefreshRequest");
-  json_detail::Read(j, "refresh_token", v.RefreshToken);
+constexpr auto Fields(std::type_identity<RefreshRequest>) {
+  return json_detail::Members<RefreshRequest>(
+      "RefreshRequest", Member{"refresh_token", &RefreshRequest::RefreshToken});
 }
 
-template <class J>
-void to_json(J& j, const TokenResponse& v) {
-  j = J{{"access_token", v.AccessToken},
-        {"refresh_token", v.RefreshToken},
-        {"expires_at", FormatTime(v.ExpiresAt)}};
-}
-template <class J>
-void from_json(const J& j, TokenResponse& v) {
-  json_detail::RequireObject(j, "TokenResponse");
-  json_detail::Read(j, "access_token", v.AccessToken);
-  json_detail::Read(j, "refresh_token", v.RefreshToken);
-  json_detail::ReadTime(j, "expires_at", v.ExpiresAt);
+constexpr auto Fields(std::type_identity<TokenResponse>) {
+  return json_detail::Members<TokenResponse>(
+      "TokenResponse", Member{"access_token", &TokenResponse::AccessToken},
+      Member{"refresh_token", &TokenResponse::RefreshToken},
+      Member{"expires_at", &TokenResponse::ExpiresAt});
 }
 
-template <class J>
-void to_json(J& j, const Error& v) {
-  j = J{{"code", v.Code}, {"message", v.Message}};
-}
-template <class J>
-void from_json(const J& j, Error& v) {
-  json_detail::RequireObject(j, "Error");
-  json_detail::Read(j, "code", v.Code);
-  json_detail::Read(j, "message", v.Message);
+constexpr auto Fields(std::type_identity<Error>) {
+  return json_detail::Members<Error>("Error", Member{"code", &Error::Code},
+                                    Member{"message", &Error::Message});
 }
 
-template <class J>
-void to_json(J& j, const ErrorBody& v) {
-  j = J{{"error", v.Error}};
-}
-template <class J>
-void from_json(const J& j, ErrorBody& v) {
-  json_detail::RequireObject(j, "ErrorBody");
-  json_detail::Read(j, "error", v.Error);
+constexpr auto Fields(std::type_identity<ErrorBody>) {
+  return json_detail::Members<ErrorBody>("ErrorBody", Member{"error", &ErrorBody::Error});
 }
 
 }  // namespace dovrel::api
