@@ -7,8 +7,11 @@ e2e_setup "$@"
 
 echo "-- platform credential tests on the private keyring"
 if [ -x "$E2E_BUILD/platform_tests" ]; then
-  "$E2E_BUILD/platform_tests" --gtest_filter='SystemCredentialsTest.*' --gtest_brief=1 ||
-    fail "credential tests failed"
+  out=$("$E2E_BUILD/platform_tests" --gtest_filter='SecretService/CredentialsContract*' --gtest_brief=1) ||
+    fail "credential tests failed: $out"
+  # A renamed suite would otherwise pass by running nothing.
+  grep -qE '^\[  PASSED  \] [1-9]' <<<"$out" || fail "no credential test ran: $out"
+  grep -q 'SKIPPED' <<<"$out" && fail "credential tests were skipped: $out"
 else
   echo "   (no platform_tests in $E2E_BUILD, skipped)"
 fi

@@ -1,44 +1,27 @@
 // The Credential Manager store. Under Wine the entries live in the test
 // prefix's registry; on a real machine in the user's own vault, so every
 // entry uses a user name no real sign-in has and is removed afterwards.
-#include "platform/credentials.hpp"
-
-#include <gtest/gtest.h>
-
 #include <windows.h>
 #include <wincred.h>
 
 #include <string>
 
-namespace dovrel::platform {
+#include "platform/credentials_contract.hpp"
+
+namespace dovrel::platform::testing {
 namespace {
 
-class CredentialManagerTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    (void)store.Delete(kService, kUser);
-    (void)store.Delete(kService, kOtherUser);
-  }
-
+// The shared suite, plus what only the Credential Manager shows: the entry's
+// form and its size limit.
+struct CredentialManager {
   static constexpr std::string_view kService = "dovrel-test";
-  static constexpr std::string_view kUser = "127.0.0.1:7001";
-  static constexpr std::string_view kOtherUser = "127.0.0.1:7002";
-  Credentials& store = SystemCredentials();
+  static constexpr const char* kWhyUnavailable = "";
+  static bool Available() { return true; }
 };
 
-TEST_F(CredentialManagerTest, SetGetReplaceDelete) {
-  ASSERT_TRUE(store.Set(kService, kUser, "first"));
-  const std::string pair = R"({"access_token":"a","refresh_token":"ü","expires_at":"x"})";
-  ASSERT_TRUE(store.Set(kService, kUser, pair));
-  auto got = store.Get(kService, kUser);
-  ASSERT_TRUE(got) << got.error().Message();
-  EXPECT_EQ(*got, pair);
+INSTANTIATE_TYPED_TEST_SUITE_P(Windows, CredentialsContract, CredentialManager);
 
-  ASSERT_TRUE(store.Delete(kService, kUser));
-  auto gone = store.Get(kService, kUser);
-  ASSERT_FALSE(gone);
-  EXPECT_TRUE(gone.error().Is(ErrCredentialNotFound));
-}
+using CredentialManagerTest = CredentialsContract<CredentialManager>;
 
 TEST_F(CredentialManagerTest, EntryIsAGenericCredentialNamedServiceColonUser) {
   ASSERT_TRUE(store.Set(kService, kUser, "secret"));
@@ -50,26 +33,6 @@ TEST_F(CredentialManagerTest, EntryIsAGenericCredentialNamedServiceColonUser) {
                         cred->CredentialBlobSize),
             "secret");
   ::CredFree(cred);
-}
-
-TEST_F(CredentialManagerTest, MissingEntryIsNotFoundForGetAndDelete) {
-  auto got = store.Get(kService, kUser);
-  ASSERT_FALSE(got);
-  EXPECT_TRUE(got.error().Is(ErrCredentialNotFound));
-  auto deleted = store.Delete(kService, kUser);
-  ASSERT_FALSE(deleted);
-  EXPECT_TRUE(deleted.error().Is(ErrCredentialNotFound));
-}
-
-TEST_F(CredentialManagerTest, UserNamesKeepSeparateEntries) {
-  ASSERT_TRUE(store.Set(kService, kUser, "one"));
-  ASSERT_TRUE(store.Set(kService, kOtherUser, "two"));
-  ASSERT_TRUE(store.Delete(kService, kUser));
-  auto other = store.Get(kService, kOtherUser);
-  ASSERT_TRUE(other);
-  EXPECT_EQ(*other, "two");
-  EXPECT_FALSE(store.Get(kService, kUser));
-  EXPECT_FALSE(store.Get("another-service", kOtherUser));
 }
 
 TEST_F(CredentialManagerTest, SecretsUpTo2560BytesFitAndLargerOnesFailWithoutTouchingTheEntry) {
@@ -85,4 +48,4 @@ TEST_F(CredentialManagerTest, SecretsUpTo2560BytesFitAndLargerOnesFailWithoutTou
 }
 
 }  // namespace
-}  // namespace dovrel::platform
+}  // namespace dovrel::platform::testing
