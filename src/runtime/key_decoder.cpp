@@ -352,14 +352,28 @@ std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes, Clock::time_poi
   pending_ += bytes;
   std::vector<InputEvent> out = Drain(false);
   deadline_.reset();
-  if (!pending_.empty() && !in_paste_) deadline_ = now + kEscTimeout;
+  if (in_paste_) {
+    deadline_ = now + kPasteTimeout;
+  } else if (!pending_.empty()) {
+    deadline_ = now + kEscTimeout;
+  }
   return out;
 }
 
 std::vector<InputEvent> KeyDecoder::Timeout(Clock::time_point now) {
   if (!deadline_ || now < *deadline_) return {};
   deadline_.reset();
-  return Drain(true);
+  if (!in_paste_) return Drain(true);
+  paste_ += pending_;  // a held-back tail that looked like the end marker
+  pending_.clear();
+  return {EndPaste()};
+}
+
+InputEvent KeyDecoder::EndPaste() {
+  PasteMsg msg{CleanPaste(paste_)};
+  paste_.clear();
+  in_paste_ = false;
+  return msg;
 }
 
 std::vector<InputEvent> KeyDecoder::Drain(bool final) {
@@ -384,9 +398,7 @@ bool KeyDecoder::DrainPaste(size_t& pos, std::vector<InputEvent>& out) {
   size_t end = pending_.find(kPasteEnd, pos);
   if (end != std::string::npos) {
     paste_.append(pending_, pos, end - pos);
-    out.emplace_back(PasteMsg{CleanPaste(paste_)});
-    paste_.clear();
-    in_paste_ = false;
+    out.push_back(EndPaste());
     pos = end + kPasteEnd.size();
     return true;
   }

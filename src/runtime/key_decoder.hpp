@@ -30,18 +30,24 @@ class KeyDecoder {
   using Clock = std::chrono::steady_clock;
   /// How long an esc may wait for the rest of a sequence.
   static constexpr std::chrono::milliseconds kEscTimeout{50};
+  /// How long a paste may go silent before its end marker. A marker that
+  /// never comes (a garbled or cut-off paste) would otherwise swallow every
+  /// later key, ctrl+c included: after this silence the paste ends as it stands.
+  static constexpr std::chrono::seconds kPasteTimeout{5};
 
   /// Decodes what `bytes` completes; `now` is when they arrived.
   std::vector<InputEvent> Feed(std::string_view bytes, Clock::time_point now);
   /// When bytes are waiting for more: the time to call `Timeout` at.
   std::optional<Clock::time_point> Deadline() const { return deadline_; }
   /// Once the deadline has passed, decodes what is waiting as it stands
-  /// (a lone "\e" becomes "esc"). Before it, returns nothing.
+  /// (a lone "\e" becomes "esc", an unfinished paste is delivered). Before
+  /// it, returns nothing.
   std::vector<InputEvent> Timeout(Clock::time_point now);
 
  private:
   std::vector<InputEvent> Drain(bool final);
   bool DrainPaste(size_t& pos, std::vector<InputEvent>& out);
+  InputEvent EndPaste();
 
   std::string pending_;
   std::optional<Clock::time_point> deadline_;

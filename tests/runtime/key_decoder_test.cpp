@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace dovrel::runtime {
 
 void PrintTo(const KeyMsg& k, std::ostream* os) {
@@ -179,12 +181,52 @@ TEST(KeyDecoderTest, EscThenLateBracketIsAltBracket) {
   EXPECT_EQ(d.Timeout(t0 + KeyDecoder::kEscTimeout), (Events{K("alt+[")}));
 }
 
-TEST(KeyDecoderTest, PasteDoesNotTimeOut) {
+TEST(KeyDecoderTest, PasteSurvivesAPauseBetweenReads) {
   KeyDecoder d;
   Clock::time_point t0{};
   EXPECT_TRUE(d.Feed("\x1b[200~part", t0).empty());
-  EXPECT_FALSE(d.Deadline().has_value());
+  EXPECT_TRUE(d.Timeout(t0 + std::chrono::seconds(2)).empty());
   EXPECT_EQ(d.Feed(" two\x1b[201~", t0 + std::chrono::seconds(2)), (Events{PasteMsg{"part two"}}));
+  EXPECT_FALSE(d.Deadline().has_value());
+}
+
+TEST(KeyDecoderTest, PasteWithoutEndMarkerGivesTheKeyboardBack) {
+  KeyDecoder d;
+  Clock::time_point t0{};
+  EXPECT_TRUE(d.Feed("\x1b[200~lost\x1b[20", t0).empty());
+  const auto t1 = t0 + std::chrono::seconds(1);
+  EXPECT_TRUE(d.Feed("1", t1).empty()) << "still inside the paste";
+  ASSERT_TRUE(d.Deadline().has_value());
+  EXPECT_EQ(*d.Deadline(), t1 + KeyDecoder::kPasteTimeout) << "measured from the last read";
+  EXPECT_TRUE(d.Timeout(t1 + KeyDecoder::kPasteTimeout - std::chrono::milliseconds(1)).empty());
+  EXPECT_EQ(d.Timeout(t1 + KeyDecoder::kPasteTimeout), (Events{PasteMsg{"lost\x1b[201"}}));
+  EXPECT_EQ(d.Feed("\x03", t1 + std::chrono::seconds(6)), (Events{K("ctrl+c")}));
+}
+
+// Random input built from the pieces that matter to the decoder (escape
+// starts, parameters, final bytes, paste markers, broken and whole UTF-8):
+// whatever the bytes, decoding never fails, and where the reads split them
+// does not change the keys.
+TEST(KeyDecoderTest, RandomInputDecodesTheSameHoweverItIsSplit) {
+  const std::vector<std::string> pieces = {
+      "\x1b", "[", "O", "1", "2", ";", "5", "~", "A", "Z", "$", "^", "\x03", "\r", "\t",
+      "\x7f", "a", " ", "\xC3\xA9", "\xE4\xB8\x96", "\xFF", "\xC3", "\x1b[200~", "\x1b[201~"};
+  std::mt19937 rng(20261215);
+  for (int round = 0; round < 3000; ++round) {
+    std::string input;
+    const int count = std::uniform_int_distribution<int>(1, 24)(rng);
+    for (int i = 0; i < count; ++i) {
+      input += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(rng)];
+    }
+    std::vector<std::string> chunks;
+    for (size_t at = 0; at < input.size();) {
+      const size_t len = std::uniform_int_distribution<size_t>(1, 5)(rng);
+      chunks.push_back(input.substr(at, len));
+      at += len;
+    }
+    SCOPED_TRACE(::testing::PrintToString(input));
+    ASSERT_EQ(Decode(chunks), Decode({input}));
+  }
 }
 
 }  // namespace
