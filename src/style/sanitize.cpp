@@ -4,9 +4,8 @@
 // as ␛), C1 controls and broken UTF-8 become U+FFFD, so the text stays
 // readable and inert. The common case, clean text, is copied in one pass.
 
-#include <utf8proc.h>
-
 #include "style/style.hpp"
+#include "style/utf8.hpp"
 
 namespace dovrel::style {
 namespace {
@@ -59,15 +58,14 @@ std::string Sanitize(std::string_view text, bool keep_newlines) {
       continue;
     }
     utf8proc_int32_t cp = 0;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                    static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+    const size_t n = DecodeUtf8(text, i, &cp);
     if (n > 0 && cp >= 0xa0) {
-      i += static_cast<size_t>(n);
+      i += n;
       continue;
     }
     flush(i);
     out += kReplacement;
-    i += n > 0 ? static_cast<size_t>(n) : 1;  // a C1 control, or one broken byte
+    i += n > 0 ? n : 1;  // a C1 control, or one broken byte
     copied = i;
   }
   if (copied == 0) return std::string(text);

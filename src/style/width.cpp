@@ -8,19 +8,13 @@
 
 #include "style/ansi.hpp"
 #include "style/style.hpp"
+#include "style/utf8.hpp"
 
 namespace dovrel::style {
 namespace detail {
 namespace {
 
 bool IsRegionalIndicator(utf8proc_int32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
-
-// Decodes one code point at s[i]; returns its length or 0 when invalid.
-size_t Decode(std::string_view s, size_t i, utf8proc_int32_t* cp) {
-  const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                  static_cast<utf8proc_ssize_t>(s.size() - i), cp);
-  return n > 0 ? static_cast<size_t>(n) : 0;
-}
 
 // C0 and C1 controls and DEL take no cell (utf8proc says so too, but the
 // ASCII ones are the hot path).
@@ -59,7 +53,7 @@ size_t EscapeLength(std::string_view s, size_t i) {
 
 Cluster NextCluster(std::string_view s, size_t i) {
   utf8proc_int32_t first = 0;
-  const size_t len = Decode(s, i, &first);
+  const size_t len = DecodeUtf8(s, i, &first);
   if (len == 0) return {1, 1};
   if (IsControl(first)) return {len, 0};
   int width = utf8proc_charwidth(first);
@@ -68,7 +62,7 @@ Cluster NextCluster(std::string_view s, size_t i) {
   size_t j = i + len;
   while (j < s.size() && s[j] != kEsc) {
     utf8proc_int32_t cp = 0;
-    const size_t n = Decode(s, j, &cp);
+    const size_t n = DecodeUtf8(s, j, &cp);
     if (n == 0 || utf8proc_grapheme_break_stateful(prev, cp, &state)) break;
     // VS16 asks for emoji presentation, and a pair of regional indicators is
     // a flag: both take two cells.

@@ -1,11 +1,10 @@
 #include "ui/color.hpp"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "style/style.hpp"
+#include "style/utf8.hpp"
 
 namespace dovrel::ui {
 namespace {
@@ -15,23 +14,6 @@ int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Splits UTF-8 text into code points, as byte ranges; a broken byte is a
-// character of its own.
-std::vector<std::string_view> CodePoints(std::string_view text) {
-  std::vector<std::string_view> out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    utf8proc_int32_t cp = 0;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                    static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-    const size_t len = n > 0 ? static_cast<size_t>(n) : 1;
-    out.push_back(text.substr(i, len));
-    i += len;
-  }
-  return out;
 }
 
 }  // namespace
@@ -75,17 +57,17 @@ std::string Lerp(std::string_view a, std::string_view b, double t) {
 }
 
 std::string Gradient(std::string_view text, std::string_view from, std::string_view to, int n) {
-  const std::vector<std::string_view> chars = CodePoints(text);
+  const std::vector<style::CodePoint> chars = style::CodePoints(text);
   const int span = n >= 1 ? n : static_cast<int>(chars.size());
   std::string out;
   out.reserve(text.size() * 24);
   for (size_t i = 0; i < chars.size(); ++i) {
-    if (chars[i] == " ") {
+    if (chars[i].value == U' ') {
       out += ' ';
       continue;
     }
     const double t = span >= 2 ? static_cast<double>(i) / (span - 1) : 0.0;
-    out += style::Style().Foreground(Lerp(from, to, t)).Render(chars[i]);
+    out += style::Style().Foreground(Lerp(from, to, t)).Render(chars[i].bytes);
   }
   return out;
 }

@@ -2,11 +2,11 @@
 // cards and the welcome card share.
 
 #include <fmt/format.h>
-#include <utf8proc.h>
 
 #include <filesystem>
 
 #include "platform/home.hpp"
+#include "style/utf8.hpp"
 #include "ui/color.hpp"
 #include "ui/welcome.hpp"
 
@@ -42,19 +42,6 @@ std::optional<std::string> HomeRelative(std::string_view path, std::string_view 
 }
 
 // Byte offsets of the code points of `s`; a broken byte counts as one.
-std::vector<size_t> CodePointStarts(std::string_view s) {
-  std::vector<size_t> starts;
-  size_t i = 0;
-  while (i < s.size()) {
-    starts.push_back(i);
-    utf8proc_int32_t cp = 0;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                    static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    i += n > 0 ? static_cast<size_t>(n) : 1;
-  }
-  return starts;
-}
-
 // "%.1f" of `value` without a trailing ".0".
 std::string Tenths(double value) {
   std::string s = fmt::format("{:.1f}", value);
@@ -93,11 +80,13 @@ std::string ShortPath(std::string_view path, int max, std::optional<std::string_
   if (home && !home->empty()) {
     if (std::optional<std::string> rel = HomeRelative(path, *home)) shown = std::move(*rel);
   }
-  const std::vector<size_t> starts = CodePointStarts(shown);
+  const std::vector<style::CodePoint> chars = style::CodePoints(shown);
   max = std::max(max, 1);
-  if (static_cast<int>(starts.size()) <= max) return shown;
+  if (static_cast<int>(chars.size()) <= max) return shown;
   const auto keep = static_cast<size_t>(max - 1);
-  return "…" + (keep == 0 ? std::string() : shown.substr(starts[starts.size() - keep]));
+  if (keep == 0) return "…";
+  const std::string_view tail = chars[chars.size() - keep].bytes;
+  return "…" + shown.substr(static_cast<size_t>(tail.data() - shown.data()));
 }
 
 std::string ShortPath(std::string_view path, int max) {

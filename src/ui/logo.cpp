@@ -1,11 +1,10 @@
 #include "ui/logo.hpp"
 
-#include <utf8proc.h>
-
 #include <array>
 #include <string_view>
 
 #include "style/style.hpp"
+#include "style/utf8.hpp"
 #include "ui/color.hpp"
 
 namespace dovrel::ui {
@@ -76,27 +75,6 @@ std::vector<std::string> BuildLogo() {
   return rows;
 }
 
-// One character of a row: its code point and its bytes.
-struct Char {
-  char32_t cp;
-  std::string_view bytes;
-};
-
-std::vector<Char> Chars(std::string_view row) {
-  std::vector<Char> out;
-  out.reserve(row.size() / 2);
-  size_t i = 0;
-  while (i < row.size()) {
-    utf8proc_int32_t cp = 0;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(row.data() + i),
-                                    static_cast<utf8proc_ssize_t>(row.size() - i), &cp);
-    const size_t len = n > 0 ? static_cast<size_t>(n) : 1;  // the rows are valid UTF-8
-    out.push_back({static_cast<char32_t>(cp), row.substr(i, len)});
-    i += len;
-  }
-  return out;
-}
-
 }  // namespace
 
 const std::vector<std::string>& Logo() {
@@ -130,15 +108,15 @@ std::string RenderLogo(const Theme& theme) {
   out.reserve(6 * 60 * 24);
   for (const std::string& row : Logo()) {
     if (!out.empty()) out += '\n';
-    const std::vector<Char> chars = Chars(row);
+    const std::vector<style::CodePoint> chars = style::CodePoints(row);
     const int width = static_cast<int>(chars.size());
     for (int col = 0; col < width; ++col) {
-      const Char& c = chars[static_cast<size_t>(col)];
-      if (c.cp == U' ') {
+      const style::CodePoint& c = chars[static_cast<size_t>(col)];
+      if (c.value == U' ') {
         out += ' ';
         continue;
       }
-      out += style::Style().Foreground(LogoColor(c.cp, col, width, theme)).Render(c.bytes);
+      out += style::Style().Foreground(LogoColor(c.value, col, width, theme)).Render(c.bytes);
     }
   }
   return out;

@@ -5,17 +5,10 @@
 #include <algorithm>
 
 #include "style/style.hpp"
+#include "style/utf8.hpp"
 
 namespace dovrel::widget {
 namespace {
-
-// Decodes the code point at s[i]; returns its length, or 0 for a byte that
-// does not start valid UTF-8.
-std::size_t Decode(std::string_view s, std::size_t i, utf8proc_int32_t* cp) {
-  const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                  static_cast<utf8proc_ssize_t>(s.size() - i), cp);
-  return n > 0 ? static_cast<std::size_t>(n) : 0;
-}
 
 bool IsPlainAscii(std::string_view s, std::size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);
@@ -26,13 +19,13 @@ bool IsPlainAscii(std::string_view s, std::size_t i) {
 // End of the grapheme cluster starting at line[i].
 std::size_t ClusterEnd(std::string_view line, std::size_t i) {
   utf8proc_int32_t prev = 0;
-  const std::size_t first = Decode(line, i, &prev);
+  const std::size_t first = style::DecodeUtf8(line, i, &prev);
   if (first == 0) return i + 1;
   utf8proc_int32_t state = 0;
   std::size_t j = i + first;
   while (j < line.size()) {
     utf8proc_int32_t cp = 0;
-    const std::size_t n = Decode(line, j, &cp);
+    const std::size_t n = style::DecodeUtf8(line, j, &cp);
     if (n == 0 || utf8proc_grapheme_break_stateful(prev, cp, &state)) break;
     prev = cp;
     j += n;
@@ -63,7 +56,7 @@ std::vector<Grapheme> Segment(std::string_view line) {
     }
     const std::size_t end = ClusterEnd(line, i);
     utf8proc_int32_t cp = 0;
-    Decode(line, i, &cp);
+    style::DecodeUtf8(line, i, &cp);
     const std::string_view bytes = line.substr(i, end - i);
     const int width = cp == '\t' ? kTabWidth : style::StringWidth(bytes);
     cells.push_back({i, end, width, IsBlank(static_cast<char32_t>(cp))});
@@ -78,7 +71,7 @@ std::string CleanText(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     utf8proc_int32_t cp = 0;
-    const std::size_t n = Decode(text, i, &cp);
+    const std::size_t n = style::DecodeUtf8(text, i, &cp);
     if (n == 0) {
       ++i;
       continue;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "style/style.hpp"
+#include "style/utf8.hpp"
 
 namespace dovrel::style {
 namespace {
@@ -27,6 +28,22 @@ TEST(TextCase, MapsCodePointsAndKeepsBrokenBytes) {
     EXPECT_EQ(Upper(c.text), c.upper);
     EXPECT_EQ(Lower(c.text), c.lower);
   }
+}
+
+TEST(CodePoints, SplitsTextAndKeepsBrokenBytesAsTheirOwn) {
+  const std::string text = "a\xC3\xA9\xFF世\xE4\xB8";
+  const std::vector<CodePoint> got = CodePoints(text);
+  ASSERT_EQ(got.size(), 6u);
+  const char32_t values[] = {U'a', U'é', U'\uFFFD', U'世', U'\uFFFD', U'\uFFFD'};
+  const std::string_view bytes[] = {"a", "\xC3\xA9", "\xFF", "世", "\xE4", "\xB8"};
+  std::string joined;
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].value, values[i]);
+    EXPECT_EQ(got[i].bytes, bytes[i]);
+    joined += got[i].bytes;
+  }
+  EXPECT_EQ(joined, text);
 }
 
 }  // namespace
