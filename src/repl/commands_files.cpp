@@ -38,14 +38,6 @@ std::string exportName() {
   return fmt::format("dovrel-chat-{:%Y%m%d-%H%M%S}.md", clock);
 }
 
-/// `text` without quote characters of either kind at both ends.
-std::string_view unquote(std::string_view text) {
-  constexpr std::string_view quotes = "\"'";
-  const auto first = text.find_first_not_of(quotes);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(quotes) - first + 1);
-}
-
 /// "~" and "~/rest" (also "~rest") under the home folder; unchanged when
 /// there is no "~" or no known home folder.
 fs::path expandHome(std::string_view text) {
@@ -107,7 +99,7 @@ runtime::Cmd model::cmdCd(std::string_view arg) {
     notice = s.Muted.Render("current folder: " + style::Sanitize(opt.Cwd, false) + " · usage: /cd <path>");
     return {};
   }
-  fs::path target = expandHome(unquote(arg));
+  fs::path target = expandHome(trimAny(arg, "\"'"));
   if (!target.is_absolute()) target = utf8Path(opt.Cwd) / target;
   const std::string path = cleanPath(target);
 

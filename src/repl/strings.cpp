@@ -6,12 +6,13 @@
 
 namespace dovrel::repl {
 
-std::string_view trimSpace(std::string_view text) {
-  constexpr std::string_view blanks = " \t\r\n\v\f";
-  const auto first = text.find_first_not_of(blanks);
+std::string_view trimAny(std::string_view text, std::string_view chars) {
+  const auto first = text.find_first_not_of(chars);
   if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+  return text.substr(first, text.find_last_not_of(chars) - first + 1);
 }
+
+std::string_view trimSpace(std::string_view text) { return trimAny(text, " \t\r\n\v\f"); }
 
 std::string trimBreaks(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();

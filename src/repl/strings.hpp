@@ -11,6 +11,8 @@
 
 namespace dovrel::repl {
 
+/// `text` without any of `chars` at both ends.
+std::string_view trimAny(std::string_view text, std::string_view chars);
 /// `text` without white space at both ends.
 std::string_view trimSpace(std::string_view text);
 /// `text` without trailing line breaks.
