@@ -59,7 +59,8 @@ class MenuTest : public ChatTest {
   /// The row labels the menu card shows, and its "more" markers.
   std::vector<std::string> Shown() {
     std::vector<std::string> out;
-    std::string_view view = m_->menuView();
+    const std::string text = m_->menuView();
+    const std::string_view view = text;
     for (size_t pos = 0; pos < view.size();) {
       const size_t end = std::min(view.find('\n', pos), view.size());
       const std::string_view line = view.substr(pos, end - pos);
