@@ -7,7 +7,7 @@ WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DDOVREL_WERROR=ON
 
-.PHONY: all configure test demo bench clean windows windows-test
+.PHONY: all configure test demo bench clean windows windows-test sanitize
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -36,6 +36,18 @@ windows-test: windows configure
 	cmake --build $(BUILD) --target dovrel-devserver -j $(JOBS)
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Every test again with AddressSanitizer and UndefinedBehaviorSanitizer on
+# (not part of `make test`: a second full build). Warnings stay warnings:
+# the sanitizers make g++ 12 warn falsely inside the standard library.
+SANITIZE_BUILD ?= build-sanitize
+sanitize:
+	@test -f $(SANITIZE_BUILD)/CMakeCache.txt || cmake -S . -B $(SANITIZE_BUILD) -DDOVREL_WERROR=OFF \
+	  -DDOVREL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="-O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
 demo: all
 	scripts/demo
 
@@ -43,4 +55,4 @@ bench: all
 	scripts/bench
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(SANITIZE_BUILD)
