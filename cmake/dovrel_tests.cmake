@@ -26,6 +26,8 @@ function(dovrel_module_tests module)
   if(sources)
     dovrel_test_binary(${module} ${sources})
     add_test(NAME ${module} COMMAND ${module}_tests)
+    # A hung test fails with its name instead of holding the run until CI gives up.
+    set_tests_properties(${module} PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
 

@@ -13,6 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeService;
+using testing::MakeGate;
 using testing::Pair;
 using testing::Reply;
 
@@ -256,15 +257,12 @@ TEST_F(ChatStreamTest, LineBeyondFourMebibytesInterrupts) {
 // would end the answer normally; only a working cancellation returns the
 // cancellation error.
 TEST_F(ChatStreamTest, CancellationMidStreamEndsItWithTheCancellation) {
-  std::mutex mu;
-  std::condition_variable cv;
-  bool release = false;
-  svc_.Handle("POST", "/v1/chat/completions", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("text/event-stream", [&](size_t, httplib::DataSink& sink) {
+  auto gate = MakeGate();
+  svc_.Handle("POST", "/v1/chat/completions", [gate](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/event-stream", [gate](size_t, httplib::DataSink& sink) {
       std::string first = Chunk(R"({"content":"one"})") + UsageLine(1);
       sink.write(first.data(), first.size());
-      std::unique_lock lock(mu);
-      cv.wait_for(lock, 10s, [&] { return release; });
+      gate->Wait();
       sink.done();
       return true;
     });
@@ -278,11 +276,7 @@ TEST_F(ChatStreamTest, CancellationMidStreamEndsItWithTheCancellation) {
     canceller = std::thread([&] { scope.Cancel(); });  // from another thread, while the client waits
   });
   canceller.join();
-  {
-    std::lock_guard lock(mu);
-    release = true;
-  }
-  cv.notify_all();
+  gate->Release();
   ASSERT_TRUE(result.Err);
   EXPECT_TRUE(IsCanceled(*result.Err)) << result.Err->Message();
   EXPECT_EQ(result.Err->Message(), "context canceled");

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <thread>
 
 #include "client/memory_store.hpp"
@@ -13,6 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeService;
+using testing::MakeGate;
 using testing::Pair;
 using testing::Reply;
 
@@ -324,12 +324,9 @@ TEST_F(ClientTest, LogoutWhileUnreachableStillClears) {
 
 TEST_F(ClientTest, CancelledContextEndsAStalledRequest) {
   SignIn(3600s);
-  std::mutex mu;
-  std::condition_variable cv;
-  bool release = false;
-  svc_.Handle("GET", "/v1/me", [&](const httplib::Request&, httplib::Response& res) {
-    std::unique_lock lock(mu);
-    cv.wait_for(lock, 10s, [&] { return release; });
+  auto gate = MakeGate();
+  svc_.Handle("GET", "/v1/me", [gate](const httplib::Request&, httplib::Response& res) {
+    gate->Wait();
     res.set_content(kMe, "application/json");
   });
 
@@ -340,11 +337,7 @@ TEST_F(ClientTest, CancelledContextEndsAStalledRequest) {
   });
   auto me = client_->Me(scope.context());
   canceller.join();
-  {
-    std::lock_guard lock(mu);
-    release = true;
-  }
-  cv.notify_all();
+  gate->Release();
   ASSERT_FALSE(me);  // the answer would have arrived after release: this is the cancellation
   EXPECT_TRUE(IsCanceled(me.error())) << me.error().Message();
   EXPECT_EQ(me.error().Message(), "context canceled");

@@ -6,8 +6,10 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -97,6 +99,32 @@ class FakeService {
   std::map<std::string, Handler> routes_;
   std::vector<SeenRequest> seen_;
 };
+
+/// Holds a handler back until the test releases it (or ten seconds pass).
+/// It must outlive the service's threads, which may still be waking up
+/// inside `Wait` after the test body has returned: a fixture member declared
+/// before the service, or a `MakeGate` pointer captured by value.
+class Gate {
+ public:
+  void Wait() {
+    std::unique_lock lock(mu_);
+    cv_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mu_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+inline std::shared_ptr<Gate> MakeGate() { return std::make_shared<Gate>(); }
 
 /// A handler answering `status` with `body` as JSON.
 inline Handler Reply(int status, std::string body) {

@@ -5,10 +5,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@ namespace dovrel::repl::testing {
 
 using namespace std::chrono_literals;
 using client::testing::FakeService;
+using client::testing::Gate;
 
 /// One "data: " line carrying an answer piece.
 inline std::string Piece(std::string_view content, std::string_view reasoning = {}) {
@@ -40,26 +39,6 @@ inline std::string UsageLine(const api::UsageDelta& u) {
 }
 
 inline constexpr std::string_view kDone = "data: [DONE]\n";
-
-/// Lets a test hold a streaming answer open: the service sends `head`, then
-/// waits until the test releases it (or the client goes away).
-class Gate {
- public:
-  void Release() {
-    std::lock_guard lock(mu_);
-    open_ = true;
-    cv_.notify_all();
-  }
-  void Wait() {
-    std::unique_lock lock(mu_);
-    cv_.wait_for(lock, 10s, [&] { return open_; });
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool open_ = false;
-};
 
 class ChatTest : public dovrel::testing::TempHomeTest {
  protected:
