@@ -1,4 +1,4 @@
-// A language ready for the lexer: its spec, its word table and a byte class
+// A language ready for the lexer: its rules, its word table and a byte class
 // table saying which characters start names, numbers, operators or one of
 // the language's special forms (comments, quotes, sigils).
 #pragma once
@@ -21,7 +21,7 @@ inline constexpr std::uint8_t kSpecial = 32;  // may open a comment, quote or si
 }  // namespace charclass
 
 struct Language {
-  const LanguageSpec* spec = nullptr;
+  const LanguageRules* rules = nullptr;
   WordTable words;
   std::array<std::uint8_t, 256> classes{};
 };

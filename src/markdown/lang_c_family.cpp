@@ -189,7 +189,7 @@ constexpr SV kRustDefiners[] = {"fn"};
 constexpr SV kRustTypeDefiners[] = {"struct", "enum", "trait", "type", "union"};
 constexpr SV kRustAliases[] = {"rs"};
 
-constexpr LanguageSpec kLanguages[] = {
+constexpr LanguageRules kLanguages[] = {
     {.name = "c", .aliases = kCAliases, .line_comments = kSlashComments,
      .block_comments = kSlashStar, .quotes = kCQuotes, .quote_prefixes = "LuU8",
      .keywords = kCKeywords, .types = kCTypes, .literals = kCLiterals,
@@ -230,6 +230,6 @@ constexpr LanguageSpec kLanguages[] = {
 
 }  // namespace
 
-std::span<const LanguageSpec> CFamilyLanguages() { return kLanguages; }
+std::span<const LanguageRules> CFamilyLanguages() { return kLanguages; }
 
 }  // namespace dovrel::markdown

@@ -88,7 +88,7 @@ constexpr SV kMakeBuiltins[] = {
 };
 constexpr SV kMakeAliases[] = {"make", "mk", "mak", "gnumakefile", "bsdmake"};
 
-constexpr LanguageSpec kLanguages[] = {
+constexpr LanguageRules kLanguages[] = {
     {.name = "json", .aliases = kJsonAliases, .line_comments = kSlashComments,
      .block_comments = kSlashStar, .quotes = kDoubleQuotes, .literals = kJsonLiterals,
      .calls = false, .keys = KeyRule::Colon},
@@ -121,6 +121,6 @@ constexpr LanguageSpec kLanguages[] = {
 
 }  // namespace
 
-std::span<const LanguageSpec> DataLanguages() { return kLanguages; }
+std::span<const LanguageRules> DataLanguages() { return kLanguages; }
 
 }  // namespace dovrel::markdown

@@ -177,7 +177,7 @@ constexpr SV kPsLiterals[] = {"$true", "$false", "$null"};
 constexpr SV kPsDefiners[] = {"function", "filter"};
 constexpr SV kPsAliases[] = {"ps1", "pwsh", "ps", "psm1", "psd1", "posh"};
 
-constexpr LanguageSpec kLanguages[] = {
+constexpr LanguageRules kLanguages[] = {
     {.name = "python", .aliases = kPythonAliases, .line_comments = kHashComments,
      .quotes = kPythonQuotes, .quote_prefixes = "rRbBuUfF", .raw_prefix = 'r',
      .interpolation_prefix = 'f', .keywords = kPythonKeywords, .types = kPythonTypes,
@@ -219,6 +219,6 @@ constexpr LanguageSpec kLanguages[] = {
 
 }  // namespace
 
-std::span<const LanguageSpec> ScriptLanguages() { return kLanguages; }
+std::span<const LanguageRules> ScriptLanguages() { return kLanguages; }
 
 }  // namespace dovrel::markdown

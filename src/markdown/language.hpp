@@ -1,6 +1,6 @@
 // How a language is described to the highlighter: plain data, no code. The
 // lexer (lexer.cpp) reads these fields; adding a language means adding one
-// `LanguageSpec` value to one of the lang_*.cpp tables.
+// `LanguageRules` value to one of the lang_*.cpp tables.
 #pragma once
 
 #include <array>
@@ -69,7 +69,7 @@ enum class VariableRule : std::uint8_t {
   Ruby,        // @ivar @@cvar $global
 };
 
-struct LanguageSpec {
+struct LanguageRules {
   std::string_view name = {};
   std::span<const std::string_view> aliases = {};
   LexMode mode = LexMode::Code;
@@ -114,8 +114,8 @@ inline constexpr std::string_view kSlashComments[] = {"//"};
 inline constexpr BlockComment kSlashStar[] = {{"/*", "*/"}};
 
 // The language tables, grouped by family.
-std::span<const LanguageSpec> CFamilyLanguages();
-std::span<const LanguageSpec> ScriptLanguages();
-std::span<const LanguageSpec> DataLanguages();
+std::span<const LanguageRules> CFamilyLanguages();
+std::span<const LanguageRules> ScriptLanguages();
+std::span<const LanguageRules> DataLanguages();
 
 }  // namespace dovrel::markdown

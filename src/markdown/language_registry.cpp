@@ -19,7 +19,7 @@ void AddSpecial(Language& lang, std::string_view opener) {
 
 void BuildClasses(Language& lang) {
   using namespace charclass;
-  const LanguageSpec& spec = *lang.spec;
+  const LanguageRules& rules = *lang.rules;
   for (int c = 0; c < 256; ++c) {
     std::uint8_t cls = 0;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80) {
@@ -30,17 +30,17 @@ void BuildClasses(Language& lang) {
     lang.classes[static_cast<std::size_t>(c)] = cls;
   }
   for (const char c : kOperatorChars) lang.classes[static_cast<unsigned char>(c)] |= kOperator;
-  for (const char c : spec.ident_extra) {
+  for (const char c : rules.ident_extra) {
     // "$" may start a name ($el in JavaScript); "-", "?" and "!" only continue one.
     auto& cls = lang.classes[static_cast<unsigned char>(c)];
     cls |= (cls & kOperator) ? kIdentChar : (kIdentStart | kIdentChar);
   }
-  for (const auto& comment : spec.line_comments) AddSpecial(lang, comment);
-  for (const auto& comment : spec.block_comments) AddSpecial(lang, comment.open);
-  for (const auto& quote : spec.quotes) AddSpecial(lang, quote.open);
-  for (const char c : spec.quote_prefixes) lang.classes[static_cast<unsigned char>(c)] |= kSpecial;
-  if (spec.annotation_sigil != 0) AddSpecial(lang, std::string_view(&spec.annotation_sigil, 1));
-  switch (spec.variables) {
+  for (const auto& comment : rules.line_comments) AddSpecial(lang, comment);
+  for (const auto& comment : rules.block_comments) AddSpecial(lang, comment.open);
+  for (const auto& quote : rules.quotes) AddSpecial(lang, quote.open);
+  for (const char c : rules.quote_prefixes) lang.classes[static_cast<unsigned char>(c)] |= kSpecial;
+  if (rules.annotation_sigil != 0) AddSpecial(lang, std::string_view(&rules.annotation_sigil, 1));
+  switch (rules.variables) {
     case VariableRule::None:
       break;
     case VariableRule::Ruby:
@@ -51,35 +51,35 @@ void BuildClasses(Language& lang) {
       AddSpecial(lang, "$");
       break;
   }
-  if (spec.hash_attributes) AddSpecial(lang, "#");
-  if (spec.selectors) {
+  if (rules.hash_attributes) AddSpecial(lang, "#");
+  if (rules.selectors) {
     AddSpecial(lang, "#");
     AddSpecial(lang, ".");
   }
-  if (spec.symbols) AddSpecial(lang, ":");
+  if (rules.symbols) AddSpecial(lang, ":");
 }
 
 void BuildWords(Language& lang) {
-  const LanguageSpec& spec = *lang.spec;
+  const LanguageRules& rules = *lang.rules;
   const std::pair<std::span<const std::string_view>, TokenKind> lists[] = {
-      {spec.keywords, TokenKind::Keyword},
-      {spec.types, TokenKind::Type},
-      {spec.literals, TokenKind::Literal},
-      {spec.builtins, TokenKind::Function},
+      {rules.keywords, TokenKind::Keyword},
+      {rules.types, TokenKind::Type},
+      {rules.literals, TokenKind::Literal},
+      {rules.builtins, TokenKind::Function},
   };
   for (const auto& [words, kind] : lists) {
     for (const auto& word : words) lang.words.Add(word, kind);
   }
-  for (const auto& word : spec.definers) lang.words.SetNext(word, TokenKind::Function);
-  for (const auto& word : spec.type_definers) lang.words.SetNext(word, TokenKind::Type);
+  for (const auto& word : rules.definers) lang.words.SetNext(word, TokenKind::Function);
+  for (const auto& word : rules.type_definers) lang.words.SetNext(word, TokenKind::Type);
 }
 
 std::vector<Language> Compile() {
   std::vector<Language> langs;
   for (const auto family : {CFamilyLanguages(), ScriptLanguages(), DataLanguages()}) {
-    for (const LanguageSpec& spec : family) {
+    for (const LanguageRules& rules : family) {
       Language lang;
-      lang.spec = &spec;
+      lang.rules = &rules;
       BuildClasses(lang);
       BuildWords(lang);
       langs.push_back(std::move(lang));
@@ -113,13 +113,13 @@ const Language* FindLanguage(std::string_view name) {
   const std::string wanted = NormalizeName(name);
   if (wanted.empty()) return nullptr;
   for (const Language& lang : Registry()) {
-    if (lang.spec->name == wanted) return &lang;
-    const auto& aliases = lang.spec->aliases;
+    if (lang.rules->name == wanted) return &lang;
+    const auto& aliases = lang.rules->aliases;
     if (std::find(aliases.begin(), aliases.end(), wanted) != aliases.end()) return &lang;
   }
   return nullptr;
 }
 
-std::string_view LanguageName(const Language& language) { return language.spec->name; }
+std::string_view LanguageName(const Language& language) { return language.rules->name; }
 
 }  // namespace dovrel::markdown

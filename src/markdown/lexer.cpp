@@ -25,11 +25,11 @@ std::vector<Token> Tokenize(std::string_view code, const Language& language) {
 }
 
 Lexer::Lexer(std::string_view code, const Language& language)
-    : code_(code), lang_(language), spec_(*language.spec) {}
+    : code_(code), lang_(language), rules_(*language.rules) {}
 
 std::vector<Token> Lexer::Run() {
   tokens_.reserve(code_.size() / 8 + 4);
-  switch (spec_.mode) {
+  switch (rules_.mode) {
     case LexMode::Code:
       RunCode();
       break;
@@ -87,10 +87,10 @@ void Lexer::LineStart() {
   const std::size_t indent = pos_;
   pos_ = SkipBlanks(pos_);
   const char c = Peek(pos_);
-  if (spec_.preprocessor && c == '#' && Directive()) return;
-  if (spec_.section_headers && c == '[' && SectionHeader()) return;
-  if (spec_.keys == KeyRule::LineColon && Peek(indent) != '\t' && LineKey()) return;
-  if (spec_.keys == KeyRule::Equals) EqualsKey();
+  if (rules_.preprocessor && c == '#' && Directive()) return;
+  if (rules_.section_headers && c == '[' && SectionHeader()) return;
+  if (rules_.keys == KeyRule::LineColon && Peek(indent) != '\t' && LineKey()) return;
+  if (rules_.keys == KeyRule::Equals) EqualsKey();
 }
 
 bool Lexer::Special() {
@@ -103,23 +103,23 @@ void Lexer::Word() {
   const std::string_view word = code_.substr(start, end - start);
   TokenKind kind = TokenKind::Plain;
   TokenKind next = TokenKind::Plain;
-  if (const WordInfo* info = lang_.words.Find(word, spec_.case_insensitive)) {
+  if (const WordInfo* info = lang_.words.Find(word, rules_.case_insensitive)) {
     kind = info->kind;
     next = info->next;
   } else if (next_ != TokenKind::Plain) {
     kind = next_;
-  } else if (spec_.macros && Peek(end) == '!' && Peek(end + 1) != '=') {
+  } else if (rules_.macros && Peek(end) == '!' && Peek(end + 1) != '=') {
     ++end;
     kind = TokenKind::Function;
-  } else if (spec_.calls && Peek(end) == '(') {
+  } else if (rules_.calls && Peek(end) == '(') {
     kind = TokenKind::Function;
-  } else if (spec_.dashed_commands && IsUpper(word.front()) && word.find('-') != npos) {
+  } else if (rules_.dashed_commands && IsUpper(word.front()) && word.find('-') != npos) {
     kind = TokenKind::Function;
-  } else if (spec_.keys == KeyRule::BraceColon && depth_ > 0 && Peek(SkipBlanks(end)) == ':') {
+  } else if (rules_.keys == KeyRule::BraceColon && depth_ > 0 && Peek(SkipBlanks(end)) == ':') {
     kind = TokenKind::Key;
-  } else if (spec_.selectors && depth_ == 0) {
+  } else if (rules_.selectors && depth_ == 0) {
     kind = TokenKind::Tag;
-  } else if (spec_.capitalized_types && IsCapitalized(word)) {
+  } else if (rules_.capitalized_types && IsCapitalized(word)) {
     kind = TokenKind::Type;
   }
   Emit(start, end, kind);
@@ -238,15 +238,15 @@ bool Lexer::EqualsKey() {
 
 bool Lexer::Sigil() {
   const char c = code_[pos_];
-  if (c == spec_.annotation_sigil && Is(pos_ + 1, charclass::kIdentStart)) {
+  if (c == rules_.annotation_sigil && Is(pos_ + 1, charclass::kIdentStart)) {
     std::size_t end = NameEnd(pos_ + 1);
     while (Peek(end) == '.' && Is(end + 1, charclass::kIdentStart)) end = NameEnd(end + 1);
     Emit(pos_, end, TokenKind::Annotation);
     pos_ = end;
     return true;
   }
-  if (spec_.variables != VariableRule::None && Variable()) return true;
-  if (c == '#' && spec_.hash_attributes &&
+  if (rules_.variables != VariableRule::None && Variable()) return true;
+  if (c == '#' && rules_.hash_attributes &&
       (Peek(pos_ + 1) == '[' || (Peek(pos_ + 1) == '!' && Peek(pos_ + 2) == '['))) {
     const std::size_t open = code_.find('[', pos_);
     std::size_t end = MatchingClose(open, '[', ']', true);
@@ -255,7 +255,7 @@ bool Lexer::Sigil() {
     pos_ = end;
     return true;
   }
-  if (spec_.selectors && (c == '#' || c == '.')) {
+  if (rules_.selectors && (c == '#' || c == '.')) {
     if (depth_ == 0 && Is(pos_ + 1, charclass::kIdentStart)) {
       const std::size_t end = NameEnd(pos_ + 1);
       Emit(pos_, end, TokenKind::Attribute);
@@ -272,7 +272,7 @@ bool Lexer::Sigil() {
       }
     }
   }
-  if (c == ':' && spec_.symbols && Is(pos_ + 1, charclass::kIdentStart) &&
+  if (c == ':' && rules_.symbols && Is(pos_ + 1, charclass::kIdentStart) &&
       (pos_ == 0 || !(Is(pos_ - 1, charclass::kIdentChar) || code_[pos_ - 1] == ':'))) {
     const std::size_t end = NameEnd(pos_ + 1);
     Emit(pos_, end, TokenKind::Literal);
@@ -288,7 +288,7 @@ bool Lexer::Variable() {
   const char next = Peek(pos_ + 1);
   const bool named = IsAlpha(next) || next == '_';
   std::size_t end = npos;
-  switch (spec_.variables) {
+  switch (rules_.variables) {
     case VariableRule::None:
       return false;
     case VariableRule::Shell:
@@ -333,7 +333,7 @@ bool Lexer::Variable() {
   }
   if (end == npos) return false;
   TokenKind kind = TokenKind::Variable;
-  const WordInfo* info = lang_.words.Find(code_.substr(pos_, end - pos_), spec_.case_insensitive);
+  const WordInfo* info = lang_.words.Find(code_.substr(pos_, end - pos_), rules_.case_insensitive);
   if (info != nullptr && info->kind == TokenKind::Literal) kind = TokenKind::Literal;  // $true
   Emit(pos_, end, kind);
   pos_ = end;

@@ -65,7 +65,7 @@ class Lexer {
 
   std::string_view code_;
   const Language& lang_;
-  const LanguageSpec& spec_;
+  const LanguageRules& rules_;
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
   int depth_ = 0;                         // brace nesting, for CSS properties and selectors

@@ -14,10 +14,10 @@ bool SameLetter(char a, char b) { return b != 0 && ToLower(a) == ToLower(b); }
 }  // namespace
 
 bool Lexer::Comment() {
-  for (const BlockComment& comment : spec_.block_comments) {
+  for (const BlockComment& comment : rules_.block_comments) {
     if (!At(pos_, comment.open)) continue;
     std::size_t end = code_.size();
-    if (!spec_.nested_comments) {
+    if (!rules_.nested_comments) {
       const std::size_t close = code_.find(comment.close, pos_ + comment.open.size());
       if (close != npos) end = close + comment.close.size();
     } else {
@@ -41,9 +41,9 @@ bool Lexer::Comment() {
     pos_ = end;
     return true;
   }
-  for (const std::string_view marker : spec_.line_comments) {
+  for (const std::string_view marker : rules_.line_comments) {
     if (!At(pos_, marker)) continue;
-    if (spec_.comment_after_space && pos_ > 0) {
+    if (rules_.comment_after_space && pos_ > 0) {
       const char before = code_[pos_ - 1];
       if (before != ' ' && before != '\t' && before != '\n') continue;
     }
@@ -56,7 +56,7 @@ bool Lexer::Comment() {
 }
 
 bool Lexer::AnyQuote() {
-  for (const Quote& quote : spec_.quotes) {
+  for (const Quote& quote : rules_.quotes) {
     if (At(pos_, quote.open) && QuoteAt(quote)) return true;
   }
   return false;
@@ -85,7 +85,7 @@ bool Lexer::QuoteAt(const Quote& quote) {
       found = LuaLong();
       break;
   }
-  if (found && (spec_.keys == KeyRule::Colon || spec_.keys == KeyRule::LineColon)) {
+  if (found && (rules_.keys == KeyRule::Colon || rules_.keys == KeyRule::LineColon)) {
     KeyFromString(first_token, start);
   }
   return found;
@@ -94,23 +94,23 @@ bool Lexer::QuoteAt(const Quote& quote) {
 // r"…", f'…', b"…", L"…", u8"…", @"…", $"…": up to three prefix letters,
 // which may make the string raw or interpolated.
 bool Lexer::PrefixedQuote() {
-  const std::string_view prefixes = spec_.quote_prefixes;
+  const std::string_view prefixes = rules_.quote_prefixes;
   if (prefixes.empty() || IsDigit(code_[pos_])) return false;
   bool raw = false;
   bool interpolated = false;
   std::size_t p = pos_;
   while (p < pos_ + 3 && p < code_.size() && prefixes.find(code_[p]) != npos) {
-    raw = raw || SameLetter(code_[p], spec_.raw_prefix);
-    interpolated = interpolated || SameLetter(code_[p], spec_.interpolation_prefix);
+    raw = raw || SameLetter(code_[p], rules_.raw_prefix);
+    interpolated = interpolated || SameLetter(code_[p], rules_.interpolation_prefix);
     ++p;
   }
   if (p == pos_) return false;
-  for (const Quote& quote : spec_.quotes) {
+  for (const Quote& quote : rules_.quotes) {
     if (quote.form != QuoteForm::Plain || !At(p, quote.open)) continue;
     if (quote.open.front() != '"' && quote.open.front() != '\'') continue;
     const std::size_t body = p + quote.open.size();
     if (quote.short_only) return CharLiteral(pos_, body, quote.close);
-    QuoteBody(pos_, body, quote.close, raw ? spec_.raw_escapes : quote.escapes,
+    QuoteBody(pos_, body, quote.close, raw ? rules_.raw_escapes : quote.escapes,
               interpolated ? Interpolation::Brace : quote.interpolation, quote.multiline);
     return true;
   }

@@ -52,7 +52,7 @@ class TempHome : public ::testing::Test {
     return Session{.ID = std::move(id),
                    .Title = "",
                    .Model = "swift",
-                   .Cwd = "/work/project",
+                   .Cwd = "/home/ada/project",
                    .Updated = {},
                    .Messages = {{"user", std::move(first)}, {"assistant", "sure"}}};
   }
@@ -157,7 +157,7 @@ TEST_F(TempHome, SaveWritesOneLineInFileOrder) {
   const fs::path file = folder() / "20260305-140709.json";
   EXPECT_EQ(slurp(file),
             "{\"id\":\"20260305-140709\",\"title\":\"hello \\\"world\\\" ÿ 世界\",\"model\":\"swift\","
-            "\"cwd\":\"/work/project\",\"updated\":\"" +
+            "\"cwd\":\"/home/ada/project\",\"updated\":\"" +
                 FormatLocal(s.Updated) +
                 "\",\"messages\":[{\"role\":\"user\",\"content\":\"hello   \\\"world\\\"\\n\\tÿ 世界\"},"
                 "{\"role\":\"assistant\",\"content\":\"sure\"}]}");
