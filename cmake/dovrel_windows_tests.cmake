@@ -19,12 +19,17 @@ set(wine_env
   "DOVREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
   "DOVREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
 
-# The prefix is made once before any test; a persistent wineserver spares
-# every test the server's start-up, and is stopped after the last one.
-# (A server that is already running makes `wineserver -p` fail: that is fine.)
+# The prefix is made once before any test; a persistent wineserver, started
+# before wineboot so that wineboot uses it, spares every test the server's
+# start-up, and is stopped after the last one. The stop passes when the server
+# has already gone (`wineserver -k` then fails): there is nothing left to stop.
+# Wine's background processes inherit wineboot's output and outlive it, so its
+# output goes to a file: ctest would otherwise wait for them to close its pipe.
 add_test(NAME wine_prefix
-  COMMAND sh -c "${DOVREL_WINE} wineboot -i || exit 1; ${DOVREL_WINESERVER} -p60 2>/dev/null; exit 0")
-add_test(NAME wine_stop COMMAND ${DOVREL_WINESERVER} -k)
+  COMMAND sh -c "mkdir -p \"$WINEPREFIX\" && ${DOVREL_WINESERVER} -p60 >/dev/null 2>&1; \
+    ${DOVREL_WINE} wineboot -i >wineboot.log 2>&1 </dev/null || { cat wineboot.log; exit 1; }")
+add_test(NAME wine_stop
+  COMMAND sh -c "${DOVREL_WINESERVER} -k >/dev/null 2>&1; exit 0")
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_env}")
 set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}")
 
