@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 
 #include "style/style.hpp"
 #include "ui/logo.hpp"
@@ -92,14 +92,34 @@ TEST(RunStep, ParentCancellationReachesTheStep) {
   EXPECT_EQ(r.Value, "stopped");
 }
 
+// Lets its callers through only once `n` of them wait at the same time, and
+// says so; gives up after a while rather than hanging the test. (A plain
+// mutex and condition variable: std::latch can lose a wake-up in the Windows
+// build's standard library.)
+class Rendezvous {
+ public:
+  explicit Rendezvous(int n) : missing_(n) {}
+
+  bool arriveAndWait() {
+    std::unique_lock lock(mu_);
+    if (--missing_ == 0) cv_.notify_all();
+    return cv_.wait_for(lock, 10s, [&] { return missing_ <= 0; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int missing_;
+};
+
 TEST(RunSteps, AllRunAtOnceAndKeepTheirOrder) {
   constexpr int n = 4;
-  std::latch together(n);  // only passes when every step is running at the same time
+  Rendezvous together(n);  // only passes when every step is running at the same time
   std::vector<Step> steps;
   for (int i = 0; i < n; ++i) {
     steps.push_back({"s", [&, i](const Context&) {
-                       together.arrive_and_wait();
-                       return Result{std::to_string(i), i % 2 ? StatusWarn : StatusPending};
+                       const bool met = together.arriveAndWait();
+                       return Result{met ? std::to_string(i) : "alone", i % 2 ? StatusWarn : StatusPending};
                      }});
   }
   const std::vector<Result> results = RunSteps(Context::Background(), steps);
