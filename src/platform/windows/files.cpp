@@ -28,6 +28,24 @@ struct Handle {
   HANDLE release() { return std::exchange(h, INVALID_HANDLE_VALUE); }
 };
 
+// A new temporary file beside `target`, named by process id and a
+// per-process counter, so two threads writing the same file never share one.
+// A name already taken (left by a process that died mid-write, whose id
+// Windows has since handed to this one) is skipped, not an error.
+HANDLE CreateTemporary(const std::wstring& target, std::wstring& tmp) {
+  static std::atomic<unsigned> serial = 0;
+  constexpr int kTries = 1000;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int i = 0; i < kTries; ++i) {
+    tmp = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+          std::to_wstring(serial++);
+    h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                      nullptr);
+    if (h != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  return h;
+}
+
 }  // namespace
 
 std::string JoinPath(std::string_view dir, std::string_view name) {
@@ -98,13 +116,8 @@ Result<> MakeDirs(const std::string& path, unsigned) {
 
 Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned) {
   std::wstring target = Widen(path);
-  // Process id and a per-process counter: two threads writing the same file
-  // in the same clock tick still get two temporary files.
-  static std::atomic<unsigned> serial = 0;
-  std::wstring tmp = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                     std::to_wstring(serial++);
-  Handle f{::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr)};
+  std::wstring tmp;
+  Handle f{CreateTemporary(target, tmp)};
   if (f.h == INVALID_HANDLE_VALUE) {
     return Fail(SysError("create temporary file for", path, ::GetLastError()));
   }

@@ -88,6 +88,19 @@ TEST_F(FilesTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporaryFile) {
   EXPECT_EQ(entries(), std::vector<std::string>{"locked.txt"});
 }
 
+TEST_F(FilesTest, TemporaryNamesLeftByAnEarlierProcessWithThisIdDoNotBlockTheWrite) {
+  // Windows reuses process ids: a process that died mid-write may have left
+  // the temporary names this one would pick. This process's counter is
+  // still low here, well inside the names taken.
+  const std::string file = path("config.toml");
+  const std::string stale = file + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-";
+  constexpr int kTaken = 300;
+  for (int i = 0; i < kTaken; ++i) write(stale + std::to_string(i), "stale");
+  ASSERT_TRUE(WriteFileAtomic(file, "saved", 0600));
+  EXPECT_EQ(read(file), "saved");
+  EXPECT_EQ(entries().size(), static_cast<std::size_t>(kTaken) + 1) << "the stale files stay, nothing else is left";
+}
+
 TEST_F(FilesTest, WriteIntoMissingFolderFails) {
   auto r = WriteFileAtomic(path("no\\such\\file"), "x", 0600);
   ASSERT_FALSE(r);
