@@ -8,7 +8,6 @@ namespace {
 
 using SV = std::string_view;
 
-
 constexpr Quote kCQuotes[] = {
     {.open = "\"", .close = "\""},
     {.open = "'", .close = "'", .short_only = true},

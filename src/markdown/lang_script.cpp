@@ -8,7 +8,6 @@ namespace {
 
 using SV = std::string_view;
 
-
 constexpr Quote kPythonQuotes[] = {
     {.open = "\"\"\"", .close = "\"\"\"", .multiline = true},
     {.open = "'''", .close = "'''", .multiline = true},

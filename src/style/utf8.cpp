@@ -12,6 +12,12 @@ std::string MapCase(std::string_view text, utf8proc_int32_t (*map)(utf8proc_int3
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {  // the common case (file paths filtered per key), without decoding
+      out += static_cast<char>(map(byte));
+      ++i;
+      continue;
+    }
     utf8proc_int32_t cp = 0;
     const size_t n = DecodeUtf8(text, i, &cp);
     if (n == 0) {

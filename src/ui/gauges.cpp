@@ -41,7 +41,6 @@ std::optional<std::string> HomeRelative(std::string_view path, std::string_view 
   return "~" + std::string(1, static_cast<char>(fs::path::preferred_separator)) + tail;
 }
 
-// Byte offsets of the code points of `s`; a broken byte counts as one.
 // "%.1f" of `value` without a trailing ".0".
 std::string Tenths(double value) {
   std::string s = fmt::format("{:.1f}", value);
