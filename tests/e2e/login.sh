@@ -86,14 +86,13 @@ export DOVREL_API_URL=$DEVSERVER_URL
 tmux_setup login
 tm new-session -d -s login -x 100 -y 30 \
   "env LANG=C.UTF-8 '$DOVREL' login; echo LOGIN-EXIT=\$?; exec sleep 600"
-pane() { tm capture-pane -p -S -100 -t login; }
-for _ in $(seq 600); do pane | grep -qF "waiting for approval" && break; sleep 0.05; done
-pane | grep -qF "waiting for approval" || fail "no waiting line: $(pane)"
-pane | grep -qE "⠋|⠙|⠹|⠸|⠼|⠴|⠦|⠧|⠇|⠏" || fail "no spinner: $(pane)"
-pane | grep -qE "waiting for approval  (9|10):[0-5][0-9]" || fail "no time left: $(pane)"
+target=login
+wait_for "waiting for approval"
+everything | grep -qE "⠋|⠙|⠹|⠸|⠼|⠴|⠦|⠧|⠇|⠏" || die "no spinner"
+everything | grep -qE "waiting for approval  (9|10):[0-5][0-9]" || die "no time left"
 tm send-keys -t login C-c
-for _ in $(seq 600); do pane | grep -qF "LOGIN-EXIT=" && break; sleep 0.05; done
-pane | grep -qF "LOGIN-EXIT=130" || fail "ctrl+c did not exit 130: $(pane)"
-pane | grep -qF "waiting for approval" && fail "waiting line left on screen: $(pane)"
-pane | grep -qF "✗" && fail "an error was shown: $(pane)"
+wait_for "LOGIN-EXIT="
+pane_has "LOGIN-EXIT=130" || die "ctrl+c did not exit 130"
+pane_has "waiting for approval" && die "waiting line left on screen"
+pane_has "✗" && die "an error was shown"
 echo "login: ok"
