@@ -141,10 +141,8 @@ tm new-session -d -s killed -x 100 -y 30 "${chat[@]}"
 wait_visible "Ask anything"
 files=$(saved | wc -l)
 type_line "first"
-for _ in $(seq 1 1200); do
-  [ "$(saved | wc -l)" -gt "$files" ] && break
-  sleep 0.05
-done
+more_saved() { [ "$(saved | wc -l)" -gt "$files" ]; }
+poll 60 "the first message was not saved" more_saved
 wait_saved 2
 after_first=$(saved)
 knobs "$DEVSERVER_URL" '{"pace_ms":300}'

@@ -58,10 +58,8 @@ tmux_setup home
 for width in 80 120; do
   tm new-session -d -s "w$width" -x "$width" -y 60 \
     "env LANG=C.UTF-8 '$DOVREL' --no-intro; echo HOME-EXIT=\$?; exec sleep 600"
-  for _ in $(seq 600); do
-    tm capture-pane -p -t "w$width" | grep -qF "/menu" && break
-    sleep 0.05
-  done
+  target=w$width
+  wait_visible "/menu"
   tm capture-pane -p -t "w$width" >"$E2E_TMP/pane"
   tm capture-pane -pJ -t "w$width" >"$E2E_TMP/joined"
   python3 - "$width" "$E2E_TMP/pane" "$E2E_TMP/joined" <<'PY' || fail "layout at $width columns"
