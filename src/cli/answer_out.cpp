@@ -6,12 +6,12 @@
 
 namespace dovrel::cli {
 
-void answerOut::put(std::string_view bytes) {
+void AnswerOut::put(std::string_view bytes) {
   if (bytes.empty()) return;
   std::fwrite(bytes.data(), 1, bytes.size(), out_);
 }
 
-void answerOut::Write(std::string_view piece) {
+void AnswerOut::Write(std::string_view piece) {
   if (!terminal_) {
     put(piece);
     std::fflush(out_);
@@ -26,7 +26,7 @@ void answerOut::Write(std::string_view piece) {
   std::fflush(out_);
 }
 
-void answerOut::End() {
+void AnswerOut::End() {
   if (held_cr_) put(style::Sanitize("\r", true));
   held_cr_ = false;
   put("\n");

@@ -11,9 +11,9 @@ namespace dovrel::cli {
 /// escape sequences that retitle, recolour or rewrite the user's screen, so
 /// there control characters and escape sequences are neutralised (line
 /// breaks and tabs kept). Every piece is flushed at once.
-class answerOut {
+class AnswerOut {
  public:
-  answerOut(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+  AnswerOut(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
 
   void Write(std::string_view piece);
   /// Writes what is held back and the one closing line break.

@@ -8,8 +8,8 @@
 
 namespace dovrel::cli {
 
-Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e,
-                 answerOut& out) {
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
+                 AnswerOut& out) {
   const std::vector<client::Message> messages = {
       {"system", prompt::SystemPrompt(e.cfg.Model, e.cwd)},
       {"user", std::string(task)},  // "@path" words go as typed: nothing is attached here
@@ -22,19 +22,19 @@ Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, c
   return {};
 }
 
-Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e) {
-  answerOut out(stdout, isInteractive());
-  return oneShot(ctx, c, task, e, out);
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e) {
+  AnswerOut out(stdout, IsInteractive());
+  return OneShot(ctx, c, task, e, out);
 }
 
-Result<> runOneShot(const Context& ctx, const std::vector<std::string>& words, const env& e) {
+Result<> RunOneShot(const Context& ctx, const std::vector<std::string>& words, const Env& e) {
   std::string task;
   for (const auto& w : words) {
     if (!task.empty()) task += ' ';
     task += w;
   }
-  auto c = newClient(e);
-  return oneShot(ctx, *c, task, e);
+  auto c = NewClient(e);
+  return OneShot(ctx, *c, task, e);
 }
 
 }  // namespace dovrel::cli

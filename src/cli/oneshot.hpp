@@ -17,10 +17,10 @@ namespace dovrel::cli {
 /// the answer's text to `out` as it arrives; reasoning text is dropped. One
 /// line break follows the answer whether the stream ended well or not.
 /// Returns the stream's error (cancellation when `ctx` ended).
-Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e,
-                 answerOut& out);
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
+                 AnswerOut& out);
 
 /// The same, on standard output (neutralised when it is a terminal).
-Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e);
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e);
 
 }  // namespace dovrel::cli

@@ -1,7 +1,7 @@
 // Project files for the "@" completion and the "@path" words of a request
 // (their blocks and limits are prompt/attachment's). The parts that need no
 // chat model are here, for the palette and for tests; the model's
-// `projectFiles` and `expandFiles` use them.
+// `ProjectFiles` and `ExpandFiles` use them.
 #pragma once
 
 #include <cstddef>
@@ -20,10 +20,10 @@ inline constexpr std::size_t kMaxProjectFiles = 3000;
 /// enters folders 6 or more levels down, stops at kMaxProjectFiles.
 /// Unreadable entries are left out. Symbolic links are listed, never
 /// followed.
-std::vector<std::string> walkProject(std::string_view root);
+std::vector<std::string> WalkProject(std::string_view root);
 
 /// The text after the last space or line break of `text` (all of it when
 /// it has neither).
-std::string_view lastWord(std::string_view text);
+std::string_view LastWord(std::string_view text);
 
 }  // namespace dovrel::repl
