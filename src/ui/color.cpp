@@ -29,7 +29,7 @@ std::string rgb::hex() const {
   return out;
 }
 
-rgb parseHex(std::string_view s) {
+rgb ParseHex(std::string_view s) {
   if (s.size() != 7 || s[0] != '#') return {};
   std::uint32_t v = 0;
   for (size_t k = 1; k < 7; ++k) {
@@ -50,8 +50,8 @@ std::uint8_t to8(double v) {
 double Clamp01(double v) { return std::min(std::max(v, 0.0), 1.0); }
 
 std::string Lerp(std::string_view a, std::string_view b, double t) {
-  const rgb x = parseHex(a);
-  const rgb y = parseHex(b);
+  const rgb x = ParseHex(a);
+  const rgb y = ParseHex(b);
   t = Clamp01(t);
   return rgb{x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t}.hex();
 }

@@ -17,7 +17,7 @@ struct rgb {
 };
 
 /// "#" and six hex digits (either case) → channels; anything else → black.
-rgb parseHex(std::string_view s);
+rgb ParseHex(std::string_view s);
 
 /// A channel as a byte: 0 at or below 0, 255 at or above 255, otherwise
 /// rounded half up.

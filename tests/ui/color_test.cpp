@@ -11,13 +11,13 @@ using testing::Fg;
 using testing::kReset;
 
 TEST(ParseHex, ReadsOnlyHashAndSixHexDigits) {
-  const rgb c = parseHex("#00ffa3");
+  const rgb c = ParseHex("#00ffa3");
   EXPECT_EQ(c.r, 0);
   EXPECT_EQ(c.g, 255);
   EXPECT_EQ(c.b, 163);
   for (const char* bad : {"00FFA3", "#0FA", "#GGGGGG", "#00FFA3 ", "", "#00FFA"}) {
     SCOPED_TRACE(bad);
-    const rgb black = parseHex(bad);
+    const rgb black = ParseHex(bad);
     EXPECT_EQ(black.r, 0);
     EXPECT_EQ(black.g, 0);
     EXPECT_EQ(black.b, 0);
