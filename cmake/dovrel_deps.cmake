@@ -1,4 +1,5 @@
-# Third-party libraries. Linux: all from Debian packages (scripts/install-deps).
+# Third-party libraries. Linux: Debian packages (scripts/install-deps), and a
+# static libcurl built from Debian's curl source by scripts/build-curl.
 # Windows (cross build, cmake/mingw-w64.cmake): static libraries built from the
 # same Debian sources by scripts/build-windows-deps into DOVREL_WINDOWS_DEPS,
 # with the header-only libraries copied beside them.
@@ -7,26 +8,27 @@
 # ${DOVREL_CURL} and ${DOVREL_PLATFORM_LIBS}.
 find_package(Threads REQUIRED)
 
+# dovrel_static_lib(target library PREFIX dir DEFINES ... LIBS ...): one
+# prebuilt static library with its headers under dir.
+function(dovrel_static_lib target library)
+  cmake_parse_arguments(L "" "PREFIX" "DEFINES;LIBS" ${ARGN})
+  # Not cached: a new prefix (another version of the sources) must be seen.
+  unset(${target}_LIBRARY CACHE)
+  find_library(${target}_LIBRARY NAMES ${library} REQUIRED NO_CACHE NO_DEFAULT_PATH
+               PATHS ${L_PREFIX}/lib)
+  add_library(${target} STATIC IMPORTED GLOBAL)
+  set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${${target}_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${L_PREFIX}/include
+    INTERFACE_COMPILE_DEFINITIONS "${L_DEFINES}"
+    INTERFACE_LINK_LIBRARIES "${L_LIBS}")
+endfunction()
+
 if(WIN32)
   if(NOT DOVREL_WINDOWS_DEPS)
     message(FATAL_ERROR "DOVREL_WINDOWS_DEPS is not set: run scripts/build-windows-deps "
                         "and pass its output (make windows does both)")
   endif()
   set(DOVREL_WINDOWS_DEPS ${DOVREL_WINDOWS_DEPS} CACHE PATH "Prefix of the cross-built libraries")
-
-  # dovrel_static_lib(target library DEFINES ... LIBS ...): one prebuilt static library.
-  function(dovrel_static_lib target library)
-    cmake_parse_arguments(L "" "" "DEFINES;LIBS" ${ARGN})
-    # Not cached: a new prefix (another version of the sources) must be seen.
-    unset(${target}_LIBRARY CACHE)
-    find_library(${target}_LIBRARY NAMES ${library} REQUIRED NO_CACHE NO_DEFAULT_PATH
-                 PATHS ${DOVREL_WINDOWS_DEPS}/lib)
-    add_library(${target} STATIC IMPORTED GLOBAL)
-    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${${target}_LIBRARY}
-      INTERFACE_INCLUDE_DIRECTORIES ${DOVREL_WINDOWS_DEPS}/include
-      INTERFACE_COMPILE_DEFINITIONS "${L_DEFINES}"
-      INTERFACE_LINK_LIBRARIES "${L_LIBS}")
-  endfunction()
 
   # Header-only libraries; fmt is compiled into every user (FMT_HEADER_ONLY).
   foreach(lib fmt::fmt nlohmann_json::nlohmann_json tomlplusplus::tomlplusplus CLI11::CLI11)
@@ -37,11 +39,14 @@ if(WIN32)
   set_property(TARGET fmt::fmt PROPERTY INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY)
 
   # Without the *_STATIC defines the headers declare every function dllimport.
-  dovrel_static_lib(dovrel_utf8proc utf8proc DEFINES UTF8PROC_STATIC)
-  dovrel_static_lib(dovrel_cmark_core cmark-gfm DEFINES CMARK_GFM_STATIC_DEFINE)
-  dovrel_static_lib(dovrel_cmark cmark-gfm-extensions
+  dovrel_static_lib(dovrel_utf8proc utf8proc PREFIX ${DOVREL_WINDOWS_DEPS}
+    DEFINES UTF8PROC_STATIC)
+  dovrel_static_lib(dovrel_cmark_core cmark-gfm PREFIX ${DOVREL_WINDOWS_DEPS}
+    DEFINES CMARK_GFM_STATIC_DEFINE)
+  dovrel_static_lib(dovrel_cmark cmark-gfm-extensions PREFIX ${DOVREL_WINDOWS_DEPS}
     DEFINES CMARK_GFM_STATIC_DEFINE CMARK_GFM_EXTENSIONS_STATIC_DEFINE LIBS dovrel_cmark_core)
-  dovrel_static_lib(dovrel_curl curl DEFINES CURL_STATICLIB
+  dovrel_static_lib(dovrel_curl curl PREFIX ${DOVREL_WINDOWS_DEPS}
+    DEFINES CURL_STATICLIB
     LIBS ws2_32 crypt32 bcrypt secur32 advapi32 iphlpapi normaliz)
   set(DOVREL_UTF8PROC dovrel_utf8proc)
   set(DOVREL_CMARK dovrel_cmark)
@@ -57,10 +62,39 @@ else()
   pkg_check_modules(cmark REQUIRED IMPORTED_TARGET libcmark-gfm)
   find_library(CMARK_EXTENSIONS cmark-gfm-extensions REQUIRED)
   target_link_libraries(PkgConfig::cmark INTERFACE ${CMARK_EXTENSIONS})
-  pkg_check_modules(libsecret REQUIRED IMPORTED_TARGET libsecret-1)
-  pkg_check_modules(curl REQUIRED IMPORTED_TARGET libcurl)
+  # The credential store opens libsecret at run time (src/platform/posix/
+  # credentials.cpp): only its headers take part in the build.
+  pkg_check_modules(libsecret REQUIRED libsecret-1)
+  add_library(dovrel_libsecret_headers INTERFACE)
+  target_include_directories(dovrel_libsecret_headers SYSTEM INTERFACE ${libsecret_INCLUDE_DIRS})
+
+  # libcurl with only HTTP/1.1 and HTTP/2 over OpenSSL, built by
+  # scripts/build-curl (cached outside the tree) and linked statically with
+  # Debian's static OpenSSL and nghttp2, so no TLS or HTTP library is loaded
+  # at start. DOVREL_CURL_PREFIX names a prefix built elsewhere.
+  set(DOVREL_CURL_PREFIX "" CACHE PATH "Prefix of a static libcurl (empty: scripts/build-curl)")
+  set(curl_prefix ${DOVREL_CURL_PREFIX})
+  if(NOT curl_prefix)
+    message(STATUS "libcurl: scripts/build-curl (the first run builds it, later runs find it cached)")
+    execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-curl
+                    OUTPUT_VARIABLE curl_prefix OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE curl_rc)
+    if(NOT curl_rc EQUAL 0)
+      message(FATAL_ERROR "scripts/build-curl failed (${curl_rc})")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${CMAKE_SOURCE_DIR}/scripts/build-curl
+                 ${CMAKE_SOURCE_DIR}/scripts/lib/debian-source.sh)
+  endif()
+  foreach(lib ssl crypto nghttp2)
+    find_library(DOVREL_STATIC_${lib} NAMES lib${lib}.a REQUIRED)
+  endforeach()
+  dovrel_static_lib(dovrel_curl curl PREFIX ${curl_prefix} DEFINES CURL_STATICLIB
+    LIBS ${DOVREL_STATIC_nghttp2} ${DOVREL_STATIC_ssl} ${DOVREL_STATIC_crypto} Threads::Threads
+         ${CMAKE_DL_LIBS})
+
   set(DOVREL_UTF8PROC PkgConfig::utf8proc)
   set(DOVREL_CMARK PkgConfig::cmark)
-  set(DOVREL_CURL PkgConfig::curl)
-  set(DOVREL_PLATFORM_LIBS Threads::Threads PkgConfig::libsecret)
+  set(DOVREL_CURL dovrel_curl)
+  set(DOVREL_PLATFORM_LIBS Threads::Threads dovrel_libsecret_headers ${CMAKE_DL_LIBS})
 endif()

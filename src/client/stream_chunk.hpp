@@ -1,8 +1,9 @@
 // Reads one ordinary data line of the chat stream,
 //   {"choices":[{"delta":{"content":"..","reasoning_content":"..","reasoning":".."}}]}
-// without building a JSON document: a SAX pass picks out the three texts of
-// each choice and skips everything else. The choice records are reused from
-// line to line, so a long answer does not allocate per piece. The rules are
+// without building a JSON document: one checking pass picks out the three
+// texts of each choice and skips everything else. The choice records and
+// scratch buffers are reused from line to line, so a long answer does not
+// allocate per piece. The rules are
 // those of a strict record decoder: unknown members are ignored, null counts
 // as absent, and a known member of the wrong type makes the whole line invalid.
 #pragma once
@@ -28,11 +29,15 @@ class ChunkParser {
   std::span<const Choice> Choices() const { return {choices_.data(), count_}; }
 
  private:
-  friend class ChunkSax;
+  friend class ChunkScanner;
   Choice& AddChoice();
 
   std::vector<Choice> choices_;
   size_t count_ = 0;
+  std::string key_;      // a member name that needed unescaping
+  std::string skipped_;  // an unescaped string nobody reads
+  std::string nesting_;  // closing brackets of the value being skipped
+
 };
 
 }  // namespace dovrel::client

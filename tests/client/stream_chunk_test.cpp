@@ -1,6 +1,9 @@
 #include "client/stream_chunk.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
 
 namespace dovrel::client {
 namespace {
@@ -56,5 +59,63 @@ TEST(ChunkParserTest, PicksTheTextsOfEachChoice) {
   }
 }
 
+// The chunk reader checks JSON by hand; a general JSON library is the
+// reference for what counts as JSON. Each fragment stands once in a member
+// nobody reads and once as the content text: the line is valid exactly when
+// the library accepts the fragment (for the content, when it is a string or
+// null), and the text is the library's decoding of it.
+TEST(ChunkParserTest, AcceptsExactlyWhatAJsonLibraryAccepts) {
+  const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+  const std::string fragments[] = {
+      "0", "-0", "01", "1.", ".5", "1.5", "1e5", "1E+5", "1e-5", "1e", "-", "+1", "1e999",
+      "-1e999", "123456789012345678901234567890", "1.5e-300", "-1.0e+2", "0x10",
+      "true", "tru", "false", "null", "nul", "NaN", "[]", "[1,]", "[,1]", "[1 2]", "{}",
+      R"({"a":})", R"({"a" 1})", R"({"a":1,})", R"({"a":1 "b":2})", R"({1:2})",
+      R"({"a":[{"b":null}],"c":{"d":[true,false,"x"]}})", "[[[]]", "[]]", deep,
+      R"("plain")", R"("\ud83d\ude00")", R"("\uD83D\uDE00tail")", R"("\ud83d")",
+      R"("\ude00")", R"("\ud83dx")", R"("\ud83d\u0041")", R"("\u00e9")", R"("\u00")",
+      R"("\x")", R"("\/\b\f\n\r\t\"\\")", R"("\u0000")", "\"\xC3\xA9\"", "\"\xC3\"",
+      "\"\xC0\xAF\"", "\"\xE0\x80\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"",
+      "\"\xF0\x9F\x98\x80\"", "\"\xF5\x80\x80\x80\"", "\"\xFF\"", "\"a\tb\"", "\"\x7F\"",
+      "\"abc", "\"a\\", " \"spaced\" ",
+  };
+  ChunkParser parser;
+  for (const std::string& fragment : fragments) {
+    SCOPED_TRACE(fragment.size() > 80 ? "deep nesting" : fragment);
+    const bool json = nlohmann::json::accept(fragment);
+
+    EXPECT_EQ(parser.Parse(R"({"x":)" + fragment + R"(,"choices":[{"delta":{"content":"ok"}}]})"),
+              json);
+
+    const std::string line = R"({"choices":[{"delta":{"content":)" + fragment + "}}]}";
+    const bool text = json && nlohmann::json::parse(fragment).is_string();
+    const bool null = json && nlohmann::json::parse(fragment).is_null();
+    ASSERT_EQ(parser.Parse(line), text || null);
+    if (text) {
+      ASSERT_EQ(parser.Choices().size(), 1u);
+      EXPECT_EQ(parser.Choices()[0].Content, nlohmann::json::parse(fragment).get<std::string>());
+    }
+  }
+}
+
+TEST(ChunkParserTest, EscapedMemberNamesAndRepeatedMembers) {
+  ChunkParser parser;
+  ASSERT_TRUE(parser.Parse(R"({"\u0063hoices":[{"d\u0065lta":{"cont\u0065nt":"a\u0062"}}]})"));
+  ASSERT_EQ(parser.Choices().size(), 1u);
+  EXPECT_EQ(parser.Choices()[0].Content, "ab");
+
+  // The later member wins; a later null keeps the text, as an absent member would.
+  ASSERT_TRUE(parser.Parse(
+      R"({"choices":[{"delta":{"content":"x"}}],)"
+      R"("choices":[{"delta":{"content":"1","content":"2","reasoning":"r","reasoning":null}}]})"));
+  ASSERT_EQ(parser.Choices().size(), 1u);
+  EXPECT_EQ(parser.Choices()[0].Content, "2");
+  EXPECT_EQ(parser.Choices()[0].Reasoning, "r");
+
+  ASSERT_TRUE(parser.Parse("\xEF\xBB\xBF{\"choices\":[]}"));  // a byte order mark is allowed
+  EXPECT_TRUE(parser.Choices().empty());
+}
+
 }  // namespace
 }  // namespace dovrel::client
+

@@ -4,6 +4,13 @@
 // name, so an item stored by hand with
 //   secret-tool store --label=... service dovrel username HOST:PORT
 // is found by the program, and the program's items by secret-tool lookup.
+//
+// libsecret drags GLib, GIO, GObject, gcrypt and a dozen more libraries into
+// the process, so it is opened on the first use of the store instead of at
+// start: `version`, `config`, `help` and every command without a sign-in
+// never load it. Its header gives the types and signatures; the functions
+// come through dlsym.
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include <string>
@@ -16,6 +23,63 @@ namespace dovrel::platform {
 namespace {
 
 constexpr const char* kSchemaName = "org.dovrel.Credential";
+constexpr const char* kLibrary = "libsecret-1.so.0";
+
+// The functions of libsecret and GLib this store calls. dlsym on libsecret's
+// handle also finds GLib's, which libsecret itself loads.
+struct SecretApi {
+  decltype(&secret_password_lookup_sync) password_lookup_sync;
+  decltype(&secret_password_store_sync) password_store_sync;
+  decltype(&secret_password_clear_sync) password_clear_sync;
+  decltype(&secret_password_free) password_free;
+  decltype(&secret_attributes_build) attributes_build;
+  decltype(&secret_service_search_sync) service_search_sync;
+  decltype(&secret_item_get_schema_name) item_get_schema_name;
+  decltype(&secret_item_delete_sync) item_delete_sync;
+  decltype(&g_hash_table_unref) hash_table_unref;
+  decltype(&g_list_free_full) list_free_full;
+  decltype(&g_object_unref) object_unref;
+  decltype(&g_error_free) error_free;
+  decltype(&g_free) free;
+};
+
+template <class Fn>
+bool Bind(void* library, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(::dlsym(library, name));
+  return fn != nullptr;
+}
+
+Result<SecretApi> OpenSecretApi() {
+  void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    return Fail(std::string("the Secret Service library is missing (install libsecret-1-0): ") +
+                ::dlerror());
+  }
+  // Never closed: GLib keeps threads and type registrations for the process.
+  SecretApi api{};
+  const bool bound = Bind(library, "secret_password_lookup_sync", api.password_lookup_sync) &&
+                     Bind(library, "secret_password_store_sync", api.password_store_sync) &&
+                     Bind(library, "secret_password_clear_sync", api.password_clear_sync) &&
+                     Bind(library, "secret_password_free", api.password_free) &&
+                     Bind(library, "secret_attributes_build", api.attributes_build) &&
+                     Bind(library, "secret_service_search_sync", api.service_search_sync) &&
+                     Bind(library, "secret_item_get_schema_name", api.item_get_schema_name) &&
+                     Bind(library, "secret_item_delete_sync", api.item_delete_sync) &&
+                     Bind(library, "g_hash_table_unref", api.hash_table_unref) &&
+                     Bind(library, "g_list_free_full", api.list_free_full) &&
+                     Bind(library, "g_object_unref", api.object_unref) &&
+                     Bind(library, "g_error_free", api.error_free) &&
+                     Bind(library, "g_free", api.free);
+  if (!bound) return Fail(std::string(kLibrary) + " lacks a function: " + ::dlerror());
+  return api;
+}
+
+// Opened once, by the first caller; later callers share the outcome.
+Result<const SecretApi*> Api() {
+  static const Result<SecretApi> api = OpenSecretApi();
+  if (!api) return std::unexpected(api.error());
+  return &*api;
+}
 
 const SecretSchema* schema() {
   static const SecretSchema kSchema = [] {
@@ -31,10 +95,10 @@ const SecretSchema* schema() {
 
 // Turns a GError into our error value and frees it. libsecret's messages
 // describe the store ("Cannot autolaunch D-Bus ...") and never the secret.
-Error takeError(GError* error) {
+Error takeError(const SecretApi& api, GError* error) {
   Error e(error != nullptr && error->message != nullptr ? error->message
                                                          : "secret service failed");
-  if (error != nullptr) g_error_free(error);
+  if (error != nullptr) api.error_free(error);
   return e;
 }
 
@@ -43,62 +107,69 @@ Error takeError(GError* error) {
 // schema attribute. Left in place, such an item would shadow every later
 // save and hand back a refresh token that has since been used up, so once
 // our item is written the other items of (service, user) are removed.
-Result<void> removeForeignItems(const std::string& service, const std::string& user) {
-  GHashTable* attributes = secret_attributes_build(schema(), "service", service.c_str(),
-                                                   "username", user.c_str(), nullptr);
+Result<void> removeForeignItems(const SecretApi& api, const std::string& service,
+                                const std::string& user) {
+  GHashTable* attributes = api.attributes_build(schema(), "service", service.c_str(),
+                                                "username", user.c_str(), nullptr);
   GError* error = nullptr;
-  GList* items = secret_service_search_sync(nullptr, schema(), attributes, SECRET_SEARCH_ALL,
-                                            nullptr, &error);
-  g_hash_table_unref(attributes);
+  GList* items = api.service_search_sync(nullptr, schema(), attributes, SECRET_SEARCH_ALL,
+                                         nullptr, &error);
+  api.hash_table_unref(attributes);
   for (GList* it = items; it != nullptr && error == nullptr; it = it->next) {
     auto* item = static_cast<SecretItem*>(it->data);
-    gchar* name = secret_item_get_schema_name(item);
+    gchar* name = api.item_get_schema_name(item);
     if (name == nullptr || std::string_view(name) != kSchemaName) {
-      secret_item_delete_sync(item, nullptr, &error);
+      api.item_delete_sync(item, nullptr, &error);
     }
-    g_free(name);
+    api.free(name);
   }
-  g_list_free_full(items, g_object_unref);
-  if (error != nullptr) return Fail(takeError(error));
+  api.list_free_full(items, api.object_unref);
+  if (error != nullptr) return Fail(takeError(api, error));
   return {};
 }
 
 class SecretServiceCredentials final : public Credentials {
  public:
   Result<std::string> Get(std::string_view service, std::string_view user) override {
+    auto api = Api();
+    if (!api) return std::unexpected(api.error());
     const std::string s(service), u(user);
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "service", s.c_str(),
-                                                "username", u.c_str(), nullptr);
+    gchar* secret = (*api)->password_lookup_sync(schema(), nullptr, &error, "service", s.c_str(),
+                                                 "username", u.c_str(), nullptr);
     if (error != nullptr) {
-      if (secret != nullptr) secret_password_free(secret);
-      return Fail(takeError(error));
+      if (secret != nullptr) (*api)->password_free(secret);
+      return Fail(takeError(**api, error));
     }
     if (secret == nullptr) return Fail(ErrCredentialNotFound);
     std::string out(secret);
-    secret_password_free(secret);  // wipes the copy libsecret made
+    (*api)->password_free(secret);  // wipes the copy libsecret made
     return out;
   }
 
   Result<void> Set(std::string_view service, std::string_view user,
                    std::string_view secret) override {
+    auto api = Api();
+    if (!api) return std::unexpected(api.error());
     const std::string s(service), u(user), value(secret);
     const std::string label = "Dovrel sign-in (" + u + ")";
     GError* error = nullptr;
     const gboolean ok =
-        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                   value.c_str(), nullptr, &error, "service", s.c_str(),
-                                   "username", u.c_str(), nullptr);
-    if (!ok || error != nullptr) return Fail(takeError(error));
-    return removeForeignItems(s, u);
+        (*api)->password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                    value.c_str(), nullptr, &error, "service", s.c_str(),
+                                    "username", u.c_str(), nullptr);
+    if (!ok || error != nullptr) return Fail(takeError(**api, error));
+    return removeForeignItems(**api, s, u);
   }
 
   Result<void> Delete(std::string_view service, std::string_view user) override {
+    auto api = Api();
+    if (!api) return std::unexpected(api.error());
     const std::string s(service), u(user);
     GError* error = nullptr;
-    const gboolean removed = secret_password_clear_sync(schema(), nullptr, &error, "service",
-                                                        s.c_str(), "username", u.c_str(), nullptr);
-    if (error != nullptr) return Fail(takeError(error));
+    const gboolean removed = (*api)->password_clear_sync(
+        schema(), nullptr, &error, "service", s.c_str(), "username", u.c_str(), nullptr);
+    if (error != nullptr) return Fail(takeError(**api, error));
     if (!removed) return Fail(ErrCredentialNotFound);
     return {};
   }
