@@ -45,10 +45,13 @@ runtime::Cmd model::onMenuKey(const runtime::KeyMsg& key) {
   if (k == "enter" || k == "right") {
     // Closed before the pick runs, so the pick may open another menu.
     const repl::menu chosen = std::move(*menu);
-    runtime::Cmd focus = closeMenu();
-    return runtime::Batch({std::move(focus), chosen.pick(*this, chosen.items[chosen.cursor])});
+    closeMenu();
+    return chosen.pick(*this, chosen.items[chosen.cursor]);
   }
-  if (k == "esc" || k == "q" || k == "left" || k == "ctrl+c") return closeMenu();
+  if (k == "esc" || k == "q" || k == "left" || k == "ctrl+c") {
+    closeMenu();
+    return {};
+  }
   return {};
 }
 

@@ -14,7 +14,7 @@ model::model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)) {
   input.SetHeight(1);
   // "enter" sends; a line break takes alt+enter or ctrl+j.
   input.Keys.InsertNewline = {"alt+enter", "ctrl+j"};
-  input.Focus();  // Init hands out the blink command of this chain
+  input.Focus();
   modelName = opt.Model;
   sessionID = dovrel::history::NewID();
   usage = opt.Usage;
@@ -23,7 +23,8 @@ model::model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)) {
 
 model::~model() { stopTask(); }
 
-runtime::Cmd model::Init() { return input.Blink(); }
+// The input's cursor is the terminal's own: nothing to start.
+runtime::Cmd model::Init() { return {}; }
 
 void model::setStyles(ui::Styles styles) {
   s = std::move(styles);
@@ -37,9 +38,9 @@ void model::setStyles(ui::Styles styles) {
 
 void model::resizeInput() { input.SetHeight(std::clamp(input.LineCount(), 1, 8)); }
 
-runtime::Cmd model::closeMenu() {
+void model::closeMenu() {
   menu.reset();
-  return input.Focus();
+  input.Focus();
 }
 
 std::string model::lastAnswer() const {

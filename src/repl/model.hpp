@@ -76,9 +76,8 @@ struct model final : runtime::Model {
   /// The input's height follows its line count, 1 to 8 rows.
   void resizeInput();
   void setStyles(ui::Styles styles);
-  /// Closes the open menu and gives the input the focus back; returns the
-  /// cursor's blink command.
-  runtime::Cmd closeMenu();
+  /// Closes the open menu and gives the input the focus back.
+  void closeMenu();
   runtime::Cmd fetchModels();
   /// The content of the last assistant message, or "" when there is none.
   std::string lastAnswer() const;

@@ -79,7 +79,10 @@ runtime::Cmd model::onFrame(const frameMsg& f) {
   return frameTick();
 }
 
-runtime::Cmd model::toWidget(const runtime::Msg& msg) { return input.Update(msg); }
+runtime::Cmd model::toWidget(const runtime::Msg& msg) {
+  input.Update(msg);
+  return {};
+}
 
 void model::setError(const Error& err) {
   // Error texts may carry the service's own words: never let them drive the terminal.
