@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <exception>
 #include <system_error>
 
 namespace dovrel::platform {
@@ -85,15 +87,29 @@ void OnWindowChange(int) {
 
 // Put the terminal back, then die of the same signal so the parent sees the
 // conventional status (128 + signal number in a shell).
+// Async-signal-safe: a write and tcsetattr of what was prepared.
+void RestoreNow() {
+  if (g_state.raw == 0) return;
+  g_state.raw = 0;
+  const RestoreBytes& b = g_state.restore[static_cast<size_t>(g_state.active.load())];
+  WriteAll(g_state.out_fd, b.bytes.data(), b.len);
+  ::tcsetattr(g_state.in_fd, TCSANOW, &g_state.saved);
+}
+
+// std::terminate restores before the default handler prints what escaped,
+// so the message lands below the conversation instead of inside the live
+// region; the abort that follows finds the terminal restored.
+std::terminate_handler g_previous_terminate = nullptr;
+[[noreturn]] void OnTerminate() {
+  RestoreNow();
+  if (g_previous_terminate != nullptr) g_previous_terminate();
+  std::abort();
+}
+
 // The fatal signals of a fault are re-raised when the handler returns: the
 // faulting instruction runs again under the default action.
 void OnEndSignal(int sig) {
-  if (g_state.raw != 0) {
-    g_state.raw = 0;
-    const RestoreBytes& b = g_state.restore[static_cast<size_t>(g_state.active.load())];
-    WriteAll(g_state.out_fd, b.bytes.data(), b.len);
-    ::tcsetattr(g_state.in_fd, TCSANOW, &g_state.saved);
-  }
+  RestoreNow();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -233,6 +249,7 @@ class PosixTerminal final : public Terminal {
     for (size_t i = 0; i < kEndSignals.size(); ++i) {
       ::sigaction(kEndSignals[i], &act, &old_end_[i]);
     }
+    g_previous_terminate = std::set_terminate(OnTerminate);
   }
 
   void RemoveHandlers() {
@@ -241,6 +258,7 @@ class PosixTerminal final : public Terminal {
       ::sigaction(kEndSignals[i], &old_end_[i], nullptr);
     }
     if (has_old_stack_) ::sigaltstack(&old_stack_, nullptr);
+    std::set_terminate(g_previous_terminate);
   }
 
   int in_fd_;
