@@ -33,7 +33,7 @@ expect_whole() { # width
   local all
   all=$(everything)
   [ "$(count "$all" "$placeholder")" -eq 1 ] || die "input box not there exactly once at $1 columns"
-  [ "$(count "$all" "F2 menu")" -eq 1 ] || die "status line not there exactly once at $1 columns"
+  [ "$(count "$all" "│  PRO  │")" -eq 1 ] || die "status line not there exactly once at $1 columns"
 }
 box_width_is() { # the box's top border spans the width less 2
   local border
