@@ -78,7 +78,7 @@ std::string Answer() {
 
 double ColdRender(const std::string& answer, int width) {
   const double start = CpuSeconds();
-  auto r = repl::newRenderer(width);
+  auto r = repl::NewRenderer(width);
   auto out = r->Render(answer);
   const double spent = CpuSeconds() - start;
   if (!out || out->empty()) std::fprintf(stderr, "render failed\n");
@@ -104,7 +104,7 @@ int main() {
   opt.Me.Plan.Name = "pro";
   opt.Usage.CreditsTotal = 1000;
 
-  auto m = std::make_unique<repl::model>(Context::Background(), opt);
+  auto m = std::make_unique<repl::Model>(Context::Background(), opt);
   m->Update(runtime::WindowSizeMsg{width, height});
   (void)m->View();
   const double idleMiB = ResidentMiB();
@@ -112,7 +112,7 @@ int main() {
   // A turn as `send` leaves it, without a service behind it.
   m->streaming = true;
   m->started = repl::Clock::now();
-  m->events = std::make_shared<repl::eventQueue>(repl::kQueueCapacity);
+  m->events = std::make_shared<repl::EventQueue>(repl::kQueueCapacity);
 
   std::vector<double> frames;
   const double streamStart = CpuSeconds();
@@ -120,10 +120,10 @@ int main() {
   for (std::size_t pos = 0; pos < answer.size();) {
     const double frameStart = CpuSeconds();
     for (int i = 0; i < kPiecesPerFrame && pos < answer.size(); ++i, pos += kPiece) {
-      (void)m->Update(repl::deltaMsg{answer.substr(pos, kPiece), ""});
+      (void)m->Update(repl::DeltaMsg{answer.substr(pos, kPiece), ""});
     }
     at += repl::kFramePeriod;
-    (void)m->Update(repl::frameMsg{at});
+    (void)m->Update(repl::FrameMsg{at});
     (void)m->View();
     frames.push_back(CpuSeconds() - frameStart);
   }

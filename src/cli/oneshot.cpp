@@ -9,12 +9,12 @@
 
 namespace dovrel::cli {
 
-void answerOut::put(std::string_view bytes) {
+void AnswerOut::put(std::string_view bytes) {
   if (bytes.empty()) return;
   std::fwrite(bytes.data(), 1, bytes.size(), out_);
 }
 
-void answerOut::Write(std::string_view piece) {
+void AnswerOut::Write(std::string_view piece) {
   if (!terminal_) {
     put(piece);
     std::fflush(out_);
@@ -29,15 +29,15 @@ void answerOut::Write(std::string_view piece) {
   std::fflush(out_);
 }
 
-void answerOut::End() {
+void AnswerOut::End() {
   if (held_cr_) put(style::Sanitize("\r", true));
   held_cr_ = false;
   put("\n");
   std::fflush(out_);
 }
 
-Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e,
-                 answerOut& out) {
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
+                 AnswerOut& out) {
   const std::vector<client::Message> messages = {
       {"system", repl::SystemPrompt(e.cfg.Model, e.cwd)},
       {"user", std::string(task)},  // "@path" words go as typed: nothing is attached here
@@ -50,19 +50,19 @@ Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, c
   return {};
 }
 
-Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e) {
-  answerOut out(stdout, isInteractive());
-  return oneShot(ctx, c, task, e, out);
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e) {
+  AnswerOut out(stdout, IsInteractive());
+  return OneShot(ctx, c, task, e, out);
 }
 
-Result<> runOneShot(const Context& ctx, const std::vector<std::string>& words, const env& e) {
+Result<> RunOneShot(const Context& ctx, const std::vector<std::string>& words, const Env& e) {
   std::string task;
   for (const auto& w : words) {
     if (!task.empty()) task += ' ';
     task += w;
   }
-  auto c = newClient(e);
-  return oneShot(ctx, *c, task, e);
+  auto c = NewClient(e);
+  return OneShot(ctx, *c, task, e);
 }
 
 }  // namespace dovrel::cli
