@@ -82,7 +82,7 @@ void BM_IntroFrame(benchmark::State& state) {
 
 // Output alone, on the frame painted once: cached prefixes and runs …
 void BM_GridRender(benchmark::State& state) {
-  drawFrames(state, true, [](intro::Model& m) { return m.grid.render(); });
+  drawFrames(state, true, [](intro::Model& m) { return m.grid.Render(); });
 }
 
 // … against one uncached escape per character.

@@ -18,7 +18,7 @@ std::string_view extension(std::string_view path) {
   return dot == std::string_view::npos ? std::string_view{} : base.substr(dot + 1);
 }
 
-size_t longestBacktickRun(std::string_view text) {
+size_t LongestBacktickRun(std::string_view text) {
   size_t longest = 0, run = 0;
   for (char c : text) {
     run = c == '`' ? run + 1 : 0;
@@ -27,7 +27,7 @@ size_t longestBacktickRun(std::string_view text) {
   return longest;
 }
 
-Error refused(Refusal why, std::string message) { return Error::WithPayload(std::move(message), why); }
+Error Refused(Refusal why, std::string message) { return Error::WithPayload(std::move(message), why); }
 
 std::string PathText(const fs::path& path) {
   const std::u8string text = path.u8string();
@@ -37,7 +37,7 @@ std::string PathText(const fs::path& path) {
 }  // namespace
 
 std::string AttachmentBlock(std::string_view name, std::string_view content) {
-  const std::string fence(std::max<size_t>(3, longestBacktickRun(content) + 1), '`');
+  const std::string fence(std::max<size_t>(3, LongestBacktickRun(content) + 1), '`');
   std::string block = "\n\n--- file: ";
   block += name;
   block += " ---\n";
@@ -61,24 +61,24 @@ bool IsText(std::string_view content) {
 }
 
 Result<> CheckAttachable(std::string_view content) {
-  if (content.size() > kMaxAttachmentBytes) return Fail(refused(Refusal::TooLarge, "larger than 200 KB"));
-  if (!IsText(content)) return Fail(refused(Refusal::NotText, "binary, not UTF-8 text"));
+  if (content.size() > kMaxAttachmentBytes) return Fail(Refused(Refusal::TooLarge, "larger than 200 KB"));
+  if (!IsText(content)) return Fail(Refused(Refusal::NotText, "binary, not UTF-8 text"));
   return {};
 }
 
 Result<std::string> ReadAttachment(const fs::path& file) {
   std::error_code ec;
   const fs::file_status st = fs::status(file, ec);
-  if (st.type() == fs::file_type::not_found) return Fail(refused(Refusal::Missing, "no such file"));
-  if (ec) return Fail(refused(Refusal::Unreadable, "cannot be read"));
+  if (st.type() == fs::file_type::not_found) return Fail(Refused(Refusal::Missing, "no such file"));
+  if (ec) return Fail(Refused(Refusal::Unreadable, "cannot be read"));
   // Only regular files are opened: a pipe or a device might never end, or
   // never answer, and opening a FIFO alone can block.
-  if (fs::is_directory(st)) return Fail(refused(Refusal::NotRegular, "is a folder"));
-  if (!fs::is_regular_file(st)) return Fail(refused(Refusal::NotRegular, "not a regular file"));
+  if (fs::is_directory(st)) return Fail(Refused(Refusal::NotRegular, "is a folder"));
+  if (!fs::is_regular_file(st)) return Fail(Refused(Refusal::NotRegular, "not a regular file"));
   const auto size = fs::file_size(file, ec);
-  if (!ec && size > kMaxAttachmentBytes) return Fail(refused(Refusal::TooLarge, "larger than 200 KB"));
+  if (!ec && size > kMaxAttachmentBytes) return Fail(Refused(Refusal::TooLarge, "larger than 200 KB"));
   auto content = platform::ReadFile(PathText(file));
-  if (!content) return Fail(refused(Refusal::Unreadable, "cannot be read"));
+  if (!content) return Fail(Refused(Refusal::Unreadable, "cannot be read"));
   if (auto ok = CheckAttachable(*content); !ok) return Fail(ok.error());
   return std::move(*content);
 }

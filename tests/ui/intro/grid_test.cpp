@@ -30,7 +30,7 @@ class GridTest : public testing::Test {
 TEST_F(GridTest, EmptyGridIsPlainSpaces) {
   Grid g = NewGrid(4, 3);
   EXPECT_EQ(g.Render(), "    \n    \n    ");
-  EXPECT_EQ(NewGrid(0, 0).render(), "");
+  EXPECT_EQ(NewGrid(0, 0).Render(), "");
 }
 
 TEST_F(GridTest, SameColourAcrossABlankIsOneRun) {

@@ -99,7 +99,7 @@ TEST(Rain, WholeUpToOneSecond) {
   const int w = 40, h = 30;
   Rain r = UniformRain(w, h, rng);
   Grid g = NewGrid(w, h);
-  r.draw(g, 1000ms, rng);  // head at row 20, trail rows 10..20
+  r.Draw(g, 1000ms, rng);  // head at row 20, trail rows 10..20
   for (int i = 0; i < w; ++i) {
     for (int y = 0; y < h; ++y) {
       const Cell& c = g.cells[i + y * w];
@@ -120,7 +120,7 @@ TEST(Rain, DissolveEmptiesTheCentreFirst) {
   Rain r = UniformRain(w, h, rng);
   for (Drop& d : r.drops) d.length = 40;  // trails cover the whole height
   Grid g = NewGrid(w, h);
-  r.draw(g, 1450ms, rng);
+  r.Draw(g, 1450ms, rng);
   int kept = 0;
   for (int i = 0; i < w; ++i) {
     for (int y = 0; y < h; ++y) {
@@ -140,7 +140,7 @@ TEST(Rain, DissolveEmptiesTheCentreFirst) {
   }
   EXPECT_GT(kept, 0);
   g.Clear();
-  r.draw(g, 1800ms, rng);  // past the corners: nothing left
+  r.Draw(g, 1800ms, rng);  // past the corners: nothing left
   EXPECT_TRUE(std::all_of(g.cells.begin(), g.cells.end(), [](const Cell& c) { return c.r == 0; }));
 }
 
@@ -149,7 +149,7 @@ TEST(Rain, FlickerChangesAFewCellsPerFrame) {
   Rain r = NewRain(60, 20, rng, DovrelTheme());
   const std::vector<char32_t> before = r.cells;
   Grid g = NewGrid(60, 20);
-  r.draw(g, 0ms, rng);
+  r.Draw(g, 0ms, rng);
   int changed = 0;
   for (std::size_t k = 0; k < before.size(); ++k) changed += before[k] != r.cells[k];
   EXPECT_GT(changed, 0);
@@ -162,7 +162,7 @@ TEST(Rain, ColumnsWaitForTheirDelay) {
   Rain r = UniformRain(3, 30, rng);
   r.drops[1].delay = 400ms;
   Grid g = NewGrid(3, 30);
-  r.draw(g, 300ms, rng);
+  r.Draw(g, 300ms, rng);
   for (int y = 0; y < 30; ++y) EXPECT_EQ(g.cells[1 + y * 3].r, 0u) << y;
   EXPECT_NE(g.cells[0 + 3 * 3].r, 0u);  // column 0 already falls: head near row 6
 }
