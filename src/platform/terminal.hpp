@@ -35,10 +35,15 @@ class Terminal {
 
   /// Raw mode: no echo, no line editing, no signal keys (ctrl+c arrives as a
   /// byte), no output translation. `restore_sequence` is written whenever raw
-  /// mode is left: by `Restore`, and also when SIGTERM/SIGHUP (POSIX) or a
-  /// console close event (Windows) ends the process while in raw mode, after
-  /// which the process dies with the signal's conventional status.
+  /// mode is left: by `Restore`, and also when the process dies while in raw
+  /// mode: SIGTERM/SIGHUP/SIGQUIT and the fatal SIGABRT (std::terminate and
+  /// failed assertions), SIGSEGV, SIGBUS, SIGFPE, SIGILL on POSIX; a console
+  /// close event, an unhandled exception or std::terminate on Windows. The
+  /// process then dies as it would have (a signal's conventional status).
   virtual Result<> EnterRaw(std::string restore_sequence) = 0;
+  /// Replaces the sequence written when raw mode is left (a POSIX terminal
+  /// ignores one over 256 bytes). Safe against a signal arriving meanwhile.
+  virtual void SetRestoreSequence(std::string restore_sequence) = 0;
   /// Leaves raw mode (writing the restore sequence); does nothing when not in it.
   virtual void Restore() = 0;
 

@@ -45,10 +45,13 @@ runtime::Cmd Model::OnMenuKey(const runtime::KeyMsg& key) {
   if (k == "enter" || k == "right") {
     // Closed before the pick runs, so the pick may open another menu.
     const repl::Menu chosen = std::move(*menu);
-    runtime::Cmd focus = CloseMenu();
-    return runtime::Batch({std::move(focus), chosen.pick(*this, chosen.items[chosen.cursor])});
+    CloseMenu();
+    return chosen.pick(*this, chosen.items[chosen.cursor]);
   }
-  if (k == "esc" || k == "q" || k == "left" || k == "ctrl+c") return CloseMenu();
+  if (k == "esc" || k == "q" || k == "left" || k == "ctrl+c") {
+    CloseMenu();
+    return {};
+  }
   return {};
 }
 

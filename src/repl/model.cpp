@@ -14,7 +14,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)) {
   input.SetHeight(1);
   // "enter" sends; a line break takes alt+enter or ctrl+j.
   input.Keys.InsertNewline = {"alt+enter", "ctrl+j"};
-  input.Focus();  // Init hands out the blink command of this chain
+  input.Focus();
   model_name = opt.Model;
   session_id = dovrel::history::NewID();
   usage = opt.Usage;
@@ -23,7 +23,8 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)) {
 
 Model::~Model() { StopTask(); }
 
-runtime::Cmd Model::Init() { return input.Blink(); }
+// The input's cursor is the terminal's own: nothing to start.
+runtime::Cmd Model::Init() { return {}; }
 
 void Model::SetStyles(ui::Styles styles) {
   s = std::move(styles);
@@ -37,9 +38,9 @@ void Model::SetStyles(ui::Styles styles) {
 
 void Model::ResizeInput() { input.SetHeight(std::clamp(input.LineCount(), 1, 8)); }
 
-runtime::Cmd Model::CloseMenu() {
+void Model::CloseMenu() {
   menu.reset();
-  return input.Focus();
+  input.Focus();
 }
 
 std::string Model::LastAnswer() const {

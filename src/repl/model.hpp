@@ -76,9 +76,8 @@ struct Model final : runtime::Model {
   /// The input's height follows its line count, 1 to 8 rows.
   void ResizeInput();
   void SetStyles(ui::Styles styles);
-  /// Closes the open menu and gives the input the focus back; returns the
-  /// cursor's blink command.
-  runtime::Cmd CloseMenu();
+  /// Closes the open menu and gives the input the focus back.
+  void CloseMenu();
   runtime::Cmd FetchModels();
   /// The content of the last assistant message, or "" when there is none.
   std::string LastAnswer() const;

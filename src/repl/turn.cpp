@@ -85,7 +85,8 @@ runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<st
 runtime::Cmd Model::Finish(const api::UsageDelta& delta, const std::optional<Error>& err) {
   streaming = false;
   if (cancel) cancel();  // releases the turn's context
-  std::vector<runtime::Cmd> cmds{input.Focus()};
+  input.Focus();
+  std::vector<runtime::Cmd> cmds;
   const auto elapsed = std::chrono::duration<double>(Clock::now() - started).count();
 
   if (!answer.empty()) {

@@ -79,7 +79,10 @@ runtime::Cmd Model::OnFrame(const FrameMsg& f) {
   return FrameTick();
 }
 
-runtime::Cmd Model::ToWidget(const runtime::Msg& msg) { return input.Update(msg); }
+runtime::Cmd Model::ToWidget(const runtime::Msg& msg) {
+  input.Update(msg);
+  return {};
+}
 
 void Model::SetError(const Error& err) {
   // Error texts may carry the service's own words: never let them drive the terminal.

@@ -20,6 +20,7 @@ void Driver::Type(std::string_view bytes) {
   std::vector<InputEvent> rest = decoder.Timeout(now_ + KeyDecoder::kEscTimeout);
   events.insert(events.end(), rest.begin(), rest.end());
   for (InputEvent& ev : events) {
+    if (std::holds_alternative<CursorReport>(ev)) continue;  // the runtime's own
     std::visit([&](auto& m) { dispatcher_.Deliver(std::move(m)); }, ev);
   }
 }

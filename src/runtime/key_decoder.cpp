@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <array>
 
 namespace dovrel::runtime {
@@ -48,15 +49,16 @@ int ModifierBits(int param) {
 }
 
 struct Step {
-  enum Kind { kNeedMore, kKey, kNothing, kPasteStart };
+  enum Kind { kNeedMore, kKey, kNothing, kPasteStart, kReport };
   Kind kind = kNeedMore;
   size_t used = 0;
   KeyMsg key;
+  CursorReport report;  // kReport: the position; `key` what the bytes also spell as a key
 };
 
 Step NeedMore() { return {}; }
-Step KeyStep(KeyMsg key, size_t used) { return {Step::kKey, used, std::move(key)}; }
-Step Nothing(size_t used) { return {Step::kNothing, used, {}}; }
+Step KeyStep(KeyMsg key, size_t used) { return {Step::kKey, used, std::move(key), {}}; }
+Step Nothing(size_t used) { return {Step::kNothing, used, {}, {}}; }
 
 KeyMsg ControlKey(unsigned char b) {
   switch (b) {
@@ -219,8 +221,14 @@ Step DecodeCsi(std::string_view s) {
     if (!rxvt_final && c >= 0x20 && c <= 0x3F) continue;  // parameters, intermediates
     if (!rxvt_final && (c < 0x40 || c > 0x7E)) return Nothing(i);  // broken: drop up to here
     std::string_view params = s.substr(2, i - 2);
-    if (c == '~' && params == "200") return {Step::kPasteStart, i + 1, {}};
+    if (c == '~' && params == "200") return {Step::kPasteStart, i + 1, {}, {}};
     auto key = CsiKey(params, static_cast<char>(c));
+    if (c == 'R' && params.find(';') != std::string_view::npos) {
+      if (auto p = Params(params)) {  // "row;col": a cursor position report
+        Step step{Step::kReport, i + 1, key.value_or(KeyMsg{}), CursorReport{(*p)[0], (*p)[1]}};
+        return step;
+      }
+    }
     return key ? KeyStep(std::move(*key), i + 1) : Nothing(i + 1);
   }
   return s.size() >= kMaxSequence ? Nothing(kMaxSequence) : NeedMore();
@@ -388,6 +396,16 @@ std::vector<InputEvent> KeyDecoder::Drain(bool final) {
     if (step.kind == Step::kNeedMore) break;
     pos += step.used;
     if (step.kind == Step::kPasteStart) in_paste_ = true;
+    if (step.kind == Step::kReport) {
+      // "\e[1;5R" is also ctrl+f3: a report only while one is awaited; other
+      // rows spell no key.
+      if (awaited_reports_ > 0 || step.key.key.empty()) {
+        awaited_reports_ = std::max(awaited_reports_ - 1, 0);
+        out.emplace_back(step.report);
+        continue;
+      }
+      step.kind = Step::kKey;
+    }
     if (step.kind == Step::kKey) Append(out, std::move(step.key));
   }
   pending_.erase(0, pos);

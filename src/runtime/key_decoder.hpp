@@ -8,7 +8,7 @@
 // rxvt-unicode and the linux console send them (normal and application
 // cursor mode, xterm modifier parameters, rxvt's $ ^ @ suffixes and
 // lower-case shifted arrows, the console's "\e[[A" function keys), and
-// bracketed paste. Unknown sequences are dropped whole; invalid UTF-8 becomes
+// bracketed paste, and cursor position reports. Unknown sequences are dropped whole; invalid UTF-8 becomes
 // U+FFFD.
 #pragma once
 
@@ -23,7 +23,15 @@
 
 namespace dovrel::runtime {
 
-using InputEvent = std::variant<KeyMsg, PasteMsg>;
+/// The terminal's answer to a cursor position query ("\e[6n"), 1-based.
+/// The runtime's own business: it never reaches a model.
+struct CursorReport {
+  int row = 0;
+  int col = 0;
+  friend bool operator==(const CursorReport&, const CursorReport&) = default;
+};
+
+using InputEvent = std::variant<KeyMsg, PasteMsg, CursorReport>;
 
 class KeyDecoder {
  public:
@@ -43,6 +51,9 @@ class KeyDecoder {
   /// (a lone "\e" becomes "esc", an unfinished paste is delivered). Before
   /// it, returns nothing.
   std::vector<InputEvent> Timeout(Clock::time_point now);
+  /// A cursor position query was sent: its answer "\e[1;5R" (row 1) is a
+  /// report, not ctrl+f3. Answers on other rows are reports anyway.
+  void AwaitReport() { ++awaited_reports_; }
 
  private:
   std::vector<InputEvent> Drain(bool final);
@@ -53,6 +64,7 @@ class KeyDecoder {
   std::optional<Clock::time_point> deadline_;
   bool in_paste_ = false;
   std::string paste_;
+  int awaited_reports_ = 0;
 };
 
 }  // namespace dovrel::runtime

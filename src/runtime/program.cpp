@@ -4,6 +4,13 @@
 // frame is due. Commands run on the shared executor and post their message
 // into a mailbox that is closed when the program ends, so late messages are
 // dropped instead of touching a model that has moved on.
+//
+// Inline, every frame ends with a cursor position query. On a resize the
+// loop asks again and draws nothing until the answer comes (or a short
+// time-out passes): the rows reported before and after tell the renderer
+// whether the terminal re-flowed the live region, so it erases exactly the
+// region's rows. After every frame the terminal's restore sequence is set to
+// erase the region, so a signal that ends the process leaves no debris.
 #include <deque>
 #include <exception>
 #include <map>
@@ -22,6 +29,12 @@ namespace dovrel::runtime {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kAskCursor = "\x1b[6n";
+// A terminal that leaves this many queries unanswered is not asked any more.
+constexpr int kMaxUnanswered = 4;
+// How long a resize waits for the terminal to say where the cursor went.
+constexpr std::chrono::milliseconds kLocateTimeout{500};
 
 struct Envelope {
   Msg msg;
@@ -73,7 +86,8 @@ class Loop final : public DispatchHost {
         dispatcher_(model, *this),
         model_(model),
         mailbox_(std::make_shared<Mailbox>(terminal)),
-        frame_interval_(std::chrono::nanoseconds(1'000'000'000 / (options.fps > 0 ? options.fps : 60))) {}
+        frame_interval_(std::chrono::nanoseconds(1'000'000'000 / (options.fps > 0 ? options.fps : 60))),
+        alt_screen_(options.alt_screen) {}
 
   Result<> Run();
 
@@ -102,6 +116,10 @@ class Loop final : public DispatchHost {
   Result<> Step();
   void Resize();
   void DeliverInput(std::vector<InputEvent> events);
+  void OnReport(const CursorReport& report);
+  void AskCursor(std::string& out);
+  Result<> StartLocating(Clock::time_point now);
+  void UpdateRestore();
   void FireTimers(Clock::time_point now);
   std::optional<std::chrono::milliseconds> WaitTime(Clock::time_point now) const;
   Result<> Draw();
@@ -117,10 +135,17 @@ class Loop final : public DispatchHost {
   Clock::duration frame_interval_;
   Clock::time_point next_frame_{};
   bool dirty_ = true;
+  const bool alt_screen_;
+  int unanswered_ = 0;                 // cursor queries sent and not answered yet
+  std::optional<int> row_;             // the cursor's row after the last frame, when known
+  std::optional<int> row_before_;      // ... before the resize being located
+  std::optional<Clock::time_point> locating_until_;
+  std::string restore_;                // what the terminal writes when it is restored
 };
 
 Result<> Loop::Run() {
-  auto raw = platform::RawMode::Enter(terminal_, renderer_.Restore());
+  restore_ = renderer_.Restore();
+  auto raw = platform::RawMode::Enter(terminal_, restore_);
   if (!raw) return Fail(Error::Wrap("start terminal", raw.error()));
   if (auto r = terminal_.Write(renderer_.Begin()); !r) return r;
   int hook = ctx_.OnDone([mailbox = mailbox_] { mailbox->Wake(); });
@@ -133,9 +158,11 @@ Result<> Loop::Run() {
     // was printed just before; a failure leaves the screen as it is.
     clean_end = result.has_value() || (ctx_.Done() && result.error().Is(ctx_.Err()));
     if (clean_end) {
+      // The last view prints what is still queued above; then the region goes.
       std::string out = renderer_.Render(model_.View());
-      out += renderer_.Finish();  // after Render: it depends on what is shown
+      out += renderer_.Finish();
       if (auto r = terminal_.Write(out); !r) result = r;
+      UpdateRestore();
     }
   } catch (const std::exception& e) {
     result = Fail(fmt::format("screen model failed: {}", e.what()));
@@ -167,16 +194,61 @@ Result<> Loop::Step() {
     Resize();
     dispatcher_.Deliver(WindowSizeMsg{renderer_.width(), renderer_.height()});
     dirty_ = true;
+    if (auto r = StartLocating(now); !r) return r;
   }
   DeliverInput(decoder_.Timeout(now));
+  if (locating_until_ && now >= *locating_until_) {  // no answer: locate without it
+    renderer_.Locate(row_before_, std::nullopt);
+    locating_until_.reset();
+  }
   for (Envelope& e : mailbox_->Take()) {
     if (e.failure) std::rethrow_exception(e.failure);
     dispatcher_.Deliver(std::move(e.msg), std::move(e.seq));
     dirty_ = true;
   }
   FireTimers(now);
-  if (dirty_ && now >= next_frame_ && !dispatcher_.quit()) return Draw();
+  if (dirty_ && now >= next_frame_ && !locating_until_ && !dispatcher_.quit()) return Draw();
   return {};
+}
+
+Result<> Loop::StartLocating(Clock::time_point now) {
+  if (alt_screen_) return {};
+  if (!locating_until_) row_before_ = unanswered_ == 0 ? row_ : std::nullopt;
+  if (unanswered_ >= kMaxUnanswered) {  // a terminal that does not answer
+    renderer_.Locate(row_before_, std::nullopt);
+    return {};
+  }
+  std::string ask;
+  AskCursor(ask);
+  locating_until_ = now + kLocateTimeout;
+  return terminal_.Write(ask);
+}
+
+void Loop::AskCursor(std::string& out) {
+  out += kAskCursor;
+  decoder_.AwaitReport();
+  ++unanswered_;
+  row_.reset();
+}
+
+// Answers come in the order of the queries: the one that leaves none
+// unanswered tells where the cursor is now.
+void Loop::OnReport(const CursorReport& report) {
+  unanswered_ = std::max(unanswered_ - 1, 0);
+  if (unanswered_ > 0) return;
+  row_ = report.row;
+  if (locating_until_) {
+    renderer_.Locate(row_before_, report.row);
+    locating_until_.reset();
+    dirty_ = true;
+  }
+}
+
+void Loop::UpdateRestore() {
+  std::string restore = renderer_.Clear() + renderer_.Restore();
+  if (restore == restore_) return;
+  restore_ = std::move(restore);
+  terminal_.SetRestoreSequence(restore_);
 }
 
 void Loop::Resize() {
@@ -188,6 +260,10 @@ void Loop::Resize() {
 
 void Loop::DeliverInput(std::vector<InputEvent> events) {
   for (InputEvent& ev : events) {
+    if (const auto* report = std::get_if<CursorReport>(&ev)) {
+      OnReport(*report);
+      continue;
+    }
     std::visit([&](auto& m) { dispatcher_.Deliver(std::move(m)); }, ev);
     dirty_ = true;
   }
@@ -207,7 +283,8 @@ std::optional<std::chrono::milliseconds> Loop::WaitTime(Clock::time_point now) c
   auto earliest = [&](Clock::time_point t) { until = until ? std::min(*until, t) : t; };
   if (!timers_.empty()) earliest(timers_.begin()->first);
   if (auto d = decoder_.Deadline()) earliest(*d);
-  if (dirty_) earliest(next_frame_);
+  if (dirty_ && !locating_until_) earliest(next_frame_);
+  if (locating_until_) earliest(*locating_until_);
   if (!until) return std::nullopt;
   if (*until <= now) return std::chrono::milliseconds(0);
   return std::chrono::ceil<std::chrono::milliseconds>(*until - now);
@@ -218,7 +295,10 @@ Result<> Loop::Draw() {
   next_frame_ = Clock::now() + frame_interval_;
   std::string out = renderer_.Render(model_.View());
   if (out.empty()) return {};
-  return terminal_.Write(out);
+  if (!alt_screen_ && unanswered_ < kMaxUnanswered) AskCursor(out);
+  if (auto r = terminal_.Write(out); !r) return r;
+  UpdateRestore();
+  return {};
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/context.hpp"
@@ -97,6 +98,13 @@ Cmd Println(std::string text);
 Cmd Tick(std::chrono::steady_clock::duration after,
          std::function<Msg(std::chrono::steady_clock::time_point)> make);
 
+/// Put in a view where the terminal's own cursor should show (an input's
+/// insertion point): the runtime removes it, places the cursor there and
+/// shows it, so the terminal blinks it without a single byte from us. A view
+/// without it hides the cursor. It takes no cells (an application program
+/// command that styling and width measuring skip like any escape sequence).
+inline constexpr std::string_view kCursorMark = "\x1b_dovrel-cursor\x1b\\";
+
 class Model {
  public:
   virtual ~Model() = default;
@@ -120,10 +128,12 @@ struct Options {
 /// ends are not waited for; their messages are dropped.
 ///
 /// The first messages are Init's command's, then a WindowSizeMsg; views are
-/// drawn at most `fps` times a second. Inline, a view's lines are clipped to
-/// the terminal width, and to the terminal height keeping the bottom lines;
-/// on the alternate screen, to the height keeping the top lines. An empty
-/// view draws nothing. The final view stays on screen after an inline run.
+/// drawn at most `fps` times a second, and nothing is written while the view
+/// stays the same. Inline, a view's lines are clipped to the terminal width,
+/// and to the terminal height keeping the bottom lines; on the alternate
+/// screen, to the height keeping the top lines. An empty view draws nothing.
+/// An inline run ends by erasing its live region, whatever ends it (a
+/// fatal signal included), so only what was printed above stays.
 Result<> Run(const Context& ctx, Model& model, const Options& options = {});
 /// The same on a given terminal (tests use a scripted one).
 Result<> Run(const Context& ctx, Model& model, platform::Terminal& terminal,

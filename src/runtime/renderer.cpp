@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "runtime/program.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::runtime {
@@ -11,12 +12,26 @@ namespace {
 
 constexpr std::string_view kEraseLine = "\x1b[K";
 constexpr std::string_view kEraseBelow = "\x1b[J";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+// Synchronized output: the terminal shows the frame once it is complete.
+constexpr std::string_view kSyncOn = "\x1b[?2026h";
+constexpr std::string_view kSyncOff = "\x1b[?2026l";
 
 void CursorUp(std::string& out, int rows) {
   if (rows == 1) {
     out += "\x1b[A";
   } else if (rows > 1) {
     out += fmt::format("\x1b[{}A", rows);
+  }
+}
+
+// Moves down over rows the region already has (no scrolling needed).
+void CursorDown(std::string& out, int rows) {
+  if (rows == 1) {
+    out += "\x1b[B";
+  } else if (rows > 1) {
+    out += fmt::format("\x1b[{}B", rows);
   }
 }
 
@@ -83,24 +98,12 @@ void EraseFrom(std::string& out, int row, int rows_left) {
   }
 }
 
-// Rows between the region's first line and the cursor (on its last line).
-// After a narrowing, terminals that re-flow wrap every old line wider than
-// the new width onto several rows.
-int RowsAbove(const Lines& shown, int shown_width, int width) {
-  int rows = 0;
-  for (size_t i = 0; i + 1 < shown.size(); ++i) {
-    rows += width < shown_width ? RowsOf(shown[i], width) : 1;
-  }
-  return rows;
-}
-
-std::string RepaintInline(const Lines& shown, int shown_width, const Lines& next, int width,
-                          const Lines& printed) {
-  std::string out;
-  CursorUp(out, RowsAbove(shown, shown_width, width));
-  out += "\r";
-  int old_rows = RowsAbove(shown, shown_width, width) +
-                 (shown.empty() ? 0 : (width < shown_width ? RowsOf(shown.back(), width) : 1));
+// Redraws the region from its first row: the cursor stands `rows_up` rows
+// below it, and the old region took `old_rows` rows. Printed text goes first
+// and scrolls into the scroll-back.
+std::string RepaintInline(int rows_up, int old_rows, const Lines& next, int width, const Lines& printed) {
+  std::string out = "\r";
+  CursorUp(out, rows_up);
   int rows = 0;  // rows written so far
   for (const std::string& block : printed) {
     for (const std::string& line : SplitLines(block)) {
@@ -210,11 +213,45 @@ Lines FrameLines(std::string_view view, int width, int height, bool keep_bottom)
   return lines;
 }
 
-std::string InlineDiff(const Lines& shown, int shown_width, const Lines& next, int width,
-                       const Lines& printed, bool repaint) {
-  if (repaint || !printed.empty() || shown_width != width) {
-    return RepaintInline(shown, shown_width, next, width, printed);
+std::optional<Spot> TakeCursor(Lines& lines) {
+  std::optional<Spot> found;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string& line = lines[i];
+    for (size_t at = line.find(kCursorMark); at != std::string::npos; at = line.find(kCursorMark, at)) {
+      if (!found) found = Spot{static_cast<int>(i), style::StringWidth(std::string_view(line).substr(0, at))};
+      line.erase(at, kCursorMark.size());
+    }
   }
+  return found;
+}
+
+Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_width, int new_height,
+                       std::optional<int> row_before, std::optional<int> row_after) {
+  const int n = static_cast<int>(shown.size());
+  const Placement flat{rest.row, n};
+  if (n == 0 || new_width <= 0 || new_width >= old_width) return flat;
+  Placement flowed{rest.col / new_width, 0};
+  for (int i = 0; i < n; ++i) {
+    const int rows = RowsOf(shown[static_cast<size_t>(i)], new_width);
+    if (i < rest.row) flowed.rows_above += rows;
+    flowed.rows += rows;
+  }
+  const bool reflowed =
+      row_before && row_after && *row_after != std::min(*row_before, std::max(new_height, 1));
+  Placement p = reflowed ? flowed : flat;
+  if (row_after && p.rows_above > *row_after - 1) {
+    // The region's top went into the scroll-back, out of reach of the cursor.
+    p.rows -= p.rows_above - (*row_after - 1);
+    p.rows_above = *row_after - 1;
+  }
+  return p;
+}
+
+std::string InlineDiff(const Lines& shown, const Lines& next, int width, const Lines& printed, bool repaint,
+                       std::optional<Placement> moved) {
+  if (moved) return RepaintInline(moved->rows_above, moved->rows, next, width, printed);
+  const int n = static_cast<int>(shown.size());
+  if (repaint || !printed.empty()) return RepaintInline(std::max(n - 1, 0), n, next, width, printed);
   if (shown == next) return "";
   return PatchInline(shown, next, width);
 }
@@ -243,12 +280,14 @@ std::string ScreenDiff(const Lines& shown, const Lines& next, int width, bool re
 
 std::string Renderer::Begin() const {
   std::string out = alt_screen_ ? "\x1b[?1049h\x1b[H\x1b[2J" : "";
-  return out + "\x1b[?25l\x1b[?2004h";
+  return out + std::string(kHideCursor) + "\x1b[?2004h";
 }
 
 std::string Renderer::Restore() const {
-  if (alt_screen_) return "\x1b[?2004l\x1b[?25h\x1b[?1049l";
-  return "\r\n\x1b[?2004l\x1b[?25h";
+  std::string out = "\x1b[?2004l";
+  out += kShowCursor;
+  if (alt_screen_) out += "\x1b[?1049l";
+  return out;
 }
 
 void Renderer::Resize(int width, int height) {
@@ -257,25 +296,74 @@ void Renderer::Resize(int width, int height) {
   height_ = height;
 }
 
+void Renderer::Locate(std::optional<int> row_before, std::optional<int> row_after) {
+  if (alt_screen_) return;
+  moved_ = LocateRegion(shown_, shown_width_, Rest(), width_, height_, row_before, row_after);
+}
+
 void Renderer::Print(std::string_view text) {
   if (!alt_screen_) printed_.emplace_back(text);
 }
 
+Spot Renderer::Rest() const {
+  return cursor_ ? *cursor_ : Spot{std::max(static_cast<int>(shown_.size()) - 1, 0), 0};
+}
+
 std::string Renderer::Render(std::string_view view) {
   Lines next = FrameLines(view, width_, height_, !alt_screen_);
-  std::string out = alt_screen_ ? ScreenDiff(shown_, next, width_, repaint_)
-                                : InlineDiff(shown_, shown_width_, next, width_, printed_, repaint_);
+  std::optional<Spot> spot = TakeCursor(next);
+  std::string body;
+  if (alt_screen_) {
+    body = ScreenDiff(shown_, next, width_, repaint_);
+  } else {
+    if (!moved_ && shown_width_ != width_ && !shown_.empty()) Locate(std::nullopt, std::nullopt);
+    body = InlineDiff(shown_, next, width_, printed_, repaint_, moved_);
+  }
+  std::string out;
+  if (!body.empty() || spot != cursor_) {
+    out = kSyncOn;
+    if (cursor_) out += kHideCursor;
+    if (!alt_screen_ && !moved_) {
+      // From where the cursor rests to the last line, where the diff starts.
+      Spot rest = Rest();
+      if (rest.col > 0) out += "\r";
+      CursorDown(out, static_cast<int>(shown_.size()) - 1 - rest.row);
+    }
+    out += body;
+    if (spot) {
+      if (alt_screen_) {
+        out += fmt::format("\x1b[{};{}H", spot->row + 1, spot->col + 1);
+      } else {
+        CursorUp(out, static_cast<int>(next.size()) - 1 - spot->row);
+        if (spot->col > 0) out += fmt::format("\x1b[{}C", spot->col);
+      }
+      out += kShowCursor;
+    }
+    out += kSyncOff;
+  }
   shown_ = std::move(next);
   shown_width_ = width_;
+  cursor_ = spot;
   printed_.clear();
   repaint_ = false;
+  moved_.reset();
   return out;
 }
 
-std::string Renderer::Finish() const {
-  // Restore() starts with a line break; with no region the cursor already
-  // stands on the free row, so step up first and land on it again.
-  return !alt_screen_ && shown_.empty() ? "\x1b[A" : "";
+std::string Renderer::Clear() const {
+  if (alt_screen_ || shown_.empty()) return "";
+  std::string out = "\r";
+  CursorUp(out, Rest().row);
+  EraseFrom(out, 0, static_cast<int>(shown_.size()));
+  return out;
+}
+
+std::string Renderer::Finish() {
+  std::string out = Clear();
+  if (!out.empty()) out = std::string(kSyncOn) + (cursor_ ? std::string(kHideCursor) : "") + out + std::string(kSyncOff);
+  shown_.clear();
+  cursor_.reset();
+  return out;
 }
 
 }  // namespace dovrel::runtime

@@ -1,19 +1,23 @@
 // Turns successive views into terminal output. Two layouts:
 //
 // Inline: the live region occupies the last lines of the normal buffer,
-// starting where the cursor stood when the program began. Between frames the
-// cursor rests at column 0 of the region's last line (of its first line when
-// the region is empty). Text printed above is written where the region
-// starts and scrolls into the scroll-back; the region is redrawn below it.
+// starting where the cursor stood when the program began. Text printed above
+// is written where the region starts and scrolls into the scroll-back; the
+// region is redrawn below it. Between frames the terminal's cursor rests
+// where the view placed `kCursorMark` (shown, so the terminal blinks it), or,
+// hidden, at column 0 of the region's last line.
 //
 // Alternate screen: the view is painted from the top-left corner with
 // absolute cursor moves.
 //
 // Every line is clipped to the terminal width, so a line is one screen row
 // and the region's height is known. Only lines that changed are rewritten;
-// a width change repaints everything. The diff functions are pure.
+// an unchanged view writes nothing at all. Each frame is wrapped in
+// synchronized output (DEC mode 2026), so terminals that know it never show
+// half a frame. The diff functions are pure.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +26,13 @@ namespace dovrel::runtime {
 
 using Lines = std::vector<std::string>;
 
+/// A cell of the live region: a line of the view and a column in cells.
+struct Spot {
+  int row = 0;
+  int col = 0;
+  friend bool operator==(const Spot&, const Spot&) = default;
+};
+
 /// Splits a view into screen lines: "\r" before "\n" is dropped, a final
 /// line break ends the last line (it does not add an empty one), tabs become
 /// spaces up to the next multiple of 8 columns, every line is clipped to
@@ -29,13 +40,37 @@ using Lines = std::vector<std::string>;
 /// (0 = no limit): the last ones when `keep_bottom`, else the first.
 Lines FrameLines(std::string_view view, int width, int height, bool keep_bottom);
 
-/// Output that turns the inline region `shown` (drawn at width `shown_width`)
-/// into `next` at `width`, after writing `printed` above it. A different
-/// width or any printed text repaints the whole region; `repaint` forces that.
-/// After a narrowing the terminal may have re-flowed the old lines; the
-/// region's top is found assuming it did (as most terminals do).
-std::string InlineDiff(const Lines& shown, int shown_width, const Lines& next, int width,
-                       const Lines& printed, bool repaint = false);
+/// Removes every cursor mark from `lines`; the first one's place, if any.
+std::optional<Spot> TakeCursor(Lines& lines);
+
+/// Where the inline region stands around the cursor after a resize.
+struct Placement {
+  /// Screen rows between the region's first row and the cursor's row.
+  int rows_above = 0;
+  /// Screen rows the region occupies.
+  int rows = 0;
+  friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+/// Finds the region `shown` (drawn at `old_width`, the cursor resting at
+/// `rest`) after the terminal became `new_width` x `new_height`. Terminals
+/// differ: some re-flow every line wider than the new width onto several
+/// rows (tmux, most modern ones), others cut it (xterm). Where the two would
+/// place the region differently, the cursor's screen row reported just
+/// before and just after the resize (1-based) tells them apart: a terminal
+/// that does not re-flow keeps the cursor's row unless the screen got too
+/// short for it. Without both reports nothing is assumed to have re-flowed,
+/// so no line above the region can be taken for part of it.
+Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_width, int new_height,
+                       std::optional<int> row_before, std::optional<int> row_after);
+
+/// Output that turns the inline region `shown` into `next` at `width` after
+/// writing `printed` above it, the cursor standing at column 0 of the
+/// region's last line before and after. Any printed text or `repaint`
+/// redraws the whole region; so does `moved`, which says where the region
+/// stands around the cursor instead (after a resize).
+std::string InlineDiff(const Lines& shown, const Lines& next, int width, const Lines& printed,
+                       bool repaint = false, std::optional<Placement> moved = std::nullopt);
 
 /// Output that turns the alternate screen showing `shown` into `next`;
 /// `repaint` clears the screen and draws every line.
@@ -48,25 +83,37 @@ class Renderer {
   /// Sequences for the start of a program: alternate screen, hidden cursor,
   /// bracketed paste.
   std::string Begin() const;
-  /// Sequences undoing Begin; also what a signal handler writes. Inline, it
-  /// starts with a line break that moves below the live region.
+  /// Sequences undoing Begin. Inline, the cursor is left where it stands:
+  /// after Clear() that is the first row of the region just erased.
   std::string Restore() const;
 
   void Resize(int width, int height);
+  /// After a resize: the cursor's screen rows reported just before and just
+  /// after it (1-based; empty when unknown), used to find the region.
+  void Locate(std::optional<int> row_before, std::optional<int> row_after);
   /// Queues text to print above the live region (dropped on the alternate screen).
   void Print(std::string_view text);
   /// The output bringing the terminal to `view`; empty when nothing changed.
   std::string Render(std::string_view view);
   /// Forgets what is on screen: the next Render redraws every line.
   void Invalidate() { repaint_ = true; }
-  /// Output to write before Restore() when the program ends normally.
-  std::string Finish() const;
+  /// Output erasing the inline region from where the cursor rests, leaving
+  /// the cursor at column 0 of the region's first row; empty when there is
+  /// no region. What a signal handler writes before Restore().
+  std::string Clear() const;
+  /// Clear() as the last frame of an inline run: the region is gone after it.
+  std::string Finish();
 
   int width() const { return width_; }
   int height() const { return height_; }
   const Lines& shown() const { return shown_; }
+  /// Where the terminal's cursor is shown, if it is.
+  std::optional<Spot> cursor() const { return cursor_; }
 
  private:
+  Spot Rest() const;
+  std::string RenderInline(Lines next);
+
   bool alt_screen_;
   int width_ = 0;
   int height_ = 0;
@@ -74,6 +121,8 @@ class Renderer {
   Lines shown_;
   Lines printed_;
   bool repaint_ = true;
+  std::optional<Spot> cursor_;
+  std::optional<Placement> moved_;
 };
 
 }  // namespace dovrel::runtime

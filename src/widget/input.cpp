@@ -3,15 +3,10 @@
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <ranges>
 
 namespace dovrel::widget {
 namespace {
-
-// Blink messages carry the id of the input that scheduled them, so two
-// inputs on one screen never advance each other's cursor.
-std::atomic<int> next_id{1};
 
 bool Bound(const std::vector<std::string>& keys, const std::string& key) {
   return std::ranges::find(keys, key) != keys.end();
@@ -59,27 +54,19 @@ StateStyles DefaultBlurredStyle() {
   };
 }
 
-Input::Input() : id_(next_id.fetch_add(1)) {}
-
 // --- Messages --------------------------------------------------------------
 
-runtime::Cmd Input::Update(const runtime::Msg& msg) {
-  if (const auto* blink = std::any_cast<BlinkMsg>(&msg)) {
-    if (!focused_ || blink->id != id_ || blink->tag != tag_) return {};
-    cursor_shown_ = !cursor_shown_;
-    return Blink();
-  }
-  if (!focused_) return {};
+void Input::Update(const runtime::Msg& msg) {
+  if (!focused_) return;
   if (const auto* key = std::any_cast<runtime::KeyMsg>(&msg)) {
-    if (!HandleKey(*key)) return {};
+    if (!HandleKey(*key)) return;
   } else if (const auto* paste = std::any_cast<runtime::PasteMsg>(&msg)) {
     goal_column_.reset();
     insert(paste->text);
   } else {
-    return {};
+    return;
   }
   follow();
-  return RestartBlink();
 }
 
 bool Input::HandleKey(const runtime::KeyMsg& key) {
@@ -142,26 +129,9 @@ bool Input::HandleKey(const runtime::KeyMsg& key) {
   return true;
 }
 
-runtime::Cmd Input::Focus() {
-  focused_ = true;
-  return RestartBlink();
-}
+void Input::Focus() { focused_ = true; }
 
 void Input::Blur() { focused_ = false; }
-
-runtime::Cmd Input::Blink() const {
-  const BlinkMsg msg{id_, tag_};
-  return runtime::Tick(kBlinkInterval,
-                       [msg](std::chrono::steady_clock::time_point) { return runtime::Msg(msg); });
-}
-
-// Shows the cursor and starts a fresh blink chain; ticks of the old chain
-// carry the old tag and die out, so typing never makes the cursor flicker.
-runtime::Cmd Input::RestartBlink() {
-  cursor_shown_ = true;
-  ++tag_;
-  return Blink();
-}
 
 // --- Value and cursor ------------------------------------------------------
 

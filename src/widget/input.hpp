@@ -1,12 +1,13 @@
 // A multi-line text input for the terminal runtime: a prompt on every row,
 // a placeholder while empty, an optional character limit, soft wrapping to
 // its width, a fixed number of visible rows that scroll with the cursor, a
-// rebindable key map, and a blinking reverse-video cursor while focused.
-// It is a plain value: screens keep it by value, hand it their messages
-// through `Update`, and draw it with `View`.
+// rebindable key map, and, while focused, the terminal's own cursor at the
+// insertion point (placed with `runtime::kCursorMark`; the terminal blinks
+// it, so an idle input costs no output). It is a plain value: screens keep
+// it by value, hand it their messages through `Update`, and draw it with
+// `View`.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -31,18 +32,8 @@ struct StateStyles {
 StateStyles DefaultFocusedStyle();
 StateStyles DefaultBlurredStyle();
 
-/// The cursor blink timer's message. Only the input that scheduled it (same
-/// `id`) and only its latest blink chain (same `tag`) reacts to it.
-struct BlinkMsg {
-  int id = 0;
-  int tag = 0;
-};
-
-inline constexpr std::chrono::milliseconds kBlinkInterval{500};
-
 class Input {
  public:
-  Input();
 
   // --- Configuration, read at every update and view -----------------------
   std::string Prompt = "> ";
@@ -55,21 +46,18 @@ class Input {
   StateStyles FocusedStyle = DefaultFocusedStyle();
   StateStyles BlurredStyle = DefaultBlurredStyle();
 
-  /// Handles keys and pastes (only while focused) and the blink timer.
-  /// Returns the next blink command when the cursor should restart blinking.
-  runtime::Cmd Update(const runtime::Msg& msg);
+  /// Handles keys and pastes (only while focused).
+  void Update(const runtime::Msg& msg);
 
-  /// Exactly `Height()` rows joined by "\n", each `Width()` cells wide.
+  /// Exactly `Height()` rows joined by "\n", each `Width()` cells wide;
+  /// while focused, the cursor mark stands before the cursor's cell.
   std::string View() const;
 
-  /// Takes the focus and shows the cursor; returns the blink command that
-  /// keeps it blinking (the previous blink chain is retired).
-  runtime::Cmd Focus();
-  /// Drops the focus: keys are ignored and no cursor is drawn.
+  /// Takes the focus: keys are handled and the cursor is shown.
+  void Focus();
+  /// Drops the focus: keys are ignored and no cursor is shown.
   void Blur();
   bool Focused() const { return focused_; }
-  /// The blink command of the current chain (a screen's start-up command).
-  runtime::Cmd Blink() const;
 
   const std::string& Value() const { return value_; }
   /// Replaces the value (cleaned and cut to the limit); the cursor goes to its end.
@@ -117,7 +105,6 @@ class Input {
   int TextWidth() const;
   int ScrollStart(const Layout& layout, int cursor_row) const;
   void follow();
-  runtime::Cmd RestartBlink();
 
   std::string RenderRow(const LaidLine& line, const Row& row, bool cursor_line,
                         std::optional<std::size_t> cursor_cell) const;
@@ -130,9 +117,6 @@ class Input {
   int width_ = 40;
   int height_ = 1;
   bool focused_ = false;
-  bool cursor_shown_ = true;
-  int id_ = 0;
-  int tag_ = 0;
 };
 
 }  // namespace dovrel::widget

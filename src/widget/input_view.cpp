@@ -10,9 +10,6 @@
 namespace dovrel::widget {
 namespace {
 
-constexpr std::string_view kReverseOn = "\x1b[7m";
-constexpr std::string_view kReverseOff = "\x1b[27m";
-
 constexpr std::string_view kTab = "    ";
 static_assert(kTab.size() == kTabWidth);
 
@@ -36,18 +33,16 @@ class RowWriter {
  public:
   RowWriter(const style::Style& text, int cells) : text_(text), room_(cells) {}
 
-  /// Adds a glyph of `width` cells if it fits; false once the row is full.
+  /// Adds a glyph of `width` cells if it fits, the cursor mark before it
+  /// when the cursor is on it; false once the row is full.
   bool Add(std::string_view glyph, int width, bool cursor) {
     if (width > room_) return false;
     room_ -= width;
-    if (!cursor) {
-      run_ += glyph;
-      return true;
+    if (cursor) {
+      flush();
+      out_ += runtime::kCursorMark;
     }
-    flush();
-    out_ += kReverseOn;
-    out_ += text_.Render(glyph);
-    out_ += kReverseOff;
+    run_ += glyph;
     return true;
   }
 
@@ -75,7 +70,7 @@ std::string Input::View() const {
   const StateStyles& st = focused_ ? FocusedStyle : BlurredStyle;
   const std::string prompt = Prompt.empty() ? std::string() : st.Prompt.Render(Prompt);
   const int area = TextWidth() + 1;
-  const bool show_cursor = focused_ && cursor_shown_;
+  const bool show_cursor = focused_;
 
   std::vector<std::string> rows;
   if (value_.empty() && !Placeholder.empty()) {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Drives dovrel-tuidemo in a private tmux server: typing (wide characters
-# too), printing above the live region, resizing, quitting with ctrl+c, the
-# alternate screen, and SIGTERM/SIGHUP. Each run happens inside a small
+# too) with the terminal's cursor in the box, printing above the live region,
+# resizing (tmux re-flows lines), quitting with ctrl+c (the live region
+# erased), the alternate screen, SIGTERM/SIGHUP, and crashes (SIGSEGV,
+# abort, std::terminate). Each run happens inside a small
 # wrapper that compares `stty -g` before and after and prints the exit
 # status; the cursor must be visible again afterwards.
 . "$(dirname "$0")/lib/service.sh"
@@ -50,9 +52,28 @@ header=$(grep -n -- 'tuidemo · size' <<<"$all" | cut -d: -f1)
 
 tm send-keys -t inline -l "世界👍 é"
 wait_for "❯ 世界👍 é"
+# The terminal's own cursor stands right after the text, in the box.
+cursor_after() { # text: the cursor is on the row holding it, right behind it
+  local row col line
+  row=$(tm display -p -t "$target" '#{cursor_y}')
+  col=$(tm display -p -t "$target" '#{cursor_x}')
+  line=$(visible | sed -n "$((row + 1))p")
+  [ "$(tm display -p -t "$target" '#{cursor_flag}')" = 1 ] || return 1
+  [[ "$line" == *"$1"* ]] || return 1
+  local before=${line%%"$1"*}$1
+  # Display width of what stands before the cursor.
+  [ "$(printf '%s' "$before" | python3 -c 'import sys,unicodedata as u; print(sum(2 if u.east_asian_width(c) in "WF" else 0 if u.combining(c) else 1 for c in sys.stdin.read()))')" = "$col" ]
+}
+poll 10 "the cursor is not right after the typed text" cursor_after "❯ 世界👍 é"
 
+before=$(everything | grep -F -- "> line")
 tm resize-window -t inline -x 60 -y 20
 wait_for "size 60x20"
+# The re-flowed region is erased exactly: the printed lines are all there
+# once, no debris of the 80-column box stays behind.
+[ "$(everything | grep -F -- "> line")" = "$before" ] || die "printed lines changed on narrowing"
+expect_count "$(everything)" "╭" 1
+expect_count "$(everything)" "tuidemo · size" 1
 screen=$(visible)
 expect_count "$screen" "╭" 1
 expect_count "$screen" "tuidemo · size" 1
@@ -67,7 +88,10 @@ expect_count "$screen" "❯ 世界👍 é" 1
 
 tm send-keys -t inline C-c
 check_restored 0
-expect_count "$(visible)" "tuidemo · size 100x30" 1  # the last view stays
+all=$(everything)
+expect_count "$all" "tuidemo · size" 0  # the live region is erased on exit
+expect_count "$all" "╭" 0
+expect_count "$all" "> line 30" 1
 
 # --- alternate screen: full screen while running, gone afterwards -------------
 start alt --alt
@@ -92,6 +116,18 @@ for sig in TERM:143 HUP:129; do
   [ -n "$child" ] || die "demo process not found"
   kill -s "$name" "$child"
   check_restored "${sig##*:}"
+done
+
+# --- crashes: the terminal is restored before the process dies -------------------
+for crash in segv:139 abort:134 terminate:134; do
+  name=${crash%%:*}
+  start "crash$name" "--crash=$name"
+  wait_for "size 80x24"
+  tm send-keys -t "crash$name" -l "typed"
+  wait_for "❯ typed"
+  tm send-keys -t "crash$name" C-x
+  check_restored "${crash##*:}"
+  expect_count "$(everything)" "tuidemo · size" 0
 done
 
 echo "runtime_tmux: 1 passed, 0 failed"

@@ -1,6 +1,7 @@
 // A scripted terminal for runtime tests: input chunks queued by the test are
-// returned one per Read, output lands in a VtScreen, and raw-mode switches
-// are recorded. Thread-safe: the program runs on another thread.
+// returned one per Read, output lands in a VtScreen (whose answers to cursor
+// position queries come back as input, unless switched off), and raw-mode
+// switches and the restore sequence are recorded. Thread-safe: the program runs on another thread.
 #pragma once
 
 #include <condition_variable>
@@ -23,6 +24,10 @@ class FakeTerminal final : public platform::Terminal {
     restore_ = std::move(restore_sequence);
     return {};
   }
+  void SetRestoreSequence(std::string restore_sequence) override {
+    std::lock_guard lock(mu_);
+    restore_ = std::move(restore_sequence);
+  }
   void Restore() override {
     std::lock_guard lock(mu_);
     if (!raw_) return;
@@ -37,6 +42,12 @@ class FakeTerminal final : public platform::Terminal {
     std::lock_guard lock(mu_);
     screen_.Write(bytes);
     ++writes_;
+    bytes_ += bytes.size();
+    std::string replies = screen_.TakeReplies();
+    if (answers_ && !replies.empty()) {
+      input_.push_back(std::move(replies));
+      cv_.notify_all();
+    }
     return {};
   }
   Result<platform::TerminalInput> Read(std::optional<std::chrono::milliseconds> timeout) override {
@@ -98,6 +109,19 @@ class FakeTerminal final : public platform::Terminal {
     std::lock_guard lock(mu_);
     return writes_;
   }
+  size_t bytes() {
+    std::lock_guard lock(mu_);
+    return bytes_;
+  }
+  std::string restore_sequence() {
+    std::lock_guard lock(mu_);
+    return restore_;
+  }
+  /// Whether cursor position queries are answered (a terminal that does not).
+  void Answers(bool on) {
+    std::lock_guard lock(mu_);
+    answers_ = on;
+  }
 
  private:
   std::mutex mu_;
@@ -109,6 +133,8 @@ class FakeTerminal final : public platform::Terminal {
   bool raw_ = false, resized_ = false, woken_ = false, closed_ = false;
   int raw_entries_ = 0;
   int writes_ = 0;
+  size_t bytes_ = 0;
+  bool answers_ = true;
 };
 
 }  // namespace dovrel::runtime::testing

@@ -69,6 +69,9 @@ class ProgramTest : public ::testing::Test {
     }
     return run_.get();
   }
+  Rows History() {
+    return term_.WithScreen([](VtScreen& s) { return s.History(); });
+  }
   bool Shows(const std::string& text) {
     return Eventually([&] {
       return term_.WithScreen([&](VtScreen& s) {
@@ -122,7 +125,7 @@ TEST_F(ProgramTest, InitThenSizeThenKeysUntilQuit) {
   EXPECT_EQ(log, (Rows{"size 40x10", "key a", "key ctrl+up", "key q"}));
   EXPECT_EQ(model_.log.size(), 5u);
   ExpectRestored();
-  EXPECT_TRUE(Shows("key q")) << "the last view stays on screen";
+  EXPECT_EQ(History(), Rows{}) << "the live region is erased at the end";
 }
 
 TEST_F(ProgramTest, PrintedTextGoesAboveTheLiveRegion) {
@@ -135,8 +138,7 @@ TEST_F(ProgramTest, PrintedTextGoesAboveTheLiveRegion) {
   ASSERT_TRUE(Shows("live 2 (2)"));
   term_.Type("q");
   ASSERT_TRUE(Finish().has_value());
-  auto history = term_.WithScreen([](VtScreen& s) { return s.History(); });
-  EXPECT_EQ(history, (Rows{"printed", "twice", "bye", "live 1", "live 2 (3)"}));
+  EXPECT_EQ(History(), (Rows{"printed", "twice", "bye"})) << "only what was printed stays";
 }
 
 TEST_F(ProgramTest, BatchRunsCommandsAtTheSameTime) {
@@ -209,13 +211,70 @@ TEST_F(ProgramTest, CancelledContextEndsTheProgram) {
 
 TEST_F(ProgramTest, ExceptionInUpdateRestoresAndReports) {
   model_.on_key["x"] = []() -> Cmd { throw std::runtime_error("boom"); };
+  model_.view = [](const Rows& log) { return "live\n> " + std::string(kCursorMark) + std::to_string(log.size()); };
   Start();
-  ASSERT_TRUE(Shows("size"));
+  ASSERT_TRUE(Shows("> 1"));
   term_.Type("x");
   auto r = Finish();
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().Message(), "screen model failed: boom");
   ExpectRestored();
+  EXPECT_EQ(History(), Rows{}) << "the restore sequence erased the region";
+}
+
+// The terminal's own cursor blinks in the input; nothing else moves.
+TEST_F(ProgramTest, AnIdleScreenWritesNothing) {
+  model_.on_key["q"] = [] { return Quit(); };
+  model_.view = [](const Rows& log) {
+    return "status " + std::to_string(log.size()) + "\n> " + std::string(kCursorMark) + "\nfooter";
+  };
+  Start();
+  ASSERT_TRUE(Shows("status 1"));
+  ASSERT_TRUE(Eventually([&] { return term_.WithScreen([](VtScreen& s) { return s.cursor_visible(); }); }));
+  const size_t bytes = term_.bytes();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(term_.bytes(), bytes);
+  term_.WithScreen([](VtScreen& s) {
+    EXPECT_EQ(s.row(), 1);
+    EXPECT_EQ(s.col(), 2);
+    return 0;
+  });
+  term_.Type("q");
+  ASSERT_TRUE(Finish().has_value());
+}
+
+// Narrowing a terminal that cuts lines (the fake one) must neither erase the
+// printed lines above the region nor leave copies of the region behind, with
+// the cursor rows reported and without.
+TEST_F(ProgramTest, ResizeRedrawsExactlyTheRegionsRows) {
+  for (bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "terminal answers" : "terminal does not answer");
+    FakeTerminal term(40, 10);
+    term.Answers(answers);
+    Recorder model;
+    int width = 40;
+    model.on_key["q"] = [] { return Quit(); };
+    model.on_key["p"] = [] { return Println("printed line"); };
+    model.view = [&width](const Rows& log) {
+      std::string border(static_cast<size_t>(width - 2), '-');
+      return border + "\n| " + std::string(kCursorMark) + "typed " + std::to_string(log.size()) + "\n" + border;
+    };
+    model.on_resize = [&width](int w) { width = w; };
+    CancelScope scope(Context::Background());
+    auto run = std::async(std::launch::async, [&] { return runtime::Run(scope.context(), model, term); });
+    auto history = [&] { return term.WithScreen([](VtScreen& s) { return s.History(); }); };
+    auto shows = [&](const Rows& want) { return Eventually([&] { return history() == want; }); };
+    term.Type("p");
+    ASSERT_TRUE(shows({"printed line", std::string(38, '-'), "| typed 2", std::string(38, '-')}));
+    term.ResizeTo(15, 10);
+    EXPECT_TRUE(shows({"printed line", std::string(13, '-'), "| typed 3", std::string(13, '-')})) << ::testing::PrintToString(history());
+    term.ResizeTo(30, 10);
+    EXPECT_TRUE(shows({"printed line", std::string(28, '-'), "| typed 4", std::string(28, '-')})) << ::testing::PrintToString(history());
+    term.Type("q");
+    ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(run.get().has_value());
+    EXPECT_EQ(history(), Rows{"printed line"});
+  }
 }
 
 TEST_F(ProgramTest, ExceptionInCommandRestoresAndReports) {
@@ -289,7 +348,6 @@ TEST_F(ProgramTest, FramesAreCappedByFps) {
   auto elapsed = std::chrono::steady_clock::now() - start;
   int allowed = 2 + static_cast<int>(elapsed / 250ms) + 1;  // begin + frames + final
   EXPECT_LE(term_.writes(), allowed);
-  EXPECT_TRUE(Shows("steps 30")) << "the final view is drawn";
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class Recorder : public Model {
   std::map<std::string, std::function<Cmd()>> on_key;
   std::map<std::string, std::function<Cmd()>> on_note;
   std::function<std::string(const std::vector<std::string>&)> view;
+  std::function<void(int width)> on_resize;
   std::vector<std::string> log;
 
   Cmd Init() override { return init ? init() : nullptr; }
@@ -37,6 +38,7 @@ class Recorder : public Model {
     if (auto* n = std::any_cast<Note>(&msg)) return Answer(on_note, "note ", n->text);
     if (auto* s = std::any_cast<WindowSizeMsg>(&msg)) {
       log.push_back("size " + std::to_string(s->width) + "x" + std::to_string(s->height));
+      if (on_resize) on_resize(s->width);
     } else if (auto* p = std::any_cast<PasteMsg>(&msg)) {
       log.push_back("paste " + p->text);
     }

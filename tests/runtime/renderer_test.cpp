@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/program.hpp"
 #include "runtime/vt_screen.hpp"
 
 namespace dovrel::runtime {
@@ -177,21 +178,35 @@ TEST_F(InlineTest, WidthChangeRepaintsEveryLine) {
   EXPECT_EQ(screen_.History(), (Rows{"$ history", "$ history", "0123456789abcdefghij", "second"}));
 }
 
-TEST(InlineDiffTest, NarrowingAssumesReflowedLines) {
-  // 25 cells at width 30 re-flow into 3 rows at width 10: the region's top
-  // is 3 rows above its last line, not 1.
-  // Then "c" is drawn and the old rows below it are erased.
-  EXPECT_EQ(InlineDiff({std::string(25, 'a'), "b"}, 30, {"c"}, 10, {}),
-            "\x1b[3A\r\x1b[Kc\r\n\x1b[J\x1b[A\r");
-  // Widening re-flows nothing.
-  EXPECT_EQ(InlineDiff({std::string(25, 'a'), "b"}, 30, {"c"}, 40, {}),
-            "\x1b[A\r\x1b[Kc\r\n\x1b[J\x1b[A\r");
+TEST(LocateRegionTest, ReflowIsToldApartByTheCursorsRow) {
+  // Two lines of 25 cells at width 30, the cursor on the second at column 12.
+  const Lines shown = {std::string(25, 'a'), std::string(25, 'b')};
+  const Spot rest{1, 12};
+  struct Case {
+    const char* name;
+    int new_width, new_height;
+    std::optional<int> before, after;
+    Placement want;
+  };
+  const Case cases[] = {
+      {"widening moves nothing", 40, 24, 10, 7, {1, 2}},
+      {"narrowing, row kept: lines were cut", 10, 24, 10, 10, {1, 2}},
+      {"narrowing, row moved: lines re-flowed", 10, 24, 10, 12, {3 + 1, 6}},
+      {"screen shortened under a cut terminal's cursor", 10, 8, 10, 8, {1, 2}},
+      {"no reports: nothing assumed re-flowed", 10, 24, std::nullopt, std::nullopt, {1, 2}},
+      {"lines that still fit: either way the same", 26, 24, std::nullopt, 5, {1, 2}},
+      {"region's top gone into the scroll-back", 10, 24, 10, 3, {2, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LocateRegion(shown, 30, rest, c.new_width, c.new_height, c.before, c.after), c.want);
+  }
 }
 
 TEST(InlineDiffTest, RowsAreErasedBeforeWritingAndStylesReset) {
   // Erasing before the text keeps tmux from re-flowing old content later;
   // the reset keeps the style from colouring the next erase.
-  EXPECT_EQ(InlineDiff({"x", "long old text"}, 20, {"\x1b[31mred", "y"}, 20, {}),
+  EXPECT_EQ(InlineDiff({"x", "long old text"}, {"\x1b[31mred", "y"}, 20, {}),
             "\x1b[A\x1b[K\x1b[31mred\x1b[0m\r\n\x1b[Ky\r");
 }
 
@@ -211,23 +226,118 @@ TEST(RendererTest, BeginAndRestoreSwitchModes) {
   }
 }
 
-TEST(RendererTest, InlineFinishLeavesCursorBelowTheRegion) {
-  struct Case {
-    const char* view;
-    int want_row;
-  };
-  for (Case c : {Case{"a\nb", 3}, Case{"", 1}}) {
-    SCOPED_TRACE(c.view);
+TEST(InlineDiffTest, MovedRegionIsRedrawnFromItsFoundTop) {
+  // The cursor stands 3 rows below the region's top, which took 5 rows.
+  EXPECT_EQ(InlineDiff({"a", "b"}, {"c"}, 10, {}, false, Placement{3, 5}), "\r\x1b[3A\x1b[Kc\r\n\x1b[J\x1b[A\r");
+}
+
+TEST_F(InlineTest, TerminalCursorGoesWhereTheViewMarksIt) {
+  const std::string mark(kCursorMark);
+  std::string out = Frame("header\n> ab" + mark + "c\nstatus");
+  EXPECT_EQ(out.find(mark), std::string::npos) << "the mark never reaches the terminal";
+  EXPECT_EQ(screen_.History(), (Rows{"$ history 1", "$ history 2", "header", "> abc", "status"}));
+  EXPECT_EQ(screen_.row(), 3);
+  EXPECT_EQ(screen_.col(), 4);
+  EXPECT_TRUE(screen_.cursor_visible());
+  EXPECT_EQ(Frame("header\n> ab" + mark + "c\nstatus"), "") << "an idle screen writes nothing";
+
+  // Typing: the line changes and the cursor moves along.
+  Frame("header\n> abX" + mark + "c\nstatus");
+  EXPECT_EQ(screen_.History(), (Rows{"$ history 1", "$ history 2", "header", "> abXc", "status"}));
+  EXPECT_EQ(screen_.col(), 5);
+  // Only the cursor moves.
+  Frame("header\n> " + mark + "abXc\nstatus");
+  EXPECT_EQ(screen_.col(), 2);
+  // Printing above keeps the cursor in its place in the region.
+  renderer_.Print("printed");
+  Frame("header\n> " + mark + "abXc\nstatus");
+  EXPECT_EQ(screen_.History(), (Rows{"$ history 1", "$ history 2", "printed", "header", "> abXc", "status"}));
+  EXPECT_EQ(screen_.row(), 4);
+  EXPECT_EQ(screen_.col(), 2);
+  // A view without the mark hides the cursor.
+  Frame("busy\nstatus");
+  EXPECT_FALSE(screen_.cursor_visible());
+  EXPECT_EQ(screen_.History(), (Rows{"$ history 1", "$ history 2", "printed", "busy", "status"}));
+}
+
+TEST_F(InlineTest, EveryFrameIsOneSynchronizedUpdate) {
+  const std::string mark(kCursorMark);
+  renderer_.Print("above");
+  for (std::string view : {"a\n" + mark + "b", std::string("a\nb"), std::string("c"), std::string("")}) {
+    std::string out = Frame(view);
+    SCOPED_TRACE(view);
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(out.starts_with("\x1b[?2026h")) << out;
+    EXPECT_TRUE(out.ends_with("\x1b[?2026l")) << out;
+  }
+  Frame("x\ny");
+  std::string last = renderer_.Finish();
+  EXPECT_TRUE(last.starts_with("\x1b[?2026h") && last.ends_with("\x1b[?2026l")) << last;
+}
+
+TEST(RendererTest, InlineFinishErasesTheRegionAndKeepsWhatWasPrinted) {
+  const std::string mark(kCursorMark);
+  for (std::string view : {"a\n> " + mark + "b\nc", std::string("a\nb"), std::string("")}) {
+    SCOPED_TRACE(view);
     VtScreen screen(20, 6);
     screen.Write("$ run\r\n");
     Renderer r(false);
     r.Resize(20, 6);
     screen.Write(r.Begin());
-    screen.Write(r.Render(c.view));
+    screen.Write(r.Render(view));
+    r.Print("kept");
+    screen.Write(r.Render(view));
     screen.Write(r.Finish());
     screen.Write(r.Restore());
-    EXPECT_EQ(screen.row(), c.want_row);
+    EXPECT_EQ(screen.History(), (Rows{"$ run", "kept"}));
+    EXPECT_EQ(screen.row(), 2) << "the shell goes on right below";
     EXPECT_EQ(screen.col(), 0);
+    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_EQ(r.Finish(), "") << "nothing left to erase";
+  }
+}
+
+TEST(RendererTest, ClearIsWhatASignalWritesToEraseTheRegion) {
+  const std::string mark(kCursorMark);
+  VtScreen screen(20, 6);
+  screen.Write("$ run\r\n");
+  Renderer r(false);
+  r.Resize(20, 6);
+  screen.Write(r.Render("one\n> " + mark + "x\nthree"));
+  screen.Write(r.Clear() + r.Restore());
+  EXPECT_EQ(screen.History(), (Rows{"$ run"}));
+  EXPECT_EQ(screen.row(), 1);
+}
+
+// A terminal that cuts lines when it narrows (xterm): the earlier output
+// right above the region must survive a narrowing and a widening.
+TEST(RendererTest, ResizeInATerminalThatDoesNotReflowKeepsEarlierLines) {
+  const std::string mark(kCursorMark);
+  for (bool reported : {true, false}) {
+    SCOPED_TRACE(reported ? "cursor rows reported" : "no reports");
+    VtScreen screen(30, 8);
+    Renderer r(false);
+    r.Resize(30, 8);
+    for (int i = 0; i < 4; ++i) r.Print("answer line " + std::to_string(i));
+    auto view = [&](int w) {
+      return std::string(static_cast<size_t>(w - 2), '-') + "\n| > " + mark + "text\n" +
+             std::string(static_cast<size_t>(w - 2), '=');
+    };
+    screen.Write(r.Render(view(30)));
+    for (int w : {12, 30}) {
+      const int before = screen.row() + 1;
+      screen.Resize(w, 8);
+      r.Resize(w, 8);
+      if (reported) r.Locate(before, screen.row() + 1);
+      screen.Write(r.Render(view(w)));
+      Rows want = {"answer line " + std::string(w == 12 ? "" : "0"), "answer line 1", "answer line 2",
+                   "answer line 3", std::string(static_cast<size_t>(w - 2), '-'), "| > text",
+                   std::string(static_cast<size_t>(w - 2), '=')};
+      Rows got = screen.History();
+      ASSERT_EQ(got.size(), want.size()) << "width " << w;
+      for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(got[i].starts_with("answer line")) << got[i];
+      EXPECT_EQ(Rows(got.begin() + 4, got.end()), Rows(want.begin() + 4, want.end()));
+    }
   }
 }
 

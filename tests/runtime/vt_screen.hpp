@@ -1,13 +1,15 @@
 // A small terminal emulator for tests: enough of xterm's and tmux's
 // behaviour (cursor moves, erase, line feed with scrolling into a
 // scroll-back, the pending wrap at the right margin, tmux's scroll-on-clear,
-// alternate screen, private modes) to check what rendered output leaves on
-// screen and in the scroll-back.
+// alternate screen, private modes, cursor position reports) to check what
+// rendered output leaves on screen and in the scroll-back. Like xterm, it
+// cuts lines when it narrows instead of re-flowing them.
 #pragma once
 
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "style/style.hpp"
@@ -62,6 +64,9 @@ class VtScreen {
     col_ = std::min(col_, width - 1);
     wrap_ = false;
   }
+
+  /// Answers to cursor position queries ("\e[6n") since the last call.
+  std::string TakeReplies() { return std::exchange(replies_, {}); }
 
   int row() const { return row_; }
   int col() const { return col_; }
@@ -182,6 +187,9 @@ class VtScreen {
         col_ = std::clamp((n.size() > 1 ? std::max(n[1], 1) : 1) - 1, 0, width_ - 1);
         break;
       case 'K': EraseLine(row_, p0 == 2 ? 0 : col_); break;
+      case 'n':
+        if (p0 == 6) replies_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(col_ + 1) + "R";
+        break;
       case 'J':
         if (!alt_ && row_ == 0 && col_ == 0 && (p0 == 0 || p0 == 2)) ScrollOnClear();
         if (p0 == 2) {
@@ -223,6 +231,7 @@ class VtScreen {
   std::vector<Row> saved_;
   std::vector<std::string> scrollback_;
   std::string pending_;
+  std::string replies_;
   int row_ = 0, col_ = 0, saved_row_ = 0, saved_col_ = 0;
   bool wrap_ = false;
   bool cursor_visible_ = true;

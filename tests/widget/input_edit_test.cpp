@@ -143,9 +143,9 @@ TEST(InputEditTest, BlurredInputIgnoresKeysAndPastes) {
   in.Blur();
   EXPECT_FALSE(in.Focused());
   Press(in, {"c", "backspace", "home"});
-  EXPECT_FALSE(in.Update(runtime::Msg(runtime::PasteMsg{"xyz"})));
+  in.Update(runtime::Msg(runtime::PasteMsg{"xyz"}));
   EXPECT_EQ(Marked(in), "ab|");
-  (void)in.Focus();
+  in.Focus();
   Press(in, {"c"});
   EXPECT_EQ(Marked(in), "abc|");
 }
@@ -167,13 +167,13 @@ TEST(InputEditTest, LimitNeverSplitsACluster) {
   Input in = Make("ab|");
   in.CharLimit = 4;
   // The thumbs-up with skin tone is two code points: only one is left after "ab" + "c".
-  EXPECT_TRUE(in.Update(runtime::Msg(runtime::PasteMsg{"c\U0001F44D\U0001F3FDd"})));
+  in.Update(runtime::Msg(runtime::PasteMsg{"c\U0001F44D\U0001F3FDd"}));
   EXPECT_EQ(Marked(in), "abc|");
 }
 
 TEST(InputEditTest, PasteKeepsLinesAndDropsControls) {
   Input in = Make("[|]");
-  (void)in.Update(runtime::Msg(runtime::PasteMsg{"one\r\ntwo\rthree\x1b[1m\tx\a"}));
+  in.Update(runtime::Msg(runtime::PasteMsg{"one\r\ntwo\rthree\x1b[1m\tx\a"}));
   EXPECT_EQ(Marked(in), "[one\ntwo\nthree[1m\tx|]");
   EXPECT_EQ(in.LineCount(), 3);
 }

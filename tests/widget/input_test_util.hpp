@@ -27,7 +27,7 @@ inline runtime::KeyMsg Key(std::string name) {
 /// A focused input holding `marked` ("ab|c": value "abc", cursor after "b").
 inline Input Make(std::string_view marked, int width = 40) {
   Input in;
-  (void)in.Focus();
+  in.Focus();
   in.SetWidth(width);
   const std::size_t bar = marked.find('|');
   std::string value(marked);
@@ -45,7 +45,7 @@ inline std::string Marked(const Input& in) {
 }
 
 inline void Press(Input& in, const std::vector<std::string>& keys) {
-  for (const std::string& k : keys) (void)in.Update(runtime::Msg(Key(k)));
+  for (const std::string& k : keys) in.Update(runtime::Msg(Key(k)));
 }
 
 }  // namespace dovrel::widget::testing

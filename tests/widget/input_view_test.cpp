@@ -9,10 +9,8 @@ namespace {
 using testing::Make;
 using testing::Press;
 
-constexpr std::string_view kOn = "\x1b[7m";
-constexpr std::string_view kOff = "\x1b[27m";
-
-std::string Cur(std::string_view glyph) { return std::string(kOn) + std::string(glyph) + std::string(kOff); }
+// The cell the terminal's cursor goes to, marked for the runtime.
+std::string Cur(std::string_view glyph) { return std::string(runtime::kCursorMark) + std::string(glyph); }
 std::string Sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 std::vector<std::string> Lines(const std::string& view) {
@@ -43,7 +41,7 @@ TEST_F(InputViewTest, WrapsRowsAndPutsThePromptOnEach) {
                               }));
 }
 
-TEST_F(InputViewTest, DrawsTheCursorInReverseVideo) {
+TEST_F(InputViewTest, MarksTheCursorsCellForTheTerminal) {
   struct {
     std::string marked;
     std::string row;

@@ -95,9 +95,10 @@ std::string LineInput::View(int cells) const {
   }
   std::string out;
   for (size_t i = first; i < clusters_.size(); ++i) {
-    out += i == cursor_ ? "\x1b[7m" + clusters_[i] + "\x1b[27m" : clusters_[i];
+    if (i == cursor_) out += runtime::kCursorMark;
+    out += clusters_[i];
   }
-  if (cursor_ == clusters_.size()) out += "\x1b[7m \x1b[27m";
+  if (cursor_ == clusters_.size()) out += std::string(runtime::kCursorMark) + " ";
   return style::Truncate(out, cells);
 }
 

@@ -1,5 +1,5 @@
-// A one-line text input for the demo screen: grapheme-aware editing with a
-// visible cursor and horizontal scrolling. Deliberately small; the chat
+// A one-line text input for the demo screen: grapheme-aware editing with the
+// terminal's cursor and horizontal scrolling. Deliberately small; the chat
 // screen has its own multi-line widget.
 #pragma once
 
@@ -18,7 +18,7 @@ class LineInput {
   void Insert(std::string_view text);
   std::string Value() const;
   void Clear();
-  /// The text in `cells` columns with the cursor drawn in reverse video.
+  /// The text in `cells` columns, the terminal's cursor marked in it.
   std::string View(int cells) const;
 
  private:

@@ -2,8 +2,14 @@
 // to print it above the live region; the live region shows the window size
 // and how many lines were printed; ctrl+c quits. --alt runs it on the
 // alternate screen, --tick adds a 100 ms counter (timer commands).
+// --crash=segv|abort|terminate makes ctrl+x crash the program that way (a
+// null write, abort(), an exception escaping a thread), for the tests that
+// the terminal is restored all the same.
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -22,7 +28,7 @@ struct TickMsg {};
 
 class Demo final : public runtime::Model {
  public:
-  explicit Demo(bool tick) : tick_(tick) {}
+  Demo(bool tick, std::string crash) : tick_(tick), crash_(std::move(crash)) {}
 
   runtime::Cmd Init() override { return tick_ ? NextTick() : nullptr; }
 
@@ -53,6 +59,7 @@ class Demo final : public runtime::Model {
  private:
   runtime::Cmd OnKey(const runtime::KeyMsg& key) {
     if (key.key == "ctrl+c") return runtime::Quit();
+    if (key.key == "ctrl+x" && !crash_.empty()) Crash(crash_);
     if (key.key == "enter") {
       std::string text = input_.Value();
       if (text.empty()) return nullptr;
@@ -69,7 +76,19 @@ class Demo final : public runtime::Model {
     return runtime::Tick(100ms, [](auto) { return runtime::Msg(TickMsg{}); });
   }
 
+  static void Crash(std::string_view how) {
+    if (how == "segv") {
+      volatile int* nowhere = nullptr;
+      *nowhere = 1;
+    } else if (how == "abort") {
+      std::abort();
+    } else if (how == "terminate") {
+      std::thread([] { throw std::runtime_error("escaped"); }).join();
+    }
+  }
+
   bool tick_;
+  std::string crash_;
   LineInput input_;
   int width_ = 0;
   int height_ = 0;
@@ -84,20 +103,24 @@ int main(int argc, char** argv) {
   using namespace dovrel;
   runtime::Options options;
   bool tick = false;
+  std::string crash;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--alt") == 0) {
+    const std::string_view arg = argv[i];
+    if (arg == "--alt") {
       options.alt_screen = true;
-    } else if (std::strcmp(argv[i], "--tick") == 0) {
+    } else if (arg == "--tick") {
       tick = true;
+    } else if (arg == "--crash=segv" || arg == "--crash=abort" || arg == "--crash=terminate") {
+      crash = arg.substr(arg.find('=') + 1);
     } else {
-      std::fprintf(stderr, "usage: dovrel-tuidemo [--alt] [--tick]\n");
+      std::fprintf(stderr, "usage: dovrel-tuidemo [--alt] [--tick] [--crash=segv|abort|terminate]\n");
       return 2;
     }
   }
   style::SetProfile(style::Profile::Ansi256);
   CancelScope scope(Context::Background());
   platform::InterruptWatch interrupts(scope.Canceler());  // SIGINT from outside cancels
-  tuidemo::Demo demo(tick);
+  tuidemo::Demo demo(tick, crash);
   auto r = runtime::Run(scope.context(), demo, options);
   if (!r) {
     if (IsCanceled(r.error())) return 130;

@@ -15,21 +15,41 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <exception>
 #include <system_error>
 
 namespace dovrel::platform {
 namespace {
 
-// What the signal handlers need, set up before they are installed.
+struct RestoreBytes {
+  std::array<char, 256> bytes{};
+  size_t len = 0;
+};
+
+// What the signal handlers need, set up before they are installed. The
+// restore sequence changes with every frame: it is written into the buffer
+// not in use and then switched to, so a handler always reads a whole one.
 struct SignalState {
   volatile sig_atomic_t raw = 0;
   int in_fd = -1;
   int out_fd = -1;
   termios saved{};
-  std::array<char, 256> restore{};
-  size_t restore_len = 0;
+  std::array<RestoreBytes, 2> restore{};
+  std::atomic<int> active{0};
 };
 SignalState g_state;
+static_assert(std::atomic<int>::is_always_lock_free);
+
+bool SetRestoreBytes(std::string_view bytes) {
+  if (bytes.size() > RestoreBytes{}.bytes.size()) return false;
+  const int next = 1 - g_state.active.load();
+  RestoreBytes& b = g_state.restore[static_cast<size_t>(next)];
+  std::copy(bytes.begin(), bytes.end(), b.bytes.begin());
+  b.len = bytes.size();
+  g_state.active.store(next);
+  return true;
+}
 std::atomic<int> g_resized{0};
 // The wake-up pipe: created once and never closed, so a SIGWINCH handler
 // running on another thread never writes to a closed or reused descriptor.
@@ -40,7 +60,12 @@ bool OpenWakePipe() {
   return ok;
 }
 
-constexpr std::array kEndSignals = {SIGTERM, SIGHUP, SIGQUIT};
+// Signals whose default action ends the process: those sent to end it, and
+// the fatal ones of a crash (SIGABRT also for std::terminate and assertions).
+constexpr std::array kEndSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+// A crash from running out of stack still needs a stack for the handler.
+std::array<char, 64 * 1024> g_alt_stack;
 
 void WriteAll(int fd, const char* data, size_t len) {
   while (len > 0) {
@@ -62,12 +87,29 @@ void OnWindowChange(int) {
 
 // Put the terminal back, then die of the same signal so the parent sees the
 // conventional status (128 + signal number in a shell).
+// Async-signal-safe: a write and tcsetattr of what was prepared.
+void RestoreNow() {
+  if (g_state.raw == 0) return;
+  g_state.raw = 0;
+  const RestoreBytes& b = g_state.restore[static_cast<size_t>(g_state.active.load())];
+  WriteAll(g_state.out_fd, b.bytes.data(), b.len);
+  ::tcsetattr(g_state.in_fd, TCSANOW, &g_state.saved);
+}
+
+// std::terminate restores before the default handler prints what escaped,
+// so the message lands below the conversation instead of inside the live
+// region; the abort that follows finds the terminal restored.
+std::terminate_handler g_previous_terminate = nullptr;
+[[noreturn]] void OnTerminate() {
+  RestoreNow();
+  if (g_previous_terminate != nullptr) g_previous_terminate();
+  std::abort();
+}
+
+// The fatal signals of a fault are re-raised when the handler returns: the
+// faulting instruction runs again under the default action.
 void OnEndSignal(int sig) {
-  if (g_state.raw != 0) {
-    WriteAll(g_state.out_fd, g_state.restore.data(), g_state.restore_len);
-    ::tcsetattr(g_state.in_fd, TCSANOW, &g_state.saved);
-    g_state.raw = 0;
-  }
+  RestoreNow();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -89,7 +131,7 @@ class PosixTerminal final : public Terminal {
 
   Result<> EnterRaw(std::string restore_sequence) override {
     if (raw_) return {};
-    if (restore_sequence.size() > g_state.restore.size()) {
+    if (restore_sequence.size() > RestoreBytes{}.bytes.size()) {
       return Fail("enter raw mode: restore sequence too long");
     }
     termios saved{};
@@ -107,8 +149,7 @@ class PosixTerminal final : public Terminal {
     g_state.in_fd = in_fd_;
     g_state.out_fd = out_fd_;
     g_state.saved = saved;
-    std::copy(restore_sequence.begin(), restore_sequence.end(), g_state.restore.begin());
-    g_state.restore_len = restore_sequence.size();
+    SetRestoreBytes(restore_sequence);
     InstallHandlers();
     if (::tcsetattr(in_fd_, TCSANOW, &raw) != 0) {
       Error err = Errno("enter raw mode");
@@ -119,6 +160,11 @@ class PosixTerminal final : public Terminal {
     raw_ = true;
     restore_ = std::move(restore_sequence);
     return {};
+  }
+
+  void SetRestoreSequence(std::string restore_sequence) override {
+    if (!SetRestoreBytes(restore_sequence)) return;
+    restore_ = std::move(restore_sequence);
   }
 
   void Restore() override {
@@ -186,17 +232,24 @@ class PosixTerminal final : public Terminal {
     }
   }
 
+  // The alternate signal stack is this thread's (the one entering raw mode,
+  // which runs the screen): a stack overflow elsewhere dies unrestored.
   void InstallHandlers() {
+    stack_t alt{};
+    alt.ss_sp = g_alt_stack.data();
+    alt.ss_size = g_alt_stack.size();
+    has_old_stack_ = ::sigaltstack(&alt, &old_stack_) == 0;
     struct sigaction act {};
     sigemptyset(&act.sa_mask);
     act.sa_handler = OnWindowChange;
     act.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &act, &old_winch_);
     act.sa_handler = OnEndSignal;
-    act.sa_flags = 0;
+    act.sa_flags = SA_ONSTACK;
     for (size_t i = 0; i < kEndSignals.size(); ++i) {
       ::sigaction(kEndSignals[i], &act, &old_end_[i]);
     }
+    g_previous_terminate = std::set_terminate(OnTerminate);
   }
 
   void RemoveHandlers() {
@@ -204,6 +257,8 @@ class PosixTerminal final : public Terminal {
     for (size_t i = 0; i < kEndSignals.size(); ++i) {
       ::sigaction(kEndSignals[i], &old_end_[i], nullptr);
     }
+    if (has_old_stack_) ::sigaltstack(&old_stack_, nullptr);
+    std::set_terminate(g_previous_terminate);
   }
 
   int in_fd_;
@@ -211,6 +266,8 @@ class PosixTerminal final : public Terminal {
   bool raw_ = false;
   std::string restore_;
   struct sigaction old_winch_ {};
+  stack_t old_stack_{};
+  bool has_old_stack_ = false;
   std::array<struct sigaction, kEndSignals.size()> old_end_{};
 };
 

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,18 +43,60 @@ void WriteConsoleAll(HANDLE out, std::wstring_view text) {
   }
 }
 
+// Puts the console back if it is still raw; the caller holds g_close.mu.
+void RestoreLocked() {
+  if (!g_close.raw) return;
+  WriteConsoleAll(g_close.out, g_close.restore);
+  ::SetConsoleMode(g_close.in, g_close.in_mode);
+  ::SetConsoleMode(g_close.out, g_close.out_mode);
+  g_close.raw = false;
+}
+
 BOOL WINAPI OnConsoleClose(DWORD event) {
   if (event != CTRL_CLOSE_EVENT && event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
     return FALSE;
   }
   std::lock_guard lock(g_close.mu);
-  if (g_close.raw) {
-    WriteConsoleAll(g_close.out, g_close.restore);
-    ::SetConsoleMode(g_close.in, g_close.in_mode);
-    ::SetConsoleMode(g_close.out, g_close.out_mode);
-    g_close.raw = false;
-  }
+  RestoreLocked();
   return FALSE;  // let the default handler end the process
+}
+
+// The last line of defence of a crash: an unhandled exception (access
+// violation and the like), std::terminate or abort. The crashing thread may
+// hold the lock already; then the console stays as it is rather than the
+// process hanging.
+void RestoreOnCrash() {
+  if (!g_close.mu.try_lock()) return;
+  RestoreLocked();
+  g_close.mu.unlock();
+}
+
+LPTOP_LEVEL_EXCEPTION_FILTER g_previous_filter = nullptr;
+std::terminate_handler g_previous_terminate = nullptr;
+
+LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info) {
+  RestoreOnCrash();
+  return g_previous_filter != nullptr ? g_previous_filter(info) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+[[noreturn]] void OnTerminate() {
+  RestoreOnCrash();
+  if (g_previous_terminate != nullptr) g_previous_terminate();
+  std::abort();
+}
+
+void OnAbort(int) { RestoreOnCrash(); }  // abort goes on to end the process
+
+void InstallCrashHandlers() {
+  g_previous_filter = ::SetUnhandledExceptionFilter(OnUnhandledException);
+  g_previous_terminate = std::set_terminate(OnTerminate);
+  std::signal(SIGABRT, OnAbort);
+}
+
+void RemoveCrashHandlers() {
+  ::SetUnhandledExceptionFilter(g_previous_filter);
+  std::set_terminate(g_previous_terminate);
+  std::signal(SIGABRT, SIG_DFL);
 }
 
 // "<what>: <system message>".
@@ -105,14 +149,22 @@ class ConsoleTerminal final : public Terminal {
       g_close.restore = windows::Widen(restore_);
     }
     ::SetConsoleCtrlHandler(OnConsoleClose, TRUE);
+    InstallCrashHandlers();
     raw_ = true;
     return {};
+  }
+
+  void SetRestoreSequence(std::string restore_sequence) override {
+    std::lock_guard lock(g_close.mu);
+    restore_ = std::move(restore_sequence);
+    g_close.restore = windows::Widen(restore_);
   }
 
   void Restore() override {
     if (!raw_) return;
     raw_ = false;
     ::SetConsoleCtrlHandler(OnConsoleClose, FALSE);
+    RemoveCrashHandlers();
     std::lock_guard lock(g_close.mu);
     if (!g_close.raw) return;  // the close handler got there first
     g_close.raw = false;
