@@ -48,8 +48,14 @@ sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: all
-	scripts/demo
+# Quiet when nothing needs building: no "Entering directory" or "Built
+# target" lines, only what was compiled and any error. UPSTREAM=URL answers
+# with a real model (see the README).
+demo: configure
+	@{ cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory 2>&1; echo $$? >$(BUILD)/.demo-build; } | \
+	  grep -vE '^\[ *[0-9]+%\] Built target|^Consolidate compiler generated dependencies' || true
+	@exit $$(cat $(BUILD)/.demo-build)
+	@UPSTREAM="$(UPSTREAM)" UPSTREAM_MODEL="$(UPSTREAM_MODEL)" scripts/demo
 
 bench: all
 	scripts/bench

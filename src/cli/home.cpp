@@ -14,6 +14,7 @@
 #include "platform/terminal_info.hpp"
 #include "repl/repl.hpp"
 #include "style/style.hpp"
+#include "ui/background.hpp"
 #include "ui/intro/intro.hpp"
 #include "ui/welcome.hpp"
 
@@ -40,31 +41,57 @@ Result<std::optional<std::vector<intro::Result>>> RunBoot(const Context& ctx, bo
 }
 
 // Every line of `paragraph` padded on the right to `width` columns, after
-// `margin` columns of spaces.
-std::string PadLines(std::string_view paragraph, int width, int margin) {
+// `margin` columns of spaces, and cut to `limit` columns when one is given.
+std::string PadLines(std::string_view paragraph, int width, int margin, std::optional<int> limit = std::nullopt) {
   std::string out;
   size_t from = 0;
   while (true) {
     const size_t nl = paragraph.find('\n', from);
-    const std::string_view line = paragraph.substr(from, nl == std::string_view::npos ? nl : nl - from);
-    out.append(static_cast<size_t>(margin), ' ');
-    out += line;
-    out.append(static_cast<size_t>(std::max(0, width - style::StringWidth(line))), ' ');
+    const std::string_view text = paragraph.substr(from, nl == std::string_view::npos ? nl : nl - from);
+    std::string line(static_cast<size_t>(margin), ' ');
+    line += text;
+    line.append(static_cast<size_t>(std::max(0, width - style::StringWidth(text))), ' ');
+    out += limit ? style::Truncate(line, *limit) : line;
     if (nl == std::string_view::npos) return out;
     out += '\n';
     from = nl + 1;
   }
 }
 
+// A paragraph too wide for the terminal keeps its margin but is cut one
+// column short of the edge: a line that wrapped, or one that filled the
+// last column before its line break, would show as an extra line.
 std::string CenterParagraph(std::string_view paragraph, std::optional<int> width) {
   const int w = style::Width(paragraph);
-  if (!width || w >= *width) return PadLines(paragraph, w, 2);
+  if (!width) return PadLines(paragraph, w, 2);
+  if (w >= *width) return PadLines(paragraph, w, 2, std::max(*width - 1, 0));
   return style::PlaceHorizontal(*width - 1, style::Position::Center, PadLines(paragraph, w, 0));
+}
+
+// `text` cut to `cells` columns, the cut shown by "…".
+std::string CutTo(std::string_view text, int cells) {
+  if (style::StringWidth(text) <= cells) return std::string(text);
+  if (cells <= 0) return "";
+  return style::Truncate(text, cells - 1) + "…";
 }
 
 }  // namespace
 
+std::vector<intro::Result> FitBootValues(std::vector<intro::Result> results, const std::vector<intro::Step>& steps,
+                                         std::optional<int> width) {
+  if (!width) return results;
+  for (size_t i = 0; i < results.size() && i < steps.size(); ++i) {
+    const std::string_view label = steps[i].Label;
+    const int before = 6 + 1 + style::StringWidth(label) + intro::DotCount(label) + 1;  // tag, label, dots
+    results[i].Value = CutTo(results[i].Value, *width - 1 - before);
+  }
+  return results;
+}
+
 Result<> RunHome(const Context& ctx, bool NoIntro, const Env& e) {
+  // Asked before the intro takes the terminal over: its answer would
+  // otherwise arrive as keys.
+  if (IsInteractive()) ui::SetAnswerBackground(ui::DetectBackground(e.cfg.Background));
   std::shared_ptr<client::Client> c = NewClient(e);
   auto acct = std::make_shared<Account>();
   const std::vector<intro::Step> steps = BootSteps(c, acct, e);
@@ -76,7 +103,8 @@ Result<> RunHome(const Context& ctx, bool NoIntro, const Env& e) {
   // Every step has delivered its result, so `acct` is complete from here on.
   const bool online = !results.empty() && results.front().Status == intro::StatusOK;
 
-  fmt::print("\n{}\n\n{}\n", centered(intro::Static(tagline(), steps, results, e.styles)),
+  const std::vector<intro::Result> shown = FitBootValues(results, steps, platform::TerminalWidth());
+  fmt::print("\n{}\n\n{}\n", centered(intro::Static(tagline(), steps, shown, e.styles)),
              centered(ui::WelcomeCard(e.styles, SessionView(online, e, *acct))));
   std::fflush(stdout);
 

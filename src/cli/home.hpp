@@ -12,6 +12,7 @@
 #include "cli/env.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
+#include "ui/intro/boot.hpp"
 
 namespace dovrel::cli {
 
@@ -24,9 +25,15 @@ Result<> RunHome(const Context& ctx, bool NoIntro, const Env& e);
 /// first usable alias, else `wanted` unchanged.
 std::string PickModel(std::string_view wanted, const std::vector<api::Model>& catalogue);
 
+/// The boot values cut (ending in "…") so that every step line of the static
+/// summary fits within `width` − 1 columns; unchanged when the width is unknown.
+std::vector<intro::Result> FitBootValues(std::vector<intro::Result> results, const std::vector<intro::Step>& steps,
+                                         std::optional<int> width);
+
 /// `text` with each paragraph (split at blank lines) centred within the
 /// terminal's width − 1, or given a two-column margin when the width is
-/// unknown or the paragraph does not fit.
+/// unknown or the paragraph does not fit; then its lines are cut to the
+/// width − 1, so none wraps or fills the last column.
 std::string centered(std::string_view text);
 /// As above with the terminal width given (nullopt: not a terminal).
 std::string centered(std::string_view text, std::optional<int> width);

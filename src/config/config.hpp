@@ -30,6 +30,7 @@ struct Config {
   bool Intro = true;
   bool NerdFont = false;
   config::RPC RPC;
+  std::string Background = "auto";  // the answers' palette: "auto", "dark" or "light"
 
   bool operator==(const Config&) const = default;
 };
@@ -61,7 +62,8 @@ struct Loaded {
 Loaded Load(std::string_view cwd);
 
 /// The first broken rule: "config: invalid model %q", "config: unknown mode
-/// %q (available: [ask auto-edit yolo])", "config: api_url must not be empty".
+/// %q (available: [ask auto-edit yolo])", "config: api_url must not be empty",
+/// "config: unknown background %q (available: [auto dark light])".
 Result<> Validate(const Config& cfg);
 
 /// Sets one top-level key of the user file to `value` (TOML text, already

@@ -13,6 +13,9 @@ namespace dovrel::config {
 /// The permission modes, in the order messages list them.
 inline constexpr std::array<std::string_view, 3> modes = {"ask", "auto-edit", "yolo"};
 
+/// The values of `background`: the answers' palette, the default first.
+inline constexpr std::array<std::string_view, 3> backgrounds = {"auto", "dark", "light"};
+
 struct ModelAlias {
   std::string_view alias;
   std::string_view id;

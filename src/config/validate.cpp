@@ -19,6 +19,7 @@ Config Default() {
       .Intro = true,
       .NerdFont = false,
       .RPC = {.Enabled = true, .Private = true},
+      .Background = "auto",
   };
 }
 
@@ -54,6 +55,10 @@ Result<> Validate(const Config& cfg) {
                             fmt::join(modes, " ")));
   }
   if (cfg.APIURL.empty()) return Fail("config: api_url must not be empty");
+  if (std::find(backgrounds.begin(), backgrounds.end(), cfg.Background) == backgrounds.end()) {
+    return Fail(fmt::format("config: unknown background {} (available: [{}])", Quote(cfg.Background),
+                            fmt::join(backgrounds, " ")));
+  }
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 #include "markdown/cmark_tree.hpp"
 #include "markdown/inlines.hpp"
@@ -19,6 +20,53 @@ constexpr int kMinContainerWidth = 10;
 constexpr std::array<std::string_view, 3> kBullets = {"•", "◦", "▪"};
 constexpr std::string_view kQuoteBar = "│";
 constexpr std::string_view kRuleGlyph = "─";
+constexpr int kFootnoteRule = 12;  // cells of the rule above the footnotes
+
+// GitHub's alerts: a quote whose first line is "[!NOTE]" (any case) and
+// nothing else shows its kind as a label.
+struct Alert {
+  std::string_view marker;
+  std::string_view label;
+  Color color;
+};
+constexpr Alert kAlerts[] = {
+    {"[!NOTE]", "Note", Color::AlertNote},
+    {"[!TIP]", "Tip", Color::AlertTip},
+    {"[!IMPORTANT]", "Important", Color::AlertImportant},
+    {"[!WARNING]", "Warning", Color::AlertWarning},
+    {"[!CAUTION]", "Caution", Color::AlertCaution},
+};
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+// The alert `quote` opens with, its marker line taken out of the tree; null
+// for an ordinary quote.
+const Alert* TakeAlert(cmark_node* quote) {
+  cmark_node* paragraph = cmark_node_first_child(quote);
+  if (paragraph == nullptr || KindOf(paragraph) != NodeKind::Paragraph) return nullptr;
+  cmark_node* marker = cmark_node_first_child(paragraph);
+  if (marker == nullptr || KindOf(marker) != NodeKind::Text) return nullptr;
+  cmark_node* after = cmark_node_next(marker);
+  const bool alone = after == nullptr || KindOf(after) == NodeKind::SoftBreak || KindOf(after) == NodeKind::LineBreak;
+  if (!alone) return nullptr;
+  const auto* alert = std::find_if(std::begin(kAlerts), std::end(kAlerts),
+                                   [&](const Alert& a) { return SameLetters(a.marker, LiteralOf(marker)); });
+  if (alert == std::end(kAlerts)) return nullptr;
+  for (cmark_node* node : {marker, after}) {
+    if (node == nullptr) continue;
+    cmark_node_unlink(node);
+    cmark_node_free(node);
+  }
+  if (cmark_node_first_child(paragraph) == nullptr) {
+    cmark_node_unlink(paragraph);
+    cmark_node_free(paragraph);
+  }
+  return alert;
+}
 
 void TrimTrailingBlanks(Lines& lines) {
   while (!lines.empty() && lines.back().width == 0) lines.pop_back();
@@ -58,6 +106,9 @@ void BlockRenderer::Block(cmark_node* node, const Frame& frame, Lines& out) cons
       break;
     case NodeKind::Table:
       Table(node, frame, out);
+      break;
+    case NodeKind::FootnoteDefinition:
+      Footnote(node, frame, out);
       break;
     default:  // anything else cmark may grow: keep its text
       Flat(node, frame, out);
@@ -108,12 +159,44 @@ void BlockRenderer::Html(cmark_node* node, const Frame& frame, Lines& out) const
 void BlockRenderer::Quote(cmark_node* node, const Frame& frame, Lines& out) const {
   const int inner = frame.width - 2;
   if (frame.depth >= kMaxDepth || inner < kMinContainerWidth) return Flat(node, frame, out);
+  const Alert* alert = TakeAlert(node);
   Lines lines;
+  if (alert != nullptr) {
+    const std::string_view label = alert->label.substr(0, FitCells(alert->label, inner));
+    lines.push_back(Line{Paint(label, Look{alert->color, attr::kBold}), CellWidth(label)});
+  }
   Children(node, Frame{inner, frame.depth + 1, frame.list_depth, frame.base.In(Color::QuoteText)},
            /*tight=*/false, lines);
-  const std::string bar = Paint(kQuoteBar, Look{Color::QuoteBar, 0});
+  const std::string bar = Paint(kQuoteBar, Look{alert != nullptr ? alert->color : Color::QuoteBar, 0});
   const Prefix prefix{bar + " ", bar};
   Indent(lines, prefix, prefix, 2, out);
+}
+
+// "[n]" and the definition's blocks beside it; a short rule sets the first
+// one off from the text.
+void BlockRenderer::Footnote(cmark_node* node, const Frame& frame, Lines& out) const {
+  const int number = FootnoteNumber(node);
+  if (number == 1) {
+    std::string rule;
+    const int width = std::min(frame.width, kFootnoteRule);
+    AppendRepeated(rule, kRuleGlyph, width);
+    out.push_back(Line{Paint(rule, Look{Color::Rule, 0}), width});
+  }
+  const std::string mark = "[" + std::to_string(number) + "]";
+  const int mark_width = static_cast<int>(mark.size()) + 1;
+  if (frame.depth >= kMaxDepth || frame.width - mark_width < kMinContainerWidth) {
+    StyledText text;
+    text.Append(mark + " ", Look{Color::Link, 0});
+    AppendPlainText(node, frame.base, text);
+    return Wrapped(text, frame.width, out);
+  }
+  Lines lines;
+  Children(node, Frame{frame.width - mark_width, frame.depth + 1, frame.list_depth, frame.base}, /*tight=*/false,
+           lines);
+  if (lines.empty()) lines.emplace_back();
+  const std::string painted = Paint(mark, Look{Color::Link, 0});
+  Indent(lines, Prefix{painted + " ", painted}, Prefix{std::string(static_cast<std::size_t>(mark_width), ' '), ""},
+         mark_width, out);
 }
 
 void BlockRenderer::List(cmark_node* node, const Frame& frame, Lines& out) const {

@@ -51,6 +51,7 @@ class BlockRenderer {
   void Rule(const Frame& frame, Lines& out) const;
   void Html(cmark_node* node, const Frame& frame, Lines& out) const;
   void Quote(cmark_node* node, const Frame& frame, Lines& out) const;
+  void Footnote(cmark_node* node, const Frame& frame, Lines& out) const;
   void List(cmark_node* node, const Frame& frame, Lines& out) const;
   std::pair<std::string, int> Marker(cmark_node* item, const ListStyle& style, int number) const;
   void Flat(cmark_node* node, const Frame& frame, Lines& out) const;

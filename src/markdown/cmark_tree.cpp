@@ -47,6 +47,8 @@ NodeKind KindOf(cmark_node* node) {
     case CMARK_NODE_STRONG: return NodeKind::Strong;
     case CMARK_NODE_LINK: return NodeKind::Link;
     case CMARK_NODE_IMAGE: return NodeKind::Image;
+    case CMARK_NODE_FOOTNOTE_REFERENCE: return NodeKind::FootnoteReference;
+    case CMARK_NODE_FOOTNOTE_DEFINITION: return NodeKind::FootnoteDefinition;
     default: return ExtensionKind(node);
   }
 }
@@ -58,6 +60,16 @@ bool IsBlock(cmark_node* node) {
 bool IsTaskItem(cmark_node* node) { return View(cmark_node_get_type_string(node)) == "tasklist"; }
 
 bool IsTaskChecked(cmark_node* node) { return cmark_gfm_extensions_get_tasklist_item_checked(node); }
+
+int FootnoteNumber(cmark_node* definition) {
+  int number = 1;
+  for (cmark_node* node = cmark_node_previous(definition);
+       node != nullptr && cmark_node_get_type(node) == CMARK_NODE_FOOTNOTE_DEFINITION;
+       node = cmark_node_previous(node)) {
+    ++number;
+  }
+  return number;
+}
 
 std::string_view LiteralOf(cmark_node* node) { return View(cmark_node_get_literal(node)); }
 std::string_view UrlOf(cmark_node* node) { return View(cmark_node_get_url(node)); }
@@ -82,7 +94,7 @@ Result<std::span<cmark_syntax_extension* const>> GfmExtensions() {
 }
 
 Result<NodePtr> Parse(std::string_view markdown, std::span<cmark_syntax_extension* const> extensions) {
-  ParserPtr parser(cmark_parser_new(CMARK_OPT_VALIDATE_UTF8));
+  ParserPtr parser(cmark_parser_new(CMARK_OPT_VALIDATE_UTF8 | CMARK_OPT_FOOTNOTES));
   if (!parser) return Fail("markdown: cannot create parser");
   for (cmark_syntax_extension* extension : extensions) {
     if (cmark_parser_attach_syntax_extension(parser.get(), extension) == 0) {

@@ -50,6 +50,8 @@ enum class NodeKind {
   Strikethrough,
   Link,
   Image,
+  FootnoteReference,   // its literal is the footnote's number
+  FootnoteDefinition,  // moved after the text, in the order of first reference
 };
 
 NodeKind KindOf(cmark_node* node);
@@ -61,6 +63,10 @@ bool IsBlock(cmark_node* node);
 bool IsTaskItem(cmark_node* node);
 bool IsTaskChecked(cmark_node* node);
 
+/// The number of a footnote definition: definitions follow the text in the
+/// order they are first referred to.
+int FootnoteNumber(cmark_node* definition);
+
 /// The node's literal text (text, code, HTML), or "".
 std::string_view LiteralOf(cmark_node* node);
 std::string_view UrlOf(cmark_node* node);
@@ -71,7 +77,8 @@ std::string_view FenceInfoOf(cmark_node* node);
 /// autolinks, task lists), registered once per process.
 Result<std::span<cmark_syntax_extension* const>> GfmExtensions();
 
-/// Parses `markdown` with the GFM extensions; fails only when cmark does.
+/// Parses `markdown` with the GFM extensions and footnotes; fails only when
+/// cmark does.
 Result<NodePtr> Parse(std::string_view markdown, std::span<cmark_syntax_extension* const> extensions);
 
 }  // namespace dovrel::markdown

@@ -1,5 +1,7 @@
-// Fenced and indented code: highlighted by the fence's language, indented,
-// tabs expanded, and long lines wrapped or clipped without losing colour.
+// Fenced and indented code: highlighted by the fence's language, set off by
+// a gutter and headed by the language's name, tabs expanded, and long lines
+// wrapped or clipped without losing colour. The gutter is the only thing
+// added to a line: nothing trails the code, so copied lines stay as written.
 
 #include <algorithm>
 
@@ -11,8 +13,16 @@
 namespace dovrel::markdown {
 namespace {
 
-constexpr int kCodeIndent = 2;
+constexpr int kCodeIndent = 2;  // the gutter and a space
 constexpr int kTabStop = 4;
+constexpr std::string_view kGutter = "▎";
+
+// The language named by the fence's info string (its first word), cleaned
+// for the screen; empty when there is none.
+std::string LanguageLabel(std::string_view info) {
+  const std::size_t end = info.find_first_of(" \t{");
+  return style::Sanitize(info.substr(0, end), /*keep_newlines=*/false);
+}
 
 // Appends `piece` of the code to `out`, expanding tabs to the next tab stop
 // of the current line (which starts at `line_start` in `out`).
@@ -69,16 +79,22 @@ void BlockRenderer::CodeBlock(cmark_node* node, const Frame& frame, Lines& out) 
   const std::vector<Token> tokens = language != nullptr ? Tokenize(code, *language) : std::vector<Token>{};
   const ColouredCode coloured = Colour(code, tokens);
 
-  const int indent = frame.width > 2 * kCodeIndent ? kCodeIndent : 0;
+  const bool gutter = frame.width > 2 * kCodeIndent;
+  const int indent = gutter ? kCodeIndent : 0;
   const int inner = frame.width - indent;
+  const std::string bar = gutter ? Paint(kGutter, Look{Color::CodeFrame, 0}) : std::string();
+  if (const std::string label = LanguageLabel(FenceInfoOf(node)); gutter && !label.empty()) {
+    const std::string_view shown = std::string_view(label).substr(0, FitCells(label, inner));
+    out.push_back(Line{bar + " " + Paint(shown, Look{Color::CodeFrame, attr::kItalic}), indent + CellWidth(shown)});
+  }
   const std::string_view all = coloured.text.Text();
   for (const auto& [begin, end] : coloured.lines) {
     std::vector<Span> spans = BreakCells(all.substr(begin, end - begin), inner);
     if (code_overflow_ == CodeOverflow::Clip) spans.resize(1);
     for (const Span& span : spans) {
-      Line line;
+      Line line{bar, gutter ? 1 : 0};
       if (span.width > 0) {
-        line.text.assign(static_cast<std::size_t>(indent), ' ');
+        if (gutter) line.text += ' ';
         coloured.text.Emit(begin + span.begin, begin + span.end, ink_, line.text);
         line.width = indent + span.width;
       }

@@ -9,6 +9,8 @@ constexpr std::string Palette::* kFields[] = {
     &Palette::link,        &Palette::link_url,     &Palette::image,       &Palette::quote_bar,
     &Palette::quote_text,  &Palette::list_marker,  &Palette::task_done,   &Palette::task_open,
     &Palette::rule,        &Palette::table_border, &Palette::table_header, &Palette::html,
+    &Palette::code_frame,  &Palette::alert_note,   &Palette::alert_tip,   &Palette::alert_important,
+    &Palette::alert_warning, &Palette::alert_caution,
     &Palette::code,        &Palette::keyword,      &Palette::type,        &Palette::literal,
     &Palette::number,      &Palette::string,       &Palette::escape,      &Palette::comment,
     &Palette::function,    &Palette::annotation,   &Palette::preprocessor, &Palette::variable,
@@ -16,6 +18,54 @@ constexpr std::string Palette::* kFields[] = {
     &Palette::diff_add,    &Palette::diff_delete,  &Palette::diff_hunk,   &Palette::diff_header,
 };
 static_assert(std::size(kFields) + 1 == static_cast<std::size_t>(Color::Count));
+
+// What stands in for each colour of a monochrome palette, in `Color` order.
+constexpr std::uint8_t kMonochrome[] = {
+    0,                                 // Default
+    0,                                 // Text
+    attr::kUnderline,                  // Heading1 (bold already)
+    0,                                 // Heading (bold already)
+    attr::kBold,                       // InlineCode
+    0,                                 // Link (underlined already)
+    attr::kFaint,                      // LinkUrl
+    attr::kItalic,                     // Image
+    attr::kFaint,                      // QuoteBar
+    attr::kItalic,                     // QuoteText
+    attr::kBold,                       // ListMarker
+    0,                                 // TaskDone
+    attr::kFaint,                      // TaskOpen
+    attr::kFaint,                      // Rule
+    attr::kFaint,                      // TableBorder
+    0,                                 // TableHeader (bold already)
+    attr::kFaint,                      // Html
+    attr::kFaint,                      // CodeFrame
+    attr::kBold,                       // AlertNote
+    attr::kBold,                       // AlertTip
+    attr::kBold,                       // AlertImportant
+    attr::kBold | attr::kUnderline,    // AlertWarning
+    attr::kBold | attr::kUnderline,    // AlertCaution
+    0,                                 // Code
+    attr::kBold,                       // Keyword
+    0,                                 // Type
+    attr::kItalic,                     // Literal
+    0,                                 // Number
+    attr::kItalic,                     // String
+    attr::kBold,                       // Escape
+    attr::kFaint | attr::kItalic,      // Comment
+    0,                                 // Function
+    attr::kFaint,                      // Annotation
+    attr::kBold,                       // Preprocessor
+    attr::kItalic,                     // Variable
+    attr::kBold,                       // Key
+    attr::kBold,                       // Tag
+    attr::kItalic,                     // Attribute
+    0,                                 // Operator
+    attr::kBold,                       // DiffAdd
+    attr::kFaint,                      // DiffDelete
+    attr::kItalic,                     // DiffHunk
+    attr::kBold,                       // DiffHeader
+};
+static_assert(std::size(kMonochrome) == static_cast<std::size_t>(Color::Count));
 
 std::string AttributeSequence(std::uint8_t attrs) {
   constexpr std::pair<std::uint8_t, const char*> kCodes[] = {
@@ -62,11 +112,13 @@ Color ColorFor(TokenKind kind) {
 Ink::Ink(const Palette& palette, style::Profile profile) {
   if (profile == style::Profile::NoColor) return;  // every look opens with nothing
   for (std::size_t color = 0; color < static_cast<std::size_t>(Color::Count); ++color) {
+    const bool coloured = color != 0 && !palette.monochrome;
     const std::string foreground =
-        color == 0 ? std::string() : style::ForegroundSequence(palette.*kFields[color - 1], profile);
+        coloured ? style::ForegroundSequence(palette.*kFields[color - 1], profile) : std::string();
+    const std::uint8_t stand_in = palette.monochrome ? kMonochrome[color] : 0;
     for (std::size_t attrs = 0; attrs < kAttrCombinations; ++attrs) {
       open_[color * kAttrCombinations + attrs] =
-          AttributeSequence(static_cast<std::uint8_t>(attrs)) + foreground;
+          AttributeSequence(static_cast<std::uint8_t>(attrs | stand_in)) + foreground;
     }
   }
 }

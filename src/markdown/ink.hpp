@@ -2,6 +2,8 @@
 // the escape sequence that opens it. All sequences are resolved once, when
 // the renderer is built, for the colour profile it was given; under the
 // no-colour profile every look opens with nothing, so the output is plain.
+// A monochrome palette keeps the attributes and swaps each colour for an
+// attribute of its own (comments dim, keywords bold …).
 #pragma once
 
 #include <array>
@@ -32,6 +34,12 @@ enum class Color : std::uint8_t {
   TableBorder,
   TableHeader,
   Html,
+  CodeFrame,
+  AlertNote,
+  AlertTip,
+  AlertImportant,
+  AlertWarning,
+  AlertCaution,
   Code,
   Keyword,
   Type,

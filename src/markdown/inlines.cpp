@@ -56,6 +56,9 @@ class InlineWalk {
       case NodeKind::Image:
         Image(node, enter);
         break;
+      case NodeKind::FootnoteReference:  // visited on entry and exit
+        if (enter) out_.Append(FootnoteMark(node), Current().In(Color::Link));
+        break;
       default:
         break;
     }
@@ -135,6 +138,8 @@ std::string CleanInline(std::string_view text) {
   return clean;
 }
 
+std::string FootnoteMark(cmark_node* reference) { return "[" + CleanInline(LiteralOf(reference)) + "]"; }
+
 void AppendInlines(cmark_node* parent, Look base, StyledText& out) {
   InlineWalk walk(base, out);
   Walk(parent, [&](cmark_node* node, bool enter) { walk.Visit(node, enter); });
@@ -147,6 +152,8 @@ void AppendPlainText(cmark_node* node, Look base, StyledText& out) {
                                  : IsBlock(child);
     if (separator) {
       if (!out.Empty() && out.Text().back() != ' ') out.Append(" ", base);
+    } else if (enter && kind == NodeKind::FootnoteReference) {
+      out.Append(FootnoteMark(child), base);
     } else if (enter) {
       out.Append(CleanInline(LiteralOf(child)), base);
     }
@@ -155,9 +162,13 @@ void AppendPlainText(cmark_node* node, Look base, StyledText& out) {
 
 std::uint64_t LinkFingerprint(cmark_node* node) {
   std::uint64_t hash = 14695981039346656037ull;
+  if (KindOf(node) == NodeKind::FootnoteDefinition) hash ^= static_cast<std::uint64_t>(FootnoteNumber(node));
   const std::hash<std::string_view> hasher;
   Walk(node, [&](cmark_node* child, bool enter) {
     const cmark_node_type type = cmark_node_get_type(child);
+    if (enter && type == CMARK_NODE_FOOTNOTE_REFERENCE) {  // numbered by the whole answer
+      hash = (hash ^ hasher(LiteralOf(child))) * 1099511628211ull;
+    }
     if (!enter || (type != CMARK_NODE_LINK && type != CMARK_NODE_IMAGE)) return;
     for (const std::string_view part : {UrlOf(child), TitleOf(child)}) {
       hash = (hash ^ hasher(part)) * 1099511628211ull;

@@ -17,6 +17,9 @@ namespace dovrel::markdown {
 /// escape sequences become visible placeholders, tabs and line ends spaces.
 std::string CleanInline(std::string_view text);
 
+/// "[n]": how a footnote reference (and its definition) is marked.
+std::string FootnoteMark(cmark_node* reference);
+
 /// Appends the inline children of `parent` (a paragraph, heading or table
 /// cell) to `out`, starting from the `base` look.
 void AppendInlines(cmark_node* parent, Look base, StyledText& out);
@@ -25,9 +28,10 @@ void AppendInlines(cmark_node* parent, Look base, StyledText& out);
 /// last resort for blocks nested too deep or too narrow to lay out.
 void AppendPlainText(cmark_node* node, Look base, StyledText& out);
 
-/// A hash of every link and image destination under `node`, in order. The
-/// same block text renders differently only when a reference definition
-/// elsewhere changes what its links point to, and that shows up here.
+/// A hash of every link and image destination and footnote number under
+/// `node`, in order. The same block text renders differently only when a
+/// definition elsewhere changes what its links point to or how its
+/// footnotes are numbered, and that shows up here.
 std::uint64_t LinkFingerprint(cmark_node* node);
 
 }  // namespace dovrel::markdown

@@ -1,7 +1,9 @@
 // Colours of the Markdown renderer and the code highlighter, as "#RRGGBB"
 // strings. An empty string leaves the terminal's own colour. The defaults are
 // a dark scheme: cool blues and violets for structure, green strings, orange
-// numbers, muted grey for comments and secondary text.
+// numbers, muted grey for comments and secondary text; every colour reads on
+// a dark background (4.5:1 for text, 3:1 for secondary marks). The program
+// derives its palettes from the chosen theme (ui/answer_palette.hpp).
 #pragma once
 
 #include <string>
@@ -9,23 +11,34 @@
 namespace dovrel::markdown {
 
 struct Palette {
+  // No colour at all: every colour below is ignored and elements are told
+  // apart by bold, italic, underline and dim alone.
+  bool monochrome = false;
+
   // Document elements.
   std::string text;  // body text; empty keeps the terminal's foreground
   std::string heading1 = "#bb9af7";
   std::string heading = "#7aa2f7";
   std::string inline_code = "#e0af68";
   std::string link = "#7dcfff";
-  std::string link_url = "#565f89";
+  std::string link_url = "#737aa2";
   std::string image = "#7dcfff";
-  std::string quote_bar = "#565f89";
+  std::string quote_bar = "#737aa2";
   std::string quote_text = "#a9b1d6";
   std::string list_marker = "#7aa2f7";
   std::string task_done = "#9ece6a";
-  std::string task_open = "#565f89";
-  std::string rule = "#3b4261";
-  std::string table_border = "#3b4261";
+  std::string task_open = "#737aa2";
+  std::string rule = "#636c9c";
+  std::string table_border = "#636c9c";
   std::string table_header = "#7aa2f7";
-  std::string html = "#565f89";
+  std::string html = "#737aa2";
+  std::string code_frame = "#636c9c";  // a code block's gutter and language label
+  // The label of an alert ("> [!NOTE]"), by kind.
+  std::string alert_note = "#7aa2f7";
+  std::string alert_tip = "#9ece6a";
+  std::string alert_important = "#bb9af7";
+  std::string alert_warning = "#e0af68";
+  std::string alert_caution = "#f7768e";
 
   // Code.
   std::string code = "#c0caf5";  // code text that no token claims
@@ -35,7 +48,7 @@ struct Palette {
   std::string number = "#ff9e64";
   std::string string = "#9ece6a";
   std::string escape = "#89ddff";  // escape sequences inside strings
-  std::string comment = "#565f89";
+  std::string comment = "#737aa2";
   std::string function = "#7aa2f7";
   std::string annotation = "#e0af68";  // @decorators, #[attributes]
   std::string preprocessor = "#7dcfff";

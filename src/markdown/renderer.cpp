@@ -139,7 +139,7 @@ struct Renderer::State {
 };
 
 Result<Renderer> Renderer::New(Options options) {
-  if (options.margin < 0 || options.width - options.margin < 1) {
+  if (options.margin < 0 || options.width - options.margin < 2) {  // a wide character takes two
     return Fail("markdown: width " + std::to_string(options.width) + " leaves no room for text");
   }
   auto extensions = GfmExtensions();

@@ -38,7 +38,8 @@ struct Options {
 
 class Renderer {
  public:
-  /// Fails when the width leaves no room for text or cmark-gfm lacks an extension.
+  /// Fails when the width leaves fewer than two cells for text (one wide
+  /// character) or cmark-gfm lacks an extension.
   static Result<Renderer> New(Options options);
 
   Renderer(Renderer&&) noexcept;

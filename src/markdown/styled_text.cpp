@@ -65,6 +65,28 @@ std::size_t FitCells(std::string_view plain, int cells) {
   return fit == 0 ? 1 : fit;
 }
 
+int LongestWord(std::string_view plain) {
+  int longest = 0;
+  std::size_t pos = 0;
+  while (pos < plain.size()) {
+    const std::size_t end = std::min(plain.find_first_of(" \n", pos), plain.size());
+    longest = std::max(longest, CellWidth(plain.substr(pos, end - pos)));
+    pos = end + 1;
+  }
+  return longest;
+}
+
+int WidestCharacter(std::string_view plain) {
+  if (IsPlainAscii(plain)) return plain.empty() ? 0 : 1;
+  int widest = 0;
+  while (!plain.empty()) {
+    const std::size_t one = FitCells(plain, 1);
+    widest = std::max(widest, CellWidth(plain.substr(0, one)));
+    plain.remove_prefix(one);
+  }
+  return widest;
+}
+
 std::vector<Span> BreakWords(std::string_view plain, int width) {
   width = std::max(width, 1);
   std::vector<Span> spans;

@@ -55,6 +55,13 @@ int CellWidth(std::string_view plain);
 /// splitting a character; at least one character when `plain` is not empty.
 std::size_t FitCells(std::string_view plain, int cells);
 
+/// Width of the widest word (run of characters between spaces and line
+/// breaks) of plain text.
+int LongestWord(std::string_view plain);
+
+/// Width of the widest single character of plain text; 0 when empty.
+int WidestCharacter(std::string_view plain);
+
 /// Word-wraps plain text to `width` cells: breaks at spaces (dropped at the
 /// break), at '\n' (a hard break) and inside words longer than a line.
 std::vector<Span> BreakWords(std::string_view plain, int width);

@@ -1,7 +1,8 @@
 // GFM tables drawn with box-drawing borders. Columns get their natural
-// width when the table fits; otherwise narrow columns keep theirs and the
-// wide ones share what is left, their cells wrapping inside. A table too
-// narrow even for that is shown as one "header: value" record per row.
+// width when the table fits; otherwise the width goes by content (see
+// ColumnWidths) and cells wrap inside their column, with a rule between rows
+// once a row takes several lines. A table too narrow even for one character
+// per column is shown as one "header: value" record per row.
 
 #include <cmark-gfm-core-extensions.h>
 
@@ -39,25 +40,71 @@ Grid ReadGrid(cmark_node* table, Look base) {
   return grid;
 }
 
-// Natural widths when they fit in `room`; otherwise columns narrower than an
-// even share keep their width and the rest split what remains.
-std::vector<int> ColumnWidths(const Grid& grid, int room) {
-  const std::size_t columns = grid.align.size();
-  std::vector<int> natural(columns, 1);
+// What a column's cells ask for: their width on one line, their longest
+// word (narrower and a word breaks) and their widest character (narrower
+// and a character cannot be shown at all).
+struct Need {
+  int natural = 1;
+  int word = 1;
+  int glyph = 1;
+};
+
+std::vector<Need> Needs(const Grid& grid) {
+  std::vector<Need> needs(grid.align.size());
   for (const auto& row : grid.rows) {
-    for (std::size_t c = 0; c < columns; ++c) natural[c] = std::max(natural[c], CellWidth(row[c].Text()));
+    for (std::size_t c = 0; c < needs.size(); ++c) {
+      const std::string& text = row[c].Text();
+      needs[c].natural = std::max(needs[c].natural, CellWidth(text));
+      needs[c].word = std::max(needs[c].word, LongestWord(text));
+      needs[c].glyph = std::max(needs[c].glyph, WidestCharacter(text));
+    }
   }
-  if (std::accumulate(natural.begin(), natural.end(), 0) <= room) return natural;
-  std::vector<std::size_t> order(columns);
+  return needs;
+}
+
+// Raises each column of `widths` towards `want`, the columns that want the
+// least extra first, each to at most an even share of what is left; the
+// room left over by rounding goes one cell at a time to columns still short.
+void Fill(std::vector<int>& widths, const std::vector<int>& want, int& left) {
+  std::vector<std::size_t> order(widths.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return natural[a] < natural[b]; });
-  std::vector<int> widths(columns, 1);
-  int left = room;
-  for (std::size_t k = 0; k < columns; ++k) {
-    const int share = left / static_cast<int>(columns - k);
-    widths[order[k]] = std::max(1, std::min(natural[order[k]], share));
-    left -= widths[order[k]];
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return want[a] - widths[a] < want[b] - widths[b]; });
+  for (std::size_t k = 0; k < order.size() && left > 0; ++k) {
+    const std::size_t c = order[k];
+    const int share = left / static_cast<int>(order.size() - k);
+    const int grant = std::clamp(want[c] - widths[c], 0, std::max(share, 0));
+    widths[c] += grant;
+    left -= grant;
   }
+  for (bool grew = true; grew && left > 0;) {
+    grew = false;
+    for (const std::size_t c : order) {
+      if (left == 0 || widths[c] >= want[c]) continue;
+      ++widths[c];
+      --left;
+      grew = true;
+    }
+  }
+}
+
+// Widths that fit `room`: natural widths when they fit; otherwise every
+// column first gets its widest character, then its longest word, then its
+// natural width, each step given to the columns that need least first, so
+// short columns stay whole and long words break only when they must. A
+// squeezed table fills the room. Empty when not even the characters fit.
+std::vector<int> ColumnWidths(const Grid& grid, int room) {
+  const std::vector<Need> needs = Needs(grid);
+  std::vector<int> widths, word, natural;
+  for (const Need& need : needs) {
+    widths.push_back(need.glyph);
+    word.push_back(std::max(need.word, need.glyph));
+    natural.push_back(std::max(need.natural, need.glyph));
+  }
+  int left = room - std::accumulate(widths.begin(), widths.end(), 0);
+  if (left < 0) return {};
+  Fill(widths, word, left);
+  Fill(widths, natural, left);
   return widths;
 }
 
@@ -70,7 +117,8 @@ void BlockRenderer::Table(cmark_node* node, const Frame& frame, Lines& out) cons
   if (columns == 0 || grid.rows.empty()) return;
   const Look border{Color::TableBorder, 0};
 
-  if (room < columns) {  // no room for even one cell per column: records
+  const std::vector<int> widths = room >= columns ? ColumnWidths(grid, room) : std::vector<int>{};
+  if (widths.empty()) {  // no room for even one character per column: records
     for (std::size_t r = 1; r < grid.rows.size(); ++r) {
       if (r > 1) out.emplace_back();
       for (std::size_t c = 0; c < grid.align.size(); ++c) {
@@ -84,7 +132,6 @@ void BlockRenderer::Table(cmark_node* node, const Frame& frame, Lines& out) cons
     return;
   }
 
-  const std::vector<int> widths = ColumnWidths(grid, room);
   const int table_width = std::accumulate(widths.begin(), widths.end(), 3 * columns + 1);
   const auto rule = [&](std::string_view left, std::string_view mid, std::string_view right) {
     std::string line(left);
@@ -97,15 +144,22 @@ void BlockRenderer::Table(cmark_node* node, const Frame& frame, Lines& out) cons
   };
   const std::string bar = Paint("│", border);
 
-  rule("┌", "┬", "┐");
+  std::vector<std::vector<Lines>> rows;
+  bool tall = false;  // some body row takes several lines
   for (std::size_t r = 0; r < grid.rows.size(); ++r) {
-    std::vector<Lines> cells;
-    std::size_t height = 1;
+    std::vector<Lines>& cells = rows.emplace_back();
     for (std::size_t c = 0; c < grid.align.size(); ++c) {
       const StyledText& cell = grid.rows[r][c];
       cells.push_back(cell.EmitSpans(BreakWords(cell.Text(), widths[c]), ink_));
-      height = std::max(height, cells.back().size());
+      tall = tall || (r > 0 && cells.back().size() > 1);
     }
+  }
+
+  rule("┌", "┬", "┐");
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::vector<Lines>& cells = rows[r];
+    std::size_t height = 1;
+    for (const Lines& cell : cells) height = std::max(height, cell.size());
     for (std::size_t l = 0; l < height; ++l) {
       std::string line = bar;
       for (std::size_t c = 0; c < grid.align.size(); ++c) {
@@ -120,7 +174,7 @@ void BlockRenderer::Table(cmark_node* node, const Frame& frame, Lines& out) cons
       }
       out.push_back(Line{std::move(line), table_width});
     }
-    if (r == 0 && grid.rows.size() > 1) rule("├", "┼", "┤");
+    if (r + 1 < rows.size() && (r == 0 || tall)) rule("├", "┼", "┤");
   }
   rule("└", "┴", "┘");
 }

@@ -34,6 +34,7 @@ void Model::SetStyles(ui::Styles styles) {
   input.FocusedStyle.CursorLine = style::Style();
   input.FocusedStyle.Placeholder = s.Subtle;
   input.FocusedStyle.Text = s.Text;
+  if (w > 0) md = NewRenderer(w, s.Theme);  // answers follow a theme switch
 }
 
 void Model::ResizeInput() { input.SetHeight(std::clamp(input.LineCount(), 1, 8)); }

@@ -52,9 +52,9 @@ struct Expansion {
 
 enum class Direction { Up, Down };
 
-/// The Markdown renderer for a terminal `width` cells wide; nullopt when it
-/// cannot be built (answers are then shown as plain text).
-std::optional<markdown::Renderer> NewRenderer(int width);
+/// The Markdown renderer for a terminal `width` cells wide, in the colours of
+/// `theme`; nullopt when it cannot be built (answers are then shown as plain text).
+std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme);
 
 struct Model final : runtime::Model {
   /// `NewModel`: the input widget configured for chat, a new conversation id,

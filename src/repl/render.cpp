@@ -3,11 +3,13 @@
 
 #include "repl/model.hpp"
 #include "style/style.hpp"
+#include "ui/background.hpp"
 
 namespace dovrel::repl {
 
-std::optional<markdown::Renderer> NewRenderer(int width) {
-  auto built = markdown::Renderer::New({.width = std::max(20, width - 6)});
+std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme) {
+  auto built = markdown::Renderer::New(
+      {.width = std::max(20, width - 6), .palette = ui::AnswerPalette(theme, ui::AnswerBackground())});
   if (!built) return std::nullopt;
   return std::move(*built);
 }

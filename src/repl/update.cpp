@@ -61,7 +61,7 @@ runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
   w = size.width;
   h = size.height;
   input.SetWidth(std::max(w - 8, 10));
-  md = NewRenderer(w);
+  md = NewRenderer(w, s.Theme);
   dirty = true;
   return {};
 }

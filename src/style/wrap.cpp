@@ -1,14 +1,21 @@
 // Greedy word wrapping measured in cells. Runs of spaces separate words and
 // are dropped where a line breaks; a word wider than the line is broken at
-// grapheme boundaries. Styling that is open at a break is closed before the
-// line break and reopened after it, so borders and padding drawn around the
-// wrapped lines stay unstyled.
+// grapheme boundaries. Tabs become spaces up to the next tab stop, and
+// blanks that open a line shrink so the word after them fits: no line is
+// wider than asked (short of a character wider than the whole line).
+// Styling that is open at a break is closed before the line break and
+// reopened after it, so borders and padding drawn around the wrapped lines
+// stay unstyled.
+
+#include <algorithm>
 
 #include "style/ansi.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::style {
 namespace {
+
+constexpr int kTabStop = 8;
 
 bool IsReset(std::string_view seq) { return seq == "\x1b[0m" || seq == "\x1b[m"; }
 
@@ -19,9 +26,10 @@ class Wrapper {
   void Line(std::string_view line) {
     size_t i = 0;
     while (i < line.size()) {
-      if (line[i] == ' ') {
+      if (line[i] == ' ' || line[i] == '\t') {
         FlushWord();
-        spaces_ += 1;
+        const int column = line_width_ + spaces_;
+        spaces_ += line[i] == ' ' ? 1 : kTabStop - column % kTabStop;
         i += 1;
         continue;
       }
@@ -72,13 +80,17 @@ class Wrapper {
 
   void FlushWord() {
     if (word_.empty()) return;
-    if (line_width_ > 0 && line_width_ + spaces_ + word_width_ > cells_) {
+    if (line_used_ && line_width_ + spaces_ + word_width_ > cells_) {
       Break();
     } else {
-      detail::AppendSpaces(out_, spaces_);
-      line_width_ += spaces_;
+      // Blanks opening a line (indentation) keep what room the word leaves.
+      const int room = cells_ - line_width_ - std::min(word_width_, cells_ - line_width_);
+      const int spaces = std::min(spaces_, std::max(room, 0));
+      detail::AppendSpaces(out_, spaces);
+      line_width_ += spaces;
     }
     spaces_ = 0;
+    line_used_ = true;
     if (word_width_ > cells_ - line_width_) {
       BreakLongWord();
     } else {
@@ -114,6 +126,7 @@ class Wrapper {
     out_ += '\n';
     out_ += active_;
     line_width_ = 0;
+    line_used_ = false;
   }
 
   int cells_;
@@ -122,6 +135,7 @@ class Wrapper {
   std::string active_;
   int word_width_ = 0;
   int line_width_ = 0;
+  bool line_used_ = false;  // something, if only a zero-width character, is on the line
   int spaces_ = 0;
 };
 

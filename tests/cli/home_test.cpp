@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ranges>
+
 #include "style/style.hpp"
+#include "ui/styles.hpp"
 
 namespace dovrel::cli {
 namespace {
@@ -51,13 +54,35 @@ TEST(Centered, CentresEachParagraphWithinOneColumnLessThanTheTerminal) {
   EXPECT_EQ(centered("ab\n\nabcdef", 11), "    ab    \n\n  abcdef  ");
 }
 
-TEST(Centered, FallsBackToATwoColumnMargin) {
+TEST(Centered, FallsBackToATwoColumnMarginCutShortOfTheEdge) {
   const std::string card100(100, '#');
-  EXPECT_EQ(centered(card100, 80), "  " + card100);
-  EXPECT_EQ(centered(std::string(80, '#'), 80), "  " + std::string(80, '#'));  // as wide as the terminal
-  EXPECT_EQ(centered("abcd\nab", std::nullopt), "  abcd\n  ab  ");           // width unknown
+  // 79 columns at most: a line that wrapped, or filled the last column
+  // before its line break, would show as an extra line.
+  EXPECT_EQ(centered(card100, 80), "  " + std::string(77, '#'));
+  EXPECT_EQ(centered(std::string(80, '#'), 80), "  " + std::string(77, '#'));  // as wide as the terminal
+  EXPECT_EQ(centered("abcd\nab", std::nullopt), "  abcd\n  ab  ");            // width unknown: nothing to cut
   // Only the paragraph that does not fit gets the margin.
-  EXPECT_EQ(centered(std::string(12, '#') + "\n\nab", 11), "  " + std::string(12, '#') + "\n\n    ab    ");
+  EXPECT_EQ(centered(std::string(12, '#') + "\n\nab", 11), "  " + std::string(8, '#') + "\n\n    ab    ");
+  for (const int width : {1, 2, 3}) EXPECT_LE(style::StringWidth(centered("abcdef", width)), std::max(width - 1, 0));
+}
+
+TEST(FitBootValues, EveryStepLineFitsSixtyColumns) {
+  const std::vector<intro::Step> steps = {{"establishing secure uplink", {}}, {"loading neural cores", {}},
+                                          {"a label far longer than the leader dots ever reach", {}}};
+  const std::vector<intro::Result> results = {{"127.0.0.1:32797", intro::StatusOK},
+                                              {"deepseek-chat · deepseek-reasoner · kimi-k2", intro::StatusOK},
+                                              {"x", intro::StatusOK}};
+  const auto fitted = FitBootValues(results, steps, 60);
+  EXPECT_EQ(fitted[0].Value, "127.0.0.1:32797");  // 44 + 15 = 59 columns: fits as it is
+  EXPECT_EQ(fitted[1].Value, "deepseek-chat …");
+  EXPECT_EQ(fitted[2].Value, "");  // no room left at all
+  const std::string summary = intro::Static("tag", steps, fitted, ui::NewStyles(false, MustTheme("dovrel")));
+  for (const std::string_view line : std::views::split(summary, '\n') | std::views::transform([](auto r) {
+                                       return std::string_view(r.begin(), r.end());
+                                     })) {
+    if (line.find("....") != std::string_view::npos) EXPECT_LE(style::StringWidth(line), 59) << line;
+  }
+  EXPECT_EQ(FitBootValues(results, steps, std::nullopt)[1].Value, results[1].Value);  // not a terminal: whole
 }
 
 TEST(Centered, MeasuresDisplayWidthNotBytes) {

@@ -94,6 +94,8 @@ TEST_F(LoadTest, LaterSourcesOverrideEarlierKeyByKey) {
          c.Model = "qwen3-coder";
          c.NerdFont = true;
        })},
+      {"background picks the answers' palette", "background = \"light\"\n", nullptr, nullptr, nullptr,
+       With([](Config& c) { c.Background = "light"; })},
       {"unknown keys ignored", "colour = 3\n[extra]\nx = 1\n[rpc]\nother = \"x\"\n", nullptr,
        nullptr, nullptr, Default()},
   };
@@ -155,6 +157,10 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
       {"unknown mode", "", "mode = \"auto\"\n",
        "config: unknown mode \"auto\" (available: [ask auto-edit yolo])"},
       {"empty url", "api_url = \"\"\n", nullptr, "config: api_url must not be empty"},
+      {"unknown background", "background = \"Light\"\n", nullptr,
+       "config: unknown background \"Light\" (available: [auto dark light])"},
+      {"background type", "background = true\n", nullptr,
+       "parse {user}: line 1, column 14: background: expected string, got boolean"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

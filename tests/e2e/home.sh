@@ -4,7 +4,8 @@
 # signed in, 1 with the cannot-reach message when health answers 500, 1 with
 # the not-logged-in message and no sign-in when nothing is stored); on a
 # terminal of 80 and 120 columns the summary and the card are centred and
-# nothing wraps.
+# nothing wraps; at 60 columns too nothing wraps (the boot values are cut to
+# fit, the card one column short of the edge).
 . "$(dirname "$0")/lib/service.sh"
 . "$(dirname "$0")/lib/tmux.sh"
 e2e_setup "$@"
@@ -55,7 +56,7 @@ sign_in "$DEVSERVER_URL"
 export DOVREL_API_URL=$DEVSERVER_URL
 tmux_setup home
 
-for width in 80 120; do
+for width in 60 80 120; do
   tm new-session -d -s "w$width" -x "$width" -y 60 \
     "env LANG=C.UTF-8 '$DOVREL' --no-intro; echo HOME-EXIT=\$?; exec sleep 600"
   target=w$width
@@ -84,10 +85,13 @@ def index(text):
     return next(i for i, l in enumerate(lines) if text in l)
 
 tag = index("terminal-native ai engineering")
-check("logo and tagline", lines[tag - 6 : tag + 1])
 first = index("establishing secure uplink")
-check("boot lines", lines[first : first + 5])
-check("welcome card", lines[index("╭") : index("/menu") + 1])
+if width >= 80:
+    check("logo and tagline", lines[tag - 6 : tag + 1])
+    check("boot lines", lines[first : first + 5])
+    check("welcome card", lines[index("╭") : index("/menu") + 1])
+elif not lines[first + 2].rstrip().endswith("…"):
+    errors.append("the model list was not cut: " + lines[first + 2])
 for l in lines:
     if len(l.rstrip()) > width - 1:
         errors.append(f"too wide: {l!r}")

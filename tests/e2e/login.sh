@@ -95,4 +95,22 @@ wait_for "LOGIN-EXIT="
 pane_has "LOGIN-EXIT=130" || die "ctrl+c did not exit 130"
 pane_has "waiting for approval" && die "waiting line left on screen"
 pane_has "✗" && die "an error was shown"
+# --- the code copied as shown (letter-spaced), or typed bare, is accepted ----
+start_devserver --device-interval 1
+for typed in spaced bare; do
+  start=$(curl -sf -X POST "$DEVSERVER_URL/v1/auth/device")
+  user=$(json_field user_code <<<"$start")
+  case $typed in
+    spaced) entered=$(sed 's/./& /g; s/ $//' <<<"$user") ;;   # "B C D F - G H J K"
+    bare) entered=$(tr -d '-' <<<"$user" | tr 'A-Z' 'a-z') ;;  # "bcdfghjk"
+  esac
+  curl -sf "$DEVSERVER_URL/device" --data-urlencode "code=$entered" -d action=approve >/dev/null ||
+    fail "the page refused the $typed code '$entered'"
+  device=$(json_field device_code <<<"$start")
+  curl -sf -X POST "$DEVSERVER_URL/v1/auth/token" -d "{\"device_code\":\"$device\"}" | grep -q access_token ||
+    fail "the $typed code did not approve the sign-in"
+done
+curl -s -o /dev/null -w '%{http_code}' "$DEVSERVER_URL/device" --data-urlencode "code=BCDF-GHJ" -d action=approve |
+  grep -q 404 || fail "a code one letter short was accepted"
+
 echo "login: ok"

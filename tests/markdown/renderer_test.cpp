@@ -45,8 +45,8 @@ TEST(Renderer, RendersEveryElement) {
       {"quote bar", "> a\n>\n> b", 40, "│ a\n│\n│ b"},
       {"nested quote", "> > a", 40, "│ │ a"},
       {"horizontal rule fills the width", "---", 10, "──────────"},
-      {"code is indented, tabs expanded", "```\nx\n\ty\n```", 40, "  x\n      y"},
-      {"indented code", "    code", 40, "  code"},
+      {"code has a gutter, tabs expanded", "```\nx\n\ty\n```", 40, "▎ x\n▎     y"},
+      {"indented code", "    code", 40, "▎ code"},
       {"html block", "<div>\nx\n</div>", 40, "<div>\nx\n</div>"},
       {"table with alignment", "| a | b | c |\n|:--|--:|:-:|\n| 1 | 2 | 3 |\n| xx | yy | zzz |", 40,
        "┌────┬────┬─────┐\n"
@@ -72,16 +72,17 @@ TEST(Renderer, CodeLinesWrapOrClip) {
   const std::string_view code = "```\n0123456789abcdef\n```";
   Renderer wrap = MakeRenderer(10, style::Profile::NoColor, 0, CodeOverflow::Wrap);
   Renderer clip = MakeRenderer(10, style::Profile::NoColor, 0, CodeOverflow::Clip);
-  EXPECT_EQ(wrap.Render(code).value(), "  01234567\n  89abcdef");
-  EXPECT_EQ(clip.Render(code).value(), "  01234567");
+  EXPECT_EQ(wrap.Render(code).value(), "▎ 01234567\n▎ 89abcdef");
+  EXPECT_EQ(clip.Render(code).value(), "▎ 01234567");
 }
 
 TEST(Renderer, WrappedCodeKeepsItsColourAcrossTheBreak) {
   Renderer renderer = MakeRenderer(10, style::Profile::TrueColor);
   const std::string out = renderer.Render("```c\n\"abcdefghijklmn\"\n```").value();
   const std::string green = style::ForegroundSequence(Palette{}.string, style::Profile::TrueColor);
-  const auto lines = SplitLines(out);
-  ASSERT_EQ(lines.size(), 2u);
+  auto lines = SplitLines(out);
+  ASSERT_EQ(lines.size(), 3u);  // the language label, then the code
+  lines.erase(lines.begin());
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     EXPECT_NE(line.find(green), std::string::npos);
@@ -138,7 +139,10 @@ TEST(Renderer, ColoursComeFromThePalette) {
 TEST(Renderer, UnknownLanguageStaysPlainCode) {
   Renderer renderer = MakeRenderer(40, style::Profile::TrueColor);
   const std::string code_colour = style::ForegroundSequence(Palette{}.code, style::Profile::TrueColor);
-  EXPECT_EQ(renderer.Render("```klingon\nfunc if\n```").value(), "  " + code_colour + "func if" + "\x1b[0m");
+  const auto lines = SplitLines(renderer.Render("```klingon\nfunc if\n```").value());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("klingon"), std::string::npos);
+  EXPECT_TRUE(lines[1].ends_with(" " + code_colour + "func if" + "\x1b[0m")) << lines[1];
 }
 
 // Every escape byte in the output must open one of our SGR sequences.
@@ -198,7 +202,8 @@ TEST(Renderer, RefusesAWidthWithoutRoomForText) {
   EXPECT_FALSE(Renderer::New({.width = 2, .margin = 2}).has_value());
   EXPECT_FALSE(Renderer::New({.width = 0, .margin = 0}).has_value());
   EXPECT_FALSE(Renderer::New({.width = 10, .margin = -1}).has_value());
-  EXPECT_TRUE(Renderer::New({.width = 3, .margin = 2}).has_value());
+  EXPECT_FALSE(Renderer::New({.width = 3, .margin = 2}).has_value());  // one cell cannot hold a wide character
+  EXPECT_TRUE(Renderer::New({.width = 4, .margin = 2}).has_value());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "style/style.hpp"
@@ -94,10 +95,38 @@ TEST(Wrap, BreaksAtSpacesAndSplitsLongWords) {
       {"reset before the break ends the styling", "\x1b[31mone\x1b[0m two", 3,
        "\x1b[31mone\x1b[0m\ntwo"},
       {"no limit", "abc", 0, "abc"},
+      {"indentation shrinks to let the word fit", "   d", 2, " d"},
+      {"indentation before a long word goes", "   abcd", 2, "ab\ncd"},
+      {"blanks after a zero-width character", "\u200b   d", 2, "\u200b\nd"},
+      {"a tab is spaces to the next stop", "a\tb", 20, "a       b"},
+      {"a leading tab shrinks like spaces", "\tword", 6, "  word"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Wrap(c.text, c.cells), c.want);
+  }
+}
+
+// Random text from the characters that have broken the limit before: no
+// line of any wrapping is wider than asked.
+TEST(Wrap, NoLineExceedsTheLimitForAnyText) {
+  const std::string_view pieces[] = {" ", "  ", "\t", "a", "bc", "前", "e\u0301", "\u200b", "\u200d", "🎉",
+                                     "\n", "\x1b[1m", "\x1b[0m", "longidentifier"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int i = static_cast<int>(random() % 20); i >= 0; --i) text += pieces[random() % std::size(pieces)];
+    const int cells = 2 + static_cast<int>(random() % 12);
+    const std::string wrapped = Wrap(text, cells);
+    size_t start = 0;
+    while (true) {
+      const size_t nl = wrapped.find('\n', start);
+      const std::string line = wrapped.substr(start, nl == std::string::npos ? nl : nl - start);
+      ASSERT_LE(StringWidth(line), cells) << "cells " << cells << ": \"" << text << "\"";
+      EXPECT_EQ(line.find('\t'), std::string::npos);
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
   }
 }
 

@@ -121,7 +121,7 @@ std::string answerText(std::string_view model, const std::vector<ChatMessage>& m
       "What I received, as data:\n\n```json\n{{\n  \"model\": \"{}\",\n  \"messages\": {},\n"
       "  \"attachments\": [{}]\n}}\n```\n\n"
       "This is a canned answer from the reference service; start it with `--upstream URL` "
-      "to talk to a real model.",
+      "(or run `make demo UPSTREAM=URL`, the key in `DOVREL_UPSTREAM_KEY`) to talk to a real model.",
       model, messages.size(), list);
   return out;
 }

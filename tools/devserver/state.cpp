@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "catalogue.hpp"
@@ -88,9 +89,24 @@ PollOutcome State::PollDevice(const std::string& device_code, api::TokenResponse
   return PollOutcome::Unknown;
 }
 
+// The code as issued ("BCDF-GHJK") from what a person typed or copied: the
+// terminal shows it letter-spaced, so spaces, a missing dash and lower case
+// all name the same code.
+namespace {
+std::string NormalUserCode(std::string_view typed) {
+  std::string letters;
+  for (const char c : typed) {
+    if (c == ' ' || c == '-' || c == '\t') continue;
+    letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (letters.size() == 8) letters.insert(4, 1, '-');
+  return letters;
+}
+}  // namespace
+
 bool State::Decide(const std::string& user_code, bool approve) {
   std::lock_guard lock(mu_);
-  auto it = grants_.find(user_code);
+  auto it = grants_.find(NormalUserCode(user_code));
   if (it == grants_.end() || SysClock::now() >= it->second.expires) return false;
   it->second.status = approve ? Grant::Status::Approved : Grant::Status::Denied;
   return true;

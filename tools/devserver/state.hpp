@@ -43,7 +43,9 @@ class State {
   api::DeviceStartResponse StartDevice(const std::string& base_url);
   /// The outcome of a poll; on `Approved` the grant is used up and `tokens` filled.
   PollOutcome PollDevice(const std::string& device_code, api::TokenResponse& tokens);
-  /// Approves or denies a pending code; false when the code is unknown or expired.
+  /// Approves or denies a pending code, typed with or without its dash and
+  /// the spaces the terminal shows it with, in any case; false when the code
+  /// is unknown or expired.
   bool Decide(const std::string& user_code, bool approve);
 
   // --- tokens ---
