@@ -7,7 +7,7 @@ WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DDOVREL_WERROR=ON
 
-.PHONY: all configure test demo bench clean windows windows-test sanitize
+.PHONY: all configure test demo bench clean windows windows-test sanitize fuzz
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -48,6 +48,22 @@ sanitize:
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# libFuzzer targets (fuzz/) with clang-19, AddressSanitizer and
+# UndefinedBehaviorSanitizer; each runs FUZZ_SECONDS from its seed corpus
+# (not part of `make test`). Debian's clang 14 cannot build this code:
+# libstdc++ 12 hides std::expected from it.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 180
+FUZZ_SANITIZERS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+fuzz:
+	@command -v clang++-19 >/dev/null || scripts/install-deps
+	@test -f $(FUZZ_BUILD)/CMakeCache.txt || cmake -S . -B $(FUZZ_BUILD) \
+	  -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DDOVREL_FUZZ=ON -DDOVREL_TESTS=OFF -DDOVREL_BENCH=OFF -DDOVREL_WERROR=OFF \
+	  -DCMAKE_C_FLAGS="$(FUZZ_SANITIZERS)" -DCMAKE_CXX_FLAGS="$(FUZZ_SANITIZERS)"
+	cmake --build $(FUZZ_BUILD) --target fuzz_targets -j $(JOBS)
+	scripts/fuzz $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
+
 # Quiet when nothing needs building: no "Entering directory" or "Built
 # target" lines, only what was compiled and any error. UPSTREAM=URL answers
 # with a real model (see the README).
@@ -61,4 +77,4 @@ bench: all
 	scripts/bench
 
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

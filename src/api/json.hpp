@@ -130,10 +130,13 @@ void from_json(const J& j, R& value) {
 }
 
 /// Compact JSON text of a record, members in the record's field order.
+/// Bytes that are not UTF-8 (a Latin-1 file, a folder name from another
+/// system) go out as U+FFFD instead of throwing: JSON cannot carry them, and
+/// one bad byte must not cost the whole request.
 template <class T>
 std::string Encode(const T& value) {
   nlohmann::ordered_json j = value;
-  return j.dump();
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 /// Decodes the first JSON value of `text` into `out`, as a streaming decoder

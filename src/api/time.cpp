@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "core/quote.hpp"
+
 namespace dovrel::api {
 namespace {
 
@@ -71,7 +73,7 @@ std::optional<minutes> Zone(Scanner& sc) {
 
 Result<Time> ParseTime(std::string_view text) {
   auto bad = [&](std::string_view why) {
-    return Fail(fmt::format("parsing time \"{}\": {}", text, why));
+    return Fail(fmt::format("parsing time {}: {}", QuoteShort(text), why));
   };
   Scanner sc{text};
   auto y = sc.Digits(4);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/display.hpp"
+#include "cli/new_client.hpp"
 #include "client/http.hpp"
 #include "config/config.hpp"
 #include "session/store.hpp"
@@ -65,7 +66,7 @@ std::vector<intro::Step> BootSteps(std::shared_ptr<client::Client> c, std::share
                                    const Env& e) {
   return {
       {"establishing secure uplink",
-       [e](const Context& ctx) { return CheckUplink(ctx, e.cfg.APIURL); }},
+       [e](const Context& ctx) { return CheckUplink(ctx, e.cfg.APIURL, NetworkOptions(e.cfg)); }},
       {"authenticating operator",
        [c, acct](const Context& ctx) {
          *acct = FetchAccount(ctx, *c);
@@ -83,14 +84,20 @@ std::vector<intro::Step> BootSteps(std::shared_ptr<client::Client> c, std::share
   };
 }
 
-intro::Result CheckUplink(const Context& ctx, std::string_view base) {
+intro::Result CheckUplink(const Context& ctx, std::string_view base, const client::http::Options& options) {
   const std::string host = HostOf(base);
   std::string url = std::string(TrimSlashes(base)) + "/v1/health";
   if (!client::http::CheckURL(url)) return {"invalid api_url", StatusFail};
-  // A client of its own: no token, no time limit beyond the step's context.
-  client::http::Transport plain;
+  // A transport of its own: no token.
+  client::http::Transport plain(options);
   auto resp = plain.Do(ctx, client::http::Request{"GET", std::move(url), std::nullopt, {}});
-  if (!resp) return {host + " · offline", StatusWarn};
+  if (!resp) {
+    const auto* failure = resp.error().As<client::http::Failure>();
+    if (failure != nullptr && failure->Kind == client::http::FailureKind::Certificate) {
+      return {host + std::string(kUntrustedCertificate), StatusWarn};
+    }
+    return {host + " · offline", StatusWarn};
+  }
   const int status = resp->Status();
   resp->Close();  // unread
   if (status < 500) return {host, StatusOK};

@@ -37,11 +37,16 @@ struct Account {
 std::vector<intro::Step> BootSteps(std::shared_ptr<client::Client> c, std::shared_ptr<Account> acct,
                                    const Env& e);
 
-/// Probes base + "/v1/health" (trailing "/" removed) without credentials and
-/// without a time limit of its own: OK with the host for any answer below
-/// 500, WARN "host · HTTP n" from 500, WARN "host · offline" when nothing
-/// answers in time, FAIL "invalid api_url" when no request can be built.
-intro::Result CheckUplink(const Context& ctx, std::string_view base);
+/// Probes base + "/v1/health" (trailing "/" removed) without credentials,
+/// with the transport `options`: OK with the host for any answer below 500,
+/// WARN "host · HTTP n" from 500, WARN "host · untrusted certificate" when
+/// the service's certificate is not trusted, WARN "host · offline" when
+/// nothing answers in time, FAIL "invalid api_url" when no request can be built.
+intro::Result CheckUplink(const Context& ctx, std::string_view base,
+                          const client::http::Options& options = {});
+
+/// The end of the uplink step's value when the certificate is not trusted.
+inline constexpr std::string_view kUntrustedCertificate = " · untrusted certificate";
 
 /// The host part of a URL with its port; the text itself when it does not
 /// parse as a URL or has no host.

@@ -271,7 +271,7 @@ Result<std::string> CompletionScript(const TreeInfo& tree, std::string_view shel
   if (shell == "zsh") return Zsh(tree);
   if (shell == "fish") return FishScript(tree);
   if (shell == "powershell") return PowerShell(tree);
-  return Fail(fmt::format("unsupported shell {} (available: [{}])", Quote(shell),
+  return Fail(fmt::format("unsupported shell {} (available: [{}])", QuoteShort(shell),
                           fmt::join(CompletionShells(), " ")));
 }
 

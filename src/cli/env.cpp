@@ -18,7 +18,7 @@ Result<Env> LoadEnv(std::string_view theme) {
   if (!theme.empty()) loaded.cfg.Theme = std::string(theme);
   auto [found, ok] = ui::ThemeByName(loaded.cfg.Theme);
   if (!ok) {
-    return Fail(fmt::format("unknown theme {} (available: [{}])", Quote(loaded.cfg.Theme),
+    return Fail(fmt::format("unknown theme {} (available: [{}])", QuoteShort(loaded.cfg.Theme),
                             fmt::join(ui::ThemeNames(), " ")));
   }
   ui::Styles styles = ui::NewStyles(loaded.cfg.NerdFont, found);

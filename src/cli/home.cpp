@@ -108,6 +108,12 @@ Result<> RunHome(const Context& ctx, bool NoIntro, const Env& e) {
              centered(ui::WelcomeCard(e.styles, SessionView(online, e, *acct))));
   std::fflush(stdout);
 
+  if (!online && !results.empty() && results.front().Value.ends_with(kUntrustedCertificate)) {
+    // Reachable, but not to be trusted: no connection check would help.
+    return Fail(fmt::format("cannot verify the certificate of {}: name its authority with SSL_CERT_FILE "
+                            "or ca_file under [network] in `dovrel config`",
+                            HostOf(e.cfg.APIURL)));
+  }
   if (!online) {
     return Fail(fmt::format("cannot reach {}, check your connection or api_url in `dovrel config`",
                             HostOf(e.cfg.APIURL)));

@@ -36,7 +36,7 @@ void AddHelpCommand(Tree& tree) {
         return {};
       }
     }
-    return Fail(fmt::format("unknown help topic {}", Quote(*topic)));
+    return Fail(fmt::format("unknown help topic {}", QuoteShort(*topic)));
   });
   CLI::Option* arg = help.add_option("command", *topic, "the command to explain");
   std::vector<std::string> names;

@@ -1,9 +1,12 @@
 #include "cli/oneshot.hpp"
 
+#include <fmt/format.h>
+
 #include <vector>
 
 #include "cli/new_client.hpp"
 #include "cli/run.hpp"
+#include "core/utf8.hpp"
 #include "prompt/system_prompt.hpp"
 
 namespace dovrel::cli {
@@ -19,6 +22,11 @@ Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, c
   });
   out.End();
   if (result.Err) return Fail(*result.Err);
+  if (result.Unreadable > 0) {
+    // The answer above is short by these events; the run still succeeded.
+    fmt::print(stderr, "note: part of the answer could not be read ({} malformed event{} skipped)\n",
+               result.Unreadable, result.Unreadable == 1 ? "" : "s");
+  }
   return {};
 }
 
@@ -32,6 +40,10 @@ Result<> RunOneShot(const Context& ctx, const std::vector<std::string>& words, c
   for (const auto& w : words) {
     if (!task.empty()) task += ' ';
     task += w;
+  }
+  if (!IsValidUtf8(task)) {
+    // The request can only carry UTF-8; the service sees U+FFFD instead.
+    fmt::print(stderr, "note: the task is not valid UTF-8; its invalid bytes are sent as U+FFFD\n");
   }
   auto c = NewClient(e);
   return OneShot(ctx, *c, task, e);

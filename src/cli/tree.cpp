@@ -83,6 +83,34 @@ struct Tree::Impl {
     return "";
   }
 
+  // "--name=" hands CLI11 an empty value, which it reads as no value at all
+  // and then takes the next word instead; spelled "--name ''" it works. So an
+  // empty inline value is split into the flag and an empty word.
+  std::vector<std::string> SplitEmptyValues(const std::vector<std::string>& args) const {
+    std::vector<std::string> out;
+    bool flags_end = false;
+    for (const std::string& a : args) {
+      flags_end = flags_end || a == "--";
+      std::string name = a.substr(0, a.size() - 1);
+      if (!flags_end && a.size() > 3 && a.starts_with("--") && a.back() == '=' &&
+          name.find('=') == std::string::npos && TakesValue(name)) {
+        out.push_back(std::move(name));
+        out.emplace_back();
+        continue;
+      }
+      out.push_back(a);
+    }
+    return out;
+  }
+
+  bool TakesValue(const std::string& name) const {
+    const CLI::Option* opt = app->get_option_no_throw(name);
+    for (size_t i = 0; opt == nullptr && i < subs.size(); ++i) {
+      opt = subs[i].app->get_option_no_throw(name);
+    }
+    return opt != nullptr && opt->get_expected_max() > 0;
+  }
+
   // A flag of the root alone (not persistent, not help or version) given
   // together with a sub-command is refused as the sub-command would refuse it.
   void RejectRootFlagsWithCommand() const {
@@ -132,8 +160,9 @@ TreeInfo Tree::Describe() const {
   return out;
 }
 
-Result<> Tree::Execute(const Context& ctx, const std::vector<std::string>& args) {
+Result<> Tree::Execute(const Context& ctx, const std::vector<std::string>& given) {
   CLI::App& app = *impl_->app;
+  std::vector<std::string> args = impl_->SplitEmptyValues(given);
   // CLI11 would take any word naming a sub-command as one; only the one
   // chosen here stays visible to it.
   std::string named = impl_->CommandNamed(args);

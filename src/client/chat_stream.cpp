@@ -9,7 +9,7 @@ namespace dovrel::client {
 ChatResult Client::ChatStream(const Context& ctx, std::string_view model,
                               const std::vector<Message>& messages, const DeltaFn& on_delta) {
   std::string body = api::Encode(chatRequest{messages, std::string(model), true});
-  auto resp = authed(ctx, "POST", "/v1/chat/completions", body);
+  auto resp = authed(ctx, "POST", "/v1/chat/completions", body, true);
   if (!resp) return {{}, resp.error()};
   if (resp->Status() != 200) return {{}, ReadErr(std::move(*resp))};
   return ReadStream(ctx, *resp, on_delta);
@@ -37,7 +37,7 @@ ChatResult Client::ReadStream(const Context& ctx, http::Response& resp, const De
   }
   resp.Close();
 
-  ChatResult out{reader.Usage(), std::nullopt};
+  ChatResult out{reader.Usage(), std::nullopt, reader.Unreadable()};
   if (ctx.Done()) {
     out.Err = ctx.Err();
   } else if (read_err) {

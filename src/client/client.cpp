@@ -18,18 +18,20 @@ api::Time Now() { return std::chrono::time_point_cast<api::Time::duration>(std::
 
 }  // namespace
 
-std::shared_ptr<Client> Client::New(std::string_view base_url, std::shared_ptr<TokenStore> store) {
+std::shared_ptr<Client> Client::New(std::string_view base_url, std::shared_ptr<TokenStore> store,
+                                    http::Options options) {
   while (base_url.ends_with('/')) base_url.remove_suffix(1);
-  return std::shared_ptr<Client>(new Client(std::string(base_url), std::move(store)));
+  return std::shared_ptr<Client>(new Client(std::string(base_url), std::move(store), std::move(options)));
 }
 
-Client::Client(std::string base, std::shared_ptr<TokenStore> store)
-    : base_(std::move(base)), store_(std::move(store)) {}
+Client::Client(std::string base, std::shared_ptr<TokenStore> store, http::Options options)
+    : base_(std::move(base)), hc_(std::move(options)), store_(std::move(store)) {}
 
 Result<http::Response> Client::send(const Context& ctx, std::string_view method,
                                     std::string_view path, std::optional<std::string_view> body,
-                                    std::string_view access_token) {
+                                    std::string_view access_token, bool streamed) {
   http::Request req;
+  req.Streamed = streamed;
   req.Method = std::string(method);
   req.URL = base_ + std::string(path);
   if (auto ok = http::CheckURL(req.URL); !ok) return std::unexpected(ok.error());
@@ -43,6 +45,11 @@ Result<http::Response> Client::send(const Context& ctx, std::string_view method,
   auto resp = hc_.Do(ctx, std::move(req));
   if (resp) return resp;
   if (ctx.Done()) return Fail(ctx.Err());
+  const auto* failure = resp.error().As<http::Failure>();
+  if (failure != nullptr && failure->Kind == http::FailureKind::Certificate) {
+    // The service answered; what failed is trusting it.
+    return Fail(Error::Wrap("cannot verify the certificate of Dovrel API", resp.error()));
+  }
   return Fail(Error::Wrap("cannot reach Dovrel API", resp.error()));
 }
 
@@ -105,15 +112,16 @@ Result<> Client::SetTokens(const api::TokenResponse& tok) {
 }
 
 Result<http::Response> Client::authed(const Context& ctx, std::string_view method,
-                                      std::string_view path, std::optional<std::string_view> body) {
+                                      std::string_view path, std::optional<std::string_view> body,
+                                      bool streamed) {
   auto access = token(ctx, false);
   if (!access) return std::unexpected(access.error());
-  auto resp = send(ctx, method, path, body, *access);
+  auto resp = send(ctx, method, path, body, *access, streamed);
   if (!resp || resp->Status() != 401) return resp;
   resp->Close();
   access = token(ctx, true);
   if (!access) return std::unexpected(access.error());
-  return send(ctx, method, path, body, *access);
+  return send(ctx, method, path, body, *access, streamed);
 }
 
 Result<api::Me> Client::Me(const Context& ctx) {

@@ -36,12 +36,16 @@ namespace dovrel::client {
 struct ChatResult {
   api::UsageDelta Usage;
   std::optional<dovrel::Error> Err;
+  /// Answer events that could not be decoded (skipped; their text is missing).
+  size_t Unreadable = 0;
 };
 
 class Client {
  public:
   /// `base_url` loses every trailing "/"; no token is in memory until needed.
-  static std::shared_ptr<Client> New(std::string_view base_url, std::shared_ptr<TokenStore> store);
+  /// `options`: the transport's limits and trusted certificates.
+  static std::shared_ptr<Client> New(std::string_view base_url, std::shared_ptr<TokenStore> store,
+                                     http::Options options = {});
 
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
@@ -72,10 +76,12 @@ class Client {
 
   /// One request as is: `body` is JSON text, `access_token` empty for none.
   /// The status is not examined. Transport failure: "cannot reach Dovrel
-  /// API: ...", or the Context's error once it has ended.
+  /// API: ...", "cannot verify the certificate of Dovrel API: ..." when the
+  /// service's certificate is not trusted, or the Context's error once it
+  /// has ended. `streamed`: see http::Request.
   Result<http::Response> send(const Context& ctx, std::string_view method, std::string_view path,
                               std::optional<std::string_view> body = std::nullopt,
-                              std::string_view access_token = {});
+                              std::string_view access_token = {}, bool streamed = false);
   /// The APIError of a non-success answer; reads at most 64 KiB and closes.
   static dovrel::Error ReadErr(http::Response resp);
   /// A current access token, refreshed when within 30 s of expiry or when
@@ -86,7 +92,7 @@ class Client {
   Result<> SetTokens(const api::TokenResponse& tok);
   /// A request with the bearer token; on 401 one forced refresh and one resend.
   Result<http::Response> authed(const Context& ctx, std::string_view method, std::string_view path,
-                                std::optional<std::string_view> body = std::nullopt);
+                                std::optional<std::string_view> body = std::nullopt, bool streamed = false);
 
   /// Status 300 or above: ReadErr. Otherwise decodes the body into `*target`
   /// (nullptr: the body is just closed).
@@ -107,7 +113,7 @@ class Client {
   }
 
  private:
-  Client(std::string base, std::shared_ptr<TokenStore> store);
+  Client(std::string base, std::shared_ptr<TokenStore> store, http::Options options);
 
   /// The whole body of a success answer (empty when `read` is false), or ReadErr.
   static Result<std::string> SuccessBody(http::Response resp, bool read);

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
+
+#include "core/quote.hpp"
 
 namespace dovrel::client::http {
 namespace {
@@ -76,7 +79,46 @@ bool IsLoopback(const std::string& url) {
   return EqualFold(host, "localhost") || host.starts_with("127.") || host == "[::1]";
 }
 
+// curl's words with the first letter lowered as this program's messages are
+// ("Connection timed out" → "connection timed out"), but an acronym keeps
+// its case: "SSL certificate problem" stays as curl wrote it.
+std::string LowerFirstWord(std::string text) {
+  auto lower = [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; };
+  if (text.size() >= 2 && !lower(text[0]) && lower(text[1])) {
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  }
+  return text;
+}
+
+FailureKind KindOf(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return FailureKind::Timeout;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return FailureKind::Certificate;
+    default: return FailureKind::Other;
+  }
+}
+
+std::string Getenv(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+using SteadyClock = std::chrono::steady_clock;
+
 }  // namespace
+
+void TrustFromEnvironment(Options& options, std::string_view ca_file) {
+  for (std::string file : {std::string(ca_file), Getenv("CURL_CA_BUNDLE"), Getenv("SSL_CERT_FILE")}) {
+    if (file.empty()) continue;
+    options.CAFile = std::move(file);
+    break;
+  }
+  options.CADir = Getenv("SSL_CERT_DIR");
+}
 
 // Idle multi/easy pairs; a pair keeps its open connection, so the next
 // request to the same host skips the TCP and TLS handshakes.
@@ -119,8 +161,8 @@ struct Transport::Pool {
 
 class Transfer {
  public:
-  Transfer(std::shared_ptr<Transport::Pool> pool, Slot slot, Context ctx, Request req)
-      : pool_(std::move(pool)), slot_(slot), ctx_(std::move(ctx)), req_(std::move(req)) {}
+  Transfer(std::shared_ptr<Transport::Pool> pool, Slot slot, Context ctx, Request req, const Options& options)
+      : pool_(std::move(pool)), slot_(slot), ctx_(std::move(ctx)), req_(std::move(req)), options_(options) {}
   ~Transfer() { Close(); }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -145,12 +187,16 @@ class Transfer {
   template <class Ready>
   Result<> Pump(Ready ready);
   void CollectDone();
-  Error Failure() const;
+  Error TransportFailure() const;
+  Error IdleFailure() const;
+  void SetLimitsAndTrust();
 
   std::shared_ptr<Transport::Pool> pool_;
   Slot slot_;
   Context ctx_;
   Request req_;
+  Options options_;
+  SteadyClock::time_point last_byte_ = SteadyClock::now();
   curl_slist* header_list_ = nullptr;
   std::shared_ptr<Waker> waker_ = std::make_shared<Waker>();
   int on_done_id_ = -1;
@@ -180,6 +226,7 @@ Result<> Transfer::Start() {
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+  SetLimitsAndTrust();
 
   if (req_.Method == "GET" && !req_.Body) {
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
@@ -213,8 +260,25 @@ Result<> Transfer::Start() {
   return {};
 }
 
+void Transfer::SetLimitsAndTrust() {
+  CURL* e = slot_.easy;
+  if (options_.Connect.count() > 0) {
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.Connect.count()));
+  }
+  if (!req_.Streamed && options_.Total.count() > 0) {
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.Total.count()));
+  }
+  // Verification stays on whatever is trusted: only the anchors change.
+  if (!options_.CAFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.CAFile.c_str());
+  if (!options_.CADir.empty()) curl_easy_setopt(e, CURLOPT_CAPATH, options_.CADir.c_str());
+  // A proxy's answer to CONNECT is not the service's: its status line must
+  // not pass for the answer's, so a refused tunnel stays a transport failure.
+  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+}
+
 size_t Transfer::OnHeader(char* data, size_t size, size_t n, void* self) {
   auto* t = static_cast<Transfer*>(self);
+  t->last_byte_ = SteadyClock::now();
   std::string_view line = Trim(std::string_view(data, size * n));
   if (line.starts_with("HTTP/")) {
     // A new status line (after a 100 Continue, say) starts a fresh header set.
@@ -238,7 +302,9 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t n, void* self) {
 }
 
 size_t Transfer::OnBody(char* data, size_t size, size_t n, void* self) {
-  static_cast<Transfer*>(self)->incoming_.append(data, size * n);
+  auto* t = static_cast<Transfer*>(self);
+  t->last_byte_ = SteadyClock::now();
+  t->incoming_.append(data, size * n);
   return size * n;
 }
 
@@ -263,23 +329,33 @@ Result<> Transfer::Pump(Ready ready) {
     }
     CollectDone();
     if (ready() || done_) return {};
-    if (CURLMcode mc = curl_multi_poll(slot_.multi, nullptr, 0, kPollMillis, nullptr);
+    auto wait = std::chrono::milliseconds(kPollMillis);
+    if (options_.Idle.count() > 0) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(last_byte_ + options_.Idle - SteadyClock::now());
+      if (left.count() <= 0) return Fail(IdleFailure());
+      wait = std::min(wait, left);
+    }
+    if (CURLMcode mc = curl_multi_poll(slot_.multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
         mc != CURLM_OK) {
       return Fail(curl_multi_strerror(mc));
     }
   }
 }
 
-Error Transfer::Failure() const {
+Error Transfer::TransportFailure() const {
   std::string text = errbuf_[0] != '\0' ? std::string(Trim(errbuf_)) : curl_easy_strerror(result_);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return Error(std::move(text));
+  return Error::WithPayload(LowerFirstWord(std::move(text)), Failure{KindOf(result_)});
+}
+
+Error Transfer::IdleFailure() const {
+  auto seconds = std::chrono::duration<double>(options_.Idle).count();
+  return Error::WithPayload(fmt::format("nothing received for {:g} s", seconds), Failure{FailureKind::Timeout});
 }
 
 Result<> Transfer::WaitHeaders() {
   if (auto ok = Pump([this] { return headers_done_; }); !ok) return ok;
   if (headers_done_) return {};
-  if (result_ != CURLE_OK) return Fail(Failure());
+  if (result_ != CURLE_OK) return Fail(TransportFailure());
   // Finished without a header block curl showed us; trust curl's status.
   long code = 0;
   curl_easy_getinfo(slot_.easy, CURLINFO_RESPONSE_CODE, &code);
@@ -298,7 +374,7 @@ Result<std::string_view> Transfer::Next() {
     std::swap(incoming_, handed_);
     return std::string_view(handed_);
   }
-  if (result_ != CURLE_OK) return Fail(Failure());
+  if (result_ != CURLE_OK) return Fail(TransportFailure());
   return std::string_view{};
 }
 
@@ -319,14 +395,14 @@ Result<> CheckURL(std::string_view url) {
   if (!h) return Fail("cannot create URL handle");
   std::string text(url);
   if (CURLUcode rc = curl_url_set(h.get(), CURLUPART_URL, text.c_str(), 0); rc != CURLUE_OK) {
-    return Fail(fmt::format("parse \"{}\": {}", url, curl_url_strerror(rc)));
+    return Fail(fmt::format("parse {}: {}", QuoteShort(url), curl_url_strerror(rc)));
   }
   char* scheme = nullptr;
   curl_url_get(h.get(), CURLUPART_SCHEME, &scheme, 0);
   std::string s = scheme ? scheme : "";
   curl_free(scheme);
   if (s != "http" && s != "https") {
-    return Fail(fmt::format("parse \"{}\": unsupported protocol scheme \"{}\"", url, s));
+    return Fail(fmt::format("parse {}: unsupported protocol scheme {}", QuoteShort(url), QuoteShort(s)));
   }
   return {};
 }
@@ -356,13 +432,13 @@ Result<std::string> Response::ReadAll(size_t limit) {
   return out;
 }
 
-Transport::Transport() : pool_(std::make_shared<Pool>()) {}
+Transport::Transport(Options options) : pool_(std::make_shared<Pool>()), options_(std::move(options)) {}
 Transport::~Transport() = default;
 
 Result<Response> Transport::Do(const Context& ctx, Request req) {
   auto slot = pool_->Take();
   if (!slot) return std::unexpected(slot.error());
-  auto t = std::make_unique<Transfer>(pool_, *slot, ctx, std::move(req));
+  auto t = std::make_unique<Transfer>(pool_, *slot, ctx, std::move(req), options_);
   if (auto ok = t->Start(); !ok) return std::unexpected(ok.error());
   if (auto ok = t->WaitHeaders(); !ok) return std::unexpected(ok.error());
   return Response(std::move(t));

@@ -6,6 +6,7 @@
 // stream needs; idle handles (and their open connections) are pooled.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +24,38 @@ struct Request {
   std::string URL;
   std::optional<std::string> Body;   // sent as is; nullopt: no body
   std::vector<std::string> Headers;  // "Name: value"
+  /// The body may take any time (an answer streamed as it is written): only
+  /// the connect and idle limits apply, not the total one.
+  bool Streamed = false;
 };
+
+/// Limits and trust settings of a transport. A zero duration means no limit.
+struct Options {
+  /// Establishing the connection, TLS handshake included.
+  std::chrono::milliseconds Connect{0};
+  /// A whole ordinary request, from sending to the last byte of the body.
+  std::chrono::milliseconds Total{0};
+  /// Silence while waiting for the answer or between pieces of its body;
+  /// the one limit of a streamed answer, which may last any time.
+  std::chrono::milliseconds Idle{0};
+  /// Certificates to trust instead of the system's (a file of PEM
+  /// certificates, a folder of hashed ones); empty: the system's.
+  std::string CAFile;
+  std::string CADir;
+};
+
+/// What kind of transport failure an error is, for callers that word it.
+enum class FailureKind { Other, Certificate, Timeout };
+
+/// The payload of transport errors: `err.As<Failure>()`.
+struct Failure {
+  FailureKind Kind = FailureKind::Other;
+};
+
+/// The trust settings common tools read from the environment: CURL_CA_BUNDLE,
+/// else SSL_CERT_FILE, as the file; SSL_CERT_DIR as the folder. `ca_file`, a
+/// setting of this program, comes first when not empty.
+void TrustFromEnvironment(Options& options, std::string_view ca_file);
 
 /// Checks that `url` can be requested at all (well-formed, http or https).
 /// The error says what is wrong and carries no transport meaning.
@@ -58,23 +90,25 @@ class Response {
   std::unique_ptr<Transfer> t_;
 };
 
-/// A client for many requests; safe for concurrent use. No overall time-out:
-/// only the caller's Context ends a request.
+/// A client for many requests; safe for concurrent use. Besides the limits
+/// of its Options, the caller's Context ends a request.
 class Transport {
  public:
-  Transport();
+  explicit Transport(Options options = {});
   ~Transport();
   Transport(const Transport&) = delete;
   Transport& operator=(const Transport&) = delete;
 
   /// Sends `req` and waits for the status and headers. Errors: the
-  /// transport's own failure text, or the Context's error once it has ended.
+  /// transport's own failure text (with a `Failure` payload), or the
+  /// Context's error once it has ended.
   Result<Response> Do(const Context& ctx, Request req);
 
   struct Pool;
 
  private:
   std::shared_ptr<Pool> pool_;
+  Options options_;
 };
 
 }  // namespace dovrel::client::http

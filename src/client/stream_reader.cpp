@@ -42,7 +42,10 @@ bool StreamReader::OnLine(std::string_view line) {
     if (auto u = decodeUsage(payload)) usage_ = *u;
     return true;
   }
-  if (!chunk_.Parse(payload)) return true;
+  if (!chunk_.Parse(payload)) {
+    ++unreadable_;  // skipped, but counted: the caller says the answer is short
+    return true;
+  }
   for (const ChunkParser::Choice& c : chunk_.Choices()) {
     // Reused buffers: assigning keeps their capacity from piece to piece.
     delta_.Content.assign(c.Content);

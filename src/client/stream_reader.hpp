@@ -32,6 +32,9 @@ class StreamReader {
 
   /// The usage of the last decodable usage line; zero when there was none.
   const api::UsageDelta& Usage() const { return usage_; }
+  /// Answer events that could not be decoded and were skipped: the answer
+  /// the callback saw is missing their pieces.
+  size_t Unreadable() const { return unreadable_; }
 
  private:
   bool OnLine(std::string_view line);
@@ -42,6 +45,7 @@ class StreamReader {
   ChunkParser chunk_;
   Delta delta_;
   api::UsageDelta usage_;
+  size_t unreadable_ = 0;
 };
 
 }  // namespace dovrel::client

@@ -5,6 +5,7 @@
 // while loading, so every reader sees service model ids.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,17 @@ struct RPC {
   bool operator==(const RPC&) const = default;
 };
 
+/// The `[network]` table: limits in whole seconds (0: none) and the
+/// certificates to trust for the service.
+struct Network {
+  int64_t ConnectTimeout = 15;  // reaching the service, TLS handshake included
+  int64_t RequestTimeout = 60;  // one whole ordinary request (not a streamed answer)
+  int64_t IdleTimeout = 300;    // silence while an answer streams: a model may think quietly
+  std::string CAFile;           // PEM file of certificates to trust instead of the system's
+
+  bool operator==(const Network&) const = default;
+};
+
 /// The effective settings of one run.
 struct Config {
   std::string APIURL;
@@ -31,6 +43,7 @@ struct Config {
   bool NerdFont = false;
   config::RPC RPC;
   std::string Background = "auto";  // the answers' palette: "auto", "dark" or "light"
+  config::Network Network;
 
   bool operator==(const Config&) const = default;
 };
@@ -63,7 +76,8 @@ Loaded Load(std::string_view cwd);
 
 /// The first broken rule: "config: invalid model %q", "config: unknown mode
 /// %q (available: [ask auto-edit yolo])", "config: api_url must not be empty",
-/// "config: unknown background %q (available: [auto dark light])".
+/// "config: unknown background %q (available: [auto dark light])",
+/// "config: network.<key> must not be negative".
 Result<> Validate(const Config& cfg);
 
 /// Sets one top-level key of the user file to `value` (TOML text, already

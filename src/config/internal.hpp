@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <toml++/toml.h>
+
 #include "config/config.hpp"
 #include "core/error.hpp"
 
@@ -42,6 +44,18 @@ Result<> ensureFile(const std::string& path);
 /// of the wrong type is an error. A missing file is not an error and changes
 /// nothing.
 Result<> mergeFile(Config& cfg, const std::string& path);
+
+/// The TOML text parsed, or "line L, column C: <cause>" (cause lower-cased).
+/// `path` only names the source in toml++'s records.
+Result<toml::table> ParseToml(std::string_view text, std::string_view path);
+
+/// `text` with its top-level `key` set to `value` (TOML text): the key's own
+/// source span, from the key to the end of its value, is replaced and every
+/// other byte kept; a missing key goes on a new first line. A file that does
+/// not parse, a key that is a table, or an edit that would not read back as
+/// `value` is refused and nothing is changed.
+Result<std::string> EditSetting(std::string_view text, std::string_view key, std::string_view value,
+                                std::string_view path);
 
 /// Environment overrides, then alias translation of `Model`.
 void applyEnv(Config& cfg);

@@ -40,7 +40,18 @@ Result<> Take(const toml::table& table, std::string_view key, std::string_view p
   }
   const auto& at = node->source().begin;
   return Fail(fmt::format("line {}, column {}: {}{}: expected {}, got {}", at.line, at.column,
-                          prefix, key, std::is_same_v<T, bool> ? "boolean" : "string",
+                          prefix, key, TypeName(toml::impl::node_type_of<T>),
+                          TypeName(node->type())));
+}
+
+// The sub-table `key` of the file, nullptr when absent; another kind of
+// value under that name is an error.
+Result<const toml::table*> Table(const toml::table& doc, std::string_view key) {
+  const toml::node* node = doc.get(key);
+  if (node == nullptr) return nullptr;
+  if (const toml::table* table = node->as_table()) return table;
+  const auto& at = node->source().begin;
+  return Fail(fmt::format("line {}, column {}: {}: expected table, got {}", at.line, at.column, key,
                           TypeName(node->type())));
 }
 
@@ -53,29 +64,27 @@ Result<> Decode(const toml::table& doc, Config& cfg) {
   if (r) r = Take(doc, "nerd_font", "", cfg.NerdFont);
   if (r) r = Take(doc, "background", "", cfg.Background);
   if (!r) return r;
-  const toml::node* rpc = doc.get("rpc");
-  if (rpc == nullptr) return {};
-  const toml::table* table = rpc->as_table();
-  if (table == nullptr) {
-    const auto& at = rpc->source().begin;
-    return Fail(fmt::format("line {}, column {}: rpc: expected table, got {}", at.line, at.column,
-                            TypeName(rpc->type())));
+  auto rpc = Table(doc, "rpc");
+  if (!rpc) return Fail(rpc.error());
+  if (*rpc != nullptr) {
+    if (r = Take(**rpc, "enabled", "rpc.", cfg.RPC.Enabled); !r) return r;
+    if (r = Take(**rpc, "private", "rpc.", cfg.RPC.Private); !r) return r;
   }
-  if (r = Take(*table, "enabled", "rpc.", cfg.RPC.Enabled); !r) return r;
-  return Take(*table, "private", "rpc.", cfg.RPC.Private);
+  auto network = Table(doc, "network");
+  if (!network) return Fail(network.error());
+  if (*network == nullptr) return {};
+  const toml::table& net = **network;
+  if (r = Take(net, "connect_timeout", "network.", cfg.Network.ConnectTimeout); !r) return r;
+  if (r = Take(net, "request_timeout", "network.", cfg.Network.RequestTimeout); !r) return r;
+  if (r = Take(net, "idle_timeout", "network.", cfg.Network.IdleTimeout); !r) return r;
+  return Take(net, "ca_file", "network.", cfg.Network.CAFile);
 }
 
 }  // namespace
 
-Result<> mergeFile(Config& cfg, const std::string& path) {
-  auto text = platform::ReadFile(path);
-  if (!text) {
-    if (text.error().Is(platform::ErrNotExist)) return {};
-    return Fail(text.error());
-  }
-  toml::table doc;
+Result<toml::table> ParseToml(std::string_view text, std::string_view path) {
   try {
-    doc = toml::parse(*text, path);
+    return toml::parse(text, path);
   } catch (const toml::parse_error& e) {
     const auto& at = e.source().begin;
     // Messages here are lower-case: "error while parsing key-value pair: …".
@@ -83,7 +92,17 @@ Result<> mergeFile(Config& cfg, const std::string& path) {
     if (!what.empty()) what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
     return Fail(fmt::format("line {}, column {}: {}", at.line, at.column, what));
   }
-  return Decode(doc, cfg);
+}
+
+Result<> mergeFile(Config& cfg, const std::string& path) {
+  auto text = platform::ReadFile(path);
+  if (!text) {
+    if (text.error().Is(platform::ErrNotExist)) return {};
+    return Fail(text.error());
+  }
+  auto doc = ParseToml(*text, path);
+  if (!doc) return Fail(doc.error());
+  return Decode(*doc, cfg);
 }
 
 }  // namespace dovrel::config

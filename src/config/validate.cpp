@@ -20,6 +20,7 @@ Config Default() {
       .NerdFont = false,
       .RPC = {.Enabled = true, .Private = true},
       .Background = "auto",
+      .Network = {},
   };
 }
 
@@ -48,16 +49,23 @@ void applyEnv(Config& cfg) {
 
 Result<> Validate(const Config& cfg) {
   if (!matchesModelPattern(cfg.Model)) {
-    return Fail(fmt::format("config: invalid model {}", Quote(cfg.Model)));
+    return Fail(fmt::format("config: invalid model {}", QuoteShort(cfg.Model)));
   }
   if (std::find(modes.begin(), modes.end(), cfg.Mode) == modes.end()) {
-    return Fail(fmt::format("config: unknown mode {} (available: [{}])", Quote(cfg.Mode),
+    return Fail(fmt::format("config: unknown mode {} (available: [{}])", QuoteShort(cfg.Mode),
                             fmt::join(modes, " ")));
   }
   if (cfg.APIURL.empty()) return Fail("config: api_url must not be empty");
   if (std::find(backgrounds.begin(), backgrounds.end(), cfg.Background) == backgrounds.end()) {
     return Fail(fmt::format("config: unknown background {} (available: [{}])", Quote(cfg.Background),
                             fmt::join(backgrounds, " ")));
+  const std::pair<std::string_view, int64_t> limits[] = {
+      {"connect_timeout", cfg.Network.ConnectTimeout},
+      {"request_timeout", cfg.Network.RequestTimeout},
+      {"idle_timeout", cfg.Network.IdleTimeout},
+  };
+  for (const auto& [key, seconds] : limits) {
+    if (seconds < 0) return Fail(fmt::format("config: network.{} must not be negative", key));
   }
   return {};
 }

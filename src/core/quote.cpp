@@ -2,27 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "core/utf8.hpp"
+
 namespace dovrel {
-
-namespace {
-
-// Length of the valid UTF-8 sequence starting at `s[i]`, or 0 when invalid.
-size_t SequenceLength(std::string_view s, size_t i, char32_t& cp) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b = byte(i);
-  size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-  if (len == 0 || b > 0xF4 || i + len > s.size()) return 0;
-  cp = b & (0x7F >> len);
-  for (size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
-}  // namespace
 
 std::string Quote(std::string_view text) {
   std::string out = "\"";
@@ -50,7 +32,7 @@ std::string Quote(std::string_view text) {
       continue;
     }
     char32_t cp = 0;
-    size_t len = SequenceLength(text, i, cp);
+    size_t len = Utf8SequenceLength(text, i, cp);
     if (len == 0) {
       out += fmt::format("\\x{:02x}", c);
       ++i;
@@ -64,6 +46,23 @@ std::string Quote(std::string_view text) {
   }
   out += '"';
   return out;
+}
+
+std::string QuoteShort(std::string_view text, size_t limit) {
+  // Characters are counted by their first bytes, so the cut never splits one.
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (++chars == limit) {
+      size_t end = i + 1;
+      while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+      if (end == text.size()) break;
+      std::string out = Quote(text.substr(0, i));
+      out.insert(out.size() - 1, "…");
+      return out;
+    }
+  }
+  return Quote(text);
 }
 
 }  // namespace dovrel

@@ -41,10 +41,14 @@ LocalTime ToLocal(sys_seconds t) {
 
 std::string FormatLocal(Time t) {
   const auto whole = floor<seconds>(t);
-  const LocalTime local = ToLocal(whole);
-  const auto days = floor<std::chrono::days>(local.civil);
+  // RFC 3339 offsets stop at minutes, but old zone rules have seconds
+  // (Amsterdam was 0:19:32 ahead until 1937). The clock time is written for
+  // the offset cut to minutes, so the text names the same instant.
+  const auto offset = duration_cast<minutes>(ToLocal(whole).offset);
+  const local_seconds civil{whole.time_since_epoch() + offset};
+  const auto days = floor<std::chrono::days>(civil);
   const year_month_day date{days};
-  const hh_mm_ss<seconds> clock{local.civil - days};
+  const hh_mm_ss<seconds> clock{civil - days};
   std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(date.year()),
                                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                                 clock.hours().count(), clock.minutes().count(), clock.seconds().count());
@@ -54,7 +58,7 @@ std::string FormatLocal(Time t) {
     out += '.';
     out += frac;
   }
-  const auto off = duration_cast<minutes>(local.offset).count();
+  const auto off = offset.count();
   if (off == 0) return out + 'Z';
   const auto abs = std::abs(off);
   return out + fmt::format("{}{:02}:{:02}", off < 0 ? '-' : '+', abs / 60, abs % 60);

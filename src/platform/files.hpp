@@ -3,6 +3,7 @@
 // either the old content or the new one, never half of each.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -42,8 +43,19 @@ Result<> MakeDirs(const std::string& path, unsigned mode);
 /// file in the same folder, is flushed to disk and given permission `mode`
 /// exactly (no umask), then the temporary file is renamed over `path`. On any
 /// failure the temporary file is removed and `path` keeps its old content.
-/// On Windows `mode` has no meaning. Errors name the failing step and path
-/// ("write <path>: <cause>").
+/// Temporary files that a killed writer left in the folder are removed first
+/// (see RemoveStaleTemporaries). On Windows `mode` has no meaning. Errors
+/// name the failing step and path ("write <path>: <cause>").
 Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode);
+
+/// True for the names WriteFileAtomic gives its temporary files on this
+/// platform (".<name>.tmp-XXXXXX" on POSIX, "<name>.tmp-<pid>-<n>" on Windows).
+bool IsTemporaryName(std::string_view name);
+
+/// Removes the temporary files of WriteFileAtomic in `dir` that have not
+/// been written to for `min_age`: a writer finishes within moments, so such a
+/// file belongs to a writer that was killed. Best effort: what cannot be
+/// examined or removed stays.
+void RemoveStaleTemporaries(const std::string& dir, std::chrono::seconds min_age = std::chrono::seconds(60));
 
 }  // namespace dovrel::platform

@@ -26,6 +26,7 @@ struct DeltaMsg {
 struct DoneMsg {
   api::UsageDelta usage;
   std::optional<Error> err;
+  size_t unreadable = 0;  // answer events skipped because they could not be read
 };
 
 /// The end of a compaction request: the collected summary text.

@@ -32,10 +32,17 @@ void StreamTurn(std::shared_ptr<EventQueue> q, std::shared_ptr<client::Client> c
     EventQueue& q;
     ~Closer() { q.Close(); }
   } close_on_exit{*q};
-  client::ChatResult result = c->ChatStream(turn_ctx, alias, request, [&](const client::Delta& d) {
-    q->Push(DeltaMsg{d.Content, d.Reasoning});
-  });
-  q->Push(DoneMsg{result.Usage, std::move(result.Err)});
+  client::ChatResult result;
+  try {
+    result = c->ChatStream(turn_ctx, alias, request, [&](const client::Delta& d) {
+      q->Push(DeltaMsg{d.Content, d.Reasoning});
+    });
+  } catch (const std::exception& e) {
+    // Escaping this thread would end the program with the terminal raw;
+    // the turn fails instead, with whatever came before kept.
+    result.Err = Error(fmt::format("turn failed: {}", e.what()));
+  }
+  q->Push(DoneMsg{result.Usage, std::move(result.Err), result.Unreadable});
 }
 
 }  // namespace

@@ -17,7 +17,12 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
     dirty = true;
     return WaitEvent(events);
   }
-  if (const auto* done = std::any_cast<DoneMsg>(&msg)) return Finish(done->usage, done->err);
+  if (const auto* done = std::any_cast<DoneMsg>(&msg)) {
+    runtime::Cmd cmd = Finish(done->usage, done->err);
+    // Events that could not be read were skipped: the answer shown is short.
+    if (done->unreadable > 0 && !done->err) notice = s.Warning.Render("part of the answer could not be read");
+    return cmd;
+  }
   if (const auto* compacted = std::any_cast<CompactMsg>(&msg)) {
     OnCompact(compacted->summary, compacted->err);
     return {};

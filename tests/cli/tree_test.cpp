@@ -50,6 +50,12 @@ TEST(TreeTest, OnlyTheFirstWordNamesACommand) {
       {{"--theme", "config", "fix"}, "root", {"fix"}, "config"},  // a flag's value is not a word
       {{"--theme=mono", "config"}, "config", {}, "mono"},
       {{"config", "--theme", "mono"}, "config", {}, "mono"},
+      // An empty value means "no override" however it is spelled.
+      {{"--theme=", "config"}, "config", {}, ""},
+      {{"config", "--theme="}, "config", {}, ""},
+      {{"--theme", "", "config"}, "config", {}, ""},
+      {{"--theme=", "fix", "it"}, "root", {"fix", "it"}, ""},
+      {{"--", "--theme="}, "root", {"--theme="}, ""},
       {{"--", "config"}, "root", {"config"}, ""},
       {{}, "root", {}, ""},
   };

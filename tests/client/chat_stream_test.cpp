@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <condition_variable>
 #include <thread>
 
@@ -153,6 +155,20 @@ TEST_F(ChatStreamTest, OnlyStatus200Streams) {
     EXPECT_TRUE(out.pieces.empty());
     EXPECT_EQ(out.result.Usage.Credits, 0);
   }
+}
+
+TEST_F(ChatStreamTest, BytesThatAreNotUTF8GoOutAsReplacementCharacters) {
+  // A Latin-1 attachment, a folder name from another system, a task typed
+  // in a Latin-1 shell: the JSON encoder used to throw on them.
+  ServeStream(200, Chunk(R"({"content":"ok"})") + "data: [DONE]\n");
+  ChatResult result = client_->ChatStream(
+      Context::Background(), "m1", {{"system", "cwd /tmp/caf\xe9"}, {"user", "a\xff\xfe b \xc3\xa9"}},
+      [](const Delta&) {});
+  ASSERT_FALSE(result.Err) << result.Err->Message();
+  ASSERT_EQ(svc_.Count("/v1/chat/completions"), 1);
+  auto sent = nlohmann::json::parse(svc_.Seen().back().body);
+  EXPECT_EQ(sent["messages"][0]["content"], "cwd /tmp/caf\uFFFD");
+  EXPECT_EQ(sent["messages"][1]["content"], "a\uFFFD\uFFFD b \u00e9");
 }
 
 TEST_F(ChatStreamTest, NotLoggedInGivesZeroUsage) {

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "client/memory_store.hpp"
@@ -15,6 +23,26 @@ using testing::FakeService;
 using testing::MakeGate;
 using testing::Pair;
 using testing::Reply;
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
 
 constexpr const char* kMe = R"({"id":"u1","handle":"ada","plan":{"name":"pro"}})";
 
@@ -341,6 +369,158 @@ TEST_F(ClientTest, CancelledContextEndsAStalledRequest) {
   ASSERT_FALSE(me);  // the answer would have arrived after release: this is the cancellation
   EXPECT_TRUE(IsCanceled(me.error())) << me.error().Message();
   EXPECT_EQ(me.error().Message(), "context canceled");
+}
+
+TEST_F(ClientTest, OrdinaryRequestEndsAtTheTotalLimit) {
+  SignIn(3600s);
+  auto gate = MakeGate();  // the answer would come after 10 s
+  svc_.Handle("GET", "/v1/me", [gate](const httplib::Request&, httplib::Response& res) {
+    gate->Wait();
+    res.set_content(kMe, "application/json");
+  });
+  http::Options limits;
+  limits.Total = 300ms;
+  auto me = Client::New(svc_.URL(), store_, limits)->Me(ctx_);
+  gate->Release();
+  ASSERT_FALSE(me);
+  EXPECT_TRUE(me.error().Message().starts_with("cannot reach Dovrel API: operation timed out after "))
+      << me.error().Message();
+  const auto* failure = me.error().As<http::Failure>();
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->Kind, http::FailureKind::Timeout);
+  EXPECT_FALSE(IsCanceled(me.error()));
+}
+
+TEST_F(ClientTest, StreamedAnswerOutlivesTheTotalLimitButNotSilence) {
+  SignIn(3600s);
+  const std::string piece = R"(data: {"choices":[{"delta":{"content":"x"}}]})" "\n";
+  auto gate = MakeGate();
+  std::atomic<int> silent_after = 100;  // pieces before the service goes quiet
+  svc_.Handle("POST", "/v1/chat/completions", [&, gate](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/event-stream", [&, gate](size_t, httplib::DataSink& sink) {
+      for (int i = 0; i < 6; ++i) {
+        if (i == silent_after) gate->Wait();
+        std::this_thread::sleep_for(150ms);
+        sink.write(piece.data(), piece.size());
+      }
+      sink.done();
+      return true;
+    });
+  });
+  http::Options limits;
+  limits.Total = 300ms;
+  limits.Idle = 5s;
+  int pieces = 0;
+  auto count = [&](const Delta&) { ++pieces; };
+  auto result = Client::New(svc_.URL(), store_, limits)->ChatStream(ctx_, "m", {{"user", "hi"}}, count);
+  EXPECT_FALSE(result.Err) << result.Err->Message();
+  EXPECT_EQ(pieces, 6) << "900 ms of answer under a 300 ms total limit";
+
+  silent_after = 2;
+  pieces = 0;
+  limits.Idle = 400ms;
+  result = Client::New(svc_.URL(), store_, limits)->ChatStream(ctx_, "m", {{"user", "hi"}}, count);
+  gate->Release();
+  ASSERT_TRUE(result.Err);
+  EXPECT_EQ(result.Err->Message(), "stream interrupted: nothing received for 0.4 s");
+  EXPECT_EQ(pieces, 2);
+}
+
+TEST_F(ClientTest, ServiceSilentBeforeAnsweringEndsAtTheIdleLimit) {
+  SignIn(3600s);
+  auto gate = MakeGate();
+  svc_.Handle("POST", "/v1/chat/completions", [gate](const httplib::Request&, httplib::Response& res) {
+    gate->Wait();
+    res.set_content("data: [DONE]\n", "text/event-stream");
+  });
+  http::Options limits;
+  limits.Idle = 300ms;
+  auto result = Client::New(svc_.URL(), store_, limits)->ChatStream(ctx_, "m", {{"user", "hi"}}, nullptr);
+  gate->Release();
+  ASSERT_TRUE(result.Err);
+  EXPECT_EQ(result.Err->Message(), "cannot reach Dovrel API: nothing received for 0.3 s");
+}
+
+// A proxy that refuses every tunnel: its 403 belongs to the proxy, not to
+// the service behind it.
+class RefusingProxy {
+ public:
+  RefusingProxy() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len), 0);
+    EXPECT_EQ(::listen(fd_, 4), 0);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] {
+      int conn = ::accept(fd_, nullptr, nullptr);
+      if (conn < 0) return;
+      std::string head;
+      char buf[512];
+      ssize_t n = 0;
+      while (head.find("\r\n\r\n") == std::string::npos && (n = ::read(conn, buf, sizeof buf)) > 0) {
+        head.append(buf, static_cast<size_t>(n));
+      }
+      const std::string_view refusal = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+      (void)!::write(conn, refusal.data(), refusal.size());
+      ::close(conn);
+    });
+  }
+  ~RefusingProxy() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  std::string URL() const { return fmt::format("http://127.0.0.1:{}", port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(ClientTest, RefusedProxyTunnelIsATransportFailure) {
+  SignIn(3600s);
+  RefusingProxy proxy;
+  ScopedEnv https("HTTPS_PROXY", proxy.URL());
+  ScopedEnv lower("https_proxy", proxy.URL());
+  ScopedEnv none("NO_PROXY", "");
+  ScopedEnv none_lower("no_proxy", "");
+  auto me = Client::New("https://dovrel.invalid", store_)->Me(ctx_);
+  ASSERT_FALSE(me);
+  EXPECT_EQ(me.error().As<APIError>(), nullptr) << "the proxy's status passed for the service's";
+  EXPECT_TRUE(me.error().Message().starts_with("cannot reach Dovrel API: ")) << me.error().Message();
+  EXPECT_NE(me.error().Message().find("403"), std::string::npos) << me.error().Message();
+}
+
+TEST(TrustTest, SettingFirstThenTheVariablesOfCommonTools) {
+  const struct {
+    const char* setting;
+    const char* curl_bundle;
+    const char* cert_file;
+    const char* cert_dir;
+    std::string file;
+    std::string dir;
+  } cases[] = {
+      {"", "", "", "", "", ""},
+      {"/mine.pem", "/curl.pem", "/ssl.pem", "/certs", "/mine.pem", "/certs"},
+      {"", "/curl.pem", "/ssl.pem", "", "/curl.pem", ""},
+      {"", "", "/ssl.pem", "", "/ssl.pem", ""},
+      {"", "", "", "/certs", "", "/certs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + "|" + c.dir);
+    ScopedEnv bundle("CURL_CA_BUNDLE", c.curl_bundle);
+    ScopedEnv file("SSL_CERT_FILE", c.cert_file);
+    ScopedEnv dir("SSL_CERT_DIR", c.cert_dir);
+    http::Options options;
+    http::TrustFromEnvironment(options, c.setting);
+    EXPECT_EQ(options.CAFile, c.file);
+    EXPECT_EQ(options.CADir, c.dir);
+  }
 }
 
 TEST(RetryAfterTest, OnlyDecimalIntegersCount) {

@@ -15,6 +15,7 @@ struct Decoded {
   api::UsageDelta usage;
   bool done = false;
   std::optional<std::string> error;
+  size_t unreadable = 0;
 };
 
 Decoded Decode(const std::vector<std::string_view>& parts, size_t max_line = LineDecoder::kMaxLine) {
@@ -34,6 +35,7 @@ Decoded Decode(const std::vector<std::string_view>& parts, size_t max_line = Lin
   }
   if (!out.done && !out.error) reader.Finish();
   out.usage = reader.Usage();
+  out.unreadable = reader.Unreadable();
   return out;
 }
 
@@ -64,7 +66,19 @@ TEST(StreamReaderTest, SameResultWhateverTheChunkBoundaries) {
     ASSERT_EQ(got.pieces, want) << "pieces: " << parts.size();
     ASSERT_EQ(got.usage.Credits, 2);
     ASSERT_EQ(got.usage.CreditsTotal, 500);
+    ASSERT_EQ(got.unreadable, 1u) << "only \"data: {broken\" is a lost piece of the answer";
   }
+}
+
+TEST(StreamReaderTest, UndecodableAnswerEventsAreCountedNotDropped) {
+  // A raw 0x9B byte inside the JSON text: not UTF-8, so not JSON.
+  Decoded got = Decode({"data: {\"choices\":[{\"delta\":{\"content\":\"one \"}}]}\n"
+                        "data: {\"choices\":[{\"delta\":{\"content\":\"t\x9bwo \"}}]}\n"
+                        "data: {\"choices\":[{\"delta\":{\"content\":\"three\"}}]}\n"
+                        "data: [DONE]\n"});
+  EXPECT_TRUE(got.done);
+  EXPECT_EQ(got.pieces, (std::vector<std::pair<std::string, std::string>>{{"one ", ""}, {"three", ""}}));
+  EXPECT_EQ(got.unreadable, 1u);
 }
 
 TEST(StreamReaderTest, EndsWithoutMarkerAndUnterminatedLastLine) {

@@ -161,6 +161,12 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
        "config: unknown background \"Light\" (available: [auto dark light])"},
       {"background type", "background = true\n", nullptr,
        "parse {user}: line 1, column 14: background: expected string, got boolean"},
+      {"network limit type", "[network]\nidle_timeout = \"5m\"\n", nullptr,
+       "parse {user}: line 2, column 16: network.idle_timeout: expected integer, got string"},
+      {"network not a table", "", "network = 3\n",
+       "parse {project}: line 1, column 11: network: expected table, got integer"},
+      {"negative limit", "[network]\nconnect_timeout = -1\n", nullptr,
+       "config: network.connect_timeout must not be negative"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,6 +180,20 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
     ASSERT_TRUE(loaded.err);
     EXPECT_EQ(loaded.err->Message().substr(0, want.size()), want) << loaded.err->Message();
   }
+}
+
+TEST_F(LoadTest, NetworkSettingsHaveDefaultsAndMergeKeyByKey) {
+  const Network defaults = Default().Network;
+  EXPECT_EQ(defaults.ConnectTimeout, 15);
+  EXPECT_EQ(defaults.RequestTimeout, 60);
+  EXPECT_EQ(defaults.IdleTimeout, 300);
+  EXPECT_EQ(defaults.CAFile, "");
+  write(userFile(), "[network]\nidle_timeout = 0\nca_file = \"/etc/corp.pem\"\n");
+  write(projectFile(), "[network]\nrequest_timeout = 5\n");
+  auto loaded = Load(cwd());
+  ASSERT_FALSE(loaded.err) << loaded.err->Message();
+  EXPECT_EQ(loaded.cfg.Network, (Network{.ConnectTimeout = 15, .RequestTimeout = 5, .IdleTimeout = 0,
+                                         .CAFile = "/etc/corp.pem"}));
 }
 
 TEST_F(LoadTest, FailedLoadStillReturnsWhatWasMerged) {

@@ -1,4 +1,6 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
 
 #include <string>
 
@@ -37,13 +39,11 @@ TEST_F(SaveTest, EditsFollowTheLineRules) {
   } cases[] = {
       {"missing key goes on top, before tables", "theme = \"mono\"\n[rpc]\nenabled = true\n",
        "intro", "false", "intro = false\ntheme = \"mono\"\n[rpc]\nenabled = true\n"},
-      {"trailing comment is lost with the old value",
+      {"a comment after the value stays",
        "# intro = true\nintro = true # play it\nmodel = \"x\"\n", "intro", "false",
-       "# intro = true\nintro = false\nmodel = \"x\"\n"},
+       "# intro = true\nintro = false # play it\nmodel = \"x\"\n"},
       {"blanks around the equals sign", "theme\t  = \"mono\"\n", "theme", "\"midnight\"",
        "theme = \"midnight\"\n"},
-      {"only the first match", "intro = true\nintro = true\n", "intro", "false",
-       "intro = false\nintro = true\n"},
       {"a longer key is another key", "introduction = 1\n", "intro", "true",
        "intro = true\nintroduction = 1\n"},
       {"windows line ends survive", "model = \"a\"\r\ntheme = \"b\"\r\n", "model", "\"cc\"",
@@ -51,12 +51,67 @@ TEST_F(SaveTest, EditsFollowTheLineRules) {
       {"replacement text is literal", "theme = \"a\"\n", "theme", "\"$&$1\"",
        "theme = \"$&$1\"\n"},
       {"empty file", "", "theme", "\"mono\"", "theme = \"mono\"\n"},
+      // Where the key is comes from the TOML parser, not from the look of a line.
+      {"a table's key of the same name is another key", "[r]\ntheme = \"\"\n", "theme",
+       "\"mono\"", "theme = \"mono\"\n[r]\ntheme = \"\"\n"},
+      {"indented key keeps its indent", "  theme = \"mono\"\n[rpc]\n", "theme", "\"dovrel\"",
+       "  theme = \"dovrel\"\n[rpc]\n"},
+      {"quoted key", "x = 1\n\"theme\" = \"mono\" # mine\n", "theme", "\"dovrel\"",
+       "x = 1\ntheme = \"dovrel\" # mine\n"},
+      {"byte-order mark stays first", "\xEF\xBB\xBFtheme = \"mono\"\n", "theme", "\"dovrel\"",
+       "\xEF\xBB\xBFtheme = \"dovrel\"\n"},
+      {"byte-order mark before a new key", "\xEF\xBB\xBF[rpc]\n", "intro", "true",
+       "\xEF\xBB\xBFintro = true\n[rpc]\n"},
+      {"multi-line value is replaced whole", "theme = \"\"\"mono\n\"\"\"\nintro = true\n", "theme",
+       "\"dovrel\"", "theme = \"dovrel\"\nintro = true\n"},
+      {"a key = line inside another value is text",
+       "notes = \"\"\"\ntheme = \"a\"\n\"\"\"\ntheme = \"b\"\n", "theme", "\"c\"",
+       "notes = \"\"\"\ntheme = \"a\"\n\"\"\"\ntheme = \"c\"\n"},
+      {"wide characters before the key on the line's left", "a = \"\u00e9\u4e16\"\ntheme = \"\u00e9\" # \u00fc\n",
+       "theme", "\"x\"", "a = \"\u00e9\u4e16\"\ntheme = \"x\" # \u00fc\n"},
+      {"inline table becomes the value", "theme = { a = 1 }\n", "theme", "\"mono\"",
+       "theme = \"mono\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     write(userFile(), c.before);
     ASSERT_TRUE(SaveUserSetting(c.key, c.value));
     EXPECT_EQ(read(userFile()), c.after);
+  }
+}
+
+TEST_F(SaveTest, LongValueLineIsEditedWithoutDeepRecursion) {
+  // A backtracking matcher recursed once per character here and overflowed
+  // the stack at about 26 KB of line.
+  const std::string long_value(4 << 20, 'm');
+  write(userFile(), "theme = \"" + long_value + "\"\n[rpc]\n");
+  ASSERT_TRUE(SaveUserSetting("theme", "\"mono\""));
+  EXPECT_EQ(read(userFile()), "theme = \"mono\"\n[rpc]\n");
+}
+
+TEST_F(SaveTest, FilesThatCannotBeEditedSafelyAreRefusedUntouched) {
+  const struct {
+    const char* before;
+    const char* value;
+    std::string message;
+  } cases[] = {
+      {"intro = true\nintro = true\n", "false",
+       "parse {}: line 2, column 9: error while parsing key-value pair: cannot redefine"},
+      {"theme = \"mono\n", "\"x\"", "parse {}: line 1, column "},
+      {"[theme]\nx = 1\n", "\"x\"", "save theme: theme is a table in {}, not a setting"},
+      {"theme.x = 1\n", "\"x\"", "save theme: theme is a table in {}, not a setting"},
+      {"[[theme]]\n", "\"x\"", "save theme: theme is a table in {}, not a setting"},
+      {"theme = \"a\"\n", "\"unterminated", "save theme: {} cannot be edited safely; change it by hand"},
+      {"x = 1\n", "1\ny = [", "save theme: {} cannot be edited safely; change it by hand"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    write(userFile(), c.before);
+    auto r = SaveUserSetting("theme", c.value);
+    ASSERT_FALSE(r);
+    std::string want = fmt::format(fmt::runtime(c.message), userFile());
+    EXPECT_EQ(r.error().Message().substr(0, want.size()), want) << r.error().Message();
+    EXPECT_EQ(read(userFile()), c.before);
   }
 }
 

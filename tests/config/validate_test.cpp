@@ -56,6 +56,13 @@ TEST(ValidateTest, ReportsTheFirstBrokenRuleOnly) {
          return c;
        }(),
        "config: invalid model \"x\""},
+      {"runaway model is cut in the message",
+       [] {
+         Config c = Default();
+         c.Model = std::string(10 << 20, 'M');
+         return c;
+       }(),
+       "config: invalid model \"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM…\""},
       {"unknown mode before empty url",
        [] {
          Config c = Default();

@@ -28,5 +28,30 @@ TEST(QuoteTest, EscapesWhatCannotBePrintedAsIs) {
   }
 }
 
+TEST(QuoteTest, ShortFormCutsLongValuesOnCharacterBoundaries) {
+  const std::string a80(80, 'a');
+  const std::string e81 = [] {
+    std::string s;
+    for (int i = 0; i < 81; ++i) s += "\xc3\xa9";
+    return s;
+  }();
+  const struct {
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"", R"("")"},
+      {a80, Quote(a80)},                                          // at the limit: whole
+      {a80 + "b", "\"" + std::string(79, 'a') + "…\""},          // one past: 79 and "…"
+      {e81, "\"" + e81.substr(0, 79 * 2) + "…\""},               // never half a character
+      {std::string(79, 'a') + "\n\n", "\"" + std::string(79, 'a') + "…\""},
+      {"\n" + std::string(80, 'x'), "\"\\n" + std::string(78, 'x') + "…\""},  // escaped inside
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(QuoteShort(c.in), c.want);
+  }
+  EXPECT_EQ(QuoteShort(std::string(10 << 20, 'm')).size(), 2 + 79 + std::string("…").size());
+}
+
 }  // namespace
 }  // namespace dovrel

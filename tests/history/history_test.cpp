@@ -138,6 +138,28 @@ TEST(LocalTimeTest, RFC3339WithLocalOffsetAndShortFraction) {
   }
 }
 
+TEST(LocalTimeTest, OffsetsWithSecondsKeepTheInstant) {
+  // Offsets of old zone rules that RFC 3339 cannot write to the second.
+  const Time t = sys_days{1900y / 6 / 1} + 12h + 250ms;
+  const struct {
+    const char* tz;
+    std::string text;
+  } cases[] = {
+      {"<+001932>-0:19:32", "1900-06-01T12:19:00.25+00:19"},
+      {"<-001932>0:19:32", "1900-06-01T11:41:00.25-00:19"},
+      {"Europe/Amsterdam", ""},  // the zone database's own rule, whatever it says
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tz);
+    ScopedTZ tz(c.tz);
+    const std::string text = FormatLocal(t);
+    if (!c.text.empty()) EXPECT_EQ(text, c.text);
+    auto back = api::ParseTime(text);
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(*back, t) << text;
+  }
+}
+
 TEST(LocalTimeTest, IDsNameTheLocalSecond) {
   ScopedTZ tz("CET-1");
   const LocalTime local = ToLocal(sys_days{2026y / 12 / 31} + 23h + 30min + 5s);

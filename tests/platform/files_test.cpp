@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 
 #include "support/temp_home.hpp"
 
@@ -73,6 +74,25 @@ TEST_F(FilesTest, FailedWriteKeepsOldContentAndRemovesTemporaryFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home()),
                           std::filesystem::directory_iterator()),
             1);
+}
+
+TEST_F(FilesTest, TemporariesOfKilledWritersAreRemovedOnTheNextWrite) {
+  namespace fs = std::filesystem;
+  const auto aged = [&](const std::string& name, std::chrono::seconds age) {
+    write(home() + "/" + name, "{\"half\":");
+    fs::last_write_time(home() + "/" + name, fs::file_time_type::clock::now() - age);
+  };
+  aged(".20260101-120000.json.tmp-Ab3xYz", std::chrono::seconds(120));  // a killed save
+  aged(".config.toml.tmp-000000", std::chrono::seconds(3600));           // another file's
+  aged(".20260101-120001.json.tmp-Qr5tUv", std::chrono::seconds(5));     // a writer at work
+  aged("notes.tmp-Ab3xYz", std::chrono::seconds(120));                   // not ours: no dot
+  aged(".x.tmp-short", std::chrono::seconds(120));                       // not ours: 5 characters
+  aged("old.json", std::chrono::seconds(3600));
+  ASSERT_TRUE(WriteFileAtomic(home() + "/new.json", "{}", 0600));
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(home())) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{".20260101-120001.json.tmp-Qr5tUv", "notes.tmp-Ab3xYz",
+                                         ".x.tmp-short", "old.json", "new.json"}));
 }
 
 TEST_F(FilesTest, WriteIntoMissingFolderFails) {

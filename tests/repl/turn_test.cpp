@@ -112,6 +112,45 @@ TEST_F(TurnTest, ErrorWithoutTextTakesTheRequestBack) {
   EXPECT_TRUE(m_->input.Focused());
 }
 
+TEST_F(TurnTest, BadBytesInTheRequestAreSentReplaced) {
+  // A folder name that is not UTF-8 reaches every request through the system
+  // prompt; the encoder threw on it on the turn's thread and aborted.
+  opt_.Cwd = cwd() + "/caf\xe9";
+  Restart();
+  Serve(Piece("fine") + std::string(kDone));
+  Submit("question");
+  RunTurn();
+  EXPECT_EQ(m_->notice, "");
+  ASSERT_EQ(ChatRequests().size(), 1u);
+  const auto& sent = ChatRequests()[0]["messages"];
+  EXPECT_NE(sent[0]["content"].get<std::string>().find("caf\uFFFD"), std::string::npos);
+  ASSERT_EQ(m_->history.size(), 2u);
+}
+
+TEST_F(TurnTest, UnreadableAnswerEventsAreNoticed) {
+  Serve(Piece("one ") + "data: {\"choices\":[{\"delta\":{\"content\":\"t\x9bwo\"}}]}\n" + Piece("three") +
+        std::string(kDone));
+  Submit("hello");
+  RunTurn();
+  ASSERT_EQ(m_->history.size(), 2u);
+  EXPECT_EQ(m_->history[1].Content, "one three");
+  EXPECT_EQ(m_->notice, "part of the answer could not be read");
+}
+
+TEST_F(TurnTest, ExceptionOnTheTurnsThreadBecomesTheNotice) {
+  struct ThrowingStore : client::MemoryStore {
+    Result<api::TokenResponse> Load() override { throw std::runtime_error("keyring fell over"); }
+  };
+  opt_.Client = client::Client::New(svc_.URL(), std::make_shared<ThrowingStore>());
+  Restart();
+  Submit("hello");
+  RunTurn();
+  EXPECT_FALSE(m_->streaming);
+  EXPECT_EQ(m_->notice, "✗ turn failed: keyring fell over");
+  EXPECT_TRUE(m_->history.empty());
+  EXPECT_TRUE(m_->input.Focused());
+}
+
 TEST_F(TurnTest, ErrorAfterTextKeepsPrintsAndSavesThePartialAnswer) {
   svc_.Handle("POST", "/v1/chat/completions", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("text/event-stream", [](size_t, httplib::DataSink& sink) {

@@ -84,18 +84,6 @@ struct Turn {
   Knobs knobs;
 };
 
-// Sleeps in short slices so a shutdown is not held up; false once stopping.
-bool pause(Service& service, int ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!service.stopping) {
-    const auto left = until - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) return true;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        left, std::chrono::milliseconds(50)));
-  }
-  return false;
-}
-
 // Writes the whole answer; false drops the connection (fault or shutdown).
 bool writeTurn(Service& service, const Turn& turn, httplib::DataSink& sink) {
   const Knobs& k = turn.knobs;
@@ -103,9 +91,9 @@ bool writeTurn(Service& service, const Turn& turn, httplib::DataSink& sink) {
   auto piece = [&](std::string_view content, std::string_view reasoning) {
     if (sent == k.fault_after) {
       if (k.chat_fault == "drop") return false;
-      if (k.chat_fault == "hang" && !pause(service, k.hang_ms)) return false;
+      if (k.chat_fault == "hang" && !Pause(service, k.hang_ms)) return false;
     }
-    if (sent > 0 && k.pace_ms > 0 && !pause(service, k.pace_ms)) return false;
+    if (sent > 0 && k.pace_ms > 0 && !Pause(service, k.pace_ms)) return false;
     const std::string line = ChunkLine(turn.id, turn.model, content, reasoning);
     ++sent;
     return sink.write(line.data(), line.size());

@@ -30,6 +30,7 @@ struct Knobs {
   int pieces = 0;  // >0: answers are exactly this many content pieces
   int health_status = 200;
   int refresh_status = 0;  // non-zero: token refresh is answered with this status
+  int silent_ms = 0;  // >0: every /v1/ request is accepted, then left unanswered this long
 };
 
 void to_json(nlohmann::json& j, const Knobs& k);

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <thread>
 
@@ -30,6 +31,11 @@ int parse(int argc, char** argv, Options& o) {
       ->check(CLI::IsMember({"rate_limited", "quota_exceeded", "model_not_allowed", "status",
                              "drop", "hang"}));
   app.add_option("--health-status", o.health_status, "status of GET /v1/health");
+  app.add_option("--silent-ms", o.silent_ms, "accept /v1/ requests, then say nothing this long");
+  auto* cert = app.add_option("--tls-cert", o.tls_cert, "PEM certificate: serve HTTPS");
+  auto* key = app.add_option("--tls-key", o.tls_key, "PEM private key of --tls-cert");
+  cert->needs(key);
+  key->needs(cert);
   app.add_option("--upstream", o.upstream, "OpenAI-compatible base URL to forward chats to "
                                            "(key from DOVREL_UPSTREAM_KEY)");
   app.add_option("--upstream-model", o.upstream_model, "model id to ask the upstream for");
@@ -53,8 +59,17 @@ int run(const Options& options) {
   State state(options);
   std::atomic<bool> stopping = false;
   Service service{options, state, stopping};
-  httplib::Server server;
-  AcceptBodilessRequests(server);
+  const bool tls = !options.tls_cert.empty();
+  std::unique_ptr<httplib::Server> served =
+      tls ? std::make_unique<httplib::SSLServer>(options.tls_cert.c_str(), options.tls_key.c_str())
+          : std::make_unique<httplib::Server>();
+  httplib::Server& server = *served;
+  if (!server.is_valid()) {
+    std::fprintf(stderr, "dovrel-devserver: cannot use %s and %s\n", options.tls_cert.c_str(),
+                 options.tls_key.c_str());
+    return 1;
+  }
+  PrepareRequests(server, service);
   AddAuthRoutes(server, service);
   AddDevicePage(server, service);
   AddAccountRoutes(server, service);
@@ -67,7 +82,7 @@ int run(const Options& options) {
     std::fprintf(stderr, "dovrel-devserver: cannot listen on 127.0.0.1:%d\n", options.port);
     return 1;
   }
-  std::printf("http://127.0.0.1:%d\n", port);
+  std::printf("%s://127.0.0.1:%d\n", tls ? "https" : "http", port);
   std::fflush(stdout);
 
   std::thread waiter([&] {

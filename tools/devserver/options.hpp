@@ -21,6 +21,9 @@ struct Options {
   std::string upstream_model;  // model id sent upstream instead of the requested one
   std::string fault;  // a chat fault active from the start (see knobs.hpp)
   int health_status = 200;
+  int silent_ms = 0;  // see the knob of that name
+  std::string tls_cert;  // PEM files: serve HTTPS instead of HTTP
+  std::string tls_key;
 };
 
 }  // namespace dovrel::devserver

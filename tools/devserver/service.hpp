@@ -22,8 +22,13 @@ struct Service {
 };
 
 /// Lets POST and DELETE requests without a body and without Content-Length
-/// through at once, as HTTP/1.1 says they carry no body.
-void AcceptBodilessRequests(httplib::Server& server);
+/// through at once, as HTTP/1.1 says they carry no body; holds /v1/ requests
+/// for the `silent_ms` knob first, as a service that accepts and then says
+/// nothing.
+void PrepareRequests(httplib::Server& server, Service& service);
+
+/// Sleeps in short slices so a shutdown is not held up; false once stopping.
+bool Pause(Service& service, int ms);
 
 void AddAuthRoutes(httplib::Server& server, Service& service);
 void AddDevicePage(httplib::Server& server, Service& service);

@@ -18,6 +18,7 @@ Knobs knobsFrom(const Options& o) {
   k.pace_ms = o.pace_ms;
   k.pieces = o.pieces;
   k.health_status = o.health_status;
+  k.silent_ms = o.silent_ms;
   return k;
 }
 

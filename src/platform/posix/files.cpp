@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <utility>
@@ -115,8 +116,20 @@ Result<> MakeDirs(const std::string& path, unsigned mode) {
   return {};
 }
 
+bool IsTemporaryName(std::string_view name) {
+  // "." + name + ".tmp-" + the six characters mkstemp chose.
+  constexpr std::string_view kMark = ".tmp-";
+  if (name.size() < 1 + 1 + kMark.size() + 6 || name.front() != '.') return false;
+  if (name.substr(name.size() - 6 - kMark.size(), kMark.size()) != kMark) return false;
+  for (char c : name.substr(name.size() - 6)) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
 Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
   std::string dir = ParentDir(path);
+  RemoveStaleTemporaries(dir);
   std::string base = path.substr(path.find_last_of('/') + 1);  // npos + 1 == 0
   std::string tmp = JoinPath(dir, "." + base + ".tmp-XXXXXX");
   Fd f{::mkstemp(tmp.data())};

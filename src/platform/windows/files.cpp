@@ -114,7 +114,20 @@ Result<> MakeDirs(const std::string& path, unsigned) {
   return {};
 }
 
+bool IsTemporaryName(std::string_view name) {
+  // name + ".tmp-" + process id + "-" + serial: two runs of digits.
+  auto digits = [](std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  auto mark = name.rfind(".tmp-");
+  if (mark == std::string_view::npos || mark == 0) return false;
+  std::string_view tail = name.substr(mark + 5);
+  auto dash = tail.find('-');
+  return dash != std::string_view::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
+}
+
 Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned) {
+  RemoveStaleTemporaries(ParentDir(path));
   std::wstring target = Widen(path);
   std::wstring tmp;
   Handle f{CreateTemporary(target, tmp)};

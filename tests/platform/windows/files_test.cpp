@@ -6,6 +6,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
 #include "platform/windows/temp_dir.hpp"
 
 namespace dovrel::platform {
@@ -99,6 +103,21 @@ TEST_F(FilesTest, TemporaryNamesLeftByAnEarlierProcessWithThisIdDoNotBlockTheWri
   ASSERT_TRUE(WriteFileAtomic(file, "saved", 0600));
   EXPECT_EQ(read(file), "saved");
   EXPECT_EQ(entries().size(), static_cast<std::size_t>(kTaken) + 1) << "the stale files stay, nothing else is left";
+}
+
+TEST_F(FilesTest, TemporariesOfKilledWritersAreRemovedOnTheNextWrite) {
+  namespace fs = std::filesystem;
+  const auto aged = [&](const std::string& name, std::chrono::seconds age) {
+    write(path(name), "{\"half\":");
+    fs::last_write_time(fs::u8path(path(name)), fs::file_time_type::clock::now() - age);
+  };
+  aged("a.json.tmp-4242-0", std::chrono::seconds(120));  // a killed save
+  aged("b.json.tmp-4242-1", std::chrono::seconds(5));    // a writer at work
+  aged("c.json.tmp-x-1", std::chrono::seconds(120));     // not ours
+  ASSERT_TRUE(WriteFileAtomic(path("new.json"), "{}", 0600));
+  std::vector<std::string> left = entries();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"b.json.tmp-4242-1", "c.json.tmp-x-1", "new.json"}));
 }
 
 TEST_F(FilesTest, WriteIntoMissingFolderFails) {
