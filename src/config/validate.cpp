@@ -57,8 +57,9 @@ Result<> Validate(const Config& cfg) {
   }
   if (cfg.APIURL.empty()) return Fail("config: api_url must not be empty");
   if (std::find(backgrounds.begin(), backgrounds.end(), cfg.Background) == backgrounds.end()) {
-    return Fail(fmt::format("config: unknown background {} (available: [{}])", Quote(cfg.Background),
+    return Fail(fmt::format("config: unknown background {} (available: [{}])", QuoteShort(cfg.Background),
                             fmt::join(backgrounds, " ")));
+  }
   const std::pair<std::string_view, int64_t> limits[] = {
       {"connect_timeout", cfg.Network.ConnectTimeout},
       {"request_timeout", cfg.Network.RequestTimeout},
