@@ -76,7 +76,7 @@ std::vector<std::string_view> Words(std::string_view text) {
 
 std::vector<std::string> WalkProject(std::string_view root) {
   std::vector<std::string> out;
-  Walker{out}.walk(Utf8Path(root), "");
+  Walker{out}.Walk(Utf8Path(root), "");
   return out;
 }
 
