@@ -14,17 +14,18 @@ void AnswerOut::put(std::string_view bytes) {
 void AnswerOut::Write(std::string_view piece) {
   if (!terminal_) {
     put(piece);
-    std::fflush(out_);
     return;
   }
-  std::string text;
-  if (held_cr_) text += '\r';
-  text += piece;
-  held_cr_ = !text.empty() && text.back() == '\r';
-  if (held_cr_) text.pop_back();
-  put(style::Sanitize(text, true));
+  text_.clear();
+  if (held_cr_) text_ += '\r';
+  text_ += piece;
+  held_cr_ = !text_.empty() && text_.back() == '\r';
+  if (held_cr_) text_.pop_back();
+  put(style::Sanitize(text_, true));
   std::fflush(out_);
 }
+
+void AnswerOut::Flush() { std::fflush(out_); }
 
 void AnswerOut::End() {
   if (held_cr_) put(style::Sanitize("\r", true));

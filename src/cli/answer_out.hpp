@@ -2,20 +2,26 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace dovrel::cli {
 
 /// Where the answer text goes. Into a pipe or a file the bytes go out
-/// exactly as received. Into a terminal the service's text could carry
-/// escape sequences that retitle, recolour or rewrite the user's screen, so
-/// there control characters and escape sequences are neutralised (line
-/// breaks and tabs kept). Every piece is flushed at once.
+/// exactly as received, gathered until `Flush`: one write per block that
+/// arrived from the network instead of one per piece, which for a long
+/// answer was most of the system time. Into a terminal every piece is
+/// written at once, and since the service's text could carry escape
+/// sequences that retitle, recolour or rewrite the user's screen, control
+/// characters and escape sequences are neutralised there (line breaks and
+/// tabs kept).
 class AnswerOut {
  public:
   AnswerOut(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
 
   void Write(std::string_view piece);
+  /// Passes on what was written so far (into a terminal it already is).
+  void Flush();
   /// Writes what is held back and the one closing line break.
   void End();
 
@@ -24,6 +30,7 @@ class AnswerOut {
 
   std::FILE* out_;
   bool terminal_;
+  std::string text_;  // the terminal's piece being neutralised, reused
   // A carriage return at the end of a piece may be the first half of a
   // CRLF split across pieces; it waits for the next piece to decide.
   bool held_cr_ = false;

@@ -17,9 +17,12 @@ Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, c
       {"system", prompt::SystemPrompt(e.cfg.Model, e.cwd)},
       {"user", std::string(task)},  // "@path" words go as typed: nothing is attached here
   };
-  auto result = c.ChatStream(ctx, e.cfg.Model, messages, [&](const client::Delta& d) {
-    if (!d.Content.empty()) out.Write(d.Content);
-  });
+  auto result = c.ChatStream(
+      ctx, e.cfg.Model, messages,
+      [&](const client::Delta& d) {
+        if (!d.Content.empty()) out.Write(d.Content);
+      },
+      [&] { out.Flush(); });
   out.End();
   if (result.Err) return Fail(*result.Err);
   if (result.Unreadable > 0) {

@@ -7,15 +7,17 @@
 namespace dovrel::client {
 
 ChatResult Client::ChatStream(const Context& ctx, std::string_view model,
-                              const std::vector<Message>& messages, const DeltaFn& on_delta) {
+                              const std::vector<Message>& messages, const DeltaFn& on_delta,
+                              const std::function<void()>& on_drained) {
   std::string body = api::Encode(chatRequest{messages, std::string(model), true});
   auto resp = authed(ctx, "POST", "/v1/chat/completions", body, true);
   if (!resp) return {{}, resp.error()};
   if (resp->Status() != 200) return {{}, ReadErr(std::move(*resp))};
-  return ReadStream(ctx, *resp, on_delta);
+  return ReadStream(ctx, *resp, on_delta, on_drained);
 }
 
-ChatResult Client::ReadStream(const Context& ctx, http::Response& resp, const DeltaFn& on_delta) {
+ChatResult Client::ReadStream(const Context& ctx, http::Response& resp, const DeltaFn& on_delta,
+                              const std::function<void()>& on_drained) {
   StreamReader reader(on_delta);
   std::optional<dovrel::Error> read_err;
   for (;;) {
@@ -26,6 +28,7 @@ ChatResult Client::ReadStream(const Context& ctx, http::Response& resp, const De
     }
     if (piece->empty()) {
       reader.Finish();
+      if (on_drained) on_drained();
       break;
     }
     auto more = reader.Feed(*piece);
@@ -33,6 +36,7 @@ ChatResult Client::ReadStream(const Context& ctx, http::Response& resp, const De
       read_err = more.error();
       break;
     }
+    if (on_drained) on_drained();
     if (!*more) break;  // end marker: nothing after it is read
   }
   resp.Close();

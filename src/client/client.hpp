@@ -68,9 +68,13 @@ class Client {
 
   /// Streams one chat completion. `on_delta` runs synchronously on this
   /// thread for each non-empty piece, in arrival order, before the next line
-  /// is read. Blocks until the stream ends, fails or `ctx` ends.
+  /// is read. `on_drained`, when set, runs once the pieces of the bytes that
+  /// arrived together have all been handed out, before waiting for more: the
+  /// moment for a caller that buffers its output to pass it on. Blocks until
+  /// the stream ends, fails or `ctx` ends.
   ChatResult ChatStream(const Context& ctx, std::string_view model,
-                        const std::vector<Message>& messages, const DeltaFn& on_delta);
+                        const std::vector<Message>& messages, const DeltaFn& on_delta,
+                        const std::function<void()>& on_drained = {});
 
   // --- Building blocks of the endpoints (used inside this module) ---------
 
@@ -118,7 +122,8 @@ class Client {
   /// The whole body of a success answer (empty when `read` is false), or ReadErr.
   static Result<std::string> SuccessBody(http::Response resp, bool read);
   /// Reads the line stream of a 200 answer.
-  ChatResult ReadStream(const Context& ctx, http::Response& resp, const DeltaFn& on_delta);
+  ChatResult ReadStream(const Context& ctx, http::Response& resp, const DeltaFn& on_delta,
+                        const std::function<void()>& on_drained);
 
   std::string base_;
   http::Transport hc_;

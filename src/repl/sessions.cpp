@@ -40,7 +40,7 @@ runtime::Cmd Model::CmdSessions(std::string_view /*arg*/) {
                                                                  style::Sanitize(it->Title, false), it->Messages.size()));
                  const std::string last = self.LastAnswer();
                  if (last.empty()) return {};
-                 return runtime::Println(self.s.Subtle.Render("── last answer ──") + "\n" + TrimBreaks(self.render(last)));
+                 return runtime::Println(self.s.Subtle.Render("── last answer ──") + "\n" + TrimBreaks(self.Render(last)));
                }};
   for (const dovrel::history::Session& c : *saved) {
     MenuItem row;

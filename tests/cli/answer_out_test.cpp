@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -52,6 +54,29 @@ TEST(AnswerOutTest, TerminalsGetControlsNeutralised) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(written(true, c.pieces), c.want);
+  }
+}
+
+// Bytes that reached the file itself, whatever the stream still buffers.
+long onDisk(std::FILE* file) {
+  struct stat st {};
+  return ::fstat(::fileno(file), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+TEST(AnswerOutTest, TerminalsGetEachPieceAtOncePipesAtEachFlush) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "pipe or file");
+    std::FILE* file = std::tmpfile();
+    AnswerOut out(file, terminal);
+    out.Write("one ");
+    out.Write("two ");
+    EXPECT_EQ(onDisk(file), terminal ? 8 : 0);
+    out.Flush();
+    EXPECT_EQ(onDisk(file), 8);
+    out.Write("three");
+    out.End();
+    EXPECT_EQ(onDisk(file), 14);
+    std::fclose(file);
   }
 }
 

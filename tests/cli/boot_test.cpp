@@ -52,7 +52,7 @@ TEST(Dotted, FillsThirtySixColumnsWithAtLeastThreeDots) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string d = intro::dotted(c.label);
+    const std::string d = intro::Dotted(c.label);
     ASSERT_TRUE(d.starts_with(c.label));
     EXPECT_EQ(d.substr(c.label.size()), std::string(c.dots, '.'));
   }
@@ -123,7 +123,7 @@ TEST_F(BootStepsTest, SignedInShowsTheAccountAndTheUsableModels) {
   svc_.Handle("GET", "/v1/health", Reply(200, "{}"));
   write(cwd() + "/.dovrel/skills/review/SKILL.md", "x");
 
-  Expect(Run(Env()), {{StatusOK, host()},
+  Expect(Run(env()), {{StatusOK, host()},
                       {StatusOK, "@ada (PRO)"},
                       {StatusOK, "deepseek-chat · kimi-k2"},
                       {StatusOK, "1 loaded"},
@@ -145,7 +145,7 @@ TEST_F(BootStepsTest, SignedInShowsTheAccountAndTheUsableModels) {
 
 TEST_F(BootStepsTest, NotSignedInIsAGuestAndTheCatalogueWaits) {
   svc_.Handle("GET", "/v1/health", Reply(404, ""));  // any answer below 500 is reachable
-  Env e = Env();
+  Env e = env();
   e.cfg.RPC.Enabled = false;
 
   Expect(Run(e), {{StatusOK, host()},
@@ -163,7 +163,7 @@ TEST_F(BootStepsTest, TroubleBecomesTagsAndShortValues) {
   svc_.Handle("GET", "/v1/me", Reply(500, R"({"error":{"code":"boom","message":"account store down"}})"));
   svc_.Handle("GET", "/v1/models", Reply(200, R"([{"alias":"m","allowed":false,"available":true}])"));
 
-  auto lines = Run(Env());
+  auto lines = Run(env());
   EXPECT_EQ(lines[0].status, StatusWarn);
   EXPECT_EQ(lines[0].value, host() + " · HTTP 502");
   EXPECT_EQ(lines[1].status, StatusWarn);
@@ -177,7 +177,7 @@ TEST_F(BootStepsTest, TroubleBecomesTagsAndShortValues) {
 TEST_F(BootStepsTest, AnAccountWithoutIdIsUnavailable) {
   SignIn();
   svc_.Handle("GET", "/v1/me", Reply(200, R"({"handle":"ada"})"));
-  auto lines = Run(Env());
+  auto lines = Run(env());
   EXPECT_EQ(lines[1].status, StatusWarn);
   EXPECT_EQ(lines[1].value, "unavailable");
   EXPECT_FALSE(acct_->err.has_value());
@@ -188,7 +188,7 @@ TEST_F(BootStepsTest, ServiceTextIsNeutralised) {
   SignIn();
   svc_.Handle("GET", "/v1/me", Reply(200, R"({"id":"u1","handle":"a\u001b[31mda","plan":{"name":"p\u0007ro"}})"));
   svc_.Handle("GET", "/v1/models", Reply(200, R"([{"alias":"x\u001b]0;t\u0007","allowed":true,"available":true}])"));
-  auto lines = Run(Env());
+  auto lines = Run(env());
   EXPECT_EQ(lines[1].value, "@a␛[31mda (P␇RO)");
   EXPECT_EQ(lines[2].value, "x␛]0;t␇");
 }

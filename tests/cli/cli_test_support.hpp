@@ -43,10 +43,10 @@ class ServiceTest : public dovrel::testing::TempHomeTest {
   }
 
   /// A run environment for the fake's URL (as configured: with a trailing "/").
-  Env Env() const {
+  cli::Env env() const {
     config::Config cfg = config::Default();
     cfg.APIURL = svc_.URL() + "/";
-    return Env{cfg, ui::NewStyles(false, ui::ThemeByName("dovrel").first), cwd()};
+    return cli::Env{cfg, ui::NewStyles(false, ui::ThemeByName("dovrel").first), cwd()};
   }
 
   FakeService svc_;

@@ -33,7 +33,7 @@ TEST(SpacedCode, OneSpaceBetweenCharacters) {
 class SessionViewTest : public testing::ServiceTest {};
 
 TEST_F(SessionViewTest, AccountFieldsOnlyWhenSignedIn) {
-  const Env e = Env();
+  const Env e = env();
   Account a;
   a.me.ID = "u1";
   a.me.Handle = "ada";
@@ -67,7 +67,7 @@ class DeviceLoginTest : public testing::ServiceTest {
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
-    SetEnv("BROWSER", "/nonexistent/launcher");
+    setEnv("BROWSER", "/nonexistent/launcher");
     svc_.Handle("GET", "/v1/me", Reply(200, testing::kMe));
   }
 
@@ -82,7 +82,7 @@ class DeviceLoginTest : public testing::ServiceTest {
   /// Runs the sign-in; returns its outcome and what it printed.
   std::pair<Result<>, std::string> Login() {
     ::testing::internal::CaptureStdout();
-    Result<> r = DeviceLogin(ctx_, *client_, Env());
+    Result<> r = DeviceLogin(ctx_, *client_, env());
     return {r, ::testing::internal::GetCapturedStdout()};
   }
 };
@@ -157,7 +157,7 @@ TEST_F(DeviceLoginTest, CancellingWhileWaitingReturnsTheCancellation) {
     run.Cancel();
   });
   ::testing::internal::CaptureStdout();
-  Result<> r = DeviceLogin(run.context(), *client_, Env());
+  Result<> r = DeviceLogin(run.context(), *client_, env());
   ::testing::internal::GetCapturedStdout();
   stop.join();
   ASSERT_FALSE(r);

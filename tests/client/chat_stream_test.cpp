@@ -228,6 +228,44 @@ TEST_F(ChatStreamTest, PiecesArriveBeforeTheStreamEnds) {
   EXPECT_EQ(order, (std::vector<std::string>{"first before release", "second after release"}));
 }
 
+// A caller that buffers its output hears when the bytes that arrived have
+// all been handed out: the server sends the rest only after that signal, so
+// a client that waited for more before giving it would stall here.
+TEST_F(ChatStreamTest, DrainedRunsBeforeWaitingForMore) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool drained = false;
+  svc_.Handle("POST", "/v1/chat/completions", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/event-stream", [&](size_t, httplib::DataSink& sink) {
+      std::string first = Chunk(R"({"content":"a"})") + Chunk(R"({"content":"b"})");
+      sink.write(first.data(), first.size());
+      {
+        std::unique_lock lock(mu);
+        cv.wait_for(lock, 10s, [&] { return drained; });
+      }
+      std::string rest = Chunk(R"({"content":"c"})") + "data: [DONE]\n";
+      sink.write(rest.data(), rest.size());
+      sink.done();
+      return true;
+    });
+  });
+
+  std::vector<std::string> events;
+  auto result = client_->ChatStream(
+      Context::Background(), "m1", {{"user", "hi"}},
+      [&](const Delta& d) {
+        std::lock_guard lock(mu);
+        events.push_back(d.Content + (drained ? " after" : " before"));
+      },
+      [&] {
+        std::lock_guard lock(mu);
+        drained = true;
+        cv.notify_all();
+      });
+  EXPECT_FALSE(result.Err);
+  EXPECT_EQ(events, (std::vector<std::string>{"a before", "b before", "c after"}));
+}
+
 TEST_F(ChatStreamTest, ConnectionLostMidAnswer) {
   svc_.Handle("POST", "/v1/chat/completions", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("text/event-stream", [](size_t, httplib::DataSink& sink) {

@@ -196,14 +196,14 @@ TEST_F(CommandsTest, IntroTogglesTheStoredSettingAndSavesItInPlace) {
   EXPECT_TRUE(config::Load(cwd()).cfg.Intro);
   Run("/intro off");
   EXPECT_EQ(m_->notice, "✓ startup animation off");
-  EXPECT_NE(read(UserFile()).find("\nintro = false\n"), std::string::npos) << read(UserFile());
+  EXPECT_NE(read(userFile()).find("\nintro = false\n"), std::string::npos) << read(userFile());
 
-  const std::string before = read(UserFile());
+  const std::string before = read(userFile());
   for (const char* bad : {"/intro ON", "/intro yes"}) {
     SCOPED_TRACE(bad);
     Run(bad);
     EXPECT_EQ(m_->notice, "usage: /intro on|off");
-    EXPECT_EQ(read(UserFile()), before);
+    EXPECT_EQ(read(userFile()), before);
   }
 }
 

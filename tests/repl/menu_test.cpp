@@ -257,7 +257,7 @@ TEST_F(MenuTest, ChoosingADimmedRowExplainsInsteadOfSwitching) {
 
 TEST_F(MenuTest, SwitchingFollowsTheCatalogue) {
   ASSERT_FALSE(config::Load(cwd()).err);
-  const std::string before = read(UserFile());
+  const std::string before = read(userFile());
   struct {
     std::string alias, notice, model;
   } cases[] = {
@@ -276,7 +276,7 @@ TEST_F(MenuTest, SwitchingFollowsTheCatalogue) {
     EXPECT_FALSE(m_->menu.has_value());
   }
   // Saved on the model line of the user file; every other line as it was.
-  const std::string after = read(UserFile());
+  const std::string after = read(userFile());
   EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n'));
   EXPECT_NE(after.find("\nmodel = \"deep-think\"\n"), std::string::npos) << after;
 
@@ -329,7 +329,7 @@ TEST_F(MenuTest, ThemePickerRestylesAndSaves) {
   EXPECT_EQ(m_->s.Theme.Name, "midnight");
   EXPECT_EQ(m_->input.FocusedStyle.Prompt.foreground(), m_->s.Primary.foreground());
   EXPECT_EQ(m_->notice, "✓ theme midnight");
-  EXPECT_NE(read(UserFile()).find("\ntheme = \"midnight\"\n"), std::string::npos) << read(UserFile());
+  EXPECT_NE(read(userFile()).find("\ntheme = \"midnight\"\n"), std::string::npos) << read(userFile());
   m_->CmdTheme("");
   EXPECT_EQ(m_->menu->items[1].Badge, "● active");
 }
