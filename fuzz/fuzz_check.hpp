@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <string_view>
+
+#include "style/style.hpp"
 
 #define FUZZ_CHECK(cond, ...)                                                  \
   do {                                                                         \
@@ -20,6 +23,18 @@ namespace dovrel::fuzz {
 
 inline std::string_view Bytes(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
+}
+
+/// Every line of `text` is at most `width` cells wide.
+inline void CheckWidth(std::string_view text, int width) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const int cells = style::StringWidth(text.substr(start, end - start));
+    FUZZ_CHECK(cells <= width, "a line of %d cells at width %d", cells, width);
+    start = end + 1;
+  }
 }
 
 }  // namespace dovrel::fuzz

@@ -42,14 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(c >= 0x20 || c == '\n', "control byte 0x%02x in the output", c);
   }
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line(text.data() + start, end - start);
-    FUZZ_CHECK(dovrel::style::StringWidth(line) <= width, "a line of %d cells at width %d",
-               dovrel::style::StringWidth(line), width);
-    start = end + 1;
-  }
+  dovrel::fuzz::CheckWidth(text, width);
   return 0;
 }

@@ -20,14 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(c != 0x7f, "DEL survived");
   }
   const std::string wrapped = dovrel::style::Wrap(clean, width);
-  size_t start = 0;
-  while (start <= wrapped.size()) {
-    size_t end = wrapped.find('\n', start);
-    if (end == std::string::npos) end = wrapped.size();
-    const std::string_view line(wrapped.data() + start, end - start);
-    FUZZ_CHECK(dovrel::style::StringWidth(line) <= width, "a line of %d cells at width %d",
-               dovrel::style::StringWidth(line), width);
-    start = end + 1;
-  }
+  dovrel::fuzz::CheckWidth(wrapped, width);
   return 0;
 }

@@ -26,7 +26,9 @@ sign_in "$URL"
 
 echo "-- a folder whose name is not UTF-8"
 mkdir -p "$E2E_TMP/caf"$'\xe9'
-(cd "$E2E_TMP/caf"$'\xe9' && run "fix the failing test")
+cd "$E2E_TMP/caf"$'\xe9'
+run "fix the failing test"
+cd "$E2E_TMP"
 [ "$status" = 0 ] || fail "exit $status in a Latin-1 folder: $(cat "$err")"
 [ -s "$out" ] || fail "no answer in a Latin-1 folder"
 curl -s "$URL/_dev/stats" | json_get last_chat >"$E2E_TMP/last_chat.json"

@@ -153,7 +153,9 @@ TEST(LocalTimeTest, OffsetsWithSecondsKeepTheInstant) {
     SCOPED_TRACE(c.tz);
     ScopedTZ tz(c.tz);
     const std::string text = FormatLocal(t);
-    if (!c.text.empty()) EXPECT_EQ(text, c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(text, c.text);
+    }
     auto back = api::ParseTime(text);
     ASSERT_TRUE(back) << text;
     EXPECT_EQ(*back, t) << text;

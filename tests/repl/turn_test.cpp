@@ -121,8 +121,9 @@ TEST_F(TurnTest, BadBytesInTheRequestAreSentReplaced) {
   Submit("question");
   RunTurn();
   EXPECT_EQ(m_->notice, "");
-  ASSERT_EQ(ChatRequests().size(), 1u);
-  const auto& sent = ChatRequests()[0]["messages"];
+  const auto requests = ChatRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& sent = requests[0]["messages"];
   EXPECT_NE(sent[0]["content"].get<std::string>().find("caf\uFFFD"), std::string::npos);
   ASSERT_EQ(m_->history.size(), 2u);
 }
