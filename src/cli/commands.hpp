@@ -20,10 +20,20 @@ class Option;
 
 namespace dovrel::cli {
 
+/// What the one-shot flags ask for; all off is the plain one-shot.
+struct OneShotFlags {
+  std::vector<std::string> Attach;  // -a/--attach, in the order given
+  bool Continue = false;            // -c/--continue: the newest saved conversation
+  bool Save = false;                // --save: a new saved conversation
+  bool Code = false;                // --code: only the answer's code blocks
+  bool Any() const { return !Attach.empty() || Continue || Save || Code; }
+};
+
 /// What the command line set, read by every run function.
 struct RootFlags {
   bool NoIntro = false;  // --no-intro (root only)
   std::string theme;     // --theme (every command); empty when not given
+  OneShotFlags OneShot;  // -a, -c, --save, --code (root only)
 };
 
 /// A command's work. Gets the run context (cancelled by Ctrl+C) and the flags.
@@ -49,6 +59,7 @@ struct ArgInfo {
 struct CommandInfo {
   std::string name;   // "dovrel", "config", …
   std::string usage;  // the root's usage line ("dovrel [\"task\"]"); empty for sub-commands
+  std::string examples;  // command lines with a comment each, one a line; may be empty
   std::string help;
   std::vector<FlagInfo> flags;
   std::vector<ArgInfo> args;
@@ -78,6 +89,8 @@ class Tree {
   /// help flag and every persistent flag; add its own flags and positionals
   /// to the returned parser.
   CLI::App& Add(std::string_view name, std::string_view help, RunFn run);
+  /// Example command lines the root's help shows, one a line.
+  void SetExamples(std::string examples) { examples_ = std::move(examples); }
   /// Runs `run` when no sub-command is named.
   void SetRootRun(RunFn run) { root_run_ = std::move(run); }
   /// Adds a string flag to the root and to every sub-command, before or after
@@ -99,6 +112,7 @@ class Tree {
   struct Impl;
   RootFlags flags_;
   std::vector<std::string> words_;
+  std::string examples_;
   RunFn root_run_;
   std::unique_ptr<Impl> impl_;
 };

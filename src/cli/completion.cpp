@@ -71,8 +71,10 @@ std::string Bash(const TreeInfo& tree) {
   const std::string& name = tree.root.name;
   std::string values, skips, commands;
   for (const auto& [flag, vals] : ValueFlags(tree)) {
-    values += fmt::format("        {}) COMPREPLY=( $(compgen -W {} -- \"$cur\") ); return 0 ;;\n",
-                          flag, Sh(fmt::format("{}", fmt::join(vals, " "))));
+    // A flag without known values takes a path.
+    values += vals.empty() ? fmt::format("        {}) COMPREPLY=( $(compgen -f -- \"$cur\") ); return 0 ;;\n", flag)
+                           : fmt::format("        {}) COMPREPLY=( $(compgen -W {} -- \"$cur\") ); return 0 ;;\n",
+                                         flag, Sh(fmt::format("{}", fmt::join(vals, " "))));
     skips += fmt::format("            {}) (( i++ )) ;;\n", flag);
   }
   commands += fmt::format("        \"\") words={} ;;\n",
@@ -107,7 +109,10 @@ std::string ZshFlag(const FlagInfo& f) {
     desc += c;
   }
   std::string value;
-  if (f.takes_value) value = fmt::format(":{}:({})", f.long_name.substr(2), fmt::join(f.values, " "));
+  if (f.takes_value) {
+    value = f.values.empty() ? fmt::format(":{}:_files", f.long_name.substr(2))
+                             : fmt::format(":{}:({})", f.long_name.substr(2), fmt::join(f.values, " "));
+  }
   if (f.short_name.empty()) return Sh(fmt::format("{}[{}]{}", f.long_name, desc, value));
   return fmt::format("{}{{{},{}}}{}", Sh(fmt::format("({} {})", f.short_name, f.long_name)),
                      f.short_name, f.long_name, Sh(fmt::format("[{}]{}", desc, value)));
@@ -162,7 +167,10 @@ std::string FishFlags(const CommandInfo& cmd, const std::string& cond) {
     if (!f.persistent) line += " -n " + cond;
     if (!f.short_name.empty()) line += " -s " + f.short_name.substr(1);
     line += " -l " + f.long_name.substr(2);
-    if (f.takes_value) line += fmt::format(" -r -a {}", Fish(fmt::format("{}", fmt::join(f.values, " "))));
+    if (f.takes_value && f.values.empty()) line += " -r -F";
+    if (f.takes_value && !f.values.empty()) {
+      line += fmt::format(" -r -a {}", Fish(fmt::format("{}", fmt::join(f.values, " "))));
+    }
     out += line + " -d " + Fish(f.help) + "\n";
   }
   return out;
@@ -222,7 +230,9 @@ std::string PowerShell(const TreeInfo& tree) {
   const std::string& name = tree.root.name;
   std::string values, names;
   for (const auto& [flag, vals] : ValueFlags(tree)) {
-    values += fmt::format("        {} {{ {} }}\n", Ps(flag), PsList(vals));
+    // No result at all lets PowerShell complete a path itself.
+    values += vals.empty() ? fmt::format("        {} {{ return }}\n", Ps(flag))
+                           : fmt::format("        {} {{ {} }}\n", Ps(flag), PsList(vals));
     names += (names.empty() ? "" : ", ") + Ps(flag);
   }
   std::string commands = fmt::format("            '' {{ {} }}\n", PsList(Candidates(tree, tree.root)));

@@ -55,6 +55,7 @@ std::string HelpText(const TreeInfo& tree, const CommandInfo& cmd) {
     for (const auto& a : cmd.args) args += ArgUsage(a);
     out += fmt::format("  {} {}{} [flags]\n", tree.root.name, cmd.name, args);
   }
+  if (!cmd.examples.empty()) out += "\nExamples:\n" + cmd.examples;
   if (root && !tree.commands.empty()) {
     std::vector<std::pair<std::string, std::string>> rows;
     for (const auto& c : tree.commands) rows.emplace_back(c.name, c.help);

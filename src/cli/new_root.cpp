@@ -5,6 +5,8 @@
 #include <fmt/ranges.h>
 
 #include "cli/info.hpp"
+#include "cli/oneshot.hpp"
+#include "cli/piped_input.hpp"
 #include "cli/root.hpp"
 #include "cli/run.hpp"
 #include "config/build.hpp"
@@ -18,8 +20,27 @@ namespace {
 Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<std::string>& words) {
   auto e = LoadEnv(flags.theme);
   if (!e) return Fail(e.error());
-  if (!words.empty()) return RunOneShot(ctx, words, *e);
+  // Text piped in is a task of its own: `echo "what is 2+2" | dovrel`.
+  auto input = ReadPipedInput(ctx, kInputGrace, stderr);
+  if (!input) return Fail(input.error());
+  if (!words.empty() || *input) return RunOneShot(ctx, fmt::format("{}", fmt::join(words, " ")), *input, flags.OneShot, *e);
+  if (flags.OneShot.Any()) return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
   return RunHomeFlow(ctx, flags.NoIntro, *e);
+}
+
+// The one-shot's own flags: like --no-intro they belong to the root alone,
+// so next to a sub-command they are refused.
+void addOneShotFlags(Tree& t) {
+  OneShotFlags& f = t.Flags().OneShot;
+  t.Root()
+      .add_option("-a,--attach", f.Attach, "attach a file to the task (repeatable), as @path does in the chat")
+      ->type_name("PATH")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
+  t.Root().add_flag("-c,--continue", f.Continue, "continue the most recent saved conversation and save the turn into it");
+  t.Root().add_flag("--save", f.Save, "save the one-shot turn as a new conversation");
+  t.Root().add_flag("--code", f.Code, "print only the contents of the answer's code blocks");
 }
 
 void AddHelpCommand(Tree& tree) {
@@ -68,6 +89,15 @@ std::unique_ptr<Tree> NewRoot() {
   t.AddPersistent("--theme", &t.Flags().theme,
                   fmt::format("color theme: {}", fmt::join(themes, ", ")), themes);
   t.Root().add_flag("--no-intro", t.Flags().NoIntro, "skip the startup animation");
+  addOneShotFlags(t);
+  t.SetExamples(
+      "  git diff | dovrel review this                  # the piped text goes along as a stdin block\n"
+      "  echo \"what is 2+2\" | dovrel                    # piped text alone is the task\n"
+      "  dovrel -a src/main.cpp -a Makefile \"why?\"      # attach files, as @path does in the chat\n"
+      "  dovrel --save \"plan a cache\"                   # save the turn as a new conversation\n"
+      "  dovrel -c \"now write the tests\"                # go on with the newest saved conversation\n"
+      "  dovrel --code \"a bash loop that …\" > run.sh    # only the code of the answer\n"
+      "  while read -r f; do dovrel -a \"$f\" sum up < /dev/null; done < list\n");
   t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::buildVersion),
                             "version for dovrel");
   t.SetRootRun([&t](const Context& ctx, const RootFlags& flags) {

@@ -2,34 +2,136 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+#include <set>
+#include <utility>
 #include <vector>
 
+#include "cli/code_blocks.hpp"
 #include "cli/new_client.hpp"
 #include "cli/run.hpp"
+#include "core/quote.hpp"
 #include "core/utf8.hpp"
+#include "history/history.hpp"
+#include "prompt/attachment.hpp"
 #include "prompt/system_prompt.hpp"
 
 namespace dovrel::cli {
+namespace {
 
-Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
-                 AnswerOut& out) {
-  const std::vector<client::Message> messages = {
-      {"system", prompt::SystemPrompt(e.cfg.Model, e.cwd)},
-      {"user", std::string(task)},  // "@path" words go as typed: nothing is attached here
-  };
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+/// What came back: the answer's text (also when cut short) and the error
+/// that ended the stream, if any.
+struct Streamed {
+  std::string text;
+  std::optional<Error> err;
+  size_t unreadable = 0;  // malformed events skipped
+};
+
+Streamed stream(const Context& ctx, client::Client& c, const Env& e, const std::vector<client::Message>& history,
+                std::string_view user, const std::function<void(std::string_view)>& sink,
+                const std::function<void()>& drained) {
+  std::vector<client::Message> messages;
+  messages.reserve(history.size() + 2);
+  messages.push_back({"system", prompt::SystemPrompt(e.cfg.Model, e.cwd)});
+  messages.insert(messages.end(), history.begin(), history.end());
+  messages.push_back({"user", std::string(user)});
+  Streamed out;
   auto result = c.ChatStream(
       ctx, e.cfg.Model, messages,
       [&](const client::Delta& d) {
-        if (!d.Content.empty()) out.Write(d.Content);
+        if (d.Content.empty()) return;
+        out.text += d.Content;
+        sink(d.Content);
       },
-      [&] { out.Flush(); });
-  out.End();
-  if (result.Err) return Fail(*result.Err);
-  if (result.Unreadable > 0) {
-    // The answer above is short by these events; the run still succeeded.
-    fmt::print(stderr, "note: part of the answer could not be read ({} malformed event{} skipped)\n",
-               result.Unreadable, result.Unreadable == 1 ? "" : "s");
+      drained);
+  out.err = std::move(result.Err);
+  out.unreadable = result.Unreadable;
+  return out;
+}
+
+/// The answer above is short by these events; the run still succeeded.
+void noteUnreadable(size_t unreadable) {
+  if (unreadable == 0) return;
+  fmt::print(stderr, "note: part of the answer could not be read ({} malformed event{} skipped)\n", unreadable,
+             unreadable == 1 ? "" : "s");
+}
+
+/// The files of `--attach`, read in order; the same path twice is attached
+/// once, as with "@path". Relative paths start at the working folder.
+Result<Files> readAttachments(const std::vector<std::string>& paths, const Env& e) {
+  Files files;
+  std::set<std::string, std::less<>> seen;
+  for (const auto& path : paths) {
+    if (!seen.insert(path).second) continue;
+    const auto as_path = [](std::string_view text) {
+      return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+    };
+    auto content = prompt::ReadAttachment(as_path(e.cwd) / as_path(path));
+    if (!content) return Fail(Error::Wrap(fmt::format("cannot attach {}", path), content.error()));
+    files.emplace_back(path, std::move(*content));
   }
+  return files;
+}
+
+/// The saved conversation the turn goes into: the newest one for
+/// `--continue`, a new one for `--save`, none otherwise.
+Result<std::optional<history::Session>> savedConversation(const OneShotFlags& flags) {
+  if (flags.Continue) {
+    auto list = history::List(1);
+    if (!list) return Fail(list.error());
+    if (list->empty()) return Fail("no saved conversation to continue (start one with --save)");
+    return std::move(list->front());
+  }
+  if (flags.Save) {
+    history::Session fresh;
+    fresh.ID = history::NewID();
+    return fresh;
+  }
+  return std::nullopt;
+}
+
+/// Adds the turn to `session` and writes it, as the chat screen does after an
+/// answer: an answer cut short is kept as far as it came; a turn without
+/// any answer text is not saved.
+Result<> saveTurn(history::Session& session, std::string user, std::string answer, const Env& e) {
+  if (answer.empty()) return {};
+  session.Messages.push_back({"user", std::move(user)});
+  session.Messages.push_back({"assistant", std::move(answer)});
+  session.Title.clear();  // derived anew from the first user message, as the chat screen does
+  session.Model = e.cfg.Model;
+  session.Cwd = e.cwd;
+  if (auto saved = history::Save(session); !saved) {
+    return Fail(Error::Wrap("save conversation", saved.error()));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string OneShotMessage(std::string_view task, const std::optional<std::string>& input, const Files& files) {
+  std::string message(task);
+  if (input) {
+    if (task.empty()) {
+      const auto end = input->find_last_not_of("\r\n");
+      message = input->substr(0, end == std::string::npos ? 0 : end + 1);
+    } else {
+      message += prompt::AttachmentBlock("stdin", *input);
+    }
+  }
+  for (const auto& [path, content] : files) message += prompt::AttachmentBlock(path, content);
+  return message;
+}
+
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
+                 AnswerOut& out) {
+  // "@path" words go as typed: nothing is attached here
+  Streamed answer = stream(
+      ctx, c, e, {}, task, [&](std::string_view piece) { out.Write(piece); }, [&] { out.Flush(); });
+  out.End();
+  if (answer.err) return Fail(*answer.err);
+  noteUnreadable(answer.unreadable);
   return {};
 }
 
@@ -38,18 +140,48 @@ Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, c
   return OneShot(ctx, c, task, e, out);
 }
 
-Result<> RunOneShot(const Context& ctx, const std::vector<std::string>& words, const Env& e) {
-  std::string task;
-  for (const auto& w : words) {
-    if (!task.empty()) task += ' ';
-    task += w;
-  }
+Result<> RunOneShot(const Context& ctx, std::string_view task, const std::optional<std::string>& input,
+                    const OneShotFlags& flags, const Env& e) {
   if (!IsValidUtf8(task)) {
     // The request can only carry UTF-8; the service sees U+FFFD instead.
     fmt::print(stderr, "note: the task is not valid UTF-8; its invalid bytes are sent as U+FFFD\n");
   }
+  if (!flags.Any() && !input) {
+    auto c = NewClient(e);
+    return OneShot(ctx, *c, task, e);
+  }
+  // Everything that can refuse does so before the request goes out.
+  auto files = readAttachments(flags.Attach, e);
+  if (!files) return Fail(files.error());
+  auto session = savedConversation(flags);
+  if (!session) return Fail(session.error());
+  const std::string user = OneShotMessage(task, input, *files);
+
   auto c = NewClient(e);
-  return OneShot(ctx, *c, task, e);
+  AnswerOut out(stdout, IsInteractive());
+  CodeBlocks code;
+  const std::vector<client::Message> none;
+  Streamed answer = stream(
+      ctx, *c, e, *session ? (*session)->Messages : none, user,
+      [&](std::string_view piece) {
+        if (!flags.Code) return out.Write(piece);
+        if (std::string lines = code.Feed(piece); !lines.empty()) out.Write(lines);
+      },
+      [&] { out.Flush(); });
+  if (flags.Code) {
+    // Code lines end with their own line break: nothing is added.
+    if (std::string rest = code.Finish(); !rest.empty()) out.Write(rest);
+    out.Flush();
+  } else {
+    out.End();
+  }
+  Result<> saved;
+  if (*session) saved = saveTurn(**session, user, std::move(answer.text), e);
+  if (answer.err) return Fail(*answer.err);
+  noteUnreadable(answer.unreadable);
+  if (!saved) return saved;
+  if (flags.Code && !code.Found()) return Fail("the answer has no code block");
+  return {};
 }
 
 }  // namespace dovrel::cli

@@ -10,9 +10,6 @@
 
 namespace dovrel::cli {
 
-/// Words after the program name: answers the task (the words joined with
-/// single spaces) once on standard output and returns.
-Result<> RunOneShot(const Context& ctx, const std::vector<std::string>& words, const Env& e);
 
 /// No words: the start-up checks, the welcome card, sign-in when needed and
 /// the chat screen. `NoIntro` skips the start-up animation.

@@ -43,7 +43,7 @@ struct Tree::Impl {
   }
 
   CommandInfo Describe(const CLI::App& cmd) const {
-    CommandInfo info{cmd.get_name(), "", cmd.get_description(), {}, {}};
+    CommandInfo info{cmd.get_name(), "", "", cmd.get_description(), {}, {}};
     for (const CLI::Option* opt : cmd.get_options()) {
       if (opt->get_positional()) {
         if (&cmd != app.get()) info.args.push_back({opt->get_name(), SuggestionsFor(opt)});
@@ -156,6 +156,7 @@ void Tree::Suggest(CLI::Option* opt, std::vector<std::string> values) {
 TreeInfo Tree::Describe() const {
   TreeInfo out{impl_->Describe(*impl_->app), {}};
   out.root.usage = impl_->usage;
+  out.root.examples = examples_;
   for (const auto& s : impl_->subs) out.commands.push_back(impl_->Describe(*s.app));
   return out;
 }

@@ -127,6 +127,20 @@ TEST_F(BinaryTest, FailuresPrintOneStyledLineAndExitOne) {
        "The following argument was not expected: --no-intro"},
       {"no-intro after a command", {"version", "--no-intro"}, nullptr, nullptr,
        "The following argument was not expected: --no-intro"},
+      {"code after a command", {"version", "--code"}, nullptr, nullptr,
+       "The following argument was not expected: --code"},
+      {"continue before a command", {"-c", "whoami"}, nullptr, nullptr,
+       "The following argument was not expected: --continue"},
+      {"save with config", {"config", "--save"}, nullptr, nullptr,
+       "The following argument was not expected: --save"},
+      {"attach with logout", {"logout", "-a", "notes.txt"}, nullptr, nullptr,
+       "The following arguments were not expected: notes.txt -a"},
+      {"attach before login", {"--attach=notes.txt", "login"}, nullptr, nullptr,
+       "The following argument was not expected: --attach"},
+      {"one-shot flags without a task", {"--code", "--save"}, nullptr, nullptr,
+       "-a, -c, --save and --code need a task: words after dovrel or text on standard input"},
+      {"attach takes one path, the rest is the task", {"-a", "missing.txt", "explain", "it"}, nullptr, nullptr,
+       "cannot attach missing.txt: no such file"},
       {"unknown flag", {"--colour"}, nullptr, nullptr,
        "The following argument was not expected: --colour"},
       {"invalid model", {"config"}, "model = \"Big\"\n", nullptr, "config: invalid model \"Big\""},
@@ -234,9 +248,14 @@ TEST_F(BinaryTest, HelpGoesToStandardOutput) {
   EXPECT_EQ(root.out.rfind("Dovrel — terminal-native AI engineering\n\nUsage:\n  dovrel [\"task\"] [flags]\n", 0),
             0u)
       << root.out;
-  EXPECT_NE(root.out.find("      --theme string   color theme: dovrel, midnight, mono\n"),
+  EXPECT_NE(root.out.find("      --theme string    color theme: dovrel, midnight, mono\n"),
             std::string::npos);
-  EXPECT_NE(root.out.find("      --no-intro       skip the startup animation\n"), std::string::npos);
+  EXPECT_NE(root.out.find("      --no-intro        skip the startup animation\n"), std::string::npos);
+  for (const char* flag : {"  -a, --attach string   attach a file", "  -c, --continue        continue the most recent",
+                           "      --save            save the one-shot turn", "      --code            print only"}) {
+    EXPECT_NE(root.out.find(flag), std::string::npos) << flag;
+  }
+  EXPECT_NE(root.out.find("\nExamples:\n  git diff | dovrel review this "), std::string::npos) << root.out;
 
   auto help = Dovrel({"help", "config"});
   auto flag = Dovrel({"config", "--help"});
@@ -252,6 +271,7 @@ TEST_F(BinaryTest, BashCompletionFollowsTheCommandTree) {
   auto script = Dovrel({"completion", "bash"});
   ASSERT_EQ(script.code, 0) << script.err;
   write(home() + "/dovrel.bash", script.out);
+  write(cwd() + "/Makefile", "all:\n");
   const struct {
     std::string line;  // what was typed; the last word is being completed
     std::string want;
@@ -263,6 +283,8 @@ TEST_F(BinaryTest, BashCompletionFollowsTheCommandTree) {
       {"dovrel config --", "--help --theme"},
       {"dovrel help c", "config completion"},
       {"dovrel --no", "--no-intro"},
+      {"dovrel --co", "--continue --code"},
+      {"dovrel -a Ma", "Makefile"},  // a path
       {"dovrel fix the ", ""},  // a task: nothing to offer
   };
   for (const auto& c : cases) {
@@ -273,6 +295,7 @@ TEST_F(BinaryTest, BashCompletionFollowsTheCommandTree) {
         "_dovrel; echo \"${COMPREPLY[*]}\"";
     ProgramRun run;
     run.args = {"-c", program, "bash", home() + "/dovrel.bash", c.line};
+    run.cwd = cwd();
     auto r = testing::RunProgram("/bin/bash", run);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, c.want + "\n");
@@ -285,7 +308,7 @@ TEST_F(BinaryTest, EveryShellGetsEveryCommand) {
     auto r = Dovrel({"completion", shell});
     EXPECT_EQ(r.code, 0) << r.err;
     for (const char* word : {"version", "config", "help", "completion", "--theme", "no-intro",
-                             "midnight", "powershell"}) {
+                             "midnight", "powershell", "attach", "continue", "save", "code"}) {
       EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
   }

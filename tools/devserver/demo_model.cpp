@@ -151,13 +151,17 @@ std::vector<Attachment> FindAttachments(std::string_view text) {
     }
     Attachment a;
     a.path = std::string(text.substr(at + kBlockStart.size(), path_end - at - kBlockStart.size()));
-    // The fence line carries the language; the content runs to the closing fence.
+    // The fence line carries the language; the content runs to the closing
+    // fence, which is as long as the opening one (longer than three when the
+    // content holds a backtick run).
     const auto fence = path_end + kBlockEnd.size();
     const auto body = text.find('\n', fence);
-    if (body != std::string_view::npos && text.substr(fence).starts_with("```")) {
-      a.language = std::string(text.substr(fence + 3, body - fence - 3));
+    const size_t ticks = body == std::string_view::npos ? 0 : std::min(text.find_first_not_of('`', fence), body) - fence;
+    if (body != std::string_view::npos && ticks >= 3) {
+      a.language = std::string(text.substr(fence + ticks, body - fence - ticks));
     }
-    const auto close = body == std::string_view::npos ? body : text.find("\n```", body);
+    const std::string closing = "\n" + std::string(std::max<size_t>(ticks, 3), '`');
+    const auto close = body == std::string_view::npos ? body : text.find(closing, body);
     if (close != std::string_view::npos && close > body) {
       a.content = std::string(text.substr(body + 1, close - body - 1));
       const auto breaks = std::count(a.content.begin(), a.content.end(), '\n');
@@ -195,13 +199,13 @@ int64_t EstimateTokens(std::string_view text) {
 }
 
 DemoAnswer Answer(std::string_view model, bool reasoning, const std::vector<ChatMessage>& messages,
-                  int pieces) {
+                  int pieces, std::string_view fixed) {
   const ChatMessage* user = lastUser(messages);
   const std::string_view request = user != nullptr ? ownText(user->content) : "";
   const auto files = user != nullptr ? FindAttachments(user->content) : std::vector<Attachment>{};
 
   DemoAnswer a;
-  const std::string text = answerText(model, messages, files, request);
+  const std::string text = fixed.empty() ? answerText(model, messages, files, request) : std::string(fixed);
   a.content = SplitPieces(text);
   if (pieces > 0) a.content = Stretch(a.content, pieces);
   if (reasoning) a.reasoning = SplitPieces(reasoningText(messages, files, request));

@@ -45,8 +45,9 @@ std::vector<std::string> Stretch(const std::vector<std::string>& pieces, int cou
 int64_t EstimateTokens(std::string_view text);
 
 /// The demo model's answer to `messages`. `pieces` > 0 stretches the answer
-/// to exactly that many content pieces.
+/// to exactly that many content pieces; a non-empty `fixed` is the answer's
+/// text instead of the description of the request.
 DemoAnswer Answer(std::string_view model, bool reasoning, const std::vector<ChatMessage>& messages,
-                  int pieces);
+                  int pieces, std::string_view fixed = {});
 
 }  // namespace dovrel::devserver

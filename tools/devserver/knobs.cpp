@@ -31,7 +31,8 @@ void to_json(nlohmann::json& j, const Knobs& k) {
        {"status", k.status},               {"message", k.message},
        {"hang_ms", k.hang_ms},             {"pace_ms", k.pace_ms},
        {"pieces", k.pieces},               {"health_status", k.health_status},
-       {"refresh_status", k.refresh_status}, {"silent_ms", k.silent_ms}};
+       {"refresh_status", k.refresh_status}, {"silent_ms", k.silent_ms},
+       {"answer", k.answer}};
 }
 
 Result<> Merge(Knobs& knobs, const nlohmann::json& patch) {
@@ -50,7 +51,8 @@ Result<> Merge(Knobs& knobs, const nlohmann::json& patch) {
                  take(patch, "pieces", next.pieces),
                  take(patch, "health_status", next.health_status),
                  take(patch, "refresh_status", next.refresh_status),
-                 take(patch, "silent_ms", next.silent_ms)}) {
+                 take(patch, "silent_ms", next.silent_ms),
+                 take(patch, "answer", next.answer)}) {
     if (!r) return r;
   }
   bool known_fault = false;

@@ -2,35 +2,13 @@
 
 #include <windows.h>
 
-#include <string>
-#include <string_view>
-#include <vector>
-
 #include "platform/terminal_info.hpp"
+#include "platform/windows/cygwin_pty.hpp"
 
 namespace dovrel::platform {
 
-namespace {
-
-bool IsCygwinPty(HANDLE h) {
-  if (h == nullptr || h == INVALID_HANDLE_VALUE || ::GetFileType(h) != FILE_TYPE_PIPE) return false;
-  std::vector<unsigned char> buf(sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(wchar_t));
-  auto* info = reinterpret_cast<FILE_NAME_INFO*>(buf.data());
-  if (!::GetFileInformationByHandleEx(h, FileNameInfo, info, static_cast<DWORD>(buf.size()))) {
-    return false;
-  }
-  // "\msys-<hash>-pty<n>-to-master", "\cygwin-<hash>-pty<n>-from-master", ...
-  const std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-  for (std::wstring_view prefix : {L"\\msys-", L"\\cygwin-"}) {
-    if (name.starts_with(prefix)) return name.find(L"-pty", prefix.size()) != std::wstring::npos;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool StdoutIsInteractive() {
-  return IsTerminal(1) || IsCygwinPty(::GetStdHandle(STD_OUTPUT_HANDLE));
+  return IsTerminal(1) || windows::IsCygwinPty(::GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
 }  // namespace dovrel::platform
