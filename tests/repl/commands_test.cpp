@@ -97,9 +97,9 @@ TEST_F(CommandsTest, HelpPrintsEveryCommandAndShortcut) {
 }
 
 TEST_F(CommandsTest, CopyTakesTheVeryLastAnswer) {
-  SetEnv("DISPLAY", ":5");
-  SetEnv("WAYLAND_DISPLAY", std::nullopt);
-  SetEnv("PATH", home() + "/bin:/usr/bin:/bin");
+  setEnv("DISPLAY", ":5");
+  setEnv("WAYLAND_DISPLAY", std::nullopt);
+  setEnv("PATH", home() + "/bin:/usr/bin:/bin");
   Script(home() + "/bin/xclip", "cat > " + home() + "/clip");
 
   Run("/copy");
@@ -117,8 +117,8 @@ TEST_F(CommandsTest, CopyTakesTheVeryLastAnswer) {
 
 TEST_F(CommandsTest, CopyFailureNamesTheClipboard) {
   if (platform::IsTerminal(1)) GTEST_SKIP() << "stdout is a terminal: OSC 52 would take the text";
-  SetEnv("DISPLAY", ":5");
-  SetEnv("PATH", home() + "/bin:/usr/bin:/bin");
+  setEnv("DISPLAY", ":5");
+  setEnv("PATH", home() + "/bin:/usr/bin:/bin");
   Script(home() + "/bin/xclip", "cat >/dev/null; exit 2");
   Converse();
   Run("/copy");
@@ -208,11 +208,11 @@ TEST_F(CommandsTest, IntroTogglesTheStoredSettingAndSavesItInPlace) {
 }
 
 TEST_F(CommandsTest, IntroToggleUnderNoAnimAlwaysTurnsItOn) {
-  SetEnv("DOVREL_NO_ANIM", "1");
+  setEnv("DOVREL_NO_ANIM", "1");
   Run("/intro");
   Run("/intro");
   EXPECT_EQ(m_->notice, "✓ startup animation on");
-  SetEnv("DOVREL_NO_ANIM", std::nullopt);
+  setEnv("DOVREL_NO_ANIM", std::nullopt);
   EXPECT_TRUE(config::Load(cwd()).cfg.Intro);
 }
 
@@ -234,19 +234,19 @@ TEST_F(CommandsTest, UpgradeOpensTheDashboardOrShowsTheAddress) {
 
   const std::string opened = home() + "/opened";
   Script(home() + "/browser", "printf '%s' \"$1\" > " + opened + ".tmp && mv " + opened + ".tmp " + opened);
-  SetEnv("BROWSER", home() + "/browser");
+  setEnv("BROWSER", home() + "/browser");
   m_->opt.Me.SiteURL = "https://dovrel.example//";
   Run("/upgrade");
   EXPECT_EQ(m_->notice, "✓ opened https://dovrel.example/dashboard#plans");
   for (int i = 0; i < 500 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(read(opened), "https://dovrel.example/dashboard#plans");
 
-  SetEnv("BROWSER", home() + "/no-such-browser");
+  setEnv("BROWSER", home() + "/no-such-browser");
   Run("/upgrade");
   EXPECT_EQ(m_->notice, "open https://dovrel.example/dashboard#plans");
 
   // An address that is no web page is never handed to a launcher.
-  SetEnv("BROWSER", home() + "/browser");
+  setEnv("BROWSER", home() + "/browser");
   m_->opt.Me.SiteURL = "file:///etc";
   Run("/upgrade");
   EXPECT_EQ(m_->notice, "open file:///etc/dashboard#plans");
