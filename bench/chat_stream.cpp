@@ -78,7 +78,7 @@ std::string Answer() {
 
 double ColdRender(const std::string& answer, int width) {
   const double start = CpuSeconds();
-  auto r = repl::NewRenderer(width);
+  auto r = repl::NewRenderer(width, ui::ThemeByName("dovrel").first);
   auto out = r->Render(answer);
   const double spent = CpuSeconds() - start;
   if (!out || out->empty()) std::fprintf(stderr, "render failed\n");
