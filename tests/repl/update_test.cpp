@@ -52,12 +52,12 @@ TEST_F(UpdateTest, AnswersAreRenderedInTheThemeAndFollowASwitch) {
   const std::string answer = "# Plan\n\nSee [the docs](https://x.example) and `code`.";
   m_->SetStyles(ui::NewStyles(false, ui::ThemeByName("mono").first));
   d_->Resize(80, 24);
-  const std::string mono = m_->render(answer);
+  const std::string mono = m_->Render(answer);
   EXPECT_NE(mono.find("\x1b[1;4m# Plan"), std::string::npos) << mono;  // attributes only
   EXPECT_EQ(mono.find("38;"), std::string::npos) << mono;
   const ui::Theme midnight = ui::ThemeByName("midnight").first;
   m_->SetStyles(ui::NewStyles(false, midnight));  // the theme picker's switch, no resize
-  const std::string coloured = m_->render(answer);
+  const std::string coloured = m_->Render(answer);
   EXPECT_NE(coloured.find(style::ForegroundSequence(midnight.Primary, style::Profile::TrueColor) + "# Plan"),
             std::string::npos)
       << coloured;
