@@ -80,7 +80,9 @@ TEST(FitBootValues, EveryStepLineFitsSixtyColumns) {
   for (const std::string_view line : std::views::split(summary, '\n') | std::views::transform([](auto r) {
                                        return std::string_view(r.begin(), r.end());
                                      })) {
-    if (line.find("....") != std::string_view::npos) EXPECT_LE(style::StringWidth(line), 59) << line;
+    if (line.find("....") != std::string_view::npos) {
+      EXPECT_LE(style::StringWidth(line), 59) << line;
+    }
   }
   EXPECT_EQ(FitBootValues(results, steps, std::nullopt)[1].Value, results[1].Value);  // not a terminal: whole
 }
