@@ -23,10 +23,14 @@ std::vector<std::string> Lines(std::string_view text) {
   }
 }
 
-/// `text` without its SGR sequences (the cursor is reverse video even without colour).
+/// `text` without its SGR sequences and the mark where the terminal's cursor goes.
 std::string Plain(std::string_view text) {
   static const std::regex sgr("\x1b\\[[0-9;]*m");
-  return std::regex_replace(std::string(text), sgr, "");
+  std::string plain = std::regex_replace(std::string(text), sgr, "");
+  if (const auto at = plain.find(runtime::kCursorMark); at != std::string::npos) {
+    plain.erase(at, runtime::kCursorMark.size());
+  }
+  return plain;
 }
 
 std::string Numbered(int n) {
