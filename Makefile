@@ -14,7 +14,7 @@ all: configure
 
 configure:
 	@command -v cmake >/dev/null || scripts/install-deps
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	@test -f $(BUILD)/Makefile || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 
 test:
 	scripts/install-deps
