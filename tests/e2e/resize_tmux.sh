@@ -40,7 +40,9 @@ box_width_is() { # the box's top border spans the width less 2
   border=$(visible | grep -F "╭" | tail -n1)
   [ "$(printf '%s' "$border" | wc -m)" -eq $(($1 - 2)) ]
 }
-answer_done() { pane_has "This is a canned answer" && screen_has "$placeholder"; }
+# The footer with the credits is printed only once the answer has ended; the
+# input box and the answer's last words are already there while it streams.
+answer_done() { pane_has "  ·  1 credits" && screen_has "$placeholder"; }
 
 target=chat
 tm new-session -d -s chat -x 110 -y 30 sh "$E2E_LIB/report_exit.sh" CHAT "$DOVREL" --no-intro
@@ -65,7 +67,7 @@ tm resize-window -t chat -x 80 -y 30
 sleep 0.3
 tm resize-window -t chat -x 110 -y 30
 knobs "$DEVSERVER_URL" '{"pace_ms":5}'
-poll 30 "the second answer did not finish" eval '[ "$(count "$(everything)" "This is a canned answer")" -eq 2 ] && screen_has "$placeholder"'
+poll 30 "the second answer did not finish" eval '[ "$(count "$(everything)" "  ·  1 credits")" -eq 2 ] && screen_has "$placeholder"'
 expect_whole 110
 after=$(conversation)
 [ "$(count "$after" "❯ show me how resizing works")" -eq 1 ] || die "first request not there once"
