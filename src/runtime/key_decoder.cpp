@@ -278,6 +278,9 @@ Step DecodeEscape(std::string_view s, bool final) {
     if (s.size() == 2) return final ? KeyStep(Named("esc"), 1) : NeedMore();
     if (s[2] != '[' && s[2] != 'O') return KeyStep(Named("esc"), 1);
     Step inner = DecodeOne(s.substr(1), final);
+    // The terminal answered a cursor query just as esc was pressed: the
+    // report is its own, the esc a key of its own.
+    if (inner.kind == Step::kReport) return KeyStep(Named("esc"), 1);
     if (inner.kind == Step::kKey) inner.key = WithAlt(inner.key);
     if (inner.kind != Step::kNeedMore) inner.used += 1;
     return inner;

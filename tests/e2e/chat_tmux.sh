@@ -75,11 +75,6 @@ type_line "and the tests?"
 wait_live
 sleep 0.5
 tm send-keys -t chat Escape
-# Known fault: an esc that reaches the program together with the terminal's
-# answer to a cursor-position query can be lost; a second esc gets through.
-# The key decoder has to split them; until then the test presses again.
-for _ in $(seq 1 100); do screen_has "interrupted" && break; sleep 0.05; done
-screen_has "interrupted" || tm send-keys -t chat Escape
 wait_visible "interrupted"
 wait_saved 4
 partial=$(last_answer | head -n1 | cut -c1-20)

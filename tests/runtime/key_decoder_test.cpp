@@ -10,6 +10,7 @@ void PrintTo(const KeyMsg& k, std::ostream* os) {
   *os << "Key(" << k.key << ", text=" << k.text << (k.alt ? ", alt" : "") << ")";
 }
 void PrintTo(const PasteMsg& p, std::ostream* os) { *os << "Paste(" << p.text << ")"; }
+void PrintTo(const CursorReport& r, std::ostream* os) { *os << "Report(" << r.row << ";" << r.col << ")"; }
 
 namespace {
 
@@ -151,6 +152,21 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
       {"broken sequence keeps the control key", {"\x1b[1\x03"}, {K("ctrl+c")}},
   };
   for (const Case& c : cases) Check(c);
+}
+
+TEST(KeyDecoderTest, CursorReportsAreToldApartFromKeys) {
+  const Case cases[] = {
+      {"report on a row that spells no key", {"\x1b[12;40R"}, {CursorReport{12, 40}}},
+      {"row 1 unasked is ctrl+f3", {"\x1b[1;5R"}, {K("ctrl+f3")}},
+      {"esc pressed as the report arrives", {"\x1b\x1b[12;1R"}, {K("esc"), CursorReport{12, 1}}},
+      {"esc pressed after the report", {"\x1b[12;1R\x1b"}, {CursorReport{12, 1}, K("esc")}},
+  };
+  for (const Case& c : cases) Check(c);
+
+  KeyDecoder d;
+  d.AwaitReport();
+  EXPECT_EQ(d.Feed("\x1b[1;5R\x1b[1;5R", Clock::time_point{}), (Events{CursorReport{1, 5}, K("ctrl+f3")}))
+      << "only as many row-1 reports as were asked for";
 }
 
 TEST(KeyDecoderTest, LoneEscWaitsForTheTimeOut) {
