@@ -1,0 +1,95 @@
+// A Markdown answer that is still arriving. Its top-level blocks become final
+// one by one: a final block renders the same whatever text follows, so its
+// rendering is handed out once and never again, and only the open rest is
+// parsed and laid out on later frames. A whole stream costs time linear in
+// its length instead of re-rendering the growing answer on every frame.
+//
+//   auto doc = markdown::StreamDocument::New({.width = 76});
+//   doc->Append(piece);
+//   for (const std::string& block : doc->TakeFinal()) print(block);
+//   draw(doc->Open());
+//
+// Joining every handed-out rendering with a blank line ("\n\n"), and the
+// open rendering after them once the answer has ended, gives exactly what
+// `Renderer::Render` makes of the whole answer.
+//
+// A block is final once another top-level block has started after it on a
+// complete line: a paragraph then cannot become a setext heading or a table
+// header, a list or quote cannot continue, a code fence is closed. Two more
+// rules keep later text from reaching back:
+//   - reference links: a block showing bracketed text that is not a link
+//     ("[docs]", "[^1]") may still become one when its definition arrives
+//     later, so it and everything after it stay open; definitions in handed-
+//     out blocks keep applying to the open rest;
+//   - footnotes: a footnote reference or definition keeps everything from
+//     its block on open, since footnotes render at the document's end.
+// While the answer is open, trailing lines that start with "|" are held back
+// until they form a table (its delimiter row has arrived), so raw table
+// syntax never flashes as a paragraph.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "markdown/renderer.hpp"
+
+namespace dovrel::markdown {
+
+class StreamDocument {
+ public:
+  /// Fails like `Renderer::New`.
+  static Result<StreamDocument> New(Options options);
+
+  /// Adds the next piece of the answer.
+  void Append(std::string_view piece);
+  /// The answer is complete: everything not yet handed out becomes final.
+  void End();
+
+  /// The renderings of the blocks that became final since the last call, in
+  /// order, none empty. Each block is handed out once.
+  std::vector<std::string> TakeFinal();
+  /// The rendering of what has not been handed out (held-back table lines
+  /// left out while the answer is open); "" once everything is final.
+  const std::string& Open();
+
+  /// Renders what is not yet final with new options (a new width): blocks
+  /// handed out stay as they were.
+  Result<> Reset(Options options);
+
+  /// The whole answer so far, as appended.
+  const std::string& Text() const { return text_; }
+  bool Ended() const { return ended_; }
+
+ private:
+  explicit StreamDocument(Renderer renderer) : renderer_(std::move(renderer)) {}
+
+  // Finds the blocks that became final and renders them; settles what the
+  // open rendering shows. Runs once per change of the text.
+  void Advance();
+  // Renders `source` (whole top-level blocks) with the definitions handed out earlier.
+  std::string RenderWithDefinitions(std::string_view source);
+  // Nothing arriving later can change how `source` (whole blocks, next in
+  // line) renders: every bracket in it is a link already, resolved by the
+  // definitions before it (the first definition of a label wins), and it
+  // holds no footnote.
+  bool Settled(std::string_view source) const;
+  // Hands out the next `size` bytes of the text: whole final blocks.
+  void Commit(std::size_t size);
+  void SetDefinitions(std::string definitions);
+
+  Renderer renderer_;
+  std::string text_;
+  std::size_t committed_ = 0;  // bytes of `text_` handed out
+  bool ended_ = false;
+  bool stale_ = false;  // the text changed since the last `Advance`
+  std::vector<std::string> final_;  // rendered, not yet taken
+  std::string open_;
+  // Handed-out source that may define link references, each part closed by
+  // a separator, and its own rendering (to be cut off again).
+  std::string definitions_;
+  std::string definitions_rendering_;
+};
+
+}  // namespace dovrel::markdown
