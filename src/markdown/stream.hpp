@@ -28,6 +28,7 @@
 // syntax never flashes as a paragraph.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +36,19 @@
 #include "core/error.hpp"
 #include "markdown/renderer.hpp"
 
+struct cmark_node;
+
 namespace dovrel::markdown {
+
+/// Whether code blocks carry their number (counted in document order,
+/// nested ones included, as `CodeBlocks` counts them) in the margin of
+/// their first line, dim. Only top-level code blocks show it.
+enum class CodeNumbers { Hidden, Shown };
 
 class StreamDocument {
  public:
   /// Fails like `Renderer::New`.
-  static Result<StreamDocument> New(Options options);
+  static Result<StreamDocument> New(Options options, CodeNumbers numbers = CodeNumbers::Hidden);
 
   /// Adds the next piece of the answer.
   void Append(std::string_view piece);
@@ -63,7 +71,20 @@ class StreamDocument {
   bool Ended() const { return ended_; }
 
  private:
-  explicit StreamDocument(Renderer renderer) : renderer_(std::move(renderer)) {}
+  // A top-level block of a parse and its first byte in the text parsed
+  // (npos where cmark left the line unset, as for a paragraph a table
+  // splits off).
+  struct Block {
+    cmark_node* node;
+    std::size_t start;
+  };
+
+  StreamDocument(Renderer renderer, Options options, CodeNumbers numbers)
+      : renderer_(std::move(renderer)), options_(std::move(options)), numbers_(numbers) {}
+
+  // The top-level blocks of `document`, parsed from `parsed`, that lie after
+  // its first `prefix_size` bytes, with starts counted from there.
+  static std::vector<Block> BlocksOf(cmark_node* document, std::string_view parsed, std::size_t prefix_size);
 
   // Finds the blocks that became final and renders them; settles what the
   // open rendering shows. Runs once per change of the text.
@@ -75,11 +96,20 @@ class StreamDocument {
   // definitions before it (the first definition of a label wins), and it
   // holds no footnote.
   bool Settled(std::string_view source) const;
-  // Hands out the next `size` bytes of the text: whole final blocks.
-  void Commit(std::size_t size);
+  // Hands out the next `size` bytes of the text: the whole final `blocks`.
+  void Commit(std::size_t size, std::span<const Block> blocks);
+  // Lays out `open` (the text not handed out, less held-back lines), whose
+  // `blocks` start `offset` bytes into the rest.
+  void RenderOpen(std::string_view open, std::span<const Block> blocks, std::size_t offset);
+  // `rendering` of `blocks` with its code block's number when it is one;
+  // counts their code blocks into `code_blocks`.
+  std::string Numbered(std::string rendering, std::span<const Block> blocks, int& code_blocks) const;
   void SetDefinitions(std::string definitions);
 
   Renderer renderer_;
+  Options options_;
+  CodeNumbers numbers_;
+  int code_blocks_ = 0;  // in the blocks handed out
   std::string text_;
   std::size_t committed_ = 0;  // bytes of `text_` handed out
   bool ended_ = false;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "markdown/code_blocks.hpp"
 #include "render_test_util.hpp"
 #include "support/answer_corpus.hpp"
 
@@ -145,6 +146,37 @@ TEST(StreamDocument, FinalityOfBlocks) {
     EXPECT_EQ(Join(doc.TakeFinal()), RenderPlain(c.final, 40));
     EXPECT_EQ(doc.Open(), RenderPlain(c.open, 40));
     EXPECT_TRUE(doc.TakeFinal().empty()) << "a block was handed out twice";
+  }
+}
+
+// Numbered code blocks: the number in the margin of a top-level block's
+// first line, counted as `CodeBlocks` counts (nested ones too), the same
+// while the block is open and once it is final; nothing else changes.
+TEST(StreamDocument, CodeBlocksCarryTheirNumberInTheMargin) {
+  const std::string answer =
+      "Intro\n\n```go\nfunc a() {}\n```\n\n- step\n\n  ```sh\n  make\n  ```\n\nthen\n\n    indented\n\nend\n";
+  ASSERT_EQ(CodeBlocks(answer).size(), 3u);
+  for (const std::size_t piece : {1u, 5u, 400u}) {
+    SCOPED_TRACE(piece);
+    auto doc = StreamDocument::New({.width = 40, .profile = style::Profile::NoColor}, CodeNumbers::Shown);
+    ASSERT_TRUE(doc.has_value());
+    std::vector<std::string> taken;
+    bool open_numbered = false;
+    for (std::size_t pos = 0; pos < answer.size(); pos += piece) {
+      doc->Append(answer.substr(pos, piece));
+      for (std::string& block : doc->TakeFinal()) taken.push_back(std::move(block));
+      open_numbered = open_numbered || doc->Open().starts_with("1 ");
+    }
+    doc->End();
+    for (std::string& block : doc->TakeFinal()) taken.push_back(std::move(block));
+    if (piece < 400) {
+      EXPECT_TRUE(open_numbered) << "the open code block showed no number";
+    }
+    // The margin of the first line of each top-level code block.
+    std::string want = RenderPlain(answer, 40, 2);
+    want.replace(want.rfind('\n', want.find("func a")) + 1, 2, "1 ");
+    want.replace(want.rfind('\n', want.find("indented")) + 1, 2, "3 ");
+    EXPECT_EQ(Join(taken), want);
   }
 }
 
