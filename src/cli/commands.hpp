@@ -23,6 +23,7 @@ namespace dovrel::cli {
 /// What the command line set, read by every run function.
 struct rootFlags {
   bool noIntro = false;  // --no-intro (root only)
+  bool render = false;   // --render (root only)
   std::string theme;     // --theme (every command); empty when not given
 };
 

@@ -18,6 +18,7 @@ namespace {
 Result<> runRoot(const Context& ctx, const rootFlags& flags, const std::vector<std::string>& words) {
   auto e = loadEnv(flags.theme);
   if (!e) return Fail(e.error());
+  if (flags.render) e->cfg.Render = true;
   if (!words.empty()) return runOneShot(ctx, words, *e);
   return runHomeFlow(ctx, flags.noIntro, *e);
 }
@@ -68,6 +69,7 @@ std::unique_ptr<Tree> newRoot() {
   t.AddPersistent("--theme", &t.Flags().theme,
                   fmt::format("color theme: {}", fmt::join(themes, ", ")), themes);
   t.Root().add_flag("--no-intro", t.Flags().noIntro, "skip the startup animation");
+  t.Root().add_flag("--render", t.Flags().render, "show a one-shot answer as rendered Markdown on a terminal");
   t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::buildVersion),
                             "version for dovrel");
   t.SetRootRun([&t](const Context& ctx, const rootFlags& flags) {

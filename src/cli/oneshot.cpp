@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/new_client.hpp"
+#include "platform/terminal_info.hpp"
 #include "cli/run.hpp"
 #include "repl/system_prompt.hpp"
 #include "style/style.hpp"
@@ -36,8 +37,10 @@ void answerOut::End() {
   std::fflush(out_);
 }
 
-Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e,
-                 answerOut& out) {
+namespace {
+
+template <class Out>
+Result<> streamAnswer(const Context& ctx, client::Client& c, std::string_view task, const env& e, Out& out) {
   const std::vector<client::Message> messages = {
       {"system", repl::SystemPrompt(e.cfg.Model, e.cwd)},
       {"user", std::string(task)},  // "@path" words go as typed: nothing is attached here
@@ -50,8 +53,27 @@ Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, c
   return {};
 }
 
+}  // namespace
+
+Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e,
+                 answerOut& out) {
+  return streamAnswer(ctx, c, task, e, out);
+}
+
+Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e,
+                 RenderedAnswer& out) {
+  return streamAnswer(ctx, c, task, e, out);
+}
+
 Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e) {
-  answerOut out(stdout, isInteractive());
+  const bool terminal = isInteractive();
+  if (e.cfg.Render && terminal) {
+    // Rendered only where a person reads it; pipes and files get the raw text.
+    auto rendered = RenderedAnswer::New(stdout, platform::TerminalWidth().value_or(80),
+                                        platform::TerminalHeight().value_or(24));
+    if (rendered) return oneShot(ctx, c, task, e, *rendered);
+  }
+  answerOut out(stdout, terminal);
   return oneShot(ctx, c, task, e, out);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/env.hpp"
+#include "cli/rendered_answer.hpp"
 #include "client/client.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
@@ -43,7 +44,12 @@ class answerOut {
 Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e,
                  answerOut& out);
 
-/// The same, on standard output (neutralised when it is a terminal).
+/// The same, rendered as Markdown in place (`--render`).
+Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e,
+                 RenderedAnswer& out);
+
+/// The same, on standard output (neutralised when it is a terminal; rendered
+/// there when the settings or `--render` ask for it).
 Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e);
 
 }  // namespace dovrel::cli

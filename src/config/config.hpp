@@ -29,6 +29,7 @@ struct Config {
   std::string Mode;
   bool Intro = true;
   bool NerdFont = false;
+  bool Render = false;  // one-shot answers on a terminal as rendered Markdown
   config::RPC RPC;
 
   bool operator==(const Config&) const = default;

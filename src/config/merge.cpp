@@ -51,6 +51,7 @@ Result<> Decode(const toml::table& doc, Config& cfg) {
   if (r) r = Take(doc, "mode", "", cfg.Mode);
   if (r) r = Take(doc, "intro", "", cfg.Intro);
   if (r) r = Take(doc, "nerd_font", "", cfg.NerdFont);
+  if (r) r = Take(doc, "render", "", cfg.Render);
   if (!r) return r;
   const toml::node* rpc = doc.get("rpc");
   if (rpc == nullptr) return {};

@@ -30,7 +30,7 @@ std::vector<command> buildCommands() {
       entry("/sessions", "", "resume a saved conversation", &model::cmdSessions),
       entry("/compact", "", "summarize the chat to save credits", &model::cmdCompact),
       entry("/retry", "", "regenerate the last answer", &model::cmdRetry),
-      entry("/copy", "", "copy the last answer", &model::cmdCopy),
+      entry("/copy", "[code N]", "copy the last answer", &model::cmdCopy),
       entry("/export", "", "save the chat as Markdown", &model::cmdExport),
       entry("/cd", "<path>", "change the project folder", &model::cmdCd),
       entry("/theme", "", "change colors", &model::cmdTheme),

@@ -25,6 +25,7 @@
 #include "core/context.hpp"
 #include "core/error.hpp"
 #include "markdown/renderer.hpp"
+#include "repl/answer_stream.hpp"
 #include "repl/menu.hpp"
 #include "repl/messages.hpp"
 #include "repl/palette.hpp"
@@ -51,6 +52,9 @@ struct expansion {
 };
 
 enum class direction { up, down };
+
+/// How answers are rendered for a terminal `width` cells wide.
+markdown::Options RendererOptions(int width);
 
 /// The Markdown renderer for a terminal `width` cells wide; nullopt when it
 /// cannot be built (answers are then shown as plain text).
@@ -103,6 +107,8 @@ struct model final : runtime::Model {
 
   // --- Layout (view.cpp, render.cpp) -----------------------------------------
   std::string liveView() const;
+  /// Lines of the live region the answer may take.
+  int AnswerBudget() const;
   std::string spinner() const;
   std::string inputBox() const;
   std::string statusBar() const;
@@ -116,6 +122,8 @@ struct model final : runtime::Model {
   runtime::Cmd printCard(std::string_view title, const std::vector<std::string>& lines) const;
   // The handlers of the command table; each ignores an argument it has no use for.
   runtime::Cmd cmdCopy(std::string_view arg);
+  /// "/copy code [N]": `number` is N, or empty for the last block.
+  runtime::Cmd CopyCode(std::string_view number);
   runtime::Cmd cmdExport(std::string_view arg);
   runtime::Cmd cmdCd(std::string_view arg);
   runtime::Cmd cmdIntro(std::string_view arg);
@@ -171,7 +179,8 @@ struct model final : runtime::Model {
   std::shared_ptr<eventQueue> events;
   std::string answer;
   std::string reasoning;
-  std::string live;  // `answer` rendered at the last frame
+  std::string live;  // what the live region shows of `answer`, rendered at the last frame
+  std::optional<AnswerStream> answer_stream;  // `answer` as shown; absent without a renderer
   bool dirty = false;
   Clock::time_point started{};
   std::int64_t frame = 0;

@@ -6,8 +6,10 @@
 
 namespace dovrel::repl {
 
+markdown::Options RendererOptions(int width) { return {.width = std::max(20, width - 6)}; }
+
 std::optional<markdown::Renderer> newRenderer(int width) {
-  auto built = markdown::Renderer::New({.width = std::max(20, width - 6)});
+  auto built = markdown::Renderer::New(RendererOptions(width));
   if (!built) return std::nullopt;
   return std::move(*built);
 }

@@ -74,6 +74,7 @@ runtime::Cmd model::send(std::string display, std::string prompt, std::vector<st
   answer.clear();
   reasoning.clear();
   live.clear();
+  answer_stream = AnswerStream::New(RendererOptions(w));
   input.Blur();
   task_ = std::thread(streamTurn, events, opt.Client, scope->context(), modelName, std::move(request));
 
@@ -91,11 +92,17 @@ runtime::Cmd model::finish(const api::UsageDelta& delta, const std::optional<Err
   if (!answer.empty()) {
     history.push_back({"assistant", answer});
     save();
-    std::string footer = s.Secondary.Render("◆ " + modelName) + s.Subtle.Render(fmt::format("  {:.1f}s", elapsed));
-    if (delta.Credits > 0) {
-      footer += s.Subtle.Render(fmt::format("  ·  {} credits", ui::Compact(delta.Credits)));
+    std::string stats = s.Subtle.Render(fmt::format("  {:.1f}s", elapsed));
+    if (delta.Credits > 0) stats += s.Subtle.Render(fmt::format("  ·  {} credits", ui::Compact(delta.Credits)));
+    if (answer_stream && answer_stream->Printed()) {
+      // The answer's start is in the scroll-back under its "◆ model" line:
+      // the rest follows, and the time and credits close it.
+      const std::string rest = answer_stream->End();
+      cmds.push_back(runtime::Println(rest.empty() ? stats : rest + "\n" + stats));
+    } else {
+      const std::string text = answer_stream ? answer_stream->End() : render(answer);
+      cmds.push_back(runtime::Println(s.Secondary.Render("◆ " + modelName) + stats + "\n" + trimBreaks(text)));
     }
-    cmds.push_back(runtime::Println(footer + "\n" + trimBreaks(render(answer))));
   } else if (err && !history.empty() && history.back().Role == "user") {
     history.pop_back();  // a failed turn without text leaves the conversation as it was
   }
@@ -108,6 +115,7 @@ runtime::Cmd model::finish(const api::UsageDelta& delta, const std::optional<Err
   }
   live.clear();
   answer.clear();
+  answer_stream.reset();
   reasoning.clear();
   if (err) cmds.push_back(explain(*err));
   return runtime::Batch(std::move(cmds));

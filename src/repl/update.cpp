@@ -13,6 +13,7 @@ runtime::Cmd model::Update(const runtime::Msg& msg) {
   if (const auto* tick = std::any_cast<frameMsg>(&msg)) return onFrame(*tick);
   if (const auto* delta = std::any_cast<deltaMsg>(&msg)) {
     answer += delta->Content;
+    if (answer_stream) answer_stream->Append(delta->Content);
     reasoning += delta->Reasoning;
     dirty = true;
     return waitEvent(events);
@@ -62,6 +63,7 @@ runtime::Cmd model::onWindowSize(const runtime::WindowSizeMsg& size) {
   h = size.height;
   input.SetWidth(std::max(w - 8, 10));
   md = newRenderer(w);
+  if (answer_stream) answer_stream->Resize(RendererOptions(w));
   dirty = true;
   return {};
 }
@@ -69,8 +71,15 @@ runtime::Cmd model::onWindowSize(const runtime::WindowSizeMsg& size) {
 runtime::Cmd model::onFrame(const frameMsg& f) {
   ++frame;
   if (streaming && dirty && !answer.empty()) {
-    live = render(answer);
     dirty = false;
+    if (!answer_stream) {
+      live = render(answer);
+    } else {
+      // A long answer's final blocks go to the scroll-back as they complete.
+      std::string above = answer_stream->Frame(AnswerBudget(), s.Secondary.Render("◆ " + modelName));
+      live = answer_stream->Live();
+      if (!above.empty()) return runtime::Batch({runtime::Println(std::move(above)), frameTick()});
+    }
   }
   if (!streaming && f.at >= retryUntil) {
     ticking = false;

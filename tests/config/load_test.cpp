@@ -94,6 +94,8 @@ TEST_F(LoadTest, LaterSourcesOverrideEarlierKeyByKey) {
          c.Model = "qwen3-coder";
          c.NerdFont = true;
        })},
+      {"rendered one-shot answers", "render = true\n", nullptr, nullptr, nullptr,
+       With([](Config& c) { c.Render = true; })},
       {"unknown keys ignored", "colour = 3\n[extra]\nx = 1\n[rpc]\nother = \"x\"\n", nullptr,
        nullptr, nullptr, Default()},
   };

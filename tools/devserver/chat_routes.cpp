@@ -143,9 +143,12 @@ void chat(Service& service, const httplib::Request& req, httplib::Response& res)
     return;
   }
   static std::atomic<int> counter = 0;
-  auto turn = std::make_shared<Turn>(Turn{
-      fmt::format("chatcmpl-{}", ++counter), request->model, model->cost_multiplier,
-      Answer(request->model, model->reasoning, request->messages, knobs.pieces), knobs});
+  DemoAnswer answer = Answer(request->model, model->reasoning, request->messages, knobs.pieces);
+  if (!knobs.answer.empty()) {  // a canned text to stream
+    answer.content = knobs.piece_bytes > 0 ? SplitBytes(knobs.answer, knobs.piece_bytes) : SplitPieces(knobs.answer);
+  }
+  auto turn = std::make_shared<Turn>(Turn{fmt::format("chatcmpl-{}", ++counter), request->model,
+                                          model->cost_multiplier, std::move(answer), knobs});
   res.set_header("Cache-Control", "no-cache");
   res.set_chunked_content_provider(
       "text/event-stream", [&service, turn](size_t, httplib::DataSink& sink) {

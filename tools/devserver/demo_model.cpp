@@ -182,6 +182,18 @@ std::vector<std::string> SplitPieces(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> SplitBytes(std::string_view text, int bytes) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = std::min(text.size(), i + static_cast<size_t>(std::max(bytes, 1)));
+    while (j < text.size() && j > i + 1 && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) --j;
+    out.emplace_back(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
 std::vector<std::string> Stretch(const std::vector<std::string>& pieces, int count) {
   std::vector<std::string> out;
   if (pieces.empty()) return out;

@@ -38,6 +38,10 @@ std::vector<Attachment> FindAttachments(std::string_view text);
 /// joined together they give the text back unchanged.
 std::vector<std::string> SplitPieces(std::string_view text);
 
+/// Splits text into pieces of `bytes` bytes (the last may be shorter),
+/// never inside a UTF-8 sequence.
+std::vector<std::string> SplitBytes(std::string_view text, int bytes);
+
 /// Cycles through `pieces` until exactly `count` pieces are produced.
 std::vector<std::string> Stretch(const std::vector<std::string>& pieces, int count);
 

@@ -31,7 +31,8 @@ void to_json(nlohmann::json& j, const Knobs& k) {
        {"status", k.status},               {"message", k.message},
        {"hang_ms", k.hang_ms},             {"pace_ms", k.pace_ms},
        {"pieces", k.pieces},               {"health_status", k.health_status},
-       {"refresh_status", k.refresh_status}};
+       {"refresh_status", k.refresh_status}, {"answer", k.answer},
+       {"piece_bytes", k.piece_bytes}};
 }
 
 Result<> Merge(Knobs& knobs, const nlohmann::json& patch) {
@@ -49,7 +50,8 @@ Result<> Merge(Knobs& knobs, const nlohmann::json& patch) {
                  take(patch, "hang_ms", next.hang_ms), take(patch, "pace_ms", next.pace_ms),
                  take(patch, "pieces", next.pieces),
                  take(patch, "health_status", next.health_status),
-                 take(patch, "refresh_status", next.refresh_status)}) {
+                 take(patch, "refresh_status", next.refresh_status),
+                 take(patch, "answer", next.answer), take(patch, "piece_bytes", next.piece_bytes)}) {
     if (!r) return r;
   }
   bool known_fault = false;

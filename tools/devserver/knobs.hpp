@@ -28,6 +28,8 @@ struct Knobs {
   int hang_ms = 30000;
   int pace_ms = 25;
   int pieces = 0;  // >0: answers are exactly this many content pieces
+  std::string answer;  // non-empty: the answer's text instead of the demo model's
+  int piece_bytes = 0;  // >0: `answer` goes out in pieces of this many bytes, not word by word
   int health_status = 200;
   int refresh_status = 0;  // non-zero: token refresh is answered with this status
 };

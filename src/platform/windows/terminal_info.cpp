@@ -38,6 +38,16 @@ std::optional<int> TerminalWidth() {
   return width;
 }
 
+std::optional<int> TerminalHeight() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info) == 0) {
+    return std::nullopt;
+  }
+  const int height = info.srWindow.Bottom - info.srWindow.Top + 1;
+  if (height <= 0) return std::nullopt;
+  return height;
+}
+
 std::optional<std::string> GetEnv(std::string_view name) {
   const std::wstring key = Widen(name);
   // An empty variable also yields 0; only the error code tells it from an unset one.

@@ -1,0 +1,47 @@
+// The one-shot answer shown as rendered Markdown in a terminal (`--render`,
+// or `render = true` in the settings). Blocks that are final are printed
+// once and stay where they are, so the terminal's scroll-back holds them as
+// they arrive; the block still arriving is redrawn in place below them. At
+// the end, also after ctrl+c, the rest is printed rendered and the answer
+// reads as one document with nothing drawn twice.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "markdown/stream.hpp"
+
+namespace dovrel::cli {
+
+class RenderedAnswer {
+ public:
+  /// For a terminal `width` × `height` cells; the open block is redrawn at
+  /// most once per `redraw_every`. Fails when the width leaves no room.
+  static Result<RenderedAnswer> New(std::FILE* out, int width, int height,
+                                    std::chrono::milliseconds redraw_every = std::chrono::milliseconds(40));
+
+  void Write(std::string_view piece);
+  /// Prints what is left; the last line ends with a line break.
+  void End();
+
+ private:
+  RenderedAnswer(std::FILE* out, markdown::StreamDocument doc, int height, std::chrono::milliseconds redraw_every)
+      : out_(out), doc_(std::move(doc)), height_(height), redraw_every_(redraw_every) {}
+
+  // Replaces the open block on screen with the final blocks that are new
+  // and then the open block as it is now.
+  void Draw();
+
+  std::FILE* out_;
+  markdown::StreamDocument doc_;
+  int height_;
+  std::chrono::milliseconds redraw_every_;
+  std::chrono::steady_clock::time_point drawn_at_{};
+  bool printed_ = false;  // a final block is on screen
+  int open_rows_ = 0;     // rows the open block takes on screen, the cursor on its last
+};
+
+}  // namespace dovrel::cli
