@@ -43,7 +43,7 @@ double ResidentMiB() {
 
 double ColdRender(const std::string& answer, int width) {
   const double start = CpuSeconds();
-  auto r = repl::newRenderer(width);
+  auto r = repl::NewRenderer(width);
   auto out = r->Render(answer);
   const double spent = CpuSeconds() - start;
   if (!out || out->empty()) std::fprintf(stderr, "render failed\n");
@@ -62,27 +62,27 @@ struct StreamFigures {
 
 // One turn as `send` leaves it, without a service behind it, fed `answer`
 // frame by frame, then ended.
-StreamFigures StreamThrough(repl::model& m, const std::string& answer, int width) {
+StreamFigures StreamThrough(repl::Model& m, const std::string& answer, int width) {
   StreamFigures f;
   f.bytes = answer.size();
   m.streaming = true;
   m.started = repl::Clock::now();
   m.answer.clear();
   m.answer_stream = repl::AnswerStream::New(repl::RendererOptions(width));
-  m.events = std::make_shared<repl::eventQueue>(repl::kQueueCapacity);
+  m.events = std::make_shared<repl::EventQueue>(repl::kQueueCapacity);
   const double start = CpuSeconds();
   auto at = repl::Clock::now();
   for (std::size_t pos = 0; pos < answer.size();) {
     const double frame_start = CpuSeconds();
     for (int i = 0; i < kPiecesPerFrame && pos < answer.size(); ++i, pos += kPiece) {
-      (void)m.Update(repl::deltaMsg{answer.substr(pos, kPiece), ""});
+      (void)m.Update(repl::DeltaMsg{answer.substr(pos, kPiece), ""});
     }
     at += repl::kFramePeriod;
-    (void)m.Update(repl::frameMsg{at});
+    (void)m.Update(repl::FrameMsg{at});
     (void)m.View();
     f.frames.push_back(CpuSeconds() - frame_start);
   }
-  (void)m.Update(repl::doneMsg{{}, std::nullopt});
+  (void)m.Update(repl::DoneMsg{{}, std::nullopt});
   f.total = CpuSeconds() - start;
   f.resident_mib = ResidentMiB();
   f.cold = ColdRender(answer, width);
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   opt.Me.Plan.Name = "pro";
   opt.Usage.CreditsTotal = 1000;
 
-  auto m = std::make_unique<repl::model>(Context::Background(), opt);
+  auto m = std::make_unique<repl::Model>(Context::Background(), opt);
   m->Update(runtime::WindowSizeMsg{width, height});
   (void)m->View();
   const double idle_mib = ResidentMiB();

@@ -23,36 +23,36 @@ using namespace dovrel;
 using namespace std::chrono_literals;
 
 // A model of w × h cells showing its frame `at` after the start.
-intro::model frameModel(int w, int h, std::chrono::milliseconds at) {
+intro::Model frameModel(int w, int h, std::chrono::milliseconds at) {
   intro::Options o;
   o.Styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
   o.Tagline = "terminal-native ai engineering  ·  v0.3.1";
   const char* labels[] = {"establishing secure uplink", "authenticating operator", "loading neural cores",
                           "syncing skills", "discord presence"};
   for (const char* l : labels) o.Steps.push_back({l, [](const Context&) { return intro::Result{}; }});
-  intro::model m = intro::newModel(Context::Background(), std::move(o), intro::pcg(1, 2));
+  intro::Model m = intro::NewModel(Context::Background(), std::move(o), intro::Pcg(1, 2));
   m.Init();
   m.Update(runtime::WindowSizeMsg{w, h});
-  for (std::size_t i = 0; i < m.results.size(); ++i) m.Update(intro::stepMsg{i, {"api.example.test", intro::StatusOK}});
+  for (std::size_t i = 0; i < m.results.size(); ++i) m.Update(intro::StepMsg{i, {"api.example.test", intro::StatusOK}});
   // Lines start on the ticks that pass their due times.
-  for (auto t = 0ms; t < at; t += 16ms) m.Update(intro::tickMsg{m.start + t});
-  m.Update(intro::tickMsg{m.start + at});
+  for (auto t = 0ms; t < at; t += 16ms) m.Update(intro::TickMsg{m.start + t});
+  m.Update(intro::TickMsg{m.start + at});
   return m;
 }
 
 // The same grid, one escape per painted cell and no cache.
-std::string naiveRender(const intro::grid& g) {
+std::string naiveRender(const intro::Grid& g) {
   std::string out;
   for (int y = 0; y < g.h; ++y) {
     if (y > 0) out += '\n';
     for (int x = 0; x < g.w; ++x) {
-      const intro::cell& c = g.cells[static_cast<std::size_t>(x + y * g.w)];
+      const intro::Cell& c = g.cells[static_cast<std::size_t>(x + y * g.w)];
       if (c.r == 0) {
         out += ' ';
         continue;
       }
       if (!c.color.empty()) out += style::ForegroundSequence(c.color, style::CurrentProfile());
-      intro::appendUtf8(out, c.r);
+      intro::AppendUtf8(out, c.r);
       if (!c.color.empty()) out += style::kReset;
     }
   }
@@ -64,7 +64,7 @@ std::string naiveRender(const intro::grid& g) {
 template <class Draw>
 void drawFrames(benchmark::State& state, bool painted, Draw draw) {
   style::SetProfile(style::Profile::TrueColor);
-  intro::model m = frameModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+  intro::Model m = frameModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                               std::chrono::milliseconds(state.range(2)));
   if (painted) m.View();
   std::size_t bytes = 0;
@@ -77,17 +77,17 @@ void drawFrames(benchmark::State& state, bool painted, Draw draw) {
 }
 
 void BM_IntroFrame(benchmark::State& state) {
-  drawFrames(state, false, [](intro::model& m) { return m.View(); });
+  drawFrames(state, false, [](intro::Model& m) { return m.View(); });
 }
 
 // Output alone, on the frame painted once: cached prefixes and runs …
 void BM_GridRender(benchmark::State& state) {
-  drawFrames(state, true, [](intro::model& m) { return m.grid.render(); });
+  drawFrames(state, true, [](intro::Model& m) { return m.grid.Render(); });
 }
 
 // … against one uncached escape per character.
 void BM_NaiveRender(benchmark::State& state) {
-  drawFrames(state, true, [](intro::model& m) { return naiveRender(m.grid); });
+  drawFrames(state, true, [](intro::Model& m) { return naiveRender(m.grid); });
 }
 
 // Sizes, and two moments: 1.5 s (rain dissolving, letters flying in) and

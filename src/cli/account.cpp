@@ -14,30 +14,30 @@ namespace dovrel::cli {
 namespace {
 
 // A successful sign-in replaces whatever was stored; nothing is checked first.
-Result<> runLogin(const Context& ctx, const rootFlags& flags) {
-  auto e = loadEnv(flags.theme);
+Result<> RunLogin(const Context& ctx, const RootFlags& flags) {
+  auto e = LoadEnv(flags.theme);
   if (!e) return Fail(e.error());
-  auto c = newClient(*e);
-  return deviceLogin(ctx, *c, *e);
+  auto c = NewClient(*e);
+  return DeviceLogin(ctx, *c, *e);
 }
 
 // The account card. No uplink check runs, so the card shows the service online.
-Result<> runWhoami(const Context& ctx, const rootFlags& flags) {
-  auto e = loadEnv(flags.theme);
+Result<> RunWhoami(const Context& ctx, const RootFlags& flags) {
+  auto e = LoadEnv(flags.theme);
   if (!e) return Fail(e.error());
-  auto c = newClient(*e);
-  account a = fetchAccount(ctx, *c);
+  auto c = NewClient(*e);
+  Account a = FetchAccount(ctx, *c);
   if (a.err) return Fail(*a.err);
-  fmt::print("\n{}\n\n", indent().Render(ui::WelcomeCard(e->styles, sessionView(true, *e, a))));
+  fmt::print("\n{}\n\n", indent().Render(ui::WelcomeCard(e->styles, SessionView(true, *e, a))));
   std::fflush(stdout);
   return {};
 }
 
 // The same message whether or not a sign-in was stored.
-Result<> runLogout(const Context& ctx, const rootFlags& flags) {
-  auto e = loadEnv(flags.theme);
+Result<> RunLogout(const Context& ctx, const RootFlags& flags) {
+  auto e = LoadEnv(flags.theme);
   if (!e) return Fail(e.error());
-  auto c = newClient(*e);
+  auto c = NewClient(*e);
   if (auto out = c->Logout(ctx); !out) return out;
   fmt::print("\n  {}\n\n", e->styles.Success.Render("✓ signed out"));
   std::fflush(stdout);
@@ -46,10 +46,10 @@ Result<> runLogout(const Context& ctx, const rootFlags& flags) {
 
 }  // namespace
 
-void addAccountCommands(Tree& tree) {
-  tree.Add("login", "Connect this terminal to your Dovrel account", runLogin);
-  tree.Add("logout", "Sign out and remove the saved session", runLogout);
-  tree.Add("whoami", "Show the logged-in account, plan and usage", runWhoami);
+void AddAccountCommands(Tree& tree) {
+  tree.Add("login", "Connect this terminal to your Dovrel account", RunLogin);
+  tree.Add("logout", "Sign out and remove the saved session", RunLogout);
+  tree.Add("whoami", "Show the logged-in account, plan and usage", RunWhoami);
 }
 
 }  // namespace dovrel::cli

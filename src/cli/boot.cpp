@@ -20,32 +20,32 @@ using intro::StatusOK;
 using intro::StatusSkip;
 using intro::StatusWarn;
 
-std::string_view trimSlashes(std::string_view url) {
+std::string_view TrimSlashes(std::string_view url) {
   while (url.ends_with('/')) url.remove_suffix(1);
   return url;
 }
 
-intro::Result operatorResult(const account& a) {
+intro::Result OperatorResult(const Account& a) {
   if (a.ok()) {
-    return {fmt::format("@{} ({})", oneLine(a.me.Handle), style::Upper(oneLine(a.me.Plan.Name))), StatusOK};
+    return {fmt::format("@{} ({})", OneLine(a.me.Handle), style::Upper(OneLine(a.me.Plan.Name))), StatusOK};
   }
   if (a.err && a.err->Is(client::ErrNotLoggedIn)) return {"guest · login required", StatusWarn};
   return {"unavailable", StatusWarn};
 }
 
-intro::Result coresResult(const Context& ctx, client::Client& c) {
+intro::Result CoresResult(const Context& ctx, client::Client& c) {
   auto models = c.Models(ctx);
   if (!models) return {"after login", StatusSkip};
   std::string value;
   for (const auto& m : *models) {
     if (!m.Usable()) continue;
     if (!value.empty()) value += " · ";
-    value += oneLine(m.Alias);
+    value += OneLine(m.Alias);
   }
   return {std::move(value), StatusOK};
 }
 
-int countIn(const std::filesystem::path& dir) {
+int CountIn(const std::filesystem::path& dir) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
@@ -61,20 +61,20 @@ int countIn(const std::filesystem::path& dir) {
 
 }  // namespace
 
-std::vector<intro::Step> bootSteps(std::shared_ptr<client::Client> c, std::shared_ptr<account> acct,
-                                   const env& e) {
+std::vector<intro::Step> BootSteps(std::shared_ptr<client::Client> c, std::shared_ptr<Account> acct,
+                                   const Env& e) {
   return {
       {"establishing secure uplink",
-       [e](const Context& ctx) { return checkUplink(ctx, e.cfg.APIURL); }},
+       [e](const Context& ctx) { return CheckUplink(ctx, e.cfg.APIURL); }},
       {"authenticating operator",
        [c, acct](const Context& ctx) {
-         *acct = fetchAccount(ctx, *c);
-         return operatorResult(*acct);
+         *acct = FetchAccount(ctx, *c);
+         return OperatorResult(*acct);
        }},
-      {"loading neural cores", [c](const Context& ctx) { return coresResult(ctx, *c); }},
+      {"loading neural cores", [c](const Context& ctx) { return CoresResult(ctx, *c); }},
       {"syncing skills",
        [e](const Context&) {
-         return intro::Result{fmt::format("{} loaded", countSkills(e.cwd)), StatusOK};
+         return intro::Result{fmt::format("{} loaded", CountSkills(e.cwd)), StatusOK};
        }},
       {"discord presence",
        [e](const Context&) {
@@ -83,9 +83,9 @@ std::vector<intro::Step> bootSteps(std::shared_ptr<client::Client> c, std::share
   };
 }
 
-intro::Result checkUplink(const Context& ctx, std::string_view base) {
-  const std::string host = hostOf(base);
-  std::string url = std::string(trimSlashes(base)) + "/v1/health";
+intro::Result CheckUplink(const Context& ctx, std::string_view base) {
+  const std::string host = HostOf(base);
+  std::string url = std::string(TrimSlashes(base)) + "/v1/health";
   if (!client::http::CheckURL(url)) return {"invalid api_url", StatusFail};
   // A client of its own: no token, no time limit beyond the step's context.
   client::http::Transport plain;
@@ -98,10 +98,10 @@ intro::Result checkUplink(const Context& ctx, std::string_view base) {
 }
 
 // The credential store names its entries by exactly this host part.
-std::string hostOf(std::string_view url) { return session::UserFor(url); }
+std::string HostOf(std::string_view url) { return session::UserFor(url); }
 
-account fetchAccount(const Context& ctx, client::Client& c) {
-  account a;
+Account FetchAccount(const Context& ctx, client::Client& c) {
+  Account a;
   auto me = c.Me(ctx);
   if (!me) {
     a.err = me.error();
@@ -113,9 +113,9 @@ account fetchAccount(const Context& ctx, client::Client& c) {
   return a;
 }
 
-int countSkills(std::string_view cwd) {
-  int n = countIn(std::filesystem::path(config::ProjectDir(cwd)) / "skills");
-  if (auto user = config::UserDir()) n += countIn(std::filesystem::path(*user) / "skills");
+int CountSkills(std::string_view cwd) {
+  int n = CountIn(std::filesystem::path(config::ProjectDir(cwd)) / "skills");
+  if (auto user = config::UserDir()) n += CountIn(std::filesystem::path(*user) / "skills");
   return n;
 }
 

@@ -20,7 +20,7 @@
 namespace dovrel::cli {
 
 /// The account as read at start (and again after a sign-in).
-struct account {
+struct Account {
   api::Me me;
   api::Usage usage;
   std::vector<api::Model> models;
@@ -34,24 +34,24 @@ struct account {
 /// (the "authenticating operator" step stores the whole record); both are
 /// held by shared ownership, so a step still running after its caller gave
 /// up (an aborted intro) never writes into freed memory.
-std::vector<intro::Step> bootSteps(std::shared_ptr<client::Client> c, std::shared_ptr<account> acct,
-                                   const env& e);
+std::vector<intro::Step> BootSteps(std::shared_ptr<client::Client> c, std::shared_ptr<Account> acct,
+                                   const Env& e);
 
 /// Probes base + "/v1/health" (trailing "/" removed) without credentials and
 /// without a time limit of its own: OK with the host for any answer below
 /// 500, WARN "host · HTTP n" from 500, WARN "host · offline" when nothing
 /// answers in time, FAIL "invalid api_url" when no request can be built.
-intro::Result checkUplink(const Context& ctx, std::string_view base);
+intro::Result CheckUplink(const Context& ctx, std::string_view base);
 
 /// The host part of a URL with its port; the text itself when it does not
 /// parse as a URL or has no host.
-std::string hostOf(std::string_view url);
+std::string HostOf(std::string_view url);
 
 /// Me, then (only when that worked) Usage and Models, whose errors are ignored.
-account fetchAccount(const Context& ctx, client::Client& c);
+Account FetchAccount(const Context& ctx, client::Client& c);
 
 /// Skill folders (a real folder holding "SKILL.md") under "skills" in the
 /// project's and in the user's configuration folder.
-int countSkills(std::string_view cwd);
+int CountSkills(std::string_view cwd);
 
 }  // namespace dovrel::cli

@@ -21,14 +21,14 @@ class Option;
 namespace dovrel::cli {
 
 /// What the command line set, read by every run function.
-struct rootFlags {
-  bool noIntro = false;  // --no-intro (root only)
+struct RootFlags {
+  bool NoIntro = false;  // --no-intro (root only)
   bool render = false;   // --render (root only)
   std::string theme;     // --theme (every command); empty when not given
 };
 
 /// A command's work. Gets the run context (cancelled by Ctrl+C) and the flags.
-using RunFn = std::function<Result<>(const Context& ctx, const rootFlags& flags)>;
+using RunFn = std::function<Result<>(const Context& ctx, const RootFlags& flags)>;
 
 /// A flag as help and completion show it.
 struct FlagInfo {
@@ -64,14 +64,14 @@ struct TreeInfo {
 class Tree {
  public:
   /// The root command: `name` is the program name, `usage` its usage line,
-  /// `help` its short help. `--theme` (persistent) is added by `newRoot`.
+  /// `help` its short help. `--theme` (persistent) is added by `NewRoot`.
   Tree(std::string name, std::string usage, std::string help);
   ~Tree();
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
 
   CLI::App& Root();
-  rootFlags& Flags() { return flags_; }
+  RootFlags& Flags() { return flags_; }
   /// Positional words given to the root command (the task).
   const std::vector<std::string>& Words() const { return words_; }
 
@@ -98,22 +98,22 @@ class Tree {
 
  private:
   struct Impl;
-  rootFlags flags_;
+  RootFlags flags_;
   std::vector<std::string> words_;
   RunFn root_run_;
   std::unique_ptr<Impl> impl_;
 };
 
 /// The help text of `cmd`, one of `tree.root` and `tree.commands`.
-std::string helpText(const TreeInfo& tree, const CommandInfo& cmd);
+std::string HelpText(const TreeInfo& tree, const CommandInfo& cmd);
 
 /// The completion script for `shell` ("bash", "zsh", "fish" or "powershell").
-Result<std::string> completionScript(const TreeInfo& tree, std::string_view shell);
+Result<std::string> CompletionScript(const TreeInfo& tree, std::string_view shell);
 
-/// The shells `completionScript` knows, in the order help lists them.
-std::vector<std::string> completionShells();
+/// The shells `CompletionScript` knows, in the order help lists them.
+std::vector<std::string> CompletionShells();
 
 /// Registers `login`, `logout` and `whoami`, in that order.
-void addAccountCommands(Tree& tree);
+void AddAccountCommands(Tree& tree);
 
 }  // namespace dovrel::cli

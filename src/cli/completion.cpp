@@ -264,15 +264,15 @@ std::string PowerShell(const TreeInfo& tree) {
 
 }  // namespace
 
-std::vector<std::string> completionShells() { return {"bash", "zsh", "fish", "powershell"}; }
+std::vector<std::string> CompletionShells() { return {"bash", "zsh", "fish", "powershell"}; }
 
-Result<std::string> completionScript(const TreeInfo& tree, std::string_view shell) {
+Result<std::string> CompletionScript(const TreeInfo& tree, std::string_view shell) {
   if (shell == "bash") return Bash(tree);
   if (shell == "zsh") return Zsh(tree);
   if (shell == "fish") return FishScript(tree);
   if (shell == "powershell") return PowerShell(tree);
   return Fail(fmt::format("unsupported shell {} (available: [{}])", Quote(shell),
-                          fmt::join(completionShells(), " ")));
+                          fmt::join(CompletionShells(), " ")));
 }
 
 }  // namespace dovrel::cli

@@ -4,6 +4,6 @@
 
 namespace dovrel::cli {
 
-std::string oneLine(std::string_view text) { return style::Sanitize(text, false); }
+std::string OneLine(std::string_view text) { return style::Sanitize(text, false); }
 
 }  // namespace dovrel::cli

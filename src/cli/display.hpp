@@ -8,6 +8,6 @@ namespace dovrel::cli {
 
 /// Text from outside (handles, plan and model names) made safe for one
 /// terminal line: control characters become visible pictures.
-std::string oneLine(std::string_view text);
+std::string OneLine(std::string_view text);
 
 }  // namespace dovrel::cli

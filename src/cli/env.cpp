@@ -9,7 +9,7 @@
 
 namespace dovrel::cli {
 
-Result<env> loadEnv(std::string_view theme) {
+Result<Env> LoadEnv(std::string_view theme) {
   auto cwd = platform::CurrentDir();
   if (!cwd) return Fail(Error::Wrap("resolve working directory", cwd.error()));
   config::Loaded loaded = config::Load(*cwd);
@@ -22,14 +22,14 @@ Result<env> loadEnv(std::string_view theme) {
                             fmt::join(ui::ThemeNames(), " ")));
   }
   ui::Styles styles = ui::NewStyles(loaded.cfg.NerdFont, found);
-  return env{std::move(loaded.cfg), std::move(styles), std::move(*cwd)};
+  return Env{std::move(loaded.cfg), std::move(styles), std::move(*cwd)};
 }
 
-ui::Theme mustTheme(std::string_view name) {
+ui::Theme MustTheme(std::string_view name) {
   auto [theme, ok] = ui::ThemeByName(name);
   return ok ? theme : ui::Theme{};
 }
 
-bool isInteractive() { return platform::StdoutIsInteractive(); }
+bool IsInteractive() { return platform::StdoutIsInteractive(); }
 
 }  // namespace dovrel::cli

@@ -12,7 +12,7 @@
 
 namespace dovrel::cli {
 
-struct env {
+struct Env {
   config::Config cfg;  // files, environment, aliases, validated; Theme from --theme if given
   ui::Styles styles;   // of cfg.Theme, with cfg.NerdFont's glyph set
   std::string cwd;     // the working folder when loaded
@@ -22,12 +22,12 @@ struct env {
 /// given); it replaces the configured theme. Errors: "resolve working
 /// directory: …", the configuration's error unchanged, or "unknown theme %q
 /// (available: [dovrel midnight mono])".
-Result<env> loadEnv(std::string_view theme);
+Result<Env> LoadEnv(std::string_view theme);
 
 /// The built-in theme named exactly `name`, or an all-empty Theme.
-ui::Theme mustTheme(std::string_view name);
+ui::Theme MustTheme(std::string_view name);
 
 /// True when standard output is a terminal (standard input is not examined).
-bool isInteractive();
+bool IsInteractive();
 
 }  // namespace dovrel::cli

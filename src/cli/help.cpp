@@ -44,7 +44,7 @@ std::string ArgUsage(const ArgInfo& arg) {
 
 }  // namespace
 
-std::string helpText(const TreeInfo& tree, const CommandInfo& cmd) {
+std::string HelpText(const TreeInfo& tree, const CommandInfo& cmd) {
   const bool root = &cmd == &tree.root;
   std::string out = cmd.help + "\n\nUsage:\n";
   if (root) {

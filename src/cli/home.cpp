@@ -27,10 +27,10 @@ std::string tagline() {
 
 // The boot results, animated when a person is watching and wants it. An
 // aborted intro gives nullopt: the program then ends quietly.
-Result<std::optional<std::vector<intro::Result>>> runBoot(const Context& ctx, bool noIntro,
-                                                          const env& e,
+Result<std::optional<std::vector<intro::Result>>> RunBoot(const Context& ctx, bool NoIntro,
+                                                          const Env& e,
                                                           const std::vector<intro::Step>& steps) {
-  if (e.cfg.Intro && !noIntro && isInteractive()) {
+  if (e.cfg.Intro && !NoIntro && IsInteractive()) {
     intro::Outcome played = intro::Run(ctx, intro::Options{e.styles, tagline(), steps});
     if (played.err && played.err->Is(intro::ErrAborted)) return std::nullopt;
     if (played.err) return Fail(*played.err);
@@ -41,7 +41,7 @@ Result<std::optional<std::vector<intro::Result>>> runBoot(const Context& ctx, bo
 
 // Every line of `paragraph` padded on the right to `width` columns, after
 // `margin` columns of spaces.
-std::string padLines(std::string_view paragraph, int width, int margin) {
+std::string PadLines(std::string_view paragraph, int width, int margin) {
   std::string out;
   size_t from = 0;
   while (true) {
@@ -56,20 +56,20 @@ std::string padLines(std::string_view paragraph, int width, int margin) {
   }
 }
 
-std::string centerParagraph(std::string_view paragraph, std::optional<int> width) {
+std::string CenterParagraph(std::string_view paragraph, std::optional<int> width) {
   const int w = style::Width(paragraph);
-  if (!width || w >= *width) return padLines(paragraph, w, 2);
-  return style::PlaceHorizontal(*width - 1, style::Position::Center, padLines(paragraph, w, 0));
+  if (!width || w >= *width) return PadLines(paragraph, w, 2);
+  return style::PlaceHorizontal(*width - 1, style::Position::Center, PadLines(paragraph, w, 0));
 }
 
 }  // namespace
 
-Result<> runHome(const Context& ctx, bool noIntro, const env& e) {
-  std::shared_ptr<client::Client> c = newClient(e);
-  auto acct = std::make_shared<account>();
-  const std::vector<intro::Step> steps = bootSteps(c, acct, e);
+Result<> RunHome(const Context& ctx, bool NoIntro, const Env& e) {
+  std::shared_ptr<client::Client> c = NewClient(e);
+  auto acct = std::make_shared<Account>();
+  const std::vector<intro::Step> steps = BootSteps(c, acct, e);
 
-  auto booted = runBoot(ctx, noIntro, e, steps);
+  auto booted = RunBoot(ctx, NoIntro, e, steps);
   if (!booted) return Fail(booted.error());
   if (!*booted) return {};
   const std::vector<intro::Result>& results = **booted;
@@ -77,31 +77,31 @@ Result<> runHome(const Context& ctx, bool noIntro, const env& e) {
   const bool online = !results.empty() && results.front().Status == intro::StatusOK;
 
   fmt::print("\n{}\n\n{}\n", centered(intro::Static(tagline(), steps, results, e.styles)),
-             centered(ui::WelcomeCard(e.styles, sessionView(online, e, *acct))));
+             centered(ui::WelcomeCard(e.styles, SessionView(online, e, *acct))));
   std::fflush(stdout);
 
   if (!online) {
     return Fail(fmt::format("cannot reach {}, check your connection or api_url in `dovrel config`",
-                            hostOf(e.cfg.APIURL)));
+                            HostOf(e.cfg.APIURL)));
   }
   if (!acct->ok()) {
     if (!acct->err || !acct->err->Is(client::ErrNotLoggedIn)) {
       return acct->err ? Fail(*acct->err) : Result<>{};
     }
-    if (!isInteractive()) return Fail(client::ErrNotLoggedIn);
-    if (auto in = deviceLogin(ctx, *c, e); !in) return in;
-    *acct = fetchAccount(ctx, *c);
+    if (!IsInteractive()) return Fail(client::ErrNotLoggedIn);
+    if (auto in = DeviceLogin(ctx, *c, e); !in) return in;
+    *acct = FetchAccount(ctx, *c);
     if (acct->err) return Fail(*acct->err);
   }
-  if (!isInteractive()) return {};
+  if (!IsInteractive()) return {};
 
   fmt::print("\n");
   std::fflush(stdout);
-  return repl::Run(ctx, repl::Options{c, e.styles, e.cfg.NerdFont, pickModel(e.cfg.Model, acct->models),
+  return repl::Run(ctx, repl::Options{c, e.styles, e.cfg.NerdFont, PickModel(e.cfg.Model, acct->models),
                                       e.cwd, acct->me, acct->usage, acct->models});
 }
 
-std::string pickModel(std::string_view wanted, const std::vector<api::Model>& catalogue) {
+std::string PickModel(std::string_view wanted, const std::vector<api::Model>& catalogue) {
   for (const auto& m : catalogue) {
     if (m.Alias == wanted && m.Usable()) return std::string(wanted);
   }
@@ -119,13 +119,13 @@ std::string centered(std::string_view text, std::optional<int> width) {
   while (true) {
     const size_t blank = text.find("\n\n", from);
     if (from > 0) out += "\n\n";
-    out += centerParagraph(text.substr(from, blank == std::string_view::npos ? blank : blank - from), width);
+    out += CenterParagraph(text.substr(from, blank == std::string_view::npos ? blank : blank - from), width);
     if (blank == std::string_view::npos) break;
     from = blank + 2;
   }
   return out;
 }
 
-Result<> runHomeFlow(const Context& ctx, bool noIntro, const env& e) { return runHome(ctx, noIntro, e); }
+Result<> RunHomeFlow(const Context& ctx, bool NoIntro, const Env& e) { return RunHome(ctx, NoIntro, e); }
 
 }  // namespace dovrel::cli

@@ -18,11 +18,11 @@ namespace dovrel::cli {
 /// Runs the home flow. Ends quietly (no error) when the intro is aborted;
 /// errors: the service cannot be reached, not signed in while the output is
 /// not a terminal, the account or the sign-in failed.
-Result<> runHome(const Context& ctx, bool noIntro, const env& e);
+Result<> RunHome(const Context& ctx, bool NoIntro, const Env& e);
 
 /// The start model: `wanted` when the catalogue has it usable, else the
 /// first usable alias, else `wanted` unchanged.
-std::string pickModel(std::string_view wanted, const std::vector<api::Model>& catalogue);
+std::string PickModel(std::string_view wanted, const std::vector<api::Model>& catalogue);
 
 /// `text` with each paragraph (split at blank lines) centred within the
 /// terminal's width − 1, or given a two-column margin when the width is

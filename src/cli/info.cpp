@@ -11,7 +11,7 @@ namespace dovrel::cli {
 
 namespace {
 
-std::string existsNote(const std::string& path) {
+std::string ExistsNote(const std::string& path) {
   auto exists = platform::PathExists(path);
   return exists && *exists ? "" : " (none)";
 }
@@ -20,14 +20,14 @@ std::string_view Bool(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
 
-Result<> runVersion() {
+Result<> RunVersion() {
   fmt::print("dovrel {} (commit {}, built {}, api {})\n", config::buildVersion, config::buildCommit,
              config::buildDate, config::defaultAPIURL);
   return {};
 }
 
-Result<> runConfig(const rootFlags& flags) {
-  auto e = loadEnv(flags.theme);
+Result<> RunConfig(const RootFlags& flags) {
+  auto e = LoadEnv(flags.theme);
   if (!e) return Fail(e.error());
   auto user = config::UserPath();
   if (!user) return Fail(user.error());
@@ -40,7 +40,7 @@ Result<> runConfig(const rootFlags& flags) {
   };
   std::string project = config::ProjectPath(e->cwd);
   row("user", *user);
-  row("project", project + existsNote(project));
+  row("project", project + ExistsNote(project));
   out += "\n";
   row("api_url", cfg.APIURL);
   row("model", cfg.Model);

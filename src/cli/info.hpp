@@ -7,9 +7,9 @@
 namespace dovrel::cli {
 
 /// Prints the build values and the built-in service URL; loads nothing.
-Result<> runVersion();
+Result<> RunVersion();
 
 /// Prints where the configuration comes from and its effective values.
-Result<> runConfig(const rootFlags& flags);
+Result<> RunConfig(const RootFlags& flags);
 
 }  // namespace dovrel::cli

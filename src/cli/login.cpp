@@ -19,39 +19,39 @@ namespace {
 constexpr std::array<std::string_view, 10> kSpinner = {"⠋", "⠙", "⠹", "⠸", "⠼",
                                                         "⠴", "⠦", "⠧", "⠇", "⠏"};
 
-void flushPrint(std::string_view text) {
+void FlushPrint(std::string_view text) {
   fmt::print("{}", text);
   std::fflush(stdout);
 }
 
-std::string signInBox(const ui::Styles& s, const api::DeviceStartResponse& start) {
+std::string SignInBox(const ui::Styles& s, const api::DeviceStartResponse& start) {
   const ui::Theme& t = s.Theme;
-  const std::string code = ui::Gradient(spacedCode(oneLine(start.UserCode)), t.GradStart, t.GradEnd, 0);
+  const std::string code = ui::Gradient(SpacedCode(OneLine(start.UserCode)), t.GradStart, t.GradEnd, 0);
   return s.Bold.Render("connect your terminal") + "\n" +
          "\n" +
-         s.Muted.Render("1. open  ") + s.Primary.Underline().Render(oneLine(start.VerificationURI)) + "\n" +
+         s.Muted.Render("1. open  ") + s.Primary.Underline().Render(OneLine(start.VerificationURI)) + "\n" +
          s.Muted.Render("2. enter the code") + "\n" +
          "\n" +
          "      " + code;
 }
 
-void drawWaiting(const ui::Styles& s, int pass, std::chrono::duration<double> left) {
-  flushPrint(fmt::format("\r\x1b[2K  {} {}  {}", s.Primary.Render(kSpinner[pass % kSpinner.size()]),
-                         s.Muted.Render("waiting for approval"), s.Subtle.Render(formatRemaining(left))));
+void DrawWaiting(const ui::Styles& s, int pass, std::chrono::duration<double> left) {
+  FlushPrint(fmt::format("\r\x1b[2K  {} {}  {}", s.Primary.Render(kSpinner[pass % kSpinner.size()]),
+                         s.Muted.Render("waiting for approval"), s.Subtle.Render(FormatRemaining(left))));
 }
 
 // Ticks, redraws and polls until the service decides or time runs out.
 // Leaves the waiting line erased on every way out.
-Result<> awaitApproval(const Context& ctx, client::Client& c, const api::DeviceStartResponse& start,
+Result<> AwaitApproval(const Context& ctx, client::Client& c, const api::DeviceStartResponse& start,
                        const ui::Styles& s) {
   const auto begin = Clock::now();
   const auto deadline = begin + std::chrono::seconds(start.ExpiresIn);
   const auto interval = std::chrono::seconds(std::max<std::int64_t>(start.Interval, 1));
-  const bool interactive = isInteractive();
+  const bool interactive = IsInteractive();
   auto nextPoll = begin + interval;
   auto nextTick = begin + kSignInTick;
   auto done = [&](Result<> outcome) -> Result<> {
-    if (interactive) clearLine();
+    if (interactive) ClearLine();
     return outcome;
   };
 
@@ -62,7 +62,7 @@ Result<> awaitApproval(const Context& ctx, client::Client& c, const api::DeviceS
     nextTick = std::max(nextTick + kSignInTick, now + std::chrono::milliseconds(1));
     const std::chrono::duration<double> left = deadline - now;
     if (left.count() <= 0) return done(Fail("login code expired, run dovrel login again"));
-    if (interactive) drawWaiting(s, pass, left);
+    if (interactive) DrawWaiting(s, pass, left);
     if (now < nextPoll) continue;
 
     const auto following = now + interval;
@@ -75,37 +75,37 @@ Result<> awaitApproval(const Context& ctx, client::Client& c, const api::DeviceS
   }
 }
 
-void printConnected(const ui::Styles& s, const api::Me& me) {
-  flushPrint(fmt::format("  {}{}{}{}{}\n\n", s.Success.Render("✓ connected"), s.Muted.Render(" as "),
-                         s.Text.Render("@" + oneLine(me.Handle)), s.Muted.Render(" · "),
-                         s.Accent.Bold().Render(style::Upper(oneLine(me.Plan.Name)))));
+void PrintConnected(const ui::Styles& s, const api::Me& me) {
+  FlushPrint(fmt::format("  {}{}{}{}{}\n\n", s.Success.Render("✓ connected"), s.Muted.Render(" as "),
+                         s.Text.Render("@" + OneLine(me.Handle)), s.Muted.Render(" · "),
+                         s.Accent.Bold().Render(style::Upper(OneLine(me.Plan.Name)))));
 }
 
 }  // namespace
 
 style::Style indent() { return style::Style().Margin(0, 0, 0, 2); }
 
-Result<> deviceLogin(const Context& ctx, client::Client& c, const env& e) {
+Result<> DeviceLogin(const Context& ctx, client::Client& c, const Env& e) {
   auto start = c.DeviceStart(ctx);
   if (!start) return Fail(start.error());
   const ui::Styles& s = e.styles;
 
-  std::string shown = "\n" + indent().Render(s.Card.Render(signInBox(s, *start))) + "\n";
+  std::string shown = "\n" + indent().Render(s.Card.Render(SignInBox(s, *start))) + "\n";
   if (openBrowser(start->VerificationURIComplete)) {
     shown += "  " + s.Muted.Render("browser opened · sign in there, then come back") + "\n";
   }
-  flushPrint(shown + "\n");
+  FlushPrint(shown + "\n");
 
-  if (auto approved = awaitApproval(ctx, c, *start, s); !approved) return approved;
+  if (auto approved = AwaitApproval(ctx, c, *start, s); !approved) return approved;
   auto me = c.Me(ctx);
   if (!me) return Fail(me.error());
-  printConnected(s, *me);
+  PrintConnected(s, *me);
   return {};
 }
 
 Result<> openBrowser(std::string_view url) { return platform::OpenBrowser(url); }
 
-ui::Welcome sessionView(bool online, const env& e, const account& a) {
+ui::Welcome SessionView(bool online, const Env& e, const Account& a) {
   ui::Welcome w;
   w.Version = std::string(config::buildVersion);
   w.Model = e.cfg.Model;
@@ -120,14 +120,14 @@ ui::Welcome sessionView(bool online, const env& e, const account& a) {
   return w;
 }
 
-void clearLine() { flushPrint("\r\x1b[2K"); }
+void ClearLine() { FlushPrint("\r\x1b[2K"); }
 
-std::string formatRemaining(std::chrono::duration<double> left) {
+std::string FormatRemaining(std::chrono::duration<double> left) {
   const auto secs = static_cast<long long>(std::max(0.0, left.count()));
   return fmt::format("{}:{:02}", secs / 60, secs % 60);
 }
 
-std::string spacedCode(std::string_view code) {
+std::string SpacedCode(std::string_view code) {
   std::string out;
   for (size_t i = 0; i < code.size(); ++i) {
     const auto b = static_cast<unsigned char>(code[i]);

@@ -30,7 +30,7 @@ style::Style indent();
 /// the service's (start refused, sign-in refused or ended), "login code
 /// expired, run dovrel login again", the store's, or the context's own when
 /// it ended (the waiting line is erased first).
-Result<> deviceLogin(const Context& ctx, client::Client& c, const env& e);
+Result<> DeviceLogin(const Context& ctx, client::Client& c, const Env& e);
 
 /// Hands `url` to the browser; the error of starting it (only web addresses
 /// are accepted).
@@ -38,15 +38,15 @@ Result<> openBrowser(std::string_view url);
 
 /// The welcome card's record: version, configured model and folder always;
 /// handle, plan and credits only when `a` is signed in and readable.
-ui::Welcome sessionView(bool online, const env& e, const account& a);
+ui::Welcome SessionView(bool online, const Env& e, const Account& a);
 
 /// Carriage return and erase-entire-line on standard output.
-void clearLine();
+void ClearLine();
 
 /// Time left as "m:ss" (whole seconds, truncated).
-std::string formatRemaining(std::chrono::duration<double> left);
+std::string FormatRemaining(std::chrono::duration<double> left);
 
 /// The user code with one space between each two characters.
-std::string spacedCode(std::string_view code);
+std::string SpacedCode(std::string_view code);
 
 }  // namespace dovrel::cli

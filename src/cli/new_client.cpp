@@ -4,7 +4,7 @@
 
 namespace dovrel::cli {
 
-std::shared_ptr<client::Client> newClient(const env& e) {
+std::shared_ptr<client::Client> NewClient(const Env& e) {
   auto store = std::make_shared<session::Store>(session::NewStore(e.cfg.APIURL));
   return client::Client::New(e.cfg.APIURL, std::move(store));
 }

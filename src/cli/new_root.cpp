@@ -15,25 +15,25 @@ namespace dovrel::cli {
 
 namespace {
 
-Result<> runRoot(const Context& ctx, const rootFlags& flags, const std::vector<std::string>& words) {
-  auto e = loadEnv(flags.theme);
+Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<std::string>& words) {
+  auto e = LoadEnv(flags.theme);
   if (!e) return Fail(e.error());
   if (flags.render) e->cfg.Render = true;
-  if (!words.empty()) return runOneShot(ctx, words, *e);
-  return runHomeFlow(ctx, flags.noIntro, *e);
+  if (!words.empty()) return RunOneShot(ctx, words, *e);
+  return RunHomeFlow(ctx, flags.NoIntro, *e);
 }
 
-void addHelpCommand(Tree& tree) {
+void AddHelpCommand(Tree& tree) {
   auto topic = std::make_shared<std::string>();
-  CLI::App& help = tree.Add("help", "Help about any command", [&tree, topic](const Context&, const rootFlags&) -> Result<> {
+  CLI::App& help = tree.Add("help", "Help about any command", [&tree, topic](const Context&, const RootFlags&) -> Result<> {
     TreeInfo info = tree.Describe();
     if (topic->empty()) {
-      fmt::print("{}", helpText(info, info.root));
+      fmt::print("{}", HelpText(info, info.root));
       return {};
     }
     for (const auto& c : info.commands) {
       if (c.name == *topic) {
-        fmt::print("{}", helpText(info, c));
+        fmt::print("{}", HelpText(info, c));
         return {};
       }
     }
@@ -46,48 +46,48 @@ void addHelpCommand(Tree& tree) {
   tree.Suggest(arg, names);
 }
 
-void addCompletionCommand(Tree& tree) {
+void AddCompletionCommand(Tree& tree) {
   auto shell = std::make_shared<std::string>();
   CLI::App& cmd = tree.Add("completion", "Generate the autocompletion script for the specified shell",
-                           [&tree, shell](const Context&, const rootFlags&) -> Result<> {
-                             auto script = completionScript(tree.Describe(), *shell);
+                           [&tree, shell](const Context&, const RootFlags&) -> Result<> {
+                             auto script = CompletionScript(tree.Describe(), *shell);
                              if (!script) return Fail(script.error());
                              fmt::print("{}", *script);
                              return {};
                            });
   CLI::Option* arg = cmd.add_option("shell", *shell, "bash, zsh, fish or powershell")->required();
-  tree.Suggest(arg, completionShells());
+  tree.Suggest(arg, CompletionShells());
 }
 
 }  // namespace
 
-std::unique_ptr<Tree> newRoot() {
+std::unique_ptr<Tree> NewRoot() {
   auto tree = std::make_unique<Tree>("dovrel", "dovrel [\"task\"]",
                                      "Dovrel — terminal-native AI engineering");
   Tree& t = *tree;
   std::vector<std::string> themes = ui::ThemeNames();
   t.AddPersistent("--theme", &t.Flags().theme,
                   fmt::format("color theme: {}", fmt::join(themes, ", ")), themes);
-  t.Root().add_flag("--no-intro", t.Flags().noIntro, "skip the startup animation");
+  t.Root().add_flag("--no-intro", t.Flags().NoIntro, "skip the startup animation");
   t.Root().add_flag("--render", t.Flags().render, "show a one-shot answer as rendered Markdown on a terminal");
   t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::buildVersion),
                             "version for dovrel");
-  t.SetRootRun([&t](const Context& ctx, const rootFlags& flags) {
-    return runRoot(ctx, flags, t.Words());
+  t.SetRootRun([&t](const Context& ctx, const RootFlags& flags) {
+    return RunRoot(ctx, flags, t.Words());
   });
-  addAccountCommands(t);
+  AddAccountCommands(t);
   t.Add("version", "Print version information",
-        [](const Context&, const rootFlags&) { return runVersion(); });
+        [](const Context&, const RootFlags&) { return RunVersion(); });
   t.Add("config", "Show the active configuration and where it is loaded from",
-        [](const Context&, const rootFlags& flags) { return runConfig(flags); });
-  addHelpCommand(t);
-  addCompletionCommand(t);
+        [](const Context&, const RootFlags& flags) { return RunConfig(flags); });
+  AddHelpCommand(t);
+  AddCompletionCommand(t);
   return tree;
 }
 
-std::string rootHelp() {
-  TreeInfo info = newRoot()->Describe();
-  return helpText(info, info.root);
+std::string RootHelp() {
+  TreeInfo info = NewRoot()->Describe();
+  return HelpText(info, info.root);
 }
 
 }  // namespace dovrel::cli

@@ -10,12 +10,12 @@
 
 namespace dovrel::cli {
 
-void answerOut::put(std::string_view bytes) {
+void AnswerOut::put(std::string_view bytes) {
   if (bytes.empty()) return;
   std::fwrite(bytes.data(), 1, bytes.size(), out_);
 }
 
-void answerOut::Write(std::string_view piece) {
+void AnswerOut::Write(std::string_view piece) {
   if (!terminal_) {
     put(piece);
     std::fflush(out_);
@@ -30,7 +30,7 @@ void answerOut::Write(std::string_view piece) {
   std::fflush(out_);
 }
 
-void answerOut::End() {
+void AnswerOut::End() {
   if (held_cr_) put(style::Sanitize("\r", true));
   held_cr_ = false;
   put("\n");
@@ -40,7 +40,7 @@ void answerOut::End() {
 namespace {
 
 template <class Out>
-Result<> streamAnswer(const Context& ctx, client::Client& c, std::string_view task, const env& e, Out& out) {
+Result<> streamAnswer(const Context& ctx, client::Client& c, std::string_view task, const Env& e, Out& out) {
   const std::vector<client::Message> messages = {
       {"system", repl::SystemPrompt(e.cfg.Model, e.cwd)},
       {"user", std::string(task)},  // "@path" words go as typed: nothing is attached here
@@ -55,36 +55,36 @@ Result<> streamAnswer(const Context& ctx, client::Client& c, std::string_view ta
 
 }  // namespace
 
-Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e,
-                 answerOut& out) {
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
+                 AnswerOut& out) {
   return streamAnswer(ctx, c, task, e, out);
 }
 
-Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e,
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
                  RenderedAnswer& out) {
   return streamAnswer(ctx, c, task, e, out);
 }
 
-Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e) {
-  const bool terminal = isInteractive();
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e) {
+  const bool terminal = IsInteractive();
   if (e.cfg.Render && terminal) {
     // Rendered only where a person reads it; pipes and files get the raw text.
     auto rendered = RenderedAnswer::New(stdout, platform::TerminalWidth().value_or(80),
                                         platform::TerminalHeight().value_or(24));
-    if (rendered) return oneShot(ctx, c, task, e, *rendered);
+    if (rendered) return OneShot(ctx, c, task, e, *rendered);
   }
-  answerOut out(stdout, terminal);
-  return oneShot(ctx, c, task, e, out);
+  AnswerOut out(stdout, terminal);
+  return OneShot(ctx, c, task, e, out);
 }
 
-Result<> runOneShot(const Context& ctx, const std::vector<std::string>& words, const env& e) {
+Result<> RunOneShot(const Context& ctx, const std::vector<std::string>& words, const Env& e) {
   std::string task;
   for (const auto& w : words) {
     if (!task.empty()) task += ' ';
     task += w;
   }
-  auto c = newClient(e);
-  return oneShot(ctx, *c, task, e);
+  auto c = NewClient(e);
+  return OneShot(ctx, *c, task, e);
 }
 
 }  // namespace dovrel::cli

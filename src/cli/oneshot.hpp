@@ -19,9 +19,9 @@ namespace dovrel::cli {
 /// escape sequences that retitle, recolour or rewrite the user's screen, so
 /// there control characters and escape sequences are neutralised (line
 /// breaks and tabs kept). Every piece is flushed at once.
-class answerOut {
+class AnswerOut {
  public:
-  answerOut(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
+  AnswerOut(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
 
   void Write(std::string_view piece);
   /// Writes what is held back and the one closing line break.
@@ -41,15 +41,15 @@ class answerOut {
 /// the answer's text to `out` as it arrives; reasoning text is dropped. One
 /// line break follows the answer whether the stream ended well or not.
 /// Returns the stream's error (cancellation when `ctx` ended).
-Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e,
-                 answerOut& out);
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
+                 AnswerOut& out);
 
 /// The same, rendered as Markdown in place (`--render`).
-Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e,
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
                  RenderedAnswer& out);
 
 /// The same, on standard output (neutralised when it is a terminal; rendered
 /// there when the settings or `--render` ask for it).
-Result<> oneShot(const Context& ctx, client::Client& c, std::string_view task, const env& e);
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e);
 
 }  // namespace dovrel::cli

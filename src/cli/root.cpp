@@ -12,10 +12,10 @@ namespace dovrel::cli {
 
 int Main(int argc, char** argv) {
   std::vector<std::string> args = platform::CommandLineArgs(argc, argv);
-  return withInterrupt([&](const Context& ctx) { return Execute(ctx, args); });
+  return WithInterrupt([&](const Context& ctx) { return Execute(ctx, args); });
 }
 
-int withInterrupt(const std::function<int(const Context&)>& body) {
+int WithInterrupt(const std::function<int(const Context&)>& body) {
   CancelScope run(Context::Background());
   // Installed for the whole run: an interrupt only cancels the context, so
   // every command gets to unwind (restore the console, keep partial output).
@@ -30,7 +30,7 @@ int Execute(const Context& ctx, const std::vector<std::string>& args) {
       if (fn) fn();
     }
   } restore{ui::Setup()};
-  Result<> outcome = newRoot()->Execute(ctx, args);
+  Result<> outcome = NewRoot()->Execute(ctx, args);
   std::fflush(stdout);
   return finish(outcome, stderr);
 }
@@ -39,7 +39,7 @@ int finish(const Result<>& outcome, std::FILE* err) {
   if (outcome) return 0;
   if (IsCanceled(outcome.error())) return 130;
   // Always the built-in theme: the configuration may be what failed.
-  ui::Styles styles = ui::NewStyles(false, mustTheme("dovrel"));
+  ui::Styles styles = ui::NewStyles(false, MustTheme("dovrel"));
   // Messages can carry text from outside (service answers, file names).
   std::string text = style::Sanitize("✗ " + outcome.error().Message());
   fmt::print(err, "\n  {}\n\n", styles.Error.Render(text));

@@ -19,7 +19,7 @@ int Main(int argc, char** argv);
 
 /// Runs `body` under a run context that an interrupt (Ctrl+C) cancels; while
 /// it runs the interrupt no longer kills the process. Returns body's result.
-int withInterrupt(const std::function<int(const Context&)>& body);
+int WithInterrupt(const std::function<int(const Context&)>& body);
 
 /// Prepares the console, runs the command line `args` (without the program
 /// name) under `ctx` and returns the exit code: 0 on success, 130 when the
@@ -33,6 +33,6 @@ int Execute(const Context& ctx, const std::vector<std::string>& args);
 int finish(const Result<>& outcome, std::FILE* err);
 
 /// The command tree: the root command and every sub-command.
-std::unique_ptr<Tree> newRoot();
+std::unique_ptr<Tree> NewRoot();
 
 }  // namespace dovrel::cli

@@ -12,13 +12,13 @@ namespace dovrel::cli {
 
 /// Words after the program name: answers the task (the words joined with
 /// single spaces) once on standard output and returns.
-Result<> runOneShot(const Context& ctx, const std::vector<std::string>& words, const env& e);
+Result<> RunOneShot(const Context& ctx, const std::vector<std::string>& words, const Env& e);
 
 /// No words: the start-up checks, the welcome card, sign-in when needed and
-/// the chat screen. `noIntro` skips the start-up animation.
-Result<> runHomeFlow(const Context& ctx, bool noIntro, const env& e);
+/// the chat screen. `NoIntro` skips the start-up animation.
+Result<> RunHomeFlow(const Context& ctx, bool NoIntro, const Env& e);
 
 /// The root command's help text, for flows that fall back to it.
-std::string rootHelp();
+std::string RootHelp();
 
 }  // namespace dovrel::cli

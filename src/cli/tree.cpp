@@ -149,7 +149,7 @@ Result<> Tree::Execute(const Context& ctx, const std::vector<std::string>& args)
     for (const auto& c : tree.commands) {
       if (!chosen.empty() && c.name == chosen.front()->get_name()) cmd = &c;
     }
-    fmt::print("{}", helpText(tree, *cmd));
+    fmt::print("{}", HelpText(tree, *cmd));
     return {};
   } catch (const CLI::CallForVersion& e) {
     fmt::print("{}\n", e.what());

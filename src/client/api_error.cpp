@@ -16,7 +16,7 @@ bool IsCode(const Error& err, std::string_view code) {
   return api != nullptr && api->Code == code;
 }
 
-std::chrono::seconds parseRetryAfter(std::string_view value) {
+std::chrono::seconds ParseRetryAfter(std::string_view value) {
   // from_chars takes a leading '-' but not '+'; an explicit plus is still a number.
   if (value.starts_with('+')) {
     value.remove_prefix(1);

@@ -30,6 +30,6 @@ bool IsCode(const Error& err, std::string_view code);
 
 /// The Retry-After header read as whole seconds: a decimal integer with an
 /// optional sign; an HTTP date or any other text gives zero.
-std::chrono::seconds parseRetryAfter(std::string_view value);
+std::chrono::seconds ParseRetryAfter(std::string_view value);
 
 }  // namespace dovrel::client

@@ -11,11 +11,11 @@ ChatResult Client::ChatStream(const Context& ctx, std::string_view model,
   std::string body = api::Encode(chatRequest{messages, std::string(model), true});
   auto resp = authed(ctx, "POST", "/v1/chat/completions", body);
   if (!resp) return {{}, resp.error()};
-  if (resp->Status() != 200) return {{}, readErr(std::move(*resp))};
-  return readStream(ctx, *resp, on_delta);
+  if (resp->Status() != 200) return {{}, ReadErr(std::move(*resp))};
+  return ReadStream(ctx, *resp, on_delta);
 }
 
-ChatResult Client::readStream(const Context& ctx, http::Response& resp, const DeltaFn& on_delta) {
+ChatResult Client::ReadStream(const Context& ctx, http::Response& resp, const DeltaFn& on_delta) {
   StreamReader reader(on_delta);
   std::optional<dovrel::Error> read_err;
   for (;;) {

@@ -46,10 +46,10 @@ Result<http::Response> Client::send(const Context& ctx, std::string_view method,
   return Fail(Error::Wrap("cannot reach Dovrel API", resp.error()));
 }
 
-dovrel::Error Client::readErr(http::Response resp) {
+dovrel::Error Client::ReadErr(http::Response resp) {
   APIError e;
   e.Status = resp.Status();
-  if (auto retry = resp.Header("Retry-After")) e.RetryAfter = parseRetryAfter(*retry);
+  if (auto retry = resp.Header("Retry-After")) e.RetryAfter = ParseRetryAfter(*retry);
   // A body we cannot read or decode is no error of its own: the envelope is empty.
   auto body = resp.ReadAll(kMaxErrorBody);
   api::ErrorBody envelope;
@@ -61,8 +61,8 @@ dovrel::Error Client::readErr(http::Response resp) {
   return MakeAPIError(std::move(e));
 }
 
-Result<std::string> Client::successBody(http::Response resp, bool read) {
-  if (resp.Status() >= 300) return Fail(readErr(std::move(resp)));
+Result<std::string> Client::SuccessBody(http::Response resp, bool read) {
+  if (resp.Status() >= 300) return Fail(ReadErr(std::move(resp)));
   if (!read) {
     resp.Close();
     return std::string();
@@ -82,7 +82,7 @@ Result<std::string> Client::token(const Context& ctx, bool force) {
   auto resp = send(ctx, "POST", "/v1/auth/refresh", api::Encode(api::RefreshRequest{tok_->RefreshToken}));
   if (!resp) return std::unexpected(resp.error());
   api::TokenResponse fresh;
-  if (auto ok = decodeJSON(std::move(*resp), &fresh); !ok) {
+  if (auto ok = DecodeJSON(std::move(*resp), &fresh); !ok) {
     const APIError* refused = ok.error().As<APIError>();
     if (refused != nullptr && refused->Status == 401) {
       tok_.reset();
@@ -96,7 +96,7 @@ Result<std::string> Client::token(const Context& ctx, bool force) {
   return fresh.AccessToken;
 }
 
-Result<> Client::setTokens(const api::TokenResponse& tok) {
+Result<> Client::SetTokens(const api::TokenResponse& tok) {
   {
     std::lock_guard lock(mu_);
     tok_ = tok;
@@ -118,19 +118,19 @@ Result<http::Response> Client::authed(const Context& ctx, std::string_view metho
 
 Result<api::Me> Client::Me(const Context& ctx) {
   api::Me me;
-  if (auto ok = getJSON(ctx, "/v1/me", me); !ok) return std::unexpected(ok.error());
+  if (auto ok = GetJSON(ctx, "/v1/me", me); !ok) return std::unexpected(ok.error());
   return me;
 }
 
 Result<api::Usage> Client::Usage(const Context& ctx) {
   api::Usage usage;
-  if (auto ok = getJSON(ctx, "/v1/me/usage", usage); !ok) return std::unexpected(ok.error());
+  if (auto ok = GetJSON(ctx, "/v1/me/usage", usage); !ok) return std::unexpected(ok.error());
   return usage;
 }
 
 Result<std::vector<api::Model>> Client::Models(const Context& ctx) {
   std::vector<api::Model> models;
-  if (auto ok = getJSON(ctx, "/v1/models", models); !ok) return std::unexpected(ok.error());
+  if (auto ok = GetJSON(ctx, "/v1/models", models); !ok) return std::unexpected(ok.error());
   return models;
 }
 
@@ -138,7 +138,7 @@ Result<api::DeviceStartResponse> Client::DeviceStart(const Context& ctx) {
   auto resp = send(ctx, "POST", "/v1/auth/device");
   if (!resp) return std::unexpected(resp.error());
   api::DeviceStartResponse start;
-  if (auto ok = decodeJSON(std::move(*resp), &start); !ok) return std::unexpected(ok.error());
+  if (auto ok = DecodeJSON(std::move(*resp), &start); !ok) return std::unexpected(ok.error());
   return start;
 }
 
@@ -147,8 +147,8 @@ Result<> Client::DeviceToken(const Context& ctx, std::string_view device_code) {
                    api::Encode(api::DeviceTokenRequest{std::string(device_code)}));
   if (!resp) return std::unexpected(resp.error());
   api::TokenResponse tok;
-  if (auto ok = decodeJSON(std::move(*resp), &tok); !ok) return ok;
-  return setTokens(tok);
+  if (auto ok = DecodeJSON(std::move(*resp), &tok); !ok) return ok;
+  return SetTokens(tok);
 }
 
 Result<> Client::Logout(const Context& ctx) {

@@ -77,42 +77,42 @@ class Client {
                               std::optional<std::string_view> body = std::nullopt,
                               std::string_view access_token = {});
   /// The APIError of a non-success answer; reads at most 64 KiB and closes.
-  static dovrel::Error readErr(http::Response resp);
+  static dovrel::Error ReadErr(http::Response resp);
   /// A current access token, refreshed when within 30 s of expiry or when
   /// `force` is set. ErrNotLoggedIn when no usable pair is stored or the
   /// refresh was refused with 401 (the pair is then forgotten everywhere).
   Result<std::string> token(const Context& ctx, bool force);
   /// Puts `tok` in memory, then saves it; returns the store's result.
-  Result<> setTokens(const api::TokenResponse& tok);
+  Result<> SetTokens(const api::TokenResponse& tok);
   /// A request with the bearer token; on 401 one forced refresh and one resend.
   Result<http::Response> authed(const Context& ctx, std::string_view method, std::string_view path,
                                 std::optional<std::string_view> body = std::nullopt);
 
-  /// Status 300 or above: readErr. Otherwise decodes the body into `*target`
+  /// Status 300 or above: ReadErr. Otherwise decodes the body into `*target`
   /// (nullptr: the body is just closed).
   template <class T>
-  static Result<> decodeJSON(http::Response resp, T* target) {
-    auto body = successBody(std::move(resp), target != nullptr);
+  static Result<> DecodeJSON(http::Response resp, T* target) {
+    auto body = SuccessBody(std::move(resp), target != nullptr);
     if (!body) return std::unexpected(body.error());
     if (target == nullptr) return {};
     return api::DecodeInto(*body, *target);
   }
 
-  /// authed GET, then decodeJSON into `target`.
+  /// authed GET, then DecodeJSON into `target`.
   template <class T>
-  Result<> getJSON(const Context& ctx, std::string_view path, T& target) {
+  Result<> GetJSON(const Context& ctx, std::string_view path, T& target) {
     auto resp = authed(ctx, "GET", path);
     if (!resp) return std::unexpected(resp.error());
-    return decodeJSON(std::move(*resp), &target);
+    return DecodeJSON(std::move(*resp), &target);
   }
 
  private:
   Client(std::string base, std::shared_ptr<TokenStore> store);
 
-  /// The whole body of a success answer (empty when `read` is false), or readErr.
-  static Result<std::string> successBody(http::Response resp, bool read);
+  /// The whole body of a success answer (empty when `read` is false), or ReadErr.
+  static Result<std::string> SuccessBody(http::Response resp, bool read);
   /// Reads the line stream of a 200 answer.
-  ChatResult readStream(const Context& ctx, http::Response& resp, const DeltaFn& on_delta);
+  ChatResult ReadStream(const Context& ctx, http::Response& resp, const DeltaFn& on_delta);
 
   std::string base_;
   http::Transport hc_;

@@ -28,13 +28,13 @@ std::optional<api::UsageDelta> decodeUsage(std::string_view payload) {
 StreamReader::StreamReader(const DeltaFn& on_delta, size_t max_line)
     : on_delta_(on_delta),
       lines_(max_line),
-      line_fn_([this](std::string_view line) { return onLine(line); }) {}
+      line_fn_([this](std::string_view line) { return OnLine(line); }) {}
 
 Result<bool> StreamReader::Feed(std::string_view bytes) { return lines_.Feed(bytes, line_fn_); }
 
 void StreamReader::Finish() { lines_.Finish(line_fn_); }
 
-bool StreamReader::onLine(std::string_view line) {
+bool StreamReader::OnLine(std::string_view line) {
   if (!line.starts_with(kDataPrefix)) return true;
   std::string_view payload = line.substr(kDataPrefix.size());
   if (payload == kDone) return false;

@@ -34,7 +34,7 @@ class StreamReader {
   const api::UsageDelta& Usage() const { return usage_; }
 
  private:
-  bool onLine(std::string_view line);
+  bool OnLine(std::string_view line);
 
   const DeltaFn& on_delta_;
   LineDecoder lines_;

@@ -20,16 +20,16 @@ constexpr std::string_view kSkipDirs[] = {".git", "node_modules", "dist",  "buil
 /// Folders whose path below the root has this many separators are not entered.
 constexpr int kMaxSeparators = 5;
 
-bool skipped(std::string_view name) {
+bool Skipped(std::string_view name) {
   return std::find(std::begin(kSkipDirs), std::end(kSkipDirs), name) != std::end(kSkipDirs);
 }
 
-struct walker {
+struct Walker {
   std::vector<std::string>& out;
 
   /// Lists the folder `dir` whose path below the root is `rel` ("" for the
   /// root itself); false once the list is full.
-  bool walk(const fs::path& dir, const std::string& rel) {
+  bool Walk(const fs::path& dir, const std::string& rel) {
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     if (ec) return true;  // unreadable: left out
@@ -39,16 +39,16 @@ struct walker {
       entries.push_back(*it);
     }
     std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-      return pathText(a.path().filename()) < pathText(b.path().filename());
+      return PathText(a.path().filename()) < PathText(b.path().filename());
     });
     for (const fs::directory_entry& e : entries) {
-      const std::string name = pathText(e.path().filename());
+      const std::string name = PathText(e.path().filename());
       std::string path = rel.empty() ? name : rel + "/" + name;
       // A link counts as what it is, not what it points to: never followed.
       const bool folder = !e.is_symlink(ec) && e.is_directory(ec);
       if (folder) {
-        if (skipped(name) || std::count(path.begin(), path.end(), '/') >= kMaxSeparators) continue;
-        if (!walk(e.path(), path)) return false;
+        if (Skipped(name) || std::count(path.begin(), path.end(), '/') >= kMaxSeparators) continue;
+        if (!Walk(e.path(), path)) return false;
         continue;
       }
       std::replace(path.begin(), path.end(), '\\', '/');
@@ -60,7 +60,7 @@ struct walker {
 };
 
 /// The extension of the last element of `path` ("" when it has none).
-std::string_view extension(std::string_view path) {
+std::string_view Extension(std::string_view path) {
   const auto slash = path.find_last_of("/\\");
   const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const auto dot = base.rfind('.');
@@ -68,7 +68,7 @@ std::string_view extension(std::string_view path) {
 }
 
 /// Words separated by ASCII white space.
-std::vector<std::string_view> words(std::string_view text) {
+std::vector<std::string_view> Words(std::string_view text) {
   constexpr std::string_view blanks = " \t\r\n\v\f";
   std::vector<std::string_view> out;
   size_t pos = text.find_first_not_of(blanks);
@@ -81,52 +81,52 @@ std::vector<std::string_view> words(std::string_view text) {
 }
 
 /// The content of the regular file `file` when it may be attached.
-std::optional<std::string> readAttachment(const fs::path& file) {
+std::optional<std::string> ReadAttachment(const fs::path& file) {
   std::error_code ec;
   const fs::file_status st = fs::status(file, ec);
   // Only regular files: a device or a pipe would never end or never answer.
   if (ec || !fs::is_regular_file(st)) return std::nullopt;
   const auto size = fs::file_size(file, ec);
   if (ec || size > kMaxAttachmentBytes) return std::nullopt;
-  auto content = platform::ReadFile(pathText(file));
+  auto content = platform::ReadFile(PathText(file));
   if (!content || content->size() > kMaxAttachmentBytes) return std::nullopt;
   return std::move(*content);
 }
 
 }  // namespace
 
-std::vector<std::string> walkProject(std::string_view root) {
+std::vector<std::string> WalkProject(std::string_view root) {
   std::vector<std::string> out;
-  walker{out}.walk(utf8Path(root), "");
+  Walker{out}.Walk(Utf8Path(root), "");
   return out;
 }
 
-std::string_view lastWord(std::string_view text) {
+std::string_view LastWord(std::string_view text) {
   const auto cut = text.find_last_of(" \n");
   return cut == std::string_view::npos ? text : text.substr(cut + 1);
 }
 
-std::string attachmentBlock(std::string_view path, std::string_view content) {
+std::string AttachmentBlock(std::string_view path, std::string_view content) {
   std::string block = "\n\n--- file: ";
   block += path;
   block += " ---\n```";
-  block += extension(path);
+  block += Extension(path);
   block += "\n";
   block += content;
   block += "\n```";
   return block;
 }
 
-const std::vector<std::string>& model::projectFiles() {
-  if (!files) files = walkProject(opt.Cwd);
+const std::vector<std::string>& Model::ProjectFiles() {
+  if (!files) files = WalkProject(opt.Cwd);
   return *files;
 }
 
-expansion model::expandFiles(std::string_view text) {
-  expansion out{.prompt = std::string(text), .files = {}};
+Expansion Model::ExpandFiles(std::string_view text) {
+  Expansion out{.prompt = std::string(text), .files = {}};
   std::set<std::string, std::less<>> attached;
   std::string blocks;
-  for (std::string_view word : words(text)) {
+  for (std::string_view word : Words(text)) {
     if (word.size() < 2 || word.front() != '@') continue;
     std::string_view path = word.substr(1);
     while (!path.empty() && std::string_view(",.;:!?)").find(path.back()) != std::string_view::npos) {
@@ -135,12 +135,12 @@ expansion model::expandFiles(std::string_view text) {
     if (path.empty() || attached.contains(path)) continue;
     // Always below the project folder, even for a path that looks absolute;
     // ".." steps out of it as usual.
-    const fs::path file = (utf8Path(opt.Cwd) / utf8Path(path).relative_path()).lexically_normal();
-    auto content = readAttachment(file);
+    const fs::path file = (Utf8Path(opt.Cwd) / Utf8Path(path).relative_path()).lexically_normal();
+    auto content = ReadAttachment(file);
     if (!content) continue;
     attached.emplace(path);
     out.files.emplace_back(path);
-    blocks += attachmentBlock(path, *content);
+    blocks += AttachmentBlock(path, *content);
   }
   out.prompt += blocks;
   return out;

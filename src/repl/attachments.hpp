@@ -1,6 +1,6 @@
 // Project files for the "@" completion and the attachment blocks a request
 // carries. The parts that need no chat model are here, for the palette and
-// for tests; the model's `projectFiles` and `expandFiles` use them.
+// for tests; the model's `ProjectFiles` and `ExpandFiles` use them.
 #pragma once
 
 #include <cstddef>
@@ -22,14 +22,14 @@ inline constexpr std::uintmax_t kMaxAttachmentBytes = 204800;
 /// enters folders 6 or more levels down, stops at kMaxProjectFiles.
 /// Unreadable entries are left out. Symbolic links are listed, never
 /// followed.
-std::vector<std::string> walkProject(std::string_view root);
+std::vector<std::string> WalkProject(std::string_view root);
 
 /// The text after the last space or line break of `text` (all of it when
 /// it has neither).
-std::string_view lastWord(std::string_view text);
+std::string_view LastWord(std::string_view text);
 
 /// The block appended to a request for the file `path` (as the user wrote
 /// it) with `content`: header, fence with the extension as language tag.
-std::string attachmentBlock(std::string_view path, std::string_view content);
+std::string AttachmentBlock(std::string_view path, std::string_view content);
 
 }  // namespace dovrel::repl

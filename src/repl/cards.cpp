@@ -17,44 +17,44 @@ namespace {
 constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::chrono::sys_seconds seconds(api::Time t) { return std::chrono::floor<std::chrono::seconds>(t); }
+std::chrono::sys_seconds Seconds(api::Time t) { return std::chrono::floor<std::chrono::seconds>(t); }
 
 /// DD.MM.YYYY in local time.
-std::string dayMonthYear(api::Time t) {
-  const auto tm = localClock(seconds(t));
+std::string DayMonthYear(api::Time t) {
+  const auto tm = LocalClock(Seconds(t));
   if (!tm) return {};
   return fmt::format("{:02}.{:02}.{:04}", tm->tm_mday, tm->tm_mon + 1, tm->tm_year + 1900);
 }
 
 /// "5 Mar" in local time: English month names whatever the locale.
-std::string dayMonth(api::Time t) {
-  const auto tm = localClock(seconds(t));
+std::string DayMonth(api::Time t) {
+  const auto tm = LocalClock(Seconds(t));
   if (!tm || tm->tm_mon < 0 || tm->tm_mon > 11) return {};
   return fmt::format("{} {}", tm->tm_mday, kMonths[static_cast<size_t>(tm->tm_mon)]);
 }
 
 }  // namespace
 
-runtime::Cmd model::cmdWhoami(std::string_view /*arg*/) {
+runtime::Cmd Model::CmdWhoami(std::string_view /*arg*/) {
   const api::Me& me = opt.Me;
   std::vector<std::string> rows;
   auto row = [&](std::string_view label, std::string value) {
-    rows.push_back(s.Muted.Render(padCells(label, 10)) + value);
+    rows.push_back(s.Muted.Render(PadCells(label, 10)) + value);
   };
   row("operator", s.Text.Render("@" + style::Sanitize(me.Handle, false)));
   if (!me.Email.empty()) row("email", s.Text.Render(style::Sanitize(me.Email, false)));
   row("plan", s.Accent.Bold().Render(style::Sanitize(style::Upper(me.Plan.Name), false)));
   row("credits", ui::CreditsBar(usage.CreditsUsed, usage.CreditsTotal, 20, s));
-  row("model", s.Primary.Render(style::Sanitize(modelName, false)));
-  if (me.PlanExpiresAt) row("renews", s.Text.Render(dayMonthYear(*me.PlanExpiresAt)));
-  return printCard("account", rows);
+  row("model", s.Primary.Render(style::Sanitize(model_name, false)));
+  if (me.PlanExpiresAt) row("renews", s.Text.Render(DayMonthYear(*me.PlanExpiresAt)));
+  return PrintCard("account", rows);
 }
 
-std::string model::usageCard() const {
+std::string Model::UsageCard() const {
   std::string text = s.Bold.Render("usage") + s.Muted.Render("  ·  " + style::Sanitize(usage.Period, false)) + "\n\n";
   text += ui::CreditsBar(usage.CreditsUsed, usage.CreditsTotal, 30, s) + "\n";
   text += s.Muted.Render(fmt::format("{} remaining  ·  resets {}  ·  {} req/min", ui::Compact(usage.CreditsRemaining),
-                                     dayMonth(usage.ResetsAt), usage.RPM));
+                                     DayMonth(usage.ResetsAt), usage.RPM));
   // Less than a fifth of the credits left.
   if (usage.CreditsTotal > 0 && usage.CreditsRemaining * 5 < usage.CreditsTotal) {
     text += "\n\n" + s.Warning.Render("running low") + s.Muted.Render(" · /upgrade for more");

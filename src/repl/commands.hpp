@@ -11,18 +11,18 @@
 
 namespace dovrel::repl {
 
-struct model;
+struct Model;
 
 /// One slash command.
-struct command {
+struct Command {
   std::string name;  // with its leading "/", matched exactly
   std::string args;  // argument hint; empty when it takes none
   std::string help;  // one-line description
   /// The handler; the argument is already trimmed. An empty Cmd is no command.
-  std::function<runtime::Cmd(model&, std::string_view)> run;
+  std::function<runtime::Cmd(Model&, std::string_view)> run;
 };
 
 /// The command table, built once.
-const std::vector<command>& commands();
+const std::vector<Command>& Commands();
 
 }  // namespace dovrel::repl

@@ -25,36 +25,36 @@ constexpr std::string_view kPlansFragment = "#plans";
 /// are handed over, never through a shell.
 Result<> openBrowser(std::string_view url) { return platform::OpenBrowser(url); }
 
-std::string dashboardURL(std::string_view site) {
+std::string DashboardURL(std::string_view site) {
   while (site.ends_with('/')) site.remove_suffix(1);
   return std::string(site) + "/dashboard" + std::string(kPlansFragment);
 }
 
 }  // namespace
 
-runtime::Cmd model::cmdUsage(std::string_view /*arg*/) {
+runtime::Cmd Model::CmdUsage(std::string_view /*arg*/) {
   return [client = opt.Client, parent = ctx]() -> runtime::Msg {
     CancelScope scope(parent, kServiceLimit);
     auto u = client->Usage(scope.context());
     if (!u) return u.error();
-    return usageMsg{u->Plan, u->Period, u->CreditsUsed, u->CreditsTotal, u->CreditsRemaining, u->ResetsAt, u->RPM};
+    return UsageMsg{u->Plan, u->Period, u->CreditsUsed, u->CreditsTotal, u->CreditsRemaining, u->ResetsAt, u->RPM};
   };
 }
 
-runtime::Cmd model::cmdLogout(std::string_view /*arg*/) {
+runtime::Cmd Model::CmdLogout(std::string_view /*arg*/) {
   return [client = opt.Client, parent = ctx]() -> runtime::Msg {
     CancelScope scope(parent, kServiceLimit);
     auto out = client->Logout(scope.context());
-    return loggedOutMsg{out ? std::nullopt : std::optional<Error>(out.error())};
+    return LoggedOutMsg{out ? std::nullopt : std::optional<Error>(out.error())};
   };
 }
 
-runtime::Cmd model::cmdUpgrade(std::string_view /*arg*/) {
+runtime::Cmd Model::CmdUpgrade(std::string_view /*arg*/) {
   if (opt.Me.SiteURL.empty()) {
     notice = s.Warning.Render("website address unknown, visit your Dovrel dashboard");
     return {};
   }
-  const std::string url = dashboardURL(opt.Me.SiteURL);
+  const std::string url = DashboardURL(opt.Me.SiteURL);
   // The address comes from the service: shown, it must not drive the terminal.
   const std::string shown = style::Sanitize(url, false);
   if (!openBrowser(url)) {
@@ -65,7 +65,7 @@ runtime::Cmd model::cmdUpgrade(std::string_view /*arg*/) {
   return {};
 }
 
-runtime::Cmd model::cmdIntro(std::string_view arg) {
+runtime::Cmd Model::CmdIntro(std::string_view arg) {
   bool on = false;
   if (arg.empty() || arg == "toggle") {
     on = !config::Load(opt.Cwd).cfg.Intro;  // a load error leaves the loaded value usable
@@ -83,7 +83,7 @@ runtime::Cmd model::cmdIntro(std::string_view arg) {
   return {};
 }
 
-runtime::Cmd model::cmdVersion(std::string_view /*arg*/) {
+runtime::Cmd Model::CmdVersion(std::string_view /*arg*/) {
   notice = s.Muted.Render(fmt::format("dovrel {} · {}/{}", config::buildVersion, platform::kOSName, platform::kArchName));
   return {};
 }

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 /// The conversation as a Markdown document, contents as they are.
-std::string exportDocument(const std::vector<client::Message>& messages) {
+std::string ExportDocument(const std::vector<client::Message>& messages) {
   std::string doc = "# " + dovrel::history::Title(messages) + "\n\n";
   for (const client::Message& m : messages) {
     doc += "## ";
@@ -35,32 +35,32 @@ std::string exportDocument(const std::vector<client::Message>& messages) {
 }
 
 /// "dovrel-chat-YYYYMMDD-HHMMSS.md" for the current local time.
-std::string exportName() {
+std::string ExportName() {
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-  const std::tm clock = localClock(now).value_or(std::tm{});
+  const std::tm clock = LocalClock(now).value_or(std::tm{});
   return fmt::format("dovrel-chat-{:%Y%m%d-%H%M%S}.md", clock);
 }
 
 /// "~" and "~/rest" (also "~rest") under the home folder; unchanged when
 /// there is no "~" or no known home folder.
-fs::path expandHome(std::string_view text) {
-  if (!text.starts_with('~')) return utf8Path(text);
+fs::path ExpandHome(std::string_view text) {
+  if (!text.starts_with('~')) return Utf8Path(text);
   auto home = platform::HomeDir();
-  if (!home) return utf8Path(text);
+  if (!home) return Utf8Path(text);
   std::string_view rest = text.substr(1);
   while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
-  return rest.empty() ? utf8Path(*home) : utf8Path(*home) / utf8Path(rest);
+  return rest.empty() ? Utf8Path(*home) : Utf8Path(*home) / Utf8Path(rest);
 }
 
 /// `p` with "." and ".." resolved and no trailing separator (except a root).
-std::string cleanPath(const fs::path& p) {
+std::string CleanPath(const fs::path& p) {
   fs::path clean = p.lexically_normal();
   if (clean.has_relative_path() && !clean.has_filename()) clean = clean.parent_path();
-  return pathText(clean);
+  return PathText(clean);
 }
 
 /// A system error's text in this program's lower-case form.
-std::string errorText(const std::error_code& ec) {
+std::string ErrorText(const std::error_code& ec) {
   std::string text = ec.message();
   if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
   return text;
@@ -68,10 +68,10 @@ std::string errorText(const std::error_code& ec) {
 
 }  // namespace
 
-runtime::Cmd model::cmdCopy(std::string_view arg) {
-  arg = trimSpace(arg);
-  if (arg == "code" || arg.starts_with("code ")) return CopyCode(trimSpace(arg.substr(4)));
-  const std::string last = lastAnswer();
+runtime::Cmd Model::CmdCopy(std::string_view arg) {
+  arg = TrimSpace(arg);
+  if (arg == "code" || arg.starts_with("code ")) return CopyCode(TrimSpace(arg.substr(4)));
+  const std::string last = LastAnswer();
   if (last.empty()) {
     notice = s.Muted.Render("no answer to copy yet");
     return {};
@@ -86,8 +86,8 @@ runtime::Cmd model::cmdCopy(std::string_view arg) {
 
 // "/copy code [N]": block N of the last answer as written (the last block
 // when N is absent), numbered as the answer showed them.
-runtime::Cmd model::CopyCode(std::string_view number) {
-  const std::vector<std::string> blocks = markdown::CodeBlocks(lastAnswer());
+runtime::Cmd Model::CopyCode(std::string_view number) {
+  const std::vector<std::string> blocks = markdown::CodeBlocks(LastAnswer());
   if (blocks.empty()) {
     notice = s.Muted.Render("no code block to copy");
     return {};
@@ -111,13 +111,13 @@ runtime::Cmd model::CopyCode(std::string_view number) {
   return {};
 }
 
-runtime::Cmd model::cmdExport(std::string_view /*arg*/) {
+runtime::Cmd Model::CmdExport(std::string_view /*arg*/) {
   if (history.empty()) {
     notice = s.Muted.Render("nothing to export yet");
     return {};
   }
-  const std::string name = exportName();
-  if (auto written = platform::WriteFileAtomic(platform::JoinPath(opt.Cwd, name), exportDocument(history), 0644);
+  const std::string name = ExportName();
+  if (auto written = platform::WriteFileAtomic(platform::JoinPath(opt.Cwd, name), ExportDocument(history), 0644);
       !written) {
     notice = s.Error.Render("✗ " + style::Sanitize(written.error().Message(), false));
     return {};
@@ -126,22 +126,22 @@ runtime::Cmd model::cmdExport(std::string_view /*arg*/) {
   return {};
 }
 
-runtime::Cmd model::cmdCd(std::string_view arg) {
+runtime::Cmd Model::CmdCd(std::string_view arg) {
   if (arg.empty()) {
     notice = s.Muted.Render("current folder: " + style::Sanitize(opt.Cwd, false) + " · usage: /cd <path>");
     return {};
   }
-  fs::path target = expandHome(trimAny(arg, "\"'"));
-  if (!target.is_absolute()) target = utf8Path(opt.Cwd) / target;
-  const std::string path = cleanPath(target);
+  fs::path target = ExpandHome(TrimAny(arg, "\"'"));
+  if (!target.is_absolute()) target = Utf8Path(opt.Cwd) / target;
+  const std::string path = CleanPath(target);
 
   std::error_code ec;
-  if (!fs::is_directory(utf8Path(path), ec)) {
+  if (!fs::is_directory(Utf8Path(path), ec)) {
     notice = s.Error.Render("✗ not a folder: " + style::Sanitize(path, false));
     return {};
   }
-  if (fs::current_path(utf8Path(path), ec); ec) {
-    notice = s.Error.Render(fmt::format("✗ chdir {}: {}", style::Sanitize(path, false), errorText(ec)));
+  if (fs::current_path(Utf8Path(path), ec); ec) {
+    notice = s.Error.Render(fmt::format("✗ chdir {}: {}", style::Sanitize(path, false), ErrorText(ec)));
     return {};
   }
   opt.Cwd = path;

@@ -22,7 +22,7 @@ constexpr std::string_view kInstruction =
 constexpr std::string_view kNotesHeader = "Notes from our earlier conversation:\n\n";
 constexpr std::string_view kNotesReply = "Got it, I'll continue from these notes.";
 
-bool sameMessages(const std::vector<client::Message>& a, const std::vector<client::Message>& b) {
+bool SameMessages(const std::vector<client::Message>& a, const std::vector<client::Message>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const client::Message& x, const client::Message& y) {
     return x.Role == y.Role && x.Content == y.Content;
   });
@@ -30,7 +30,7 @@ bool sameMessages(const std::vector<client::Message>& a, const std::vector<clien
 
 }  // namespace
 
-runtime::Cmd model::cmdCompact(std::string_view /*arg*/) {
+runtime::Cmd Model::CmdCompact(std::string_view /*arg*/) {
   // One summary at a time: a second request would only race the first.
   if (compacting) {
     notice = s.Muted.Render("compacting conversation…");
@@ -42,36 +42,36 @@ runtime::Cmd model::cmdCompact(std::string_view /*arg*/) {
   }
   compacting = true;
   notice = s.Muted.Render("compacting conversation…");
-  compactFrom = compactSource{sessionID, history};
+  compact_from = CompactSource{session_id, history};
 
   std::vector<client::Message> request = history;
   request.push_back({"user", std::string(kInstruction)});
   // The run's own context: the turn keys (esc, ctrl+c) do not stop it.
-  return [client = opt.Client, parent = ctx, alias = modelName, request = std::move(request)]() -> runtime::Msg {
+  return [client = opt.Client, parent = ctx, alias = model_name, request = std::move(request)]() -> runtime::Msg {
     std::string summary;
     client::ChatResult result =
         client->ChatStream(parent, alias, request, [&](const client::Delta& d) { summary += d.Content; });
-    return compactMsg{std::move(summary), std::move(result.Err)};  // its usage is not counted
+    return CompactMsg{std::move(summary), std::move(result.Err)};  // its usage is not counted
   };
 }
 
-void model::onCompact(std::string summary, std::optional<Error> err) {
+void Model::OnCompact(std::string summary, std::optional<Error> err) {
   compacting = false;
-  const std::optional<compactSource> source = std::exchange(compactFrom, std::nullopt);
-  if (err || trimSpace(summary).empty()) {
+  const std::optional<CompactSource> source = std::exchange(compact_from, std::nullopt);
+  if (err || TrimSpace(summary).empty()) {
     notice = s.Error.Render("✗ compact failed");
     if (err) notice += s.Muted.Render(": " + style::Sanitize(err->Message(), false));
     return;
   }
   // The conversation was replaced meanwhile (/new, /sessions): these notes
   // are about another one and must not overwrite the current one's file.
-  if (!source || source->sessionID != sessionID || !sameMessages(source->history, history)) {
+  if (!source || source->session_id != session_id || !SameMessages(source->history, history)) {
     notice = s.Muted.Render("summary dropped · the conversation changed meanwhile");
     return;
   }
   const size_t before = history.size();
   history = {{"user", std::string(kNotesHeader) + summary}, {"assistant", std::string(kNotesReply)}};
-  save();
+  Save();
   notice = s.Success.Render(fmt::format("✓ compacted {} messages into a summary", before));
 }
 

@@ -10,105 +10,105 @@ namespace {
 
 constexpr auto kQuitWindow = std::chrono::seconds(2);
 
-bool startsWith(std::string_view text, std::string_view prefix) {
+bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
 
 }  // namespace
 
-runtime::Cmd model::onKey(const runtime::KeyMsg& key) {
-  if (menu) return onMenuKey(key);
+runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
+  if (menu) return OnMenuKey(key);
 
   if (!streaming) {
-    const std::vector<suggestion> entries = suggestions();
+    const std::vector<Suggestion> entries = Suggestions();
     if (!entries.empty()) {
-      suggestPos = std::min(suggestPos, static_cast<int>(entries.size()) - 1);
-      if (auto handled = onPaletteKey(key, entries)) return *handled;
+      suggest_pos = std::min(suggest_pos, static_cast<int>(entries.size()) - 1);
+      if (auto handled = OnPaletteKey(key, entries)) return *handled;
     }
   }
 
   const std::string& k = key.key;
-  if (k == "enter") return submit();
+  if (k == "enter") return Submit();
   if (k == "esc") {
     if (streaming && cancel) cancel();
     return {};
   }
-  if (k == "ctrl+c") return onCtrlC();
-  if (k == "f2") return streaming ? runtime::Cmd{} : cmdMenu("");
-  if (k == "f3" || k == "ctrl+t") return streaming ? runtime::Cmd{} : cmdModel("");
-  if ((k == "up" || k == "down") && input.LineCount() <= 1 && !inputHist.empty()) {
-    browseHistory(k == "up" ? direction::up : direction::down);
+  if (k == "ctrl+c") return OnCtrlC();
+  if (k == "f2") return streaming ? runtime::Cmd{} : CmdMenu("");
+  if (k == "f3" || k == "ctrl+t") return streaming ? runtime::Cmd{} : CmdModel("");
+  if ((k == "up" || k == "down") && input.LineCount() <= 1 && !input_hist.empty()) {
+    BrowseHistory(k == "up" ? Direction::Up : Direction::Down);
     return {};
   }
 
   // Only keys that reach the input disarm the double ctrl+c.
-  quitArmedAt = {};
-  suggestPos = 0;
-  runtime::Cmd cmd = toWidget(key);
-  resizeInput();
+  quit_armed_at = {};
+  suggest_pos = 0;
+  runtime::Cmd cmd = ToWidget(key);
+  ResizeInput();
   return cmd;
 }
 
-std::optional<runtime::Cmd> model::onPaletteKey(const runtime::KeyMsg& key,
-                                                const std::vector<suggestion>& entries) {
+std::optional<runtime::Cmd> Model::OnPaletteKey(const runtime::KeyMsg& key,
+                                                const std::vector<Suggestion>& entries) {
   const int n = static_cast<int>(entries.size());
   const std::string& k = key.key;
   if (k == "up") {
-    suggestPos = (suggestPos - 1 + n) % n;
+    suggest_pos = (suggest_pos - 1 + n) % n;
     return runtime::Cmd{};
   }
   if (k == "down") {
-    suggestPos = (suggestPos + 1) % n;
+    suggest_pos = (suggest_pos + 1) % n;
     return runtime::Cmd{};
   }
-  const suggestion& chosen = entries[static_cast<size_t>(suggestPos)];
+  const Suggestion& chosen = entries[static_cast<size_t>(suggest_pos)];
   if (k == "tab") {
-    applySuggestion(chosen);
+    ApplySuggestion(chosen);
     return runtime::Cmd{};
   }
   if (k == "enter") {
-    if (startsWith(chosen.insert, "/")) {
+    if (StartsWith(chosen.insert, "/")) {
       input.SetValue(chosen.insert);
-      return submit();
+      return Submit();
     }
-    applySuggestion(chosen);
+    ApplySuggestion(chosen);
     return runtime::Cmd{};
   }
   if (k == "esc") {
     input.Reset();
-    resizeInput();
+    ResizeInput();
     return runtime::Cmd{};
   }
   return std::nullopt;
 }
 
-runtime::Cmd model::onCtrlC() {
+runtime::Cmd Model::OnCtrlC() {
   if (streaming) {
     if (cancel) cancel();
     return {};
   }
   if (!input.Value().empty()) {
     input.Reset();
-    resizeInput();
+    ResizeInput();
     return {};
   }
   const auto now = Clock::now();
-  if (quitArmedAt != Clock::time_point{} && now - quitArmedAt < kQuitWindow) return runtime::Quit();
-  quitArmedAt = now;
+  if (quit_armed_at != Clock::time_point{} && now - quit_armed_at < kQuitWindow) return runtime::Quit();
+  quit_armed_at = now;
   notice = s.Muted.Render("press ctrl+c again to exit");
   return {};
 }
 
-void model::browseHistory(direction dir) {
-  const int n = static_cast<int>(inputHist.size());
-  histPos = dir == direction::up ? std::max(histPos - 1, 0) : std::min(histPos + 1, n);
-  if (histPos == n) {
+void Model::BrowseHistory(Direction dir) {
+  const int n = static_cast<int>(input_hist.size());
+  hist_pos = dir == Direction::Up ? std::max(hist_pos - 1, 0) : std::min(hist_pos + 1, n);
+  if (hist_pos == n) {
     input.Reset();
   } else {
-    input.SetValue(inputHist[static_cast<size_t>(histPos)]);
+    input.SetValue(input_hist[static_cast<size_t>(hist_pos)]);
     input.CursorEnd();
   }
-  resizeInput();
+  ResizeInput();
 }
 
 }  // namespace dovrel::repl

@@ -13,10 +13,10 @@
 
 namespace dovrel::repl {
 
-struct model;
+struct Model;
 
 /// One row of a menu.
-struct menuItem {
+struct MenuItem {
   std::string Label;
   std::string Desc;
   std::string Badge;  // empty for none
@@ -26,12 +26,12 @@ struct menuItem {
 };
 
 /// An open menu. `items` is never empty while it is open.
-struct menu {
+struct Menu {
   std::string title;
-  std::vector<menuItem> items;
+  std::vector<MenuItem> items;
   std::size_t cursor = 0;
   /// What choosing a row does; may carry data of its own.
-  std::function<runtime::Cmd(model&, const menuItem&)> pick;
+  std::function<runtime::Cmd(Model&, const MenuItem&)> pick;
 };
 
 }  // namespace dovrel::repl

@@ -16,36 +16,36 @@
 namespace dovrel::repl {
 
 /// One streamed increment of the current turn.
-struct deltaMsg {
+struct DeltaMsg {
   std::string Content;
   std::string Reasoning;
 };
 
 /// The end of the current turn: the usage the stream reported and why it
 /// failed, if it did.
-struct doneMsg {
+struct DoneMsg {
   api::UsageDelta usage;
   std::optional<Error> err;
 };
 
 /// The end of a compaction request: the collected summary text.
-struct compactMsg {
+struct CompactMsg {
   std::string summary;
   std::optional<Error> err;
 };
 
 /// The model catalogue, in the service's order.
-struct modelsMsg {
+struct ModelsMsg {
   std::vector<api::Model> models;
 };
 
 /// The outcome of signing out.
-struct loggedOutMsg {
+struct LoggedOutMsg {
   std::optional<Error> err;
 };
 
 /// A fresh usage record, field for field.
-struct usageMsg {
+struct UsageMsg {
   std::string Plan;
   std::string Period;
   std::int64_t CreditsUsed = 0;
@@ -56,7 +56,7 @@ struct usageMsg {
 };
 
 /// A frame tick, carrying the moment it fired.
-struct frameMsg {
+struct FrameMsg {
   std::chrono::steady_clock::time_point at;
 };
 

@@ -7,7 +7,7 @@
 
 namespace dovrel::repl {
 
-model::model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)) {
+Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)) {
   input.Placeholder = "Ask anything  ·  / for commands  ·  @ to attach a file";
   input.Prompt = "❯ ";
   input.CharLimit = 32000;
@@ -15,17 +15,17 @@ model::model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)) {
   // "enter" sends; a line break takes alt+enter or ctrl+j.
   input.Keys.InsertNewline = {"alt+enter", "ctrl+j"};
   input.Focus();  // Init hands out the blink command of this chain
-  modelName = opt.Model;
-  sessionID = dovrel::history::NewID();
+  model_name = opt.Model;
+  session_id = dovrel::history::NewID();
   usage = opt.Usage;
-  setStyles(opt.Styles);
+  SetStyles(opt.Styles);
 }
 
-model::~model() { stopTask(); }
+Model::~Model() { StopTask(); }
 
-runtime::Cmd model::Init() { return input.Blink(); }
+runtime::Cmd Model::Init() { return input.Blink(); }
 
-void model::setStyles(ui::Styles styles) {
+void Model::SetStyles(ui::Styles styles) {
   s = std::move(styles);
   input.FocusedStyle.Prompt = s.Primary;
   input.BlurredStyle.Prompt = s.Subtle;
@@ -35,47 +35,47 @@ void model::setStyles(ui::Styles styles) {
   input.FocusedStyle.Text = s.Text;
 }
 
-void model::resizeInput() { input.SetHeight(std::clamp(input.LineCount(), 1, 8)); }
+void Model::ResizeInput() { input.SetHeight(std::clamp(input.LineCount(), 1, 8)); }
 
-runtime::Cmd model::closeMenu() {
+runtime::Cmd Model::CloseMenu() {
   menu.reset();
   return input.Focus();
 }
 
-std::string model::lastAnswer() const {
+std::string Model::LastAnswer() const {
   for (auto it = history.rbegin(); it != history.rend(); ++it) {
     if (it->Role == "assistant") return it->Content;
   }
   return {};
 }
 
-runtime::Cmd model::fetchModels() {
+runtime::Cmd Model::FetchModels() {
   return [client = opt.Client, parent = ctx]() -> runtime::Msg {
     CancelScope scope(parent, std::chrono::seconds(10));
     auto list = client->Models(scope.context());
     if (!list) return list.error();
-    return modelsMsg{std::move(*list)};
+    return ModelsMsg{std::move(*list)};
   };
 }
 
-runtime::Cmd model::frameTick() {
-  return runtime::Tick(kFramePeriod, [](Clock::time_point at) { return runtime::Msg(frameMsg{at}); });
+runtime::Cmd Model::FrameTick() {
+  return runtime::Tick(kFramePeriod, [](Clock::time_point at) { return runtime::Msg(FrameMsg{at}); });
 }
 
-runtime::Cmd model::waitEvent(std::shared_ptr<eventQueue> q) {
+runtime::Cmd Model::WaitEvent(std::shared_ptr<EventQueue> q) {
   return [q = std::move(q)]() -> runtime::Msg {
     auto next = q->Receive();
     return next ? std::move(*next) : runtime::Msg{};
   };
 }
 
-runtime::Cmd model::startTicking() {
+runtime::Cmd Model::StartTicking() {
   if (ticking) return {};
   ticking = true;
-  return frameTick();
+  return FrameTick();
 }
 
-void model::stopTask() {
+void Model::StopTask() {
   if (cancel) cancel();
   if (events) events->Abandon();
   if (task_.joinable()) task_.join();

@@ -46,28 +46,28 @@ inline constexpr std::chrono::milliseconds kFramePeriod{80};
 
 /// A submitted text with its attachments: the text to send (the text
 /// followed by one block per attached file) and the attached paths.
-struct expansion {
+struct Expansion {
   std::string prompt;
   std::vector<std::string> files;
 };
 
-enum class direction { up, down };
+enum class Direction { Up, Down };
 
 /// How answers are rendered for a terminal `width` cells wide.
 markdown::Options RendererOptions(int width);
 
 /// The Markdown renderer for a terminal `width` cells wide; nullopt when it
 /// cannot be built (answers are then shown as plain text).
-std::optional<markdown::Renderer> newRenderer(int width);
+std::optional<markdown::Renderer> NewRenderer(int width);
 
-struct model final : runtime::Model {
-  /// `newModel`: the input widget configured for chat, a new conversation id,
+struct Model final : runtime::Model {
+  /// `NewModel`: the input widget configured for chat, a new conversation id,
   /// the usage of the options, the styles of the options.
-  model(Context ctx, Options opt);
+  Model(Context ctx, Options opt);
   /// Cancels a turn still streaming and waits for its task.
-  ~model() override;
-  model(const model&) = delete;
-  model& operator=(const model&) = delete;
+  ~Model() override;
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
 
   // --- Runtime entry points (update.cpp, view.cpp) --------------------------
   runtime::Cmd Init() override;
@@ -75,86 +75,86 @@ struct model final : runtime::Model {
   std::string View() override;
 
   // --- Update loop and keys (update.cpp) -------------------------------------
-  runtime::Cmd onKey(const runtime::KeyMsg& key);
-  void browseHistory(direction dir);
+  runtime::Cmd OnKey(const runtime::KeyMsg& key);
+  void BrowseHistory(Direction dir);
   /// The input's height follows its line count, 1 to 8 rows.
-  void resizeInput();
-  void setStyles(ui::Styles styles);
+  void ResizeInput();
+  void SetStyles(ui::Styles styles);
   /// Closes the open menu and gives the input the focus back; returns the
   /// cursor's blink command.
-  runtime::Cmd closeMenu();
-  runtime::Cmd fetchModels();
+  runtime::Cmd CloseMenu();
+  runtime::Cmd FetchModels();
   /// The content of the last assistant message, or "" when there is none.
-  std::string lastAnswer() const;
-  /// 80 ms, then a frameMsg.
-  static runtime::Cmd frameTick();
+  std::string LastAnswer() const;
+  /// 80 ms, then a FrameMsg.
+  static runtime::Cmd FrameTick();
   /// The next message of `q`, or no message once it is closed.
-  static runtime::Cmd waitEvent(std::shared_ptr<eventQueue> q);
+  static runtime::Cmd WaitEvent(std::shared_ptr<EventQueue> q);
 
   // --- Turns (turn.cpp) ------------------------------------------------------
-  runtime::Cmd submit();
-  runtime::Cmd send(std::string display, std::string prompt, std::vector<std::string> files);
-  runtime::Cmd finish(const api::UsageDelta& delta, const std::optional<Error>& err);
-  runtime::Cmd explain(const Error& err);
+  runtime::Cmd Submit();
+  runtime::Cmd Send(std::string display, std::string prompt, std::vector<std::string> files);
+  runtime::Cmd Finish(const api::UsageDelta& delta, const std::optional<Error>& err);
+  runtime::Cmd Explain(const Error& err);
   /// The rate-limit line for `left` time remaining.
-  std::string countdown(Clock::duration left) const;
-  runtime::Cmd cmdRetry(std::string_view arg);
+  std::string Countdown(Clock::duration left) const;
+  runtime::Cmd CmdRetry(std::string_view arg);
   /// Writes the conversation; failures are ignored (it stays in memory).
-  void save();
+  void Save();
   /// Ends a turn that the end of the run cut off: what had arrived is kept
   /// and saved, as after "esc".
-  void abandonTurn();
+  void AbandonTurn();
 
   // --- Layout (view.cpp, render.cpp) -----------------------------------------
-  std::string liveView() const;
+  std::string LiveView() const;
   /// Lines of the live region the answer may take.
   int AnswerBudget() const;
-  std::string spinner() const;
-  std::string inputBox() const;
-  std::string statusBar() const;
+  std::string Spinner() const;
+  std::string InputBox() const;
+  std::string StatusBar() const;
   /// `markdown` rendered for the current width, or unchanged without a renderer.
-  std::string render(std::string_view markdown);
+  std::string Render(std::string_view markdown);
 
   // --- Slash commands (commands*.cpp) ----------------------------------------
   /// Runs one command line ("/name argument").
-  runtime::Cmd command(std::string_view line);
+  runtime::Cmd Command(std::string_view line);
   /// Prints `title` and `lines` as a card above the live region.
-  runtime::Cmd printCard(std::string_view title, const std::vector<std::string>& lines) const;
+  runtime::Cmd PrintCard(std::string_view title, const std::vector<std::string>& lines) const;
   // The handlers of the command table; each ignores an argument it has no use for.
-  runtime::Cmd cmdCopy(std::string_view arg);
+  runtime::Cmd CmdCopy(std::string_view arg);
   /// "/copy code [N]": `number` is N, or empty for the last block.
   runtime::Cmd CopyCode(std::string_view number);
-  runtime::Cmd cmdExport(std::string_view arg);
-  runtime::Cmd cmdCd(std::string_view arg);
-  runtime::Cmd cmdIntro(std::string_view arg);
-  runtime::Cmd cmdUsage(std::string_view arg);
-  runtime::Cmd cmdUpgrade(std::string_view arg);
-  runtime::Cmd cmdLogout(std::string_view arg);
-  runtime::Cmd cmdVersion(std::string_view arg);
-  runtime::Cmd cmdHelp(std::string_view arg);
-  runtime::Cmd cmdTheme(std::string_view arg);
-  runtime::Cmd cmdSessions(std::string_view arg);
-  runtime::Cmd cmdNew(std::string_view arg);
-  runtime::Cmd cmdCompact(std::string_view arg);
-  runtime::Cmd cmdWhoami(std::string_view arg);
+  runtime::Cmd CmdExport(std::string_view arg);
+  runtime::Cmd CmdCd(std::string_view arg);
+  runtime::Cmd CmdIntro(std::string_view arg);
+  runtime::Cmd CmdUsage(std::string_view arg);
+  runtime::Cmd CmdUpgrade(std::string_view arg);
+  runtime::Cmd CmdLogout(std::string_view arg);
+  runtime::Cmd CmdVersion(std::string_view arg);
+  runtime::Cmd CmdHelp(std::string_view arg);
+  runtime::Cmd CmdTheme(std::string_view arg);
+  runtime::Cmd CmdSessions(std::string_view arg);
+  runtime::Cmd CmdNew(std::string_view arg);
+  runtime::Cmd CmdCompact(std::string_view arg);
+  runtime::Cmd CmdWhoami(std::string_view arg);
 
   // --- Palette, attachments, menus, compaction, cards ------------------------
-  std::vector<suggestion> suggestions();
-  void applySuggestion(const suggestion& entry);
-  std::string paletteView(const std::vector<suggestion>& entries) const;
-  expansion expandFiles(std::string_view text);
-  runtime::Cmd onMenuKey(const runtime::KeyMsg& key);
-  std::string menuView() const;
-  runtime::Cmd cmdMenu(std::string_view arg);
-  runtime::Cmd cmdModel(std::string_view arg);
-  void onCompact(std::string summary, std::optional<Error> err);
-  std::string usageCard() const;
+  std::vector<Suggestion> Suggestions();
+  void ApplySuggestion(const Suggestion& entry);
+  std::string PaletteView(const std::vector<Suggestion>& entries) const;
+  Expansion ExpandFiles(std::string_view text);
+  runtime::Cmd OnMenuKey(const runtime::KeyMsg& key);
+  std::string MenuView() const;
+  runtime::Cmd CmdMenu(std::string_view arg);
+  runtime::Cmd CmdModel(std::string_view arg);
+  void OnCompact(std::string summary, std::optional<Error> err);
+  std::string UsageCard() const;
   /// The project files (built on first use, then cached in `files`).
-  const std::vector<std::string>& projectFiles();
+  const std::vector<std::string>& ProjectFiles();
   /// Opens `m` in place of the input box; an empty menu only says so.
-  void openMenu(repl::menu m);
+  void OpenMenu(repl::Menu m);
   /// Makes `alias` the active model when the catalogue allows it.
-  void switchModel(std::string_view alias);
+  void SwitchModel(std::string_view alias);
 
   // --- State -----------------------------------------------------------------
   Context ctx;  // the run's context; parent of every request
@@ -164,19 +164,19 @@ struct model final : runtime::Model {
   int h = 0;
   widget::Input input;
   std::optional<markdown::Renderer> md;  // built for `w`
-  std::string modelName;
-  std::string sessionID;
+  std::string model_name;
+  std::string session_id;
   std::vector<client::Message> history;  // user and assistant turns, never the system prompt
-  std::vector<std::string> inputHist;    // accepted inputs, oldest first
-  int histPos = 0;                       // == inputHist.size() when not browsing
-  std::optional<repl::menu> menu;
-  bool pickAfterFetch = false;
-  int suggestPos = 0;
+  std::vector<std::string> input_hist;    // accepted inputs, oldest first
+  int hist_pos = 0;                       // == input_hist.size() when not browsing
+  std::optional<repl::Menu> menu;
+  bool pick_after_fetch = false;
+  int suggest_pos = 0;
   std::optional<std::vector<std::string>> files;  // project files; absent until built
   bool streaming = false;
   bool compacting = false;
   std::function<void()> cancel;  // cancels the current turn's request
-  std::shared_ptr<eventQueue> events;
+  std::shared_ptr<EventQueue> events;
   std::string answer;
   std::string reasoning;
   std::string live;  // what the live region shows of `answer`, rendered at the last frame
@@ -186,31 +186,31 @@ struct model final : runtime::Model {
   std::int64_t frame = 0;
   bool ticking = false;
   api::Usage usage;
-  std::int64_t sessionTokens = 0;
+  std::int64_t session_tokens = 0;
   std::string notice;  // one styled line; empty for none
-  Clock::time_point retryUntil{};
-  Clock::time_point quitArmedAt{};
+  Clock::time_point retry_until{};
+  Clock::time_point quit_armed_at{};
   /// The conversation a running compaction summarises; its summary is only
   /// applied while the conversation is still exactly this one.
-  struct compactSource {
-    std::string sessionID;
+  struct CompactSource {
+    std::string session_id;
     std::vector<client::Message> history;
   };
-  std::optional<compactSource> compactFrom;
+  std::optional<CompactSource> compact_from;
 
  private:
-  runtime::Cmd onWindowSize(const runtime::WindowSizeMsg& size);
-  runtime::Cmd onFrame(const frameMsg& f);
+  runtime::Cmd OnWindowSize(const runtime::WindowSizeMsg& size);
+  runtime::Cmd OnFrame(const FrameMsg& f);
   /// The palette's keys; nullopt when `key` is not one of them.
-  std::optional<runtime::Cmd> onPaletteKey(const runtime::KeyMsg& key,
-                                           const std::vector<suggestion>& entries);
-  runtime::Cmd onCtrlC();
-  runtime::Cmd toWidget(const runtime::Msg& msg);
-  void setError(const Error& err);
+  std::optional<runtime::Cmd> OnPaletteKey(const runtime::KeyMsg& key,
+                                           const std::vector<Suggestion>& entries);
+  runtime::Cmd OnCtrlC();
+  runtime::Cmd ToWidget(const runtime::Msg& msg);
+  void SetError(const Error& err);
   /// Starts the frame tick chain unless one is running.
-  runtime::Cmd startTicking();
+  runtime::Cmd StartTicking();
   /// Stops a turn's task still running and waits for it.
-  void stopTask();
+  void StopTask();
 
   std::thread task_;  // the current (or last) turn's background task
 };

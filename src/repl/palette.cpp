@@ -16,25 +16,25 @@ constexpr size_t kMaxFileEntries = 50;
 constexpr int kWindow = 8;
 
 /// A partial command word: "/" first, no space or line break anywhere.
-bool commandMode(std::string_view value) {
+bool CommandMode(std::string_view value) {
   return value.starts_with('/') && value.find_first_of(" \n") == std::string_view::npos;
 }
 
 }  // namespace
 
-std::vector<suggestion> model::suggestions() {
+std::vector<Suggestion> Model::Suggestions() {
   const std::string& value = input.Value();
-  std::vector<suggestion> out;
-  if (commandMode(value)) {
-    for (const repl::command& c : commands()) {
+  std::vector<Suggestion> out;
+  if (CommandMode(value)) {
+    for (const repl::Command& c : Commands()) {
       if (c.name.starts_with(value)) out.push_back({c.name, c.name, c.help});
     }
     return out;
   }
-  const std::string_view word = lastWord(value);
+  const std::string_view word = LastWord(value);
   if (!word.starts_with('@')) return out;
   const std::string query = style::Lower(word.substr(1));
-  for (const std::string& path : projectFiles()) {
+  for (const std::string& path : ProjectFiles()) {
     if (style::Lower(path).find(query) == std::string::npos) continue;
     out.push_back({"@" + path, style::Sanitize("@" + path, false), ""});
     if (out.size() == kMaxFileEntries) break;
@@ -42,28 +42,28 @@ std::vector<suggestion> model::suggestions() {
   return out;
 }
 
-void model::applySuggestion(const suggestion& entry) {
+void Model::ApplySuggestion(const Suggestion& entry) {
   const std::string& value = input.Value();
-  const std::string kept = commandMode(value) ? "" : value.substr(0, value.size() - lastWord(value).size());
+  const std::string kept = CommandMode(value) ? "" : value.substr(0, value.size() - LastWord(value).size());
   input.SetValue(kept + entry.insert + " ");  // the cursor goes to the end
-  suggestPos = 0;
-  resizeInput();
+  suggest_pos = 0;
+  ResizeInput();
 }
 
-std::string model::paletteView(const std::vector<suggestion>& entries) const {
+std::string Model::PaletteView(const std::vector<Suggestion>& entries) const {
   const int n = static_cast<int>(entries.size());
-  const int first = suggestPos < kWindow ? 0 : suggestPos - (kWindow - 1);
+  const int first = suggest_pos < kWindow ? 0 : suggest_pos - (kWindow - 1);
   const int last = std::min(first + kWindow, n);
-  int labelWidth = 0;
+  int label_width = 0;
   for (int i = first; i < last; ++i) {
-    labelWidth = std::max(labelWidth, style::StringWidth(entries[static_cast<size_t>(i)].label));
+    label_width = std::max(label_width, style::StringWidth(entries[static_cast<size_t>(i)].label));
   }
   std::vector<std::string> lines;
   for (int i = first; i < last; ++i) {
-    const suggestion& e = entries[static_cast<size_t>(i)];
-    std::string line = i == suggestPos ? s.Primary.Render("❯ ") + s.Primary.Bold().Render(e.label)
+    const Suggestion& e = entries[static_cast<size_t>(i)];
+    std::string line = i == suggest_pos ? s.Primary.Render("❯ ") + s.Primary.Bold().Render(e.label)
                                        : "  " + s.Text.Render(e.label);
-    line += std::string(static_cast<size_t>(labelWidth - style::StringWidth(e.label) + 2), ' ');
+    line += std::string(static_cast<size_t>(label_width - style::StringWidth(e.label) + 2), ' ');
     line += s.Muted.Render(e.desc);
     lines.push_back(std::move(line));
   }

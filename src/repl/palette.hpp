@@ -7,7 +7,7 @@
 namespace dovrel::repl {
 
 /// One palette entry.
-struct suggestion {
+struct Suggestion {
   std::string insert;  // written into the input when taken
   std::string label;   // left column
   std::string desc;    // right column; may be empty

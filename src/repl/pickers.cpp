@@ -17,12 +17,12 @@ namespace {
 
 constexpr std::string_view kSwatch = "████████████";
 
-struct mainRow {
+struct MainRow {
   std::string_view label, desc, line;
 };
 
 // "Models" and "Theme" get their descriptions when the menu opens.
-constexpr mainRow kMainMenu[] = {
+constexpr MainRow kMainMenu[] = {
     {"Models", "", "/model"},
     {"New chat", "start a fresh conversation", "/new"},
     {"Sessions", "resume a saved conversation", "/sessions"},
@@ -39,7 +39,7 @@ constexpr mainRow kMainMenu[] = {
     {"Exit", "quit Dovrel", "/exit"},
 };
 
-std::string joinNames(const std::vector<std::string>& names) {
+std::string JoinNames(const std::vector<std::string>& names) {
   std::string out;
   for (const auto& name : names) out += (out.empty() ? "" : ", ") + name;
   return out;
@@ -47,11 +47,11 @@ std::string joinNames(const std::vector<std::string>& names) {
 
 /// One catalogue entry as a picker row. Texts from the service are shown
 /// as text only.
-menuItem modelRow(const api::Model& m, const ui::Styles& s, bool active) {
-  menuItem row;
+MenuItem ModelRow(const api::Model& m, const ui::Styles& s, bool active) {
+  MenuItem row;
   row.Label = style::Sanitize(m.Alias, false);
   row.Value = m.Alias;
-  row.Desc = style::Sanitize(fmt::format("{} · {}x · {} ctx", m.Description, m.CostMultiplier, ctxLabel(m.ContextWindow)),
+  row.Desc = style::Sanitize(fmt::format("{} · {}x · {} ctx", m.Description, m.CostMultiplier, CtxLabel(m.ContextWindow)),
                              false);
   if (active) {
     row.Badge = "● active";
@@ -70,53 +70,53 @@ menuItem modelRow(const api::Model& m, const ui::Styles& s, bool active) {
 
 }  // namespace
 
-std::string ctxLabel(std::int64_t tokens) {
+std::string CtxLabel(std::int64_t tokens) {
   if (tokens < 1'000'000) return fmt::format("{}k", tokens / 1000);
   const std::int64_t tenths = tokens / 100'000;
   if (tenths % 10 == 0) return fmt::format("{}M", tenths / 10);
   return fmt::format("{}.{}M", tenths / 10, tenths % 10);
 }
 
-runtime::Cmd model::cmdMenu(std::string_view /*arg*/) {
-  repl::menu m{.title = "Dovrel · main menu", .items = {}, .cursor = 0, .pick = [](model& self, const menuItem& row) {
-                 return self.command(row.Value);
+runtime::Cmd Model::CmdMenu(std::string_view /*arg*/) {
+  repl::Menu m{.title = "Dovrel · main menu", .items = {}, .cursor = 0, .pick = [](Model& self, const MenuItem& row) {
+                 return self.Command(row.Value);
                }};
-  for (const mainRow& r : kMainMenu) {
-    menuItem row;
+  for (const MainRow& r : kMainMenu) {
+    MenuItem row;
     row.Label = r.label;
     row.Desc = r.desc;
     row.Value = r.line;
     if (r.label == "Models") row.Desc = fmt::format("choose from {} AI models", opt.Models.size());
-    if (r.label == "Theme") row.Desc = "colors: " + joinNames(ui::ThemeNames());
+    if (r.label == "Theme") row.Desc = "colors: " + JoinNames(ui::ThemeNames());
     m.items.push_back(std::move(row));
   }
-  openMenu(std::move(m));
+  OpenMenu(std::move(m));
   return {};
 }
 
-runtime::Cmd model::cmdModel(std::string_view arg) {
+runtime::Cmd Model::CmdModel(std::string_view arg) {
   if (!arg.empty()) {
-    switchModel(arg);
+    SwitchModel(arg);
     return {};
   }
   if (opt.Models.empty()) {
-    pickAfterFetch = true;
-    return fetchModels();
+    pick_after_fetch = true;
+    return FetchModels();
   }
-  repl::menu m{.title = "Choose a model", .items = {}, .cursor = 0, .pick = [](model& self, const menuItem& row) {
-                 self.switchModel(row.Value);
+  repl::Menu m{.title = "Choose a model", .items = {}, .cursor = 0, .pick = [](Model& self, const MenuItem& row) {
+                 self.SwitchModel(row.Value);
                  return runtime::Cmd{};
                }};
   for (const api::Model& entry : opt.Models) {
-    const bool active = entry.Alias == modelName;
+    const bool active = entry.Alias == model_name;
     if (active) m.cursor = m.items.size();
-    m.items.push_back(modelRow(entry, s, active));
+    m.items.push_back(ModelRow(entry, s, active));
   }
-  openMenu(std::move(m));
+  OpenMenu(std::move(m));
   return {};
 }
 
-void model::switchModel(std::string_view alias) {
+void Model::SwitchModel(std::string_view alias) {
   const std::string shown = style::Sanitize(alias, false);
   const api::Model* found = nullptr;
   for (const api::Model& entry : opt.Models) {
@@ -138,25 +138,25 @@ void model::switchModel(std::string_view alias) {
     notice = s.Warning.Render(shown + " is coming soon");
     return;
   }
-  modelName = found->Alias;
+  model_name = found->Alias;
   notice = s.Success.Render("✓ switched to " + shown);
-  if (auto saved = config::SaveUserModel(modelName); !saved) {
+  if (auto saved = config::SaveUserModel(model_name); !saved) {
     notice += s.Muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")");
   }
 }
 
-runtime::Cmd model::cmdTheme(std::string_view /*arg*/) {
-  repl::menu m{.title = "Theme", .items = {}, .cursor = 0, .pick = [](model& self, const menuItem& row) {
+runtime::Cmd Model::CmdTheme(std::string_view /*arg*/) {
+  repl::Menu m{.title = "Theme", .items = {}, .cursor = 0, .pick = [](Model& self, const MenuItem& row) {
                  auto [theme, found] = ui::ThemeByName(row.Value);
                  if (!found) return runtime::Cmd{};
-                 self.setStyles(ui::NewStyles(self.opt.NerdFont, theme));
+                 self.SetStyles(ui::NewStyles(self.opt.NerdFont, theme));
                  (void)config::SaveUserSetting("theme", Quote(theme.Name));  // the new look holds either way
                  self.notice = self.s.Success.Render("✓ theme " + theme.Name);
                  return runtime::Cmd{};
                }};
   for (const std::string& name : ui::ThemeNames()) {
     const ui::Theme theme = ui::ThemeByName(name).first;
-    menuItem row;
+    MenuItem row;
     row.Label = name;
     row.Desc = ui::Gradient(kSwatch, theme.GradStart, theme.GradEnd, 12);
     row.Value = name;
@@ -166,7 +166,7 @@ runtime::Cmd model::cmdTheme(std::string_view /*arg*/) {
     }
     m.items.push_back(std::move(row));
   }
-  openMenu(std::move(m));
+  OpenMenu(std::move(m));
   return {};
 }
 

@@ -8,6 +8,6 @@ namespace dovrel::repl {
 
 /// A context window in tokens, short: "128k" below a million (thousands
 /// rounded down), else millions to one decimal rounded down ("1M", "1.5M").
-std::string ctxLabel(std::int64_t tokens);
+std::string CtxLabel(std::int64_t tokens);
 
 }  // namespace dovrel::repl

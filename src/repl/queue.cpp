@@ -2,7 +2,7 @@
 
 namespace dovrel::repl {
 
-bool eventQueue::Push(runtime::Msg msg) {
+bool EventQueue::Push(runtime::Msg msg) {
   std::unique_lock lock(mu_);
   changed_.wait(lock, [&] { return items_.size() < capacity_ || closed_ || abandoned_; });
   if (closed_ || abandoned_) return false;
@@ -11,7 +11,7 @@ bool eventQueue::Push(runtime::Msg msg) {
   return true;
 }
 
-std::optional<runtime::Msg> eventQueue::Receive() {
+std::optional<runtime::Msg> EventQueue::Receive() {
   std::unique_lock lock(mu_);
   changed_.wait(lock, [&] { return !items_.empty() || closed_ || abandoned_; });
   if (abandoned_ || items_.empty()) return std::nullopt;
@@ -21,20 +21,20 @@ std::optional<runtime::Msg> eventQueue::Receive() {
   return msg;
 }
 
-void eventQueue::Close() {
+void EventQueue::Close() {
   std::lock_guard lock(mu_);
   closed_ = true;
   changed_.notify_all();
 }
 
-void eventQueue::Abandon() {
+void EventQueue::Abandon() {
   std::lock_guard lock(mu_);
   abandoned_ = true;
   items_.clear();
   changed_.notify_all();
 }
 
-std::size_t eventQueue::Size() const {
+std::size_t EventQueue::Size() const {
   std::lock_guard lock(mu_);
   return items_.size();
 }

@@ -13,9 +13,9 @@
 
 namespace dovrel::repl {
 
-class eventQueue {
+class EventQueue {
  public:
-  explicit eventQueue(std::size_t capacity) : capacity_(capacity) {}
+  explicit EventQueue(std::size_t capacity) : capacity_(capacity) {}
 
   /// Waits for room, then appends. False (and nothing appended) once the
   /// queue is closed or abandoned.

@@ -8,13 +8,13 @@ namespace dovrel::repl {
 
 markdown::Options RendererOptions(int width) { return {.width = std::max(20, width - 6)}; }
 
-std::optional<markdown::Renderer> newRenderer(int width) {
+std::optional<markdown::Renderer> NewRenderer(int width) {
   auto built = markdown::Renderer::New(RendererOptions(width));
   if (!built) return std::nullopt;
   return std::move(*built);
 }
 
-std::string model::render(std::string_view text) {
+std::string Model::Render(std::string_view text) {
   if (md) {
     if (auto out = md->Render(text)) return std::move(*out);
   }

@@ -6,9 +6,9 @@
 namespace dovrel::repl {
 
 Result<> Run(const Context& ctx, Options opt) {
-  model m(ctx, std::move(opt));
+  Model m(ctx, std::move(opt));
   auto ran = runtime::Run(ctx, m);
-  m.abandonTurn();  // an interrupted run keeps the answer it was receiving
+  m.AbandonTurn();  // an interrupted run keeps the answer it was receiving
   // The run context ending (Ctrl+C from outside, the program stopping) is a normal end.
   if (!ran && ctx.Done() && ran.error().Is(ctx.Err())) return {};
   return ran;

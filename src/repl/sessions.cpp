@@ -17,7 +17,7 @@ constexpr int kListLimit = 30;
 
 }  // namespace
 
-runtime::Cmd model::cmdSessions(std::string_view /*arg*/) {
+runtime::Cmd Model::CmdSessions(std::string_view /*arg*/) {
   auto listed = dovrel::history::List(kListLimit);
   if (!listed) {
     notice = s.Error.Render("✗ " + style::Sanitize(listed.error().Message(), false));
@@ -29,42 +29,42 @@ runtime::Cmd model::cmdSessions(std::string_view /*arg*/) {
   }
   // The pick resumes from the list read now, not from the files again.
   auto saved = std::make_shared<const std::vector<dovrel::history::Session>>(std::move(*listed));
-  repl::menu m{.title = "Resume a conversation", .items = {}, .cursor = 0,
-               .pick = [saved](model& self, const menuItem& row) -> runtime::Cmd {
+  repl::Menu m{.title = "Resume a conversation", .items = {}, .cursor = 0,
+               .pick = [saved](Model& self, const MenuItem& row) -> runtime::Cmd {
                  auto it = std::find_if(saved->begin(), saved->end(),
                                         [&](const dovrel::history::Session& c) { return c.ID == row.Value; });
                  if (it == saved->end()) return {};
-                 self.sessionID = it->ID;
+                 self.session_id = it->ID;
                  self.history = it->Messages;
                  self.notice = self.s.Success.Render(fmt::format("✓ resumed \"{}\" · {} messages",
                                                                  style::Sanitize(it->Title, false), it->Messages.size()));
-                 const std::string last = self.lastAnswer();
+                 const std::string last = self.LastAnswer();
                  if (last.empty()) return {};
-                 return runtime::Println(self.s.Subtle.Render("── last answer ──") + "\n" + trimBreaks(self.render(last)));
+                 return runtime::Println(self.s.Subtle.Render("── last answer ──") + "\n" + TrimBreaks(self.Render(last)));
                }};
   for (const dovrel::history::Session& c : *saved) {
-    menuItem row;
+    MenuItem row;
     row.Label = style::Sanitize(c.Title, false);
     row.Desc = style::Sanitize(
         fmt::format("{} msgs · {} · {}", c.Messages.size(), c.Model, dovrel::history::Ago(c.Updated)), false);
     row.Value = c.ID;
-    if (c.ID == sessionID) {
+    if (c.ID == session_id) {
       row.Badge = "● current";
       row.BadgeStyle = s.Success;
     }
     m.items.push_back(std::move(row));
   }
-  openMenu(std::move(m));
+  OpenMenu(std::move(m));
   return {};
 }
 
-runtime::Cmd model::cmdNew(std::string_view /*arg*/) {
+runtime::Cmd Model::CmdNew(std::string_view /*arg*/) {
   history.clear();
-  sessionID = dovrel::history::NewID();
-  sessionTokens = 0;
+  session_id = dovrel::history::NewID();
+  session_tokens = 0;
   notice = s.Success.Render("✓ new conversation");
   const int width = std::max(10, std::min(60, w - 4));
-  return runtime::Println("\n" + s.Subtle.Render(repeatText("─", width)));
+  return runtime::Println("\n" + s.Subtle.Render(RepeatText("─", width)));
 }
 
 }  // namespace dovrel::repl

@@ -47,7 +47,7 @@ constexpr std::string_view kPrompt =
 
 // Fills the slots in order. Inserted texts are never scanned again, so a
 // "%s" inside a folder name stays as it is.
-std::string fill(std::string_view format, const std::array<std::string_view, 4>& values) {
+std::string Fill(std::string_view format, const std::array<std::string_view, 4>& values) {
   std::string out;
   out.reserve(format.size() + 256);
   size_t next = 0;
@@ -66,7 +66,7 @@ std::string fill(std::string_view format, const std::array<std::string_view, 4>&
 }  // namespace
 
 std::string SystemPrompt(std::string_view model, std::string_view cwd) {
-  return fill(kPrompt, {model, cwd, platform::kOSName, model});
+  return Fill(kPrompt, {model, cwd, platform::kOSName, model});
 }
 
 }  // namespace dovrel::repl

@@ -20,55 +20,55 @@ namespace dovrel::repl {
 namespace {
 
 /// Whole seconds left, rounded up the way the user counts them: 2.3 s is "3".
-std::int64_t secondsLeft(Clock::duration left) {
+std::int64_t SecondsLeft(Clock::duration left) {
   return std::chrono::duration_cast<std::chrono::seconds>(left).count() + 1;
 }
 
 /// The turn's background task: stream the answer into `q`, then the end,
 /// then close the queue. Touches nothing of the model.
-void streamTurn(std::shared_ptr<eventQueue> q, std::shared_ptr<client::Client> c, Context turnCtx,
+void StreamTurn(std::shared_ptr<EventQueue> q, std::shared_ptr<client::Client> c, Context turn_ctx,
                 std::string alias, std::vector<client::Message> request) {
-  struct closer {
-    eventQueue& q;
-    ~closer() { q.Close(); }
-  } closeOnExit{*q};
-  client::ChatResult result = c->ChatStream(turnCtx, alias, request, [&](const client::Delta& d) {
-    q->Push(deltaMsg{d.Content, d.Reasoning});
+  struct Closer {
+    EventQueue& q;
+    ~Closer() { q.Close(); }
+  } close_on_exit{*q};
+  client::ChatResult result = c->ChatStream(turn_ctx, alias, request, [&](const client::Delta& d) {
+    q->Push(DeltaMsg{d.Content, d.Reasoning});
   });
-  q->Push(doneMsg{result.Usage, std::move(result.Err)});
+  q->Push(DoneMsg{result.Usage, std::move(result.Err)});
 }
 
 }  // namespace
 
-runtime::Cmd model::submit() {
-  const std::string text(trimSpace(input.Value()));
+runtime::Cmd Model::Submit() {
+  const std::string text(TrimSpace(input.Value()));
   if (text.empty() || streaming || compacting) return {};
-  if (const auto now = Clock::now(); now < retryUntil) {
-    notice = s.Warning.Render(fmt::format("rate limited · wait {}s", secondsLeft(retryUntil - now)));
+  if (const auto now = Clock::now(); now < retry_until) {
+    notice = s.Warning.Render(fmt::format("rate limited · wait {}s", SecondsLeft(retry_until - now)));
     return {};
   }
-  inputHist.push_back(text);
-  histPos = static_cast<int>(inputHist.size());
+  input_hist.push_back(text);
+  hist_pos = static_cast<int>(input_hist.size());
   input.Reset();
-  resizeInput();
+  ResizeInput();
   notice.clear();
-  if (text.starts_with('/')) return command(text);
-  expansion ex = expandFiles(text);
-  return send(text, std::move(ex.prompt), std::move(ex.files));
+  if (text.starts_with('/')) return Command(text);
+  Expansion ex = ExpandFiles(text);
+  return Send(text, std::move(ex.prompt), std::move(ex.files));
 }
 
-runtime::Cmd model::send(std::string display, std::string prompt, std::vector<std::string> attached) {
+runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<std::string> attached) {
   history.push_back({"user", std::move(prompt)});
   std::vector<client::Message> request;
   request.reserve(history.size() + 1);
-  request.push_back({"system", SystemPrompt(modelName, opt.Cwd)});
+  request.push_back({"system", SystemPrompt(model_name, opt.Cwd)});
   request.insert(request.end(), history.begin(), history.end());
 
   // The previous turn's task has delivered its end already; let it go.
   if (task_.joinable()) task_.join();
   auto scope = std::make_shared<CancelScope>(ctx);
   cancel = [scope] { scope->Cancel(); };
-  events = std::make_shared<eventQueue>(kQueueCapacity);
+  events = std::make_shared<EventQueue>(kQueueCapacity);
   streaming = true;
   started = Clock::now();
   answer.clear();
@@ -76,14 +76,14 @@ runtime::Cmd model::send(std::string display, std::string prompt, std::vector<st
   live.clear();
   answer_stream = AnswerStream::New(RendererOptions(w));
   input.Blur();
-  task_ = std::thread(streamTurn, events, opt.Client, scope->context(), modelName, std::move(request));
+  task_ = std::thread(StreamTurn, events, opt.Client, scope->context(), model_name, std::move(request));
 
   std::string echo = "\n" + s.Primary.Render("❯ ") + s.Text.Render(display);
   for (const auto& name : attached) echo += "\n  " + s.Secondary.Render("📎 " + name);
-  return runtime::Batch({runtime::Println(std::move(echo)), waitEvent(events), startTicking()});
+  return runtime::Batch({runtime::Println(std::move(echo)), WaitEvent(events), StartTicking()});
 }
 
-runtime::Cmd model::finish(const api::UsageDelta& delta, const std::optional<Error>& err) {
+runtime::Cmd Model::Finish(const api::UsageDelta& delta, const std::optional<Error>& err) {
   streaming = false;
   if (cancel) cancel();  // releases the turn's context
   std::vector<runtime::Cmd> cmds{input.Focus()};
@@ -91,7 +91,7 @@ runtime::Cmd model::finish(const api::UsageDelta& delta, const std::optional<Err
 
   if (!answer.empty()) {
     history.push_back({"assistant", answer});
-    save();
+    Save();
     std::string stats = s.Subtle.Render(fmt::format("  {:.1f}s", elapsed));
     if (delta.Credits > 0) stats += s.Subtle.Render(fmt::format("  ·  {} credits", ui::Compact(delta.Credits)));
     if (answer_stream && answer_stream->Printed()) {
@@ -100,8 +100,8 @@ runtime::Cmd model::finish(const api::UsageDelta& delta, const std::optional<Err
       const std::string rest = answer_stream->End();
       cmds.push_back(runtime::Println(rest.empty() ? stats : rest + "\n" + stats));
     } else {
-      const std::string text = answer_stream ? answer_stream->End() : render(answer);
-      cmds.push_back(runtime::Println(s.Secondary.Render("◆ " + modelName) + stats + "\n" + trimBreaks(text)));
+      const std::string text = answer_stream ? answer_stream->End() : Render(answer);
+      cmds.push_back(runtime::Println(s.Secondary.Render("◆ " + model_name) + stats + "\n" + TrimBreaks(text)));
     }
   } else if (err && !history.empty() && history.back().Role == "user") {
     history.pop_back();  // a failed turn without text leaves the conversation as it was
@@ -111,17 +111,17 @@ runtime::Cmd model::finish(const api::UsageDelta& delta, const std::optional<Err
     usage.CreditsUsed = delta.CreditsUsed;
     usage.CreditsTotal = delta.CreditsTotal;
     usage.CreditsRemaining = std::max<std::int64_t>(0, delta.CreditsTotal - delta.CreditsUsed);
-    sessionTokens += delta.PromptTokens + delta.CompletionTokens;
+    session_tokens += delta.PromptTokens + delta.CompletionTokens;
   }
   live.clear();
   answer.clear();
   answer_stream.reset();
   reasoning.clear();
-  if (err) cmds.push_back(explain(*err));
+  if (err) cmds.push_back(Explain(*err));
   return runtime::Batch(std::move(cmds));
 }
 
-runtime::Cmd model::explain(const Error& err) {
+runtime::Cmd Model::Explain(const Error& err) {
   if (IsCanceled(err)) {
     notice = s.Muted.Render("interrupted");
     return {};
@@ -132,10 +132,10 @@ runtime::Cmd model::explain(const Error& err) {
   }
   if (const auto* api = err.As<client::APIError>()) {
     if (api->Code == "rate_limited") {
-      retryUntil = Clock::now() + std::max<Clock::duration>(api->RetryAfter, std::chrono::seconds(1));
-      if (!inputHist.empty()) input.SetValue(inputHist.back());
-      resizeInput();
-      return startTicking();
+      retry_until = Clock::now() + std::max<Clock::duration>(api->RetryAfter, std::chrono::seconds(1));
+      if (!input_hist.empty()) input.SetValue(input_hist.back());
+      ResizeInput();
+      return StartTicking();
     }
     if (api->Code == "quota_exceeded") {
       notice = s.Warning.Render("✦ monthly credits used up") +
@@ -147,19 +147,19 @@ runtime::Cmd model::explain(const Error& err) {
       return {};
     }
   }
-  setError(err);
+  SetError(err);
   return {};
 }
 
-std::string model::countdown(Clock::duration left) const {
-  const std::int64_t n = secondsLeft(left);
+std::string Model::Countdown(Clock::duration left) const {
+  const std::int64_t n = SecondsLeft(left);
   const int filled = static_cast<int>(std::min<std::int64_t>(n, 20));
-  return "  " + s.Warning.Render("⏳ rate limit") + "  " + s.Warning.Render(repeatText("▰", filled)) +
-         s.Subtle.Render(repeatText("▱", 20 - filled)) + "  " +
+  return "  " + s.Warning.Render("⏳ rate limit") + "  " + s.Warning.Render(RepeatText("▰", filled)) +
+         s.Subtle.Render(RepeatText("▱", 20 - filled)) + "  " +
          s.Muted.Render(fmt::format("retry in {}s · press enter to resend", n));
 }
 
-runtime::Cmd model::cmdRetry(std::string_view /*arg*/) {
+runtime::Cmd Model::CmdRetry(std::string_view /*arg*/) {
   auto last = std::find_if(history.rbegin(), history.rend(),
                            [](const client::Message& m) { return m.Role == "user"; });
   if (last == history.rend()) {
@@ -170,27 +170,27 @@ runtime::Cmd model::cmdRetry(std::string_view /*arg*/) {
   history.erase(std::prev(last.base()), history.end());
   // The request's own words end where its attachment blocks begin.
   std::string display = content.substr(0, content.find("\n\n--- file: "));
-  return send(std::move(display), std::move(content), {});
+  return Send(std::move(display), std::move(content), {});
 }
 
-void model::abandonTurn() {
+void Model::AbandonTurn() {
   if (!streaming) return;
-  stopTask();
+  StopTask();
   streaming = false;
   if (!answer.empty()) {
     history.push_back({"assistant", answer});
-    save();
+    Save();
   } else if (!history.empty() && history.back().Role == "user") {
     history.pop_back();
   }
 }
 
-void model::save() {
+void Model::Save() {
   dovrel::history::Session session{
-      .ID = sessionID, .Title = "", .Model = modelName, .Cwd = opt.Cwd, .Updated = {}, .Messages = history};
+      .ID = session_id, .Title = "", .Model = model_name, .Cwd = opt.Cwd, .Updated = {}, .Messages = history};
   (void)dovrel::history::Save(session);  // a failed save keeps the conversation in memory
   // A fresh conversation may have moved to the next free id.
-  if (!session.ID.empty()) sessionID = session.ID;
+  if (!session.ID.empty()) session_id = session.ID;
 }
 
 }  // namespace dovrel::repl

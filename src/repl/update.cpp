@@ -7,90 +7,90 @@
 
 namespace dovrel::repl {
 
-runtime::Cmd model::Update(const runtime::Msg& msg) {
-  if (const auto* size = std::any_cast<runtime::WindowSizeMsg>(&msg)) return onWindowSize(*size);
-  if (const auto* key = std::any_cast<runtime::KeyMsg>(&msg)) return onKey(*key);
-  if (const auto* tick = std::any_cast<frameMsg>(&msg)) return onFrame(*tick);
-  if (const auto* delta = std::any_cast<deltaMsg>(&msg)) {
+runtime::Cmd Model::Update(const runtime::Msg& msg) {
+  if (const auto* size = std::any_cast<runtime::WindowSizeMsg>(&msg)) return OnWindowSize(*size);
+  if (const auto* key = std::any_cast<runtime::KeyMsg>(&msg)) return OnKey(*key);
+  if (const auto* tick = std::any_cast<FrameMsg>(&msg)) return OnFrame(*tick);
+  if (const auto* delta = std::any_cast<DeltaMsg>(&msg)) {
     answer += delta->Content;
     if (answer_stream) answer_stream->Append(delta->Content);
     reasoning += delta->Reasoning;
     dirty = true;
-    return waitEvent(events);
+    return WaitEvent(events);
   }
-  if (const auto* done = std::any_cast<doneMsg>(&msg)) return finish(done->usage, done->err);
-  if (const auto* compacted = std::any_cast<compactMsg>(&msg)) {
-    onCompact(compacted->summary, compacted->err);
+  if (const auto* done = std::any_cast<DoneMsg>(&msg)) return Finish(done->usage, done->err);
+  if (const auto* compacted = std::any_cast<CompactMsg>(&msg)) {
+    OnCompact(compacted->summary, compacted->err);
     return {};
   }
-  if (const auto* catalogue = std::any_cast<modelsMsg>(&msg)) {
+  if (const auto* catalogue = std::any_cast<ModelsMsg>(&msg)) {
     opt.Models = catalogue->models;
-    if (!pickAfterFetch) return {};
-    pickAfterFetch = false;
+    if (!pick_after_fetch) return {};
+    pick_after_fetch = false;
     if (opt.Models.empty()) {
       notice = s.Muted.Render("nothing to show");
       return {};
     }
-    return cmdModel("");
+    return CmdModel("");
   }
-  if (const auto* u = std::any_cast<usageMsg>(&msg)) {
+  if (const auto* u = std::any_cast<UsageMsg>(&msg)) {
     usage = api::Usage{u->Plan,         u->Period,   u->CreditsUsed, u->CreditsTotal,
                        u->CreditsRemaining, u->ResetsAt, u->RPM};
-    return runtime::Println(usageCard());
+    return runtime::Println(UsageCard());
   }
-  if (const auto* out = std::any_cast<loggedOutMsg>(&msg)) {
+  if (const auto* out = std::any_cast<LoggedOutMsg>(&msg)) {
     if (out->err) {
-      setError(*out->err);
+      SetError(*out->err);
       return {};
     }
     return runtime::Sequence({runtime::Println(s.Success.Render("  ✓ signed out")), runtime::Quit()});
   }
   if (const auto* err = std::any_cast<Error>(&msg)) {
-    setError(*err);
+    SetError(*err);
     return {};
   }
   if (std::any_cast<runtime::PasteMsg>(&msg) != nullptr) {
     // A pasted block may bring several lines: let the box grow with them.
-    auto cmd = toWidget(msg);
-    resizeInput();
+    auto cmd = ToWidget(msg);
+    ResizeInput();
     return cmd;
   }
-  return toWidget(msg);
+  return ToWidget(msg);
 }
 
-runtime::Cmd model::onWindowSize(const runtime::WindowSizeMsg& size) {
+runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
   w = size.width;
   h = size.height;
   input.SetWidth(std::max(w - 8, 10));
-  md = newRenderer(w);
+  md = NewRenderer(w);
   if (answer_stream) answer_stream->Resize(RendererOptions(w));
   dirty = true;
   return {};
 }
 
-runtime::Cmd model::onFrame(const frameMsg& f) {
+runtime::Cmd Model::OnFrame(const FrameMsg& f) {
   ++frame;
   if (streaming && dirty && !answer.empty()) {
     dirty = false;
     if (!answer_stream) {
-      live = render(answer);
+      live = Render(answer);
     } else {
       // A long answer's final blocks go to the scroll-back as they complete.
-      std::string above = answer_stream->Frame(AnswerBudget(), s.Secondary.Render("◆ " + modelName));
+      std::string above = answer_stream->Frame(AnswerBudget(), s.Secondary.Render("◆ " + model_name));
       live = answer_stream->Live();
-      if (!above.empty()) return runtime::Batch({runtime::Println(std::move(above)), frameTick()});
+      if (!above.empty()) return runtime::Batch({runtime::Println(std::move(above)), FrameTick()});
     }
   }
-  if (!streaming && f.at >= retryUntil) {
+  if (!streaming && f.at >= retry_until) {
     ticking = false;
     return {};
   }
-  return frameTick();
+  return FrameTick();
 }
 
-runtime::Cmd model::toWidget(const runtime::Msg& msg) { return input.Update(msg); }
+runtime::Cmd Model::ToWidget(const runtime::Msg& msg) { return input.Update(msg); }
 
-void model::setError(const Error& err) {
+void Model::SetError(const Error& err) {
   // Error texts may carry the service's own words: never let them drive the terminal.
   notice = s.Error.Render("✗ " + style::Sanitize(err.Message(), false));
 }

@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 6> kThinkingPhrases = {
     "decrypting context", "compiling thoughts", "routing through neural mesh",
     "spinning up cores",  "parsing intent",     "tracing call graph"};
 
-std::string join(const std::vector<std::string>& blocks) {
+std::string Join(const std::vector<std::string>& blocks) {
   std::string out;
   for (size_t i = 0; i < blocks.size(); ++i) {
     if (i > 0) out += '\n';
@@ -30,7 +30,7 @@ std::string join(const std::vector<std::string>& blocks) {
 
 /// The last `budget` lines of `text` (all of it when it has fewer), found
 /// from the end so a long answer costs only what is shown.
-std::string_view lastLines(std::string_view text, int budget) {
+std::string_view LastLines(std::string_view text, int budget) {
   size_t pos = text.size();
   for (int seen = 0; pos > 0; --pos) {
     if (text[pos - 1] == '\n' && ++seen == budget) return text.substr(pos);
@@ -40,36 +40,36 @@ std::string_view lastLines(std::string_view text, int budget) {
 
 }  // namespace
 
-std::string model::View() {
+std::string Model::View() {
   if (w == 0) return {};
   std::vector<std::string> blocks;
-  if (streaming) blocks.push_back(liveView());
-  if (const auto now = Clock::now(); now < retryUntil) {
-    blocks.push_back(countdown(retryUntil - now));
+  if (streaming) blocks.push_back(LiveView());
+  if (const auto now = Clock::now(); now < retry_until) {
+    blocks.push_back(Countdown(retry_until - now));
   } else if (!notice.empty()) {
     blocks.push_back("  " + notice);
   }
   if (menu) {
-    blocks.push_back(menuView());
+    blocks.push_back(MenuView());
   } else {
     if (!streaming) {
-      const std::vector<suggestion> entries = suggestions();
+      const std::vector<Suggestion> entries = Suggestions();
       if (!entries.empty()) {
-        suggestPos = std::min(suggestPos, static_cast<int>(entries.size()) - 1);
-        blocks.push_back(paletteView(entries));
+        suggest_pos = std::min(suggest_pos, static_cast<int>(entries.size()) - 1);
+        blocks.push_back(PaletteView(entries));
       }
     }
-    blocks.push_back(inputBox());
+    blocks.push_back(InputBox());
   }
-  blocks.push_back(statusBar());
-  return join(blocks);
+  blocks.push_back(StatusBar());
+  return Join(blocks);
 }
 
-std::string model::spinner() const {
+std::string Model::Spinner() const {
   return s.Primary.Render(kSpinnerFrames[static_cast<size_t>(frame % 10)]);
 }
 
-std::string model::liveView() const {
+std::string Model::LiveView() const {
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   const std::string elapsed = s.Subtle.Render(fmt::format("{:.1f}s", seconds));
   // The waiting line until the answer shows; an answer partly printed above
@@ -82,25 +82,25 @@ std::string model::liveView() const {
     } else {
       phrase = fmt::format("reasoning · {} chars", ui::Compact(static_cast<std::int64_t>(reasoning.size())));
     }
-    return "\n  " + spinner() + " " + s.Muted.Render(phrase) + "  " + elapsed + "  " +
+    return "\n  " + Spinner() + " " + s.Muted.Render(phrase) + "  " + elapsed + "  " +
            s.Subtle.Render("esc to stop");
   }
   std::string_view text = live;
   while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   // The start of a long open block scrolls away while it streams.
   const int budget = h - 8;
-  if (budget > 3) text = lastLines(text, budget);
-  const std::string header = s.Secondary.Render("◆ " + style::Sanitize(modelName, false)) + "  " +
-                             spinner() + "  " + elapsed;
+  if (budget > 3) text = LastLines(text, budget);
+  const std::string header = s.Secondary.Render("◆ " + style::Sanitize(model_name, false)) + "  " +
+                             Spinner() + "  " + elapsed;
   return header + "\n" + std::string(text);
 }
 
 // Lines of the live region an answer may fill before its final blocks move
 // to the scroll-back: the streaming area's own budget, and three lines in a
 // window too low for one.
-int model::AnswerBudget() const { return std::max(h - 8, 3); }
+int Model::AnswerBudget() const { return std::max(h - 8, 3); }
 
-std::string model::inputBox() const {
+std::string Model::InputBox() const {
   const std::string& border = streaming || compacting ? s.Theme.Subtle : s.Theme.Secondary;
   return style::Style()
       .RoundedBorder()
@@ -110,12 +110,12 @@ std::string model::inputBox() const {
       .Render(input.View());
 }
 
-std::string model::statusBar() const {
+std::string Model::StatusBar() const {
   const std::string sep = s.Subtle.Render("  │  ");
-  std::string left = " " + s.Primary.Render(style::Sanitize(modelName, false)) + sep +
+  std::string left = " " + s.Primary.Render(style::Sanitize(model_name, false)) + sep +
                      s.Accent.Bold().Render(style::Upper(style::Sanitize(opt.Me.Plan.Name, false))) + sep +
                      ui::CreditsBar(usage.CreditsUsed, usage.CreditsTotal, 10, s);
-  if (sessionTokens > 0) left += sep + s.Muted.Render("⇅ " + ui::Compact(sessionTokens) + " tok");
+  if (session_tokens > 0) left += sep + s.Muted.Render("⇅ " + ui::Compact(session_tokens) + " tok");
   const std::string right =
       s.Subtle.Render("F2 menu · F3 models  ") + s.Subtle.Render(ui::ShortPath(opt.Cwd, 28)) + " ";
   const int gap = w - style::StringWidth(left) - style::StringWidth(right) - 2;

@@ -18,10 +18,10 @@ int HexValue(char c) {
 
 }  // namespace
 
-std::string rgb::hex() const {
+std::string Rgb::hex() const {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out(7, '#');
-  const std::uint8_t channels[3] = {to8(r), to8(g), to8(b)};
+  const std::uint8_t channels[3] = {To8(r), To8(g), To8(b)};
   for (int k = 0; k < 3; ++k) {
     out[static_cast<size_t>(1 + 2 * k)] = kDigits[channels[k] >> 4];
     out[static_cast<size_t>(2 + 2 * k)] = kDigits[channels[k] & 0xF];
@@ -29,7 +29,7 @@ std::string rgb::hex() const {
   return out;
 }
 
-rgb parseHex(std::string_view s) {
+Rgb ParseHex(std::string_view s) {
   if (s.size() != 7 || s[0] != '#') return {};
   std::uint32_t v = 0;
   for (size_t k = 1; k < 7; ++k) {
@@ -41,7 +41,7 @@ rgb parseHex(std::string_view s) {
           static_cast<double>(v & 0xFF)};
 }
 
-std::uint8_t to8(double v) {
+std::uint8_t To8(double v) {
   if (!(v > 0)) return 0;  // also NaN
   if (v >= 255) return 255;
   return static_cast<std::uint8_t>(v + 0.5);
@@ -50,10 +50,10 @@ std::uint8_t to8(double v) {
 double Clamp01(double v) { return std::min(std::max(v, 0.0), 1.0); }
 
 std::string Lerp(std::string_view a, std::string_view b, double t) {
-  const rgb x = parseHex(a);
-  const rgb y = parseHex(b);
+  const Rgb x = ParseHex(a);
+  const Rgb y = ParseHex(b);
   t = Clamp01(t);
-  return rgb{x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t}.hex();
+  return Rgb{x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t}.hex();
 }
 
 std::string Gradient(std::string_view text, std::string_view from, std::string_view to, int n) {

@@ -10,18 +10,18 @@
 namespace dovrel::ui {
 
 /// A colour with real-valued channels, nominally 0..255 each.
-struct rgb {
+struct Rgb {
   double r = 0, g = 0, b = 0;
-  /// "#RRGGBB" of the `to8` channels, upper case.
+  /// "#RRGGBB" of the `To8` channels, upper case.
   std::string hex() const;
 };
 
 /// "#" and six hex digits (either case) → channels; anything else → black.
-rgb parseHex(std::string_view s);
+Rgb ParseHex(std::string_view s);
 
 /// A channel as a byte: 0 at or below 0, 255 at or above 255, otherwise
 /// rounded half up.
-std::uint8_t to8(double v);
+std::uint8_t To8(double v);
 
 /// `v` limited to 0..1.
 double Clamp01(double v);

@@ -71,7 +71,7 @@ runtime::Cmd Input::Update(const runtime::Msg& msg) {
   }
   if (!focused_) return {};
   if (const auto* key = std::any_cast<runtime::KeyMsg>(&msg)) {
-    if (!handleKey(*key)) return {};
+    if (!HandleKey(*key)) return {};
   } else if (const auto* paste = std::any_cast<runtime::PasteMsg>(&msg)) {
     goal_column_.reset();
     insert(paste->text);
@@ -79,54 +79,54 @@ runtime::Cmd Input::Update(const runtime::Msg& msg) {
     return {};
   }
   follow();
-  return restartBlink();
+  return RestartBlink();
 }
 
-bool Input::handleKey(const runtime::KeyMsg& key) {
+bool Input::HandleKey(const runtime::KeyMsg& key) {
   using Action = void (*)(Input&);
   struct Binding {
     std::vector<std::string> KeyMap::*keys;
     Action act;
   };
   static const Binding kBindings[] = {
-      {&KeyMap::CharacterForward, [](Input& in) { in.cursor_ = in.nextBoundary(in.cursor_); }},
-      {&KeyMap::CharacterBackward, [](Input& in) { in.cursor_ = in.prevBoundary(in.cursor_); }},
-      {&KeyMap::WordForward, [](Input& in) { in.cursor_ = in.wordEndAfter(in.cursor_); }},
-      {&KeyMap::WordBackward, [](Input& in) { in.cursor_ = in.wordStartBefore(in.cursor_); }},
+      {&KeyMap::CharacterForward, [](Input& in) { in.cursor_ = in.NextBoundary(in.cursor_); }},
+      {&KeyMap::CharacterBackward, [](Input& in) { in.cursor_ = in.PrevBoundary(in.cursor_); }},
+      {&KeyMap::WordForward, [](Input& in) { in.cursor_ = in.WordEndAfter(in.cursor_); }},
+      {&KeyMap::WordBackward, [](Input& in) { in.cursor_ = in.WordStartBefore(in.cursor_); }},
       {&KeyMap::LineStart, [](Input& in) { in.CursorStart(); }},
       {&KeyMap::LineEnd, [](Input& in) { in.CursorEnd(); }},
       {&KeyMap::InputBegin, [](Input& in) { in.cursor_ = 0; }},
       {&KeyMap::InputEnd, [](Input& in) { in.cursor_ = in.value_.size(); }},
       {&KeyMap::DeleteCharacterBackward,
-       [](Input& in) { in.erase(in.prevBoundary(in.cursor_), in.cursor_); }},
+       [](Input& in) { in.erase(in.PrevBoundary(in.cursor_), in.cursor_); }},
       {&KeyMap::DeleteCharacterForward,
-       [](Input& in) { in.erase(in.cursor_, in.nextBoundary(in.cursor_)); }},
+       [](Input& in) { in.erase(in.cursor_, in.NextBoundary(in.cursor_)); }},
       {&KeyMap::DeleteWordBackward,
        [](Input& in) {
          // Within the line; at its start the word delete joins the lines.
-         const std::size_t start = in.lineStart(in.cursor_);
-         const std::size_t to = in.cursor_ == start ? in.prevBoundary(in.cursor_)
-                                                    : std::max(start, in.wordStartBefore(in.cursor_));
+         const std::size_t start = in.LineStart(in.cursor_);
+         const std::size_t to = in.cursor_ == start ? in.PrevBoundary(in.cursor_)
+                                                    : std::max(start, in.WordStartBefore(in.cursor_));
          in.erase(to, in.cursor_);
        }},
       {&KeyMap::DeleteWordForward,
        [](Input& in) {
-         const std::size_t end = in.lineEnd(in.cursor_);
-         const std::size_t to = in.cursor_ == end ? in.nextBoundary(in.cursor_)
-                                                  : std::min(end, in.wordEndAfter(in.cursor_));
+         const std::size_t end = in.LineEnd(in.cursor_);
+         const std::size_t to = in.cursor_ == end ? in.NextBoundary(in.cursor_)
+                                                  : std::min(end, in.WordEndAfter(in.cursor_));
          in.erase(in.cursor_, to);
        }},
-      {&KeyMap::DeleteBeforeCursor, [](Input& in) { in.erase(in.lineStart(in.cursor_), in.cursor_); }},
-      {&KeyMap::DeleteAfterCursor, [](Input& in) { in.erase(in.cursor_, in.lineEnd(in.cursor_)); }},
+      {&KeyMap::DeleteBeforeCursor, [](Input& in) { in.erase(in.LineStart(in.cursor_), in.cursor_); }},
+      {&KeyMap::DeleteAfterCursor, [](Input& in) { in.erase(in.cursor_, in.LineEnd(in.cursor_)); }},
       {&KeyMap::InsertNewline, [](Input& in) { in.insert("\n"); }},
   };
 
   if (Bound(Keys.LinePrevious, key.key)) {
-    moveVertical(-1);
+    MoveVertical(-1);
     return true;
   }
   if (Bound(Keys.LineNext, key.key)) {
-    moveVertical(+1);
+    MoveVertical(+1);
     return true;
   }
   for (const Binding& b : kBindings) {
@@ -144,7 +144,7 @@ bool Input::handleKey(const runtime::KeyMsg& key) {
 
 runtime::Cmd Input::Focus() {
   focused_ = true;
-  return restartBlink();
+  return RestartBlink();
 }
 
 void Input::Blur() { focused_ = false; }
@@ -157,7 +157,7 @@ runtime::Cmd Input::Blink() const {
 
 // Shows the cursor and starts a fresh blink chain; ticks of the old chain
 // carry the old tag and die out, so typing never makes the cursor flicker.
-runtime::Cmd Input::restartBlink() {
+runtime::Cmd Input::RestartBlink() {
   cursor_shown_ = true;
   ++tag_;
   return Blink();
@@ -191,13 +191,13 @@ void Input::SetCursor(std::size_t offset) {
 }
 
 void Input::CursorStart() {
-  cursor_ = lineStart(cursor_);
+  cursor_ = LineStart(cursor_);
   goal_column_.reset();
   follow();
 }
 
 void Input::CursorEnd() {
-  cursor_ = lineEnd(cursor_);
+  cursor_ = LineEnd(cursor_);
   goal_column_.reset();
   follow();
 }
@@ -240,13 +240,13 @@ void Input::erase(std::size_t from, std::size_t to) {
 
 std::size_t Input::snap(std::size_t offset) const {
   offset = std::min(offset, value_.size());
-  std::size_t pos = lineStart(offset);
-  while (pos < offset) pos = nextBoundary(pos);
+  std::size_t pos = LineStart(offset);
+  while (pos < offset) pos = NextBoundary(pos);
   return pos;
 }
 
-void Input::moveVertical(int delta) {
-  const Layout layout = LayOut(value_, textWidth());
+void Input::MoveVertical(int delta) {
+  const Layout layout = LayOut(value_, TextWidth());
   const Spot spot = Locate(layout, cursor_);
   if (!goal_column_) goal_column_ = spot.column;
   const int row = spot.row + delta;
@@ -254,21 +254,21 @@ void Input::moveVertical(int delta) {
   cursor_ = OffsetAt(layout, row, *goal_column_);
 }
 
-std::size_t Input::lineStart(std::size_t pos) const {
+std::size_t Input::LineStart(std::size_t pos) const {
   if (pos == 0) return 0;
   const std::size_t nl = value_.rfind('\n', pos - 1);
   return nl == std::string::npos ? 0 : nl + 1;
 }
 
-std::size_t Input::lineEnd(std::size_t pos) const {
+std::size_t Input::LineEnd(std::size_t pos) const {
   const std::size_t nl = value_.find('\n', pos);
   return nl == std::string::npos ? value_.size() : nl;
 }
 
-std::size_t Input::prevBoundary(std::size_t pos) const {
+std::size_t Input::PrevBoundary(std::size_t pos) const {
   if (pos == 0) return 0;
   if (value_[pos - 1] == '\n') return pos - 1;
-  const std::size_t start = lineStart(pos);
+  const std::size_t start = LineStart(pos);
   std::size_t prev = start;
   for (const Grapheme& g : Segment(std::string_view(value_).substr(start, pos - start))) {
     prev = start + g.begin;
@@ -276,51 +276,51 @@ std::size_t Input::prevBoundary(std::size_t pos) const {
   return prev;
 }
 
-std::size_t Input::nextBoundary(std::size_t pos) const {
+std::size_t Input::NextBoundary(std::size_t pos) const {
   if (pos >= value_.size()) return value_.size();
   if (value_[pos] == '\n') return pos + 1;
-  const std::size_t start = lineStart(pos);
-  const std::size_t end = lineEnd(pos);
+  const std::size_t start = LineStart(pos);
+  const std::size_t end = LineEnd(pos);
   for (const Grapheme& g : Segment(std::string_view(value_).substr(start, end - start))) {
     if (start + g.begin >= pos) return start + g.end;
   }
   return end;
 }
 
-bool Input::blankAt(std::size_t pos) const {
+bool Input::BlankAt(std::size_t pos) const {
   utf8proc_int32_t cp = 0;
   utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(value_.data() + pos),
                    static_cast<utf8proc_ssize_t>(value_.size() - pos), &cp);
   return IsBlank(static_cast<char32_t>(cp));
 }
 
-std::size_t Input::wordStartBefore(std::size_t pos) const {
-  while (pos > 0 && blankAt(prevBoundary(pos))) pos = prevBoundary(pos);
-  while (pos > 0 && !blankAt(prevBoundary(pos))) pos = prevBoundary(pos);
+std::size_t Input::WordStartBefore(std::size_t pos) const {
+  while (pos > 0 && BlankAt(PrevBoundary(pos))) pos = PrevBoundary(pos);
+  while (pos > 0 && !BlankAt(PrevBoundary(pos))) pos = PrevBoundary(pos);
   return pos;
 }
 
-std::size_t Input::wordEndAfter(std::size_t pos) const {
-  while (pos < value_.size() && blankAt(pos)) pos = nextBoundary(pos);
-  while (pos < value_.size() && !blankAt(pos)) pos = nextBoundary(pos);
+std::size_t Input::WordEndAfter(std::size_t pos) const {
+  while (pos < value_.size() && BlankAt(pos)) pos = NextBoundary(pos);
+  while (pos < value_.size() && !BlankAt(pos)) pos = NextBoundary(pos);
   return pos;
 }
 
 // --- Scrolling ---------------------------------------------------------------
 
-int Input::textWidth() const {
+int Input::TextWidth() const {
   // One cell stays free at the right for the cursor after a full row.
   return std::max(1, width_ - style::StringWidth(Prompt) - 1);
 }
 
-int Input::scrollStart(const Layout& layout, int cursor_row) const {
+int Input::ScrollStart(const Layout& layout, int cursor_row) const {
   int start = std::clamp(offset_, cursor_row - height_ + 1, cursor_row);
   return std::clamp(start, 0, std::max(0, layout.row_count - height_));
 }
 
 void Input::follow() {
-  const Layout layout = LayOut(value_, textWidth());
-  offset_ = scrollStart(layout, Locate(layout, cursor_).row);
+  const Layout layout = LayOut(value_, TextWidth());
+  offset_ = ScrollStart(layout, Locate(layout, cursor_).row);
 }
 
 }  // namespace dovrel::widget

@@ -102,26 +102,26 @@ class Input {
   int Height() const { return height_; }
 
  private:
-  bool handleKey(const runtime::KeyMsg& key);
+  bool HandleKey(const runtime::KeyMsg& key);
   void insert(std::string_view text);
   void erase(std::size_t from, std::size_t to);
   std::size_t snap(std::size_t offset) const;
-  void moveVertical(int delta);
-  std::size_t lineStart(std::size_t pos) const;
-  std::size_t lineEnd(std::size_t pos) const;
-  std::size_t prevBoundary(std::size_t pos) const;
-  std::size_t nextBoundary(std::size_t pos) const;
-  std::size_t wordStartBefore(std::size_t pos) const;
-  std::size_t wordEndAfter(std::size_t pos) const;
-  bool blankAt(std::size_t pos) const;
-  int textWidth() const;
-  int scrollStart(const Layout& layout, int cursor_row) const;
+  void MoveVertical(int delta);
+  std::size_t LineStart(std::size_t pos) const;
+  std::size_t LineEnd(std::size_t pos) const;
+  std::size_t PrevBoundary(std::size_t pos) const;
+  std::size_t NextBoundary(std::size_t pos) const;
+  std::size_t WordStartBefore(std::size_t pos) const;
+  std::size_t WordEndAfter(std::size_t pos) const;
+  bool BlankAt(std::size_t pos) const;
+  int TextWidth() const;
+  int ScrollStart(const Layout& layout, int cursor_row) const;
   void follow();
-  runtime::Cmd restartBlink();
+  runtime::Cmd RestartBlink();
 
-  std::string renderRow(const LaidLine& line, const Row& row, bool cursor_line,
+  std::string RenderRow(const LaidLine& line, const Row& row, bool cursor_line,
                         std::optional<std::size_t> cursor_cell) const;
-  std::string renderPlaceholder(bool with_cursor) const;
+  std::string RenderPlaceholder(bool with_cursor) const;
 
   std::string value_;
   std::size_t cursor_ = 0;

@@ -74,16 +74,16 @@ class RowWriter {
 std::string Input::View() const {
   const StateStyles& st = focused_ ? FocusedStyle : BlurredStyle;
   const std::string prompt = Prompt.empty() ? std::string() : st.Prompt.Render(Prompt);
-  const int area = textWidth() + 1;
+  const int area = TextWidth() + 1;
   const bool show_cursor = focused_ && cursor_shown_;
 
   std::vector<std::string> rows;
   if (value_.empty() && !Placeholder.empty()) {
-    rows.push_back(renderPlaceholder(show_cursor));
+    rows.push_back(RenderPlaceholder(show_cursor));
   } else {
-    const Layout layout = LayOut(value_, textWidth());
+    const Layout layout = LayOut(value_, TextWidth());
     const Spot spot = Locate(layout, cursor_);
-    const int first = scrollStart(layout, spot.row);
+    const int first = ScrollStart(layout, spot.row);
     int row = 0;
     for (std::size_t l = 0; l < layout.lines.size() && row < first + height_; ++l) {
       const LaidLine& line = layout.lines[l];
@@ -92,7 +92,7 @@ std::string Input::View() const {
           const bool here = l == spot.line && r.first <= spot.cell && spot.cell < r.last;
           const std::optional<std::size_t> cursor =
               here && show_cursor ? std::optional(spot.cell) : std::nullopt;
-          rows.push_back(renderRow(line, r, focused_ && l == spot.line, cursor));
+          rows.push_back(RenderRow(line, r, focused_ && l == spot.line, cursor));
         }
         ++row;
       }
@@ -112,12 +112,12 @@ std::string Input::View() const {
   return out;
 }
 
-std::string Input::renderRow(const LaidLine& line, const Row& row, bool cursor_line,
+std::string Input::RenderRow(const LaidLine& line, const Row& row, bool cursor_line,
                              std::optional<std::size_t> cursor_cell) const {
   const StateStyles& st = focused_ ? FocusedStyle : BlurredStyle;
   const style::Style look = cursor_line ? Overlay(st.Text, st.CursorLine) : st.Text;
   const std::string_view text = std::string_view(value_).substr(line.start);
-  RowWriter writer(look, textWidth() + 1);
+  RowWriter writer(look, TextWidth() + 1);
   for (std::size_t k = row.first; k < row.last; ++k) {
     const Grapheme& g = line.cells[k];
     const bool cursor = cursor_cell == k;
@@ -128,10 +128,10 @@ std::string Input::renderRow(const LaidLine& line, const Row& row, bool cursor_l
   return writer.Finish();
 }
 
-std::string Input::renderPlaceholder(bool with_cursor) const {
+std::string Input::RenderPlaceholder(bool with_cursor) const {
   const StateStyles& st = focused_ ? FocusedStyle : BlurredStyle;
   const std::string_view text = std::string_view(Placeholder).substr(0, Placeholder.find('\n'));
-  RowWriter writer(st.Placeholder, textWidth() + 1);
+  RowWriter writer(st.Placeholder, TextWidth() + 1);
   bool first = true;
   for (const Grapheme& g : Segment(text)) {
     if (!writer.Add(Glyph(text, g), g.width, with_cursor && first)) break;

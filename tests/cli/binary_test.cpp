@@ -43,7 +43,7 @@ class BinaryTest : public dovrel::testing::TempHomeTest {
   static std::string ErrorLine(const std::string& message) { return "\n  ✗ " + message + "\n\n"; }
 
   std::string ConfigOutput(const std::string& project_note, const std::string& rows) {
-    return "\n  user      " + userFile() + "\n  project   " + projectFile() + project_note + "\n\n" +
+    return "\n  user      " + UserFile() + "\n  project   " + ProjectFile() + project_note + "\n\n" +
            rows + "\n";
   }
 };
@@ -57,7 +57,7 @@ constexpr const char* kDefaultRows =
     "  rpc       enabled=true private=true\n";
 
 TEST_F(BinaryTest, VersionShowsBuildValuesAndLoadsNoConfiguration) {
-  write(projectFile(), "model = = broken\n");
+  write(ProjectFile(), "model = = broken\n");
   auto r = Dovrel({"version"}, {"DOVREL_API_URL=https://elsewhere.test"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "dovrel 0.3.1 (commit local, built 2026-11-11, api https://api.dovrel.dev)\n");
@@ -75,14 +75,14 @@ TEST_F(BinaryTest, FirstRunCreatesOwnerOnlyTemplateAndShowsDefaults) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, ConfigOutput(" (none)", kDefaultRows));
-  EXPECT_EQ(read(userFile()), config::configTemplate);
+  EXPECT_EQ(read(UserFile()), config::configTemplate);
   EXPECT_EQ(mode(home() + "/.dovrel"), 0700u);
-  EXPECT_EQ(mode(userFile()), 0600u);
+  EXPECT_EQ(mode(UserFile()), 0600u);
 }
 
 TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
-  write(userFile(), "model = \"dovrel-think\"\ntheme = \"mono\"\nmode = \"yolo\"\n[rpc]\nprivate = false\n");
-  write(projectFile(), "theme = \"midnight\"\napi_url = \"https://project.test\"\n");
+  write(UserFile(), "model = \"dovrel-think\"\ntheme = \"mono\"\nmode = \"yolo\"\n[rpc]\nprivate = false\n");
+  write(ProjectFile(), "theme = \"midnight\"\napi_url = \"https://project.test\"\n");
   auto r = Dovrel({"config"}, {"DOVREL_API_URL=https://env.test", "DOVREL_NO_ANIM=0"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, ConfigOutput("",
@@ -149,11 +149,11 @@ TEST_F(BinaryTest, FailuresPrintOneStyledLineAndExitOne) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(home() + "/.dovrel");
     std::filesystem::remove_all(cwd() + "/.dovrel");
-    if (c.user_file) write(userFile(), c.user_file);
-    if (c.project_file) write(projectFile(), c.project_file);
+    if (c.user_file) write(UserFile(), c.user_file);
+    if (c.project_file) write(ProjectFile(), c.project_file);
     std::string message = c.message;
     if (auto at = message.find("{project}"); at != std::string::npos) {
-      message.replace(at, 9, projectFile());
+      message.replace(at, 9, ProjectFile());
     }
     auto r = Dovrel(c.args);
     EXPECT_EQ(r.code, 1);
@@ -195,7 +195,7 @@ TEST_F(BinaryTest, MissingHomeFolderIsReported) {
 }
 
 TEST_F(BinaryTest, ErrorLineKeepsTheBuiltInColourAndNoColorRemovesAll) {
-  write(userFile(), "theme = \"mono\"\n");
+  write(UserFile(), "theme = \"mono\"\n");
   const std::vector<std::string> term = {"TERM=xterm-256color", "COLORTERM=truecolor"};
   const std::string dovrel_error = style::ForegroundSequence("#FF5C7A", style::Profile::TrueColor);
   const std::string mono_error = style::ForegroundSequence("#FFFFFF", style::Profile::TrueColor);

@@ -34,7 +34,7 @@ TEST(HostOf, KeepsThePortAndFallsBackToTheText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    EXPECT_EQ(hostOf(c.url), c.host);
+    EXPECT_EQ(HostOf(c.url), c.host);
   }
 }
 
@@ -61,28 +61,28 @@ TEST(Dotted, FillsThirtySixColumnsWithAtLeastThreeDots) {
 class CountSkillsTest : public dovrel::testing::TempHomeTest {
  protected:
   void skill(const fs::path& dir) { write((dir / "SKILL.md").string(), "# skill\n"); }
-  fs::path projectSkills() const { return fs::path(cwd()) / ".dovrel" / "skills"; }
-  fs::path userSkills() const { return fs::path(home()) / ".dovrel" / "skills"; }
+  fs::path ProjectSkills() const { return fs::path(cwd()) / ".dovrel" / "skills"; }
+  fs::path UserSkills() const { return fs::path(home()) / ".dovrel" / "skills"; }
 };
 
 TEST_F(CountSkillsTest, CountsRealFoldersHoldingSkillMdInBothPlaces) {
-  EXPECT_EQ(countSkills(cwd()), 0);  // neither folder exists
+  EXPECT_EQ(CountSkills(cwd()), 0);  // neither folder exists
 
-  skill(projectSkills() / "review");
-  skill(projectSkills() / "deploy");
-  skill(userSkills() / "notes");
-  fs::create_directories(projectSkills() / "empty");           // no SKILL.md
-  write((projectSkills() / "SKILL.md").string(), "loose\n");   // a file, not a folder
-  fs::create_directories(userSkills() / "wrong" / "SKILL.md" / "x");  // SKILL.md is a folder: still "exists"
-  fs::create_directory_symlink(projectSkills() / "review", userSkills() / "linked");
+  skill(ProjectSkills() / "review");
+  skill(ProjectSkills() / "deploy");
+  skill(UserSkills() / "notes");
+  fs::create_directories(ProjectSkills() / "empty");           // no SKILL.md
+  write((ProjectSkills() / "SKILL.md").string(), "loose\n");   // a file, not a folder
+  fs::create_directories(UserSkills() / "wrong" / "SKILL.md" / "x");  // SKILL.md is a folder: still "exists"
+  fs::create_directory_symlink(ProjectSkills() / "review", UserSkills() / "linked");
 
-  EXPECT_EQ(countSkills(cwd()), 4);
+  EXPECT_EQ(CountSkills(cwd()), 4);
 }
 
 TEST_F(CountSkillsTest, AnUnlistableFolderAddsNothing) {
-  skill(userSkills() / "notes");
-  write(projectSkills().string(), "a file where the folder should be\n");
-  EXPECT_EQ(countSkills(cwd()), 1);
+  skill(UserSkills() / "notes");
+  write(ProjectSkills().string(), "a file where the folder should be\n");
+  EXPECT_EQ(CountSkills(cwd()), 1);
 }
 
 struct Line {
@@ -92,8 +92,8 @@ struct Line {
 
 class BootStepsTest : public testing::ServiceTest {
  protected:
-  std::vector<Line> Run(const env& e) {
-    auto steps = bootSteps(client_, acct_, e);
+  std::vector<Line> Run(const Env& e) {
+    auto steps = BootSteps(client_, acct_, e);
     std::vector<std::string> labels;
     for (const auto& s : steps) labels.push_back(s.Label);
     EXPECT_EQ(labels, (std::vector<std::string>{"establishing secure uplink", "authenticating operator",
@@ -113,8 +113,8 @@ class BootStepsTest : public testing::ServiceTest {
     }
   }
 
-  std::string host() const { return hostOf(svc_.URL()); }
-  std::shared_ptr<account> acct_ = std::make_shared<account>();
+  std::string host() const { return HostOf(svc_.URL()); }
+  std::shared_ptr<Account> acct_ = std::make_shared<Account>();
 };
 
 TEST_F(BootStepsTest, SignedInShowsTheAccountAndTheUsableModels) {
@@ -145,7 +145,7 @@ TEST_F(BootStepsTest, SignedInShowsTheAccountAndTheUsableModels) {
 
 TEST_F(BootStepsTest, NotSignedInIsAGuestAndTheCatalogueWaits) {
   svc_.Handle("GET", "/v1/health", Reply(404, ""));  // any answer below 500 is reachable
-  env e = Env();
+  Env e = Env();
   e.cfg.RPC.Enabled = false;
 
   Expect(Run(e), {{StatusOK, host()},
@@ -199,12 +199,12 @@ TEST(CheckUplink, UnreachableMalformedAndSlow) {
     testing::FakeService gone;
     const std::string url = gone.URL();
     gone.Stop();
-    auto r = checkUplink(bg, url + "///");
+    auto r = CheckUplink(bg, url + "///");
     EXPECT_EQ(r.Status, StatusWarn);
-    EXPECT_EQ(r.Value, hostOf(url) + " · offline");
+    EXPECT_EQ(r.Value, HostOf(url) + " · offline");
   }
   {
-    auto r = checkUplink(bg, "http://bad host:99");
+    auto r = CheckUplink(bg, "http://bad host:99");
     EXPECT_EQ(r.Status, StatusFail);
     EXPECT_EQ(r.Value, "invalid api_url");
   }
@@ -217,10 +217,10 @@ TEST(CheckUplink, UnreachableMalformedAndSlow) {
       res.status = 200;
     });
     CancelScope limit(bg, std::chrono::milliseconds(200));
-    auto r = checkUplink(limit.context(), slow.URL());
+    auto r = CheckUplink(limit.context(), slow.URL());
     hold.Cancel();  // let the handler finish so the service can stop
     EXPECT_EQ(r.Status, StatusWarn);
-    EXPECT_EQ(r.Value, hostOf(slow.URL()) + " · offline");
+    EXPECT_EQ(r.Value, HostOf(slow.URL()) + " · offline");
   }
 }
 

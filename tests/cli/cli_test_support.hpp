@@ -43,10 +43,10 @@ class ServiceTest : public dovrel::testing::TempHomeTest {
   }
 
   /// A run environment for the fake's URL (as configured: with a trailing "/").
-  env Env() const {
+  Env Env() const {
     config::Config cfg = config::Default();
     cfg.APIURL = svc_.URL() + "/";
-    return env{cfg, ui::NewStyles(false, ui::ThemeByName("dovrel").first), cwd()};
+    return Env{cfg, ui::NewStyles(false, ui::ThemeByName("dovrel").first), cwd()};
   }
 
   FakeService svc_;

@@ -83,7 +83,7 @@ TEST(FinishTest, EscapeSequencesInMessagesAreNeutralised) {
 }
 
 TEST(WithInterruptTest, InterruptCancelsTheRunInsteadOfKilling) {
-  int code = withInterrupt([](const Context& ctx) {
+  int code = WithInterrupt([](const Context& ctx) {
     platform::InterruptWatch::RaiseInterrupt();
     // Work that waits on the service notices the cancellation and returns it.
     if (!ctx.WaitFor(std::chrono::seconds(5))) return 99;

@@ -35,7 +35,7 @@ TEST(PickModel, PrefersTheWantedModelThenTheFirstUsable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(pickModel(c.wanted, c.catalogue), c.want);
+    EXPECT_EQ(PickModel(c.wanted, c.catalogue), c.want);
   }
 }
 

@@ -19,29 +19,29 @@ TEST(FormatRemaining, WholeMinutesAndTruncatedSeconds) {
                {0.4, "0:00"},   {600, "10:00"}, {-3, "0:00"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
-    EXPECT_EQ(formatRemaining(std::chrono::duration<double>(c.seconds)), c.want);
+    EXPECT_EQ(FormatRemaining(std::chrono::duration<double>(c.seconds)), c.want);
   }
 }
 
 TEST(SpacedCode, OneSpaceBetweenCharacters) {
-  EXPECT_EQ(spacedCode("WDJB-MJHT"), "W D J B - M J H T");
-  EXPECT_EQ(spacedCode("äö"), "ä ö");
-  EXPECT_EQ(spacedCode("A"), "A");
-  EXPECT_EQ(spacedCode(""), "");
+  EXPECT_EQ(SpacedCode("WDJB-MJHT"), "W D J B - M J H T");
+  EXPECT_EQ(SpacedCode("äö"), "ä ö");
+  EXPECT_EQ(SpacedCode("A"), "A");
+  EXPECT_EQ(SpacedCode(""), "");
 }
 
 class SessionViewTest : public testing::ServiceTest {};
 
 TEST_F(SessionViewTest, AccountFieldsOnlyWhenSignedIn) {
-  const env e = Env();
-  account a;
+  const Env e = Env();
+  Account a;
   a.me.ID = "u1";
   a.me.Handle = "ada";
   a.me.Plan.Name = "Pro";
   a.usage.CreditsUsed = 12;
   a.usage.CreditsTotal = 50;
 
-  ui::Welcome w = sessionView(false, e, a);
+  ui::Welcome w = SessionView(false, e, a);
   EXPECT_EQ(w.Version, "0.3.1");
   EXPECT_EQ(w.Handle, "ada");
   EXPECT_EQ(w.Plan, "Pro");
@@ -52,7 +52,7 @@ TEST_F(SessionViewTest, AccountFieldsOnlyWhenSignedIn) {
   EXPECT_FALSE(w.Online);
 
   a.me.ID.clear();  // no id: not an account
-  w = sessionView(true, e, a);
+  w = SessionView(true, e, a);
   EXPECT_EQ(w.Handle, "");
   EXPECT_EQ(w.Plan, "");
   EXPECT_EQ(w.CreditsTotal, 0);
@@ -60,14 +60,14 @@ TEST_F(SessionViewTest, AccountFieldsOnlyWhenSignedIn) {
 
   a.me.ID = "u1";
   a.err = client::ErrNotLoggedIn;
-  EXPECT_EQ(sessionView(true, e, a).Handle, "");
+  EXPECT_EQ(SessionView(true, e, a).Handle, "");
 }
 
 class DeviceLoginTest : public testing::ServiceTest {
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
-    setEnv("BROWSER", "/nonexistent/launcher");
+    SetEnv("BROWSER", "/nonexistent/launcher");
     svc_.Handle("GET", "/v1/me", Reply(200, testing::kMe));
   }
 
@@ -82,7 +82,7 @@ class DeviceLoginTest : public testing::ServiceTest {
   /// Runs the sign-in; returns its outcome and what it printed.
   std::pair<Result<>, std::string> Login() {
     ::testing::internal::CaptureStdout();
-    Result<> r = deviceLogin(ctx_, *client_, Env());
+    Result<> r = DeviceLogin(ctx_, *client_, Env());
     return {r, ::testing::internal::GetCapturedStdout()};
   }
 };
@@ -157,7 +157,7 @@ TEST_F(DeviceLoginTest, CancellingWhileWaitingReturnsTheCancellation) {
     run.Cancel();
   });
   ::testing::internal::CaptureStdout();
-  Result<> r = deviceLogin(run.context(), *client_, Env());
+  Result<> r = DeviceLogin(run.context(), *client_, Env());
   ::testing::internal::GetCapturedStdout();
   stop.join();
   ASSERT_FALSE(r);

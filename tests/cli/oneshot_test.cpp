@@ -22,7 +22,7 @@ std::string contents(std::FILE* out) {
 
 std::string written(bool terminal, const std::vector<std::string>& pieces) {
   std::FILE* file = std::tmpfile();
-  answerOut out(file, terminal);
+  AnswerOut out(file, terminal);
   for (const auto& p : pieces) out.Write(p);
   out.End();
   std::string text = contents(file);

@@ -14,15 +14,15 @@ namespace {
 struct Recorder {
   Recorder() {
     tree.AddPersistent("--theme", &tree.Flags().theme, "color theme", {"dovrel", "mono"});
-    tree.Root().add_flag("--no-intro", tree.Flags().noIntro, "skip the startup animation");
-    tree.SetRootRun([this](const Context&, const rootFlags& f) { return Record("root", f); });
+    tree.Root().add_flag("--no-intro", tree.Flags().NoIntro, "skip the startup animation");
+    tree.SetRootRun([this](const Context&, const RootFlags& f) { return Record("root", f); });
     for (const char* name : {"version", "config"}) {
       tree.Add(name, std::string("help of ") + name,
-               [this, name](const Context&, const rootFlags& f) { return Record(name, f); });
+               [this, name](const Context&, const RootFlags& f) { return Record(name, f); });
     }
   }
 
-  Result<> Record(std::string name, const rootFlags& f) {
+  Result<> Record(std::string name, const RootFlags& f) {
     ran = name;
     flags = f;
     return {};
@@ -32,7 +32,7 @@ struct Recorder {
 
   Tree tree{"dovrel", "dovrel [\"task\"]", "root help"};
   std::string ran;
-  rootFlags flags;
+  RootFlags flags;
 };
 
 TEST(TreeTest, OnlyTheFirstWordNamesACommand) {
@@ -80,7 +80,7 @@ TEST(TreeTest, RootOnlyFlagWorksWithoutCommand) {
   Recorder r;
   ASSERT_TRUE(r.Run({"--no-intro"}));
   EXPECT_EQ(r.ran, "root");
-  EXPECT_TRUE(r.flags.noIntro);
+  EXPECT_TRUE(r.flags.NoIntro);
 }
 
 TEST(TreeTest, ParserErrorsAreValues) {
@@ -104,7 +104,7 @@ TEST(TreeTest, ParserErrorsAreValues) {
 
 TEST(TreeTest, RunErrorsComeBackUnchanged) {
   Recorder r;
-  r.tree.Add("fail", "f", [](const Context&, const rootFlags&) -> Result<> { return Fail("boom"); });
+  r.tree.Add("fail", "f", [](const Context&, const RootFlags&) -> Result<> { return Fail("boom"); });
   auto out = r.Run({"fail"});
   ASSERT_FALSE(out);
   EXPECT_EQ(out.error().Message(), "boom");

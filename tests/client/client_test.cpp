@@ -354,7 +354,7 @@ TEST(RetryAfterTest, OnlyDecimalIntegersCount) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
-    EXPECT_EQ(parseRetryAfter(c.value), c.want);
+    EXPECT_EQ(ParseRetryAfter(c.value), c.want);
   }
 }
 

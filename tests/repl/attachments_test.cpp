@@ -27,27 +27,27 @@ TEST_F(AttachmentsTest, WalkIsDepthFirstInNameOrderAndSkipsToolFolders) {
                         "src/build/out.o", "src/main.cpp", ".venv/lib.py", ".github/ci.yml", "Build/kept.txt"}) {
     File(f);
   }
-  EXPECT_EQ(walkProject(cwd()), (std::vector<std::string>{".github/ci.yml", "A.txt", "Build/kept.txt", "a/b/c.txt", "a/z.txt",
+  EXPECT_EQ(WalkProject(cwd()), (std::vector<std::string>{".github/ci.yml", "A.txt", "Build/kept.txt", "a/b/c.txt", "a/z.txt",
                                                           "b.txt", "src/main.cpp"}));
 }
 
 TEST_F(AttachmentsTest, WalkOrderIsByteOrder) {
   for (const char* f : {"b", ".hidden", "_u", "Z", "a/x"}) File(f);
-  EXPECT_EQ(walkProject(cwd()), (std::vector<std::string>{".hidden", "Z", "_u", "a/x", "b"}));
+  EXPECT_EQ(WalkProject(cwd()), (std::vector<std::string>{".hidden", "Z", "_u", "a/x", "b"}));
 }
 
 TEST_F(AttachmentsTest, AProjectFolderNamedLikeASkippedOneIsWalked) {
   const std::string root = cwd() + "/build";
   write(root + "/main.c", "x");
   write(root + "/build/out.o", "x");
-  EXPECT_EQ(walkProject(root), std::vector<std::string>{"main.c"});
+  EXPECT_EQ(WalkProject(root), std::vector<std::string>{"main.c"});
 }
 
 TEST_F(AttachmentsTest, WalkStopsSixLevelsDown) {
   File("1/2/3/4/5/five.txt");
   File("1/2/3/4/5/6/six.txt");
   File("1/2/3/4/four.txt");
-  EXPECT_EQ(walkProject(cwd()), (std::vector<std::string>{"1/2/3/4/5/five.txt", "1/2/3/4/four.txt"}));
+  EXPECT_EQ(WalkProject(cwd()), (std::vector<std::string>{"1/2/3/4/5/five.txt", "1/2/3/4/four.txt"}));
 }
 
 TEST_F(AttachmentsTest, WalkKeepsTheFirst3000Files) {
@@ -55,7 +55,7 @@ TEST_F(AttachmentsTest, WalkKeepsTheFirst3000Files) {
     fs::create_directories(cwd() + fmt::format("/d{}", d));
     for (int i = 0; i < 800; ++i) std::ofstream(cwd() + fmt::format("/d{}/f{:03}", d, i));
   }
-  const auto files = walkProject(cwd());
+  const auto files = WalkProject(cwd());
   ASSERT_EQ(files.size(), 3000u);
   EXPECT_EQ(files.front(), "d0/f000");
   EXPECT_EQ(files.back(), "d3/f599");
@@ -65,16 +65,16 @@ TEST_F(AttachmentsTest, LinksAreListedNotFollowed) {
   File("real/inner.txt");
   fs::create_directory_symlink(cwd() + "/real", cwd() + "/link");
   fs::create_directory_symlink(cwd(), cwd() + "/real/loop");
-  EXPECT_EQ(walkProject(cwd()), (std::vector<std::string>{"link", "real/inner.txt", "real/loop"}));
+  EXPECT_EQ(WalkProject(cwd()), (std::vector<std::string>{"link", "real/inner.txt", "real/loop"}));
 }
 
 TEST_F(AttachmentsTest, ProjectFilesAreCachedUntilDropped) {
   File("one");
-  EXPECT_EQ(m_->projectFiles(), std::vector<std::string>{"one"});
+  EXPECT_EQ(m_->ProjectFiles(), std::vector<std::string>{"one"});
   File("two");
-  EXPECT_EQ(m_->projectFiles(), std::vector<std::string>{"one"});
+  EXPECT_EQ(m_->ProjectFiles(), std::vector<std::string>{"one"});
   m_->files.reset();
-  EXPECT_EQ(m_->projectFiles(), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(m_->ProjectFiles(), (std::vector<std::string>{"one", "two"}));
 }
 
 TEST_F(AttachmentsTest, LastWord) {
@@ -84,16 +84,16 @@ TEST_F(AttachmentsTest, LastWord) {
                {"line\n@x", "@x"}, {"tab\t@x", "tab\t@x"}, {"a b\nc d", "d"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(lastWord(c.text), c.word);
+    EXPECT_EQ(LastWord(c.text), c.word);
   }
 }
 
 TEST_F(AttachmentsTest, BlockFormByteForByte) {
-  EXPECT_EQ(attachmentBlock("src/app.txt", "hello"), "\n\n--- file: src/app.txt ---\n```txt\nhello\n```");
-  EXPECT_EQ(attachmentBlock("Makefile", "all:\n"), "\n\n--- file: Makefile ---\n```\nall:\n\n```");
-  EXPECT_EQ(attachmentBlock(".gitignore", "*.o"), "\n\n--- file: .gitignore ---\n```gitignore\n*.o\n```");
-  EXPECT_EQ(attachmentBlock("a.b\\c", "x"), "\n\n--- file: a.b\\c ---\n```\nx\n```");
-  EXPECT_EQ(attachmentBlock("v1.2/x.tar.gz", ""), "\n\n--- file: v1.2/x.tar.gz ---\n```gz\n\n```");
+  EXPECT_EQ(AttachmentBlock("src/app.txt", "hello"), "\n\n--- file: src/app.txt ---\n```txt\nhello\n```");
+  EXPECT_EQ(AttachmentBlock("Makefile", "all:\n"), "\n\n--- file: Makefile ---\n```\nall:\n\n```");
+  EXPECT_EQ(AttachmentBlock(".gitignore", "*.o"), "\n\n--- file: .gitignore ---\n```gitignore\n*.o\n```");
+  EXPECT_EQ(AttachmentBlock("a.b\\c", "x"), "\n\n--- file: a.b\\c ---\n```\nx\n```");
+  EXPECT_EQ(AttachmentBlock("v1.2/x.tar.gz", ""), "\n\n--- file: v1.2/x.tar.gz ---\n```gz\n\n```");
 }
 
 TEST_F(AttachmentsTest, ExpandsWordsInOrderOnce) {
@@ -101,7 +101,7 @@ TEST_F(AttachmentsTest, ExpandsWordsInOrderOnce) {
   File("a.txt", "A");
   File("docs/notes.md", "# N");
   const std::string text = "see @src/app.txt, @a.txt and @a.txt; also @./a.txt) and (@docs/notes.md me@host @ @!";
-  const expansion ex = m_->expandFiles(text);
+  const Expansion ex = m_->ExpandFiles(text);
   EXPECT_EQ(ex.files, (std::vector<std::string>{"src/app.txt", "a.txt", "./a.txt"}));
   EXPECT_EQ(ex.prompt, text + "\n\n--- file: src/app.txt ---\n```txt\napp\n\n```" +
                            "\n\n--- file: a.txt ---\n```txt\nA\n```" + "\n\n--- file: ./a.txt ---\n```txt\nA\n```");
@@ -112,16 +112,16 @@ TEST_F(AttachmentsTest, SizeLimitAndWhatIsPassedOver) {
   File("over.bin", std::string(kMaxAttachmentBytes + 1, 'o'));
   File("folder/inner.txt");
   ASSERT_EQ(::mkfifo((cwd() + "/pipe").c_str(), 0600), 0);
-  const expansion ex = m_->expandFiles("@exact.bin @over.bin @folder @missing.txt @pipe");
+  const Expansion ex = m_->ExpandFiles("@exact.bin @over.bin @folder @missing.txt @pipe");
   EXPECT_EQ(ex.files, std::vector<std::string>{"exact.bin"});
   EXPECT_EQ(ex.prompt.size(), std::string("@exact.bin @over.bin @folder @missing.txt @pipe").size() +
-                                  attachmentBlock("exact.bin", std::string(kMaxAttachmentBytes, 'e')).size());
+                                  AttachmentBlock("exact.bin", std::string(kMaxAttachmentBytes, 'e')).size());
 }
 
 TEST_F(AttachmentsTest, PathsStayBelowTheProjectFolderUnlessTheyStepOut) {
   File("etc/hostname", "inside");
   write(cwd() + "/../outside.txt", "outside");
-  const expansion ex = m_->expandFiles("@/etc/hostname @../outside.txt");
+  const Expansion ex = m_->ExpandFiles("@/etc/hostname @../outside.txt");
   EXPECT_EQ(ex.files, (std::vector<std::string>{"/etc/hostname", "../outside.txt"}));
   EXPECT_NE(ex.prompt.find("```\ninside\n```"), std::string::npos);
   EXPECT_NE(ex.prompt.find("```txt\noutside\n```"), std::string::npos);

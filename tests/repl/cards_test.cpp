@@ -86,7 +86,7 @@ TEST_F(CardsTest, UsageCardLinesAndTheRunningLowRule) {
     SCOPED_TRACE(fmt::format("{} of {}", c.remaining, c.total));
     m_->usage = {.Plan = "pro", .Period = "2027-03", .CreditsUsed = c.total - c.remaining, .CreditsTotal = c.total,
                  .CreditsRemaining = c.remaining, .ResetsAt = At("2027-03-05T08:00:00Z"), .RPM = 60};
-    d_->Send(usageMsg{m_->usage.Plan, m_->usage.Period, m_->usage.CreditsUsed, m_->usage.CreditsTotal,
+    d_->Send(UsageMsg{m_->usage.Plan, m_->usage.Period, m_->usage.CreditsUsed, m_->usage.CreditsTotal,
                       m_->usage.CreditsRemaining, m_->usage.ResetsAt, m_->usage.RPM});
     std::vector<std::string> want{"usage  ·  2027-03", "",
                                   ui::CreditsBar(c.total - c.remaining, c.total, 30, m_->s),

@@ -62,7 +62,7 @@ class ChatTest : public dovrel::testing::TempHomeTest {
   /// A fresh chat screen on a fresh driver, as at start.
   void Restart() {
     d_.reset();
-    m_ = std::make_unique<model>(Context::Background(), opt_);
+    m_ = std::make_unique<Model>(Context::Background(), opt_);
     d_ = std::make_unique<runtime::Driver>(*m_, runtime::WindowSizeMsg{80, 24});
     d_->Init();
   }
@@ -100,9 +100,9 @@ class ChatTest : public dovrel::testing::TempHomeTest {
 
   /// Opens a one-row menu, as the pickers do.
   void OpenMenu() {
-    menuItem row;
+    MenuItem row;
     row.Label = "x";
-    m_->menu = repl::menu{"t", {row}, 0, {}};
+    m_->menu = repl::Menu{"t", {row}, 0, {}};
     m_->input.Blur();
   }
 
@@ -135,7 +135,7 @@ class ChatTest : public dovrel::testing::TempHomeTest {
   FakeService svc_;
   std::shared_ptr<client::Client> client_;
   Options opt_;
-  std::unique_ptr<model> m_;
+  std::unique_ptr<Model> m_;
   std::unique_ptr<runtime::Driver> d_;
 };
 

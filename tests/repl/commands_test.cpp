@@ -48,14 +48,14 @@ class CommandsTest : public ChatTest {
 
 TEST_F(CommandsTest, TableHoldsNineteenCommandsInOrder) {
   std::vector<std::string> names;
-  for (const auto& c : commands()) names.push_back(c.name);
+  for (const auto& c : Commands()) names.push_back(c.name);
   EXPECT_EQ(names, (std::vector<std::string>{"/menu", "/model", "/usage", "/upgrade", "/new", "/sessions", "/compact",
                                              "/retry", "/copy", "/export", "/cd", "/theme", "/intro", "/whoami",
                                              "/logout", "/version", "/help", "/clear", "/exit"}));
-  EXPECT_EQ(commands()[1].args, "[name]");
-  EXPECT_EQ(commands()[1].help, "choose the AI model  (F3)");
-  EXPECT_EQ(commands()[10].args, "<path>");
-  EXPECT_EQ(commands()[12].args, "on|off");
+  EXPECT_EQ(Commands()[1].args, "[name]");
+  EXPECT_EQ(Commands()[1].help, "choose the AI model  (F3)");
+  EXPECT_EQ(Commands()[10].args, "<path>");
+  EXPECT_EQ(Commands()[12].args, "on|off");
 }
 
 TEST_F(CommandsTest, UnknownNamesAreCaseSensitiveAndCutOnlyAtASpace) {
@@ -69,7 +69,7 @@ TEST_F(CommandsTest, UnknownNamesAreCaseSensitiveAndCutOnlyAtASpace) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     const size_t printed = d_->Printed().size();
-    EXPECT_FALSE(m_->command(c.line));
+    EXPECT_FALSE(m_->Command(c.line));
     EXPECT_EQ(m_->notice, c.notice);
     EXPECT_EQ(d_->Printed().size(), printed);
   }
@@ -97,9 +97,9 @@ TEST_F(CommandsTest, HelpPrintsEveryCommandAndShortcut) {
 }
 
 TEST_F(CommandsTest, CopyTakesTheVeryLastAnswer) {
-  setEnv("DISPLAY", ":5");
-  setEnv("WAYLAND_DISPLAY", std::nullopt);
-  setEnv("PATH", home() + "/bin:/usr/bin:/bin");
+  SetEnv("DISPLAY", ":5");
+  SetEnv("WAYLAND_DISPLAY", std::nullopt);
+  SetEnv("PATH", home() + "/bin:/usr/bin:/bin");
   Script(home() + "/bin/xclip", "cat > " + home() + "/clip");
 
   Run("/copy");
@@ -118,9 +118,9 @@ TEST_F(CommandsTest, CopyTakesTheVeryLastAnswer) {
 // "/copy code [N]" copies one code block of the last answer as written:
 // numbered in document order, nested ones included, the last by default.
 TEST_F(CommandsTest, CopyCodeTakesOneBlockOfTheLastAnswer) {
-  setEnv("DISPLAY", ":5");
-  setEnv("WAYLAND_DISPLAY", std::nullopt);
-  setEnv("PATH", home() + "/bin:/usr/bin:/bin");
+  SetEnv("DISPLAY", ":5");
+  SetEnv("WAYLAND_DISPLAY", std::nullopt);
+  SetEnv("PATH", home() + "/bin:/usr/bin:/bin");
   Script(home() + "/bin/xclip", "cat > " + home() + "/clip");
 
   Converse();
@@ -156,8 +156,8 @@ TEST_F(CommandsTest, CopyCodeTakesOneBlockOfTheLastAnswer) {
 
 TEST_F(CommandsTest, CopyFailureNamesTheClipboard) {
   if (platform::IsTerminal(1)) GTEST_SKIP() << "stdout is a terminal: OSC 52 would take the text";
-  setEnv("DISPLAY", ":5");
-  setEnv("PATH", home() + "/bin:/usr/bin:/bin");
+  SetEnv("DISPLAY", ":5");
+  SetEnv("PATH", home() + "/bin:/usr/bin:/bin");
   Script(home() + "/bin/xclip", "cat >/dev/null; exit 2");
   Converse();
   Run("/copy");
@@ -235,23 +235,23 @@ TEST_F(CommandsTest, IntroTogglesTheStoredSettingAndSavesItInPlace) {
   EXPECT_TRUE(config::Load(cwd()).cfg.Intro);
   Run("/intro off");
   EXPECT_EQ(m_->notice, "✓ startup animation off");
-  EXPECT_NE(read(userFile()).find("\nintro = false\n"), std::string::npos) << read(userFile());
+  EXPECT_NE(read(UserFile()).find("\nintro = false\n"), std::string::npos) << read(UserFile());
 
-  const std::string before = read(userFile());
+  const std::string before = read(UserFile());
   for (const char* bad : {"/intro ON", "/intro yes"}) {
     SCOPED_TRACE(bad);
     Run(bad);
     EXPECT_EQ(m_->notice, "usage: /intro on|off");
-    EXPECT_EQ(read(userFile()), before);
+    EXPECT_EQ(read(UserFile()), before);
   }
 }
 
 TEST_F(CommandsTest, IntroToggleUnderNoAnimAlwaysTurnsItOn) {
-  setEnv("DOVREL_NO_ANIM", "1");
+  SetEnv("DOVREL_NO_ANIM", "1");
   Run("/intro");
   Run("/intro");
   EXPECT_EQ(m_->notice, "✓ startup animation on");
-  setEnv("DOVREL_NO_ANIM", std::nullopt);
+  SetEnv("DOVREL_NO_ANIM", std::nullopt);
   EXPECT_TRUE(config::Load(cwd()).cfg.Intro);
 }
 
@@ -273,19 +273,19 @@ TEST_F(CommandsTest, UpgradeOpensTheDashboardOrShowsTheAddress) {
 
   const std::string opened = home() + "/opened";
   Script(home() + "/browser", "printf '%s' \"$1\" > " + opened + ".tmp && mv " + opened + ".tmp " + opened);
-  setEnv("BROWSER", home() + "/browser");
+  SetEnv("BROWSER", home() + "/browser");
   m_->opt.Me.SiteURL = "https://dovrel.example//";
   Run("/upgrade");
   EXPECT_EQ(m_->notice, "✓ opened https://dovrel.example/dashboard#plans");
   for (int i = 0; i < 500 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(read(opened), "https://dovrel.example/dashboard#plans");
 
-  setEnv("BROWSER", home() + "/no-such-browser");
+  SetEnv("BROWSER", home() + "/no-such-browser");
   Run("/upgrade");
   EXPECT_EQ(m_->notice, "open https://dovrel.example/dashboard#plans");
 
   // An address that is no web page is never handed to a launcher.
-  setEnv("BROWSER", home() + "/browser");
+  SetEnv("BROWSER", home() + "/browser");
   m_->opt.Me.SiteURL = "file:///etc";
   Run("/upgrade");
   EXPECT_EQ(m_->notice, "open file:///etc/dashboard#plans");
@@ -299,7 +299,7 @@ TEST_F(CommandsTest, UsageFetchesStoresAndPrintsTheCard) {
   EXPECT_EQ(m_->usage.CreditsUsed, 850);
   EXPECT_EQ(m_->usage.Period, "2026-12");
   ASSERT_EQ(d_->Printed().size(), 1u);
-  EXPECT_EQ(d_->Printed()[0], m_->usageCard());
+  EXPECT_EQ(d_->Printed()[0], m_->UsageCard());
   EXPECT_NE(d_->Printed()[0].find("running low"), std::string::npos);
 }
 

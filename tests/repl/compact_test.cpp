@@ -17,7 +17,7 @@ class CompactTest : public ChatTest {
     m_->history.clear();
     for (int i = 0; i < n; ++i) m_->history.push_back({i % 2 == 0 ? "user" : "assistant", fmt::format("m{}", i)});
   }
-  std::string SavedFile() const { return home() + "/.dovrel/sessions/" + m_->sessionID + ".json"; }
+  std::string SavedFile() const { return home() + "/.dovrel/sessions/" + m_->session_id + ".json"; }
 };
 
 TEST_F(CompactTest, ThreeMessagesAreAlreadyShort) {
@@ -45,7 +45,7 @@ TEST_F(CompactTest, FourMessagesBecomeTheNotesPair) {
   EXPECT_EQ(m_->history[1].Content, "Got it, I'll continue from these notes.");
   // The summary's cost is not counted, and nothing is printed.
   EXPECT_EQ(m_->usage.CreditsUsed, 10);
-  EXPECT_EQ(m_->sessionTokens, 0);
+  EXPECT_EQ(m_->session_tokens, 0);
   EXPECT_TRUE(d_->Printed().empty());
 
   const auto requests = ChatRequests();
@@ -116,7 +116,7 @@ TEST_F(CompactTest, SubmissionsWaitForTheSummary) {
   EXPECT_EQ(m_->input.Value(), "typed meanwhile");
   EXPECT_FALSE(m_->streaming);
   // A second compaction does not start while the first runs.
-  EXPECT_FALSE(m_->cmdCompact(""));
+  EXPECT_FALSE(m_->CmdCompact(""));
   d_->Send(held[0]());
   EXPECT_FALSE(m_->compacting);
   EXPECT_EQ(m_->history.size(), 2u);
@@ -125,15 +125,15 @@ TEST_F(CompactTest, SubmissionsWaitForTheSummary) {
 TEST_F(CompactTest, ASummaryForAConversationLeftBehindIsDropped) {
   Serve(Piece("notes of the first") + std::string(kDone));
   Converse(4);
-  const std::string firstID = m_->sessionID;
+  const std::string firstID = m_->session_id;
   Submit("/compact");
   auto held = d_->TakePending();
   ASSERT_EQ(held.size(), 1u);
 
-  m_->cmdMenu("");  // the menu stays usable: start a new conversation
+  m_->CmdMenu("");  // the menu stays usable: start a new conversation
   Key("down");
   Key("enter");
-  ASSERT_NE(m_->sessionID, firstID);
+  ASSERT_NE(m_->session_id, firstID);
   m_->history = {{"user", "fresh"}, {"assistant", "reply"}};
 
   d_->Send(held[0]());

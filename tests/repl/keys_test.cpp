@@ -23,7 +23,7 @@ TEST_F(KeysTest, DoubleCtrlCArming) {
     bool quits;
   } cases[] = {
       {"a typed character disarms", [this] { d_->Type("x"); Key("backspace"); }, false},
-      {"more than two seconds re-arm only", [this] { m_->quitArmedAt = Clock::now() - 2100ms; },
+      {"more than two seconds re-arm only", [this] { m_->quit_armed_at = Clock::now() - 2100ms; },
        false},
       {"enter keeps it armed", [this] { Key("enter"); }, true},
       {"esc keeps it armed", [this] { Key("esc"); }, true},
@@ -74,8 +74,8 @@ TEST_F(KeysTest, LineBreakKeysGrowTheBoxUpToEightRows) {
 }
 
 TEST_F(KeysTest, HistoryBrowsing) {
-  m_->inputHist = {"first", "second"};
-  m_->histPos = 2;
+  m_->input_hist = {"first", "second"};
+  m_->hist_pos = 2;
   struct Step {
     const char* key;
     const char* value;
@@ -88,35 +88,35 @@ TEST_F(KeysTest, HistoryBrowsing) {
     SCOPED_TRACE(::testing::Message() << s.key << " -> " << s.value);
     Key(s.key);
     EXPECT_EQ(m_->input.Value(), s.value);
-    EXPECT_EQ(m_->histPos, s.pos);
+    EXPECT_EQ(m_->hist_pos, s.pos);
     EXPECT_EQ(m_->input.Cursor(), m_->input.Value().size());
   }
 }
 
 TEST_F(KeysTest, UpInsideAMultiLineInputMovesTheCursor) {
-  m_->inputHist = {"old"};
-  m_->histPos = 1;
+  m_->input_hist = {"old"};
+  m_->hist_pos = 1;
   d_->Type("one");
   Key("alt+enter");
   d_->Type("two");
   Key("up");
   EXPECT_EQ(m_->input.Value(), "one\ntwo");
   EXPECT_EQ(m_->input.Line(), 0);
-  EXPECT_EQ(m_->histPos, 1);
+  EXPECT_EQ(m_->hist_pos, 1);
 }
 
 TEST_F(KeysTest, ArrowsWithoutHistoryGoToTheInput) {
   d_->Type("abc");
   Key("up");
   EXPECT_EQ(m_->input.Value(), "abc");
-  EXPECT_EQ(m_->histPos, 0);
+  EXPECT_EQ(m_->hist_pos, 0);
 }
 
 TEST_F(KeysTest, AcceptedInputsJoinTheHistoryAndBrowsingStartsFromTheNewest) {
   Submit("/exit-not");  // unknown commands are accepted inputs too
   Submit("/nope");
-  EXPECT_EQ(m_->inputHist, (std::vector<std::string>{"/exit-not", "/nope"}));
-  EXPECT_EQ(m_->histPos, 2);
+  EXPECT_EQ(m_->input_hist, (std::vector<std::string>{"/exit-not", "/nope"}));
+  EXPECT_EQ(m_->hist_pos, 2);
   Key("up");
   EXPECT_EQ(m_->input.Value(), "/nope");
 }

@@ -22,8 +22,8 @@ std::vector<api::Model> Catalogue() {
   };
 }
 
-menuItem Row(std::string label, std::string desc = "", std::string badge = "", bool dim = false) {
-  menuItem row;
+MenuItem Row(std::string label, std::string desc = "", std::string badge = "", bool dim = false) {
+  MenuItem row;
   row.Label = label;
   row.Desc = std::move(desc);
   row.Badge = std::move(badge);
@@ -46,7 +46,7 @@ class MenuTest : public ChatTest {
  protected:
   /// A menu of `n` rows "row00", "row01", … whose pick records the row.
   void OpenRows(int n, size_t cursor) {
-    menu m{.title = "Rows", .items = {}, .cursor = cursor, .pick = [this](model&, const menuItem& row) {
+    Menu m{.title = "Rows", .items = {}, .cursor = cursor, .pick = [this](Model&, const MenuItem& row) {
              picked_ = row.Value;
              return runtime::Cmd{};
            }};
@@ -54,12 +54,12 @@ class MenuTest : public ChatTest {
       const std::string name = fmt::format("row{:02}", i);
       m.items.push_back(Row(name, "d"));
     }
-    m_->openMenu(std::move(m));
+    m_->OpenMenu(std::move(m));
   }
   /// The row labels the menu card shows, and its "more" markers.
   std::vector<std::string> Shown() {
     std::vector<std::string> out;
-    const std::string text = m_->menuView();
+    const std::string text = m_->MenuView();
     const std::string_view view = text;
     for (size_t pos = 0; pos < view.size();) {
       const size_t end = std::min(view.find('\n', pos), view.size());
@@ -107,9 +107,9 @@ TEST_F(MenuTest, WindowKeepsTheCursorInTheMiddle) {
 
 TEST_F(MenuTest, CardLayout) {
   d_->Resize(60, 24);
-  m_->openMenu({.title = "Pick", .items = {Row("one", "first", "● active"), Row(std::string(30, 'w'), "wide")},
+  m_->OpenMenu({.title = "Pick", .items = {Row("one", "first", "● active"), Row(std::string(30, 'w'), "wide")},
                 .cursor = 0, .pick = {}});
-  const std::string view = m_->menuView();
+  const std::string view = m_->MenuView();
   EXPECT_EQ(style::Width(view), 58);  // w − 4 inside, plus the border
   EXPECT_NE(view.find("│  Pick"), std::string::npos) << view;
   EXPECT_NE(view.find("│  ❯ one" + std::string(23, ' ') + "first ● active"), std::string::npos) << view;
@@ -120,12 +120,12 @@ TEST_F(MenuTest, CardLayout) {
 TEST_F(MenuTest, RowStylesFollowCursorAndDim) {
   ScopedProfile color(style::Profile::TrueColor);
   const ui::Styles& s = m_->s;
-  m_->openMenu({.title = "T", .items = {Row("dimmed", "", "", true), Row("plain")}, .cursor = 0, .pick = {}});
-  std::string view = m_->menuView();
+  m_->OpenMenu({.title = "T", .items = {Row("dimmed", "", "", true), Row("plain")}, .cursor = 0, .pick = {}});
+  std::string view = m_->MenuView();
   EXPECT_NE(view.find(s.Primary.Render("❯ ") + s.Muted.Render("dimmed")), std::string::npos);
   EXPECT_NE(view.find("  " + s.Text.Render("plain")), std::string::npos);
   m_->menu->cursor = 1;
-  view = m_->menuView();
+  view = m_->MenuView();
   EXPECT_NE(view.find("  " + s.Subtle.Render("dimmed")), std::string::npos);
   EXPECT_NE(view.find(s.Primary.Render("❯ ") + s.Primary.Bold().Render("plain")), std::string::npos);
 }
@@ -160,11 +160,11 @@ TEST_F(MenuTest, KeysMoveWrapCloseAndPick) {
     EXPECT_TRUE(picked_.empty());
     EXPECT_TRUE(m_->input.Focused());
   }
-  EXPECT_EQ(m_->quitArmedAt, Clock::time_point{});  // ctrl+c only closed the menu
+  EXPECT_EQ(m_->quit_armed_at, Clock::time_point{});  // ctrl+c only closed the menu
 }
 
 TEST_F(MenuTest, AnEmptyMenuNeverOpens) {
-  m_->openMenu({.title = "Empty", .items = {}, .cursor = 0, .pick = {}});
+  m_->OpenMenu({.title = "Empty", .items = {}, .cursor = 0, .pick = {}});
   EXPECT_FALSE(m_->menu.has_value());
   EXPECT_EQ(m_->notice, "nothing to show");
   EXPECT_TRUE(m_->input.Focused());
@@ -191,11 +191,11 @@ TEST_F(MenuTest, MainMenuRowsRunTheirCommands) {
 
 TEST_F(MenuTest, ModelsRowFetchesTheCatalogueThenOpensThePicker) {
   svc_.Handle("GET", "/v1/models", client::testing::Reply(200, nlohmann::json(Catalogue()).dump()));
-  m_->cmdMenu("");
+  m_->CmdMenu("");
   Key("enter");
-  EXPECT_TRUE(m_->pickAfterFetch);
+  EXPECT_TRUE(m_->pick_after_fetch);
   d_->RunPending();
-  EXPECT_FALSE(m_->pickAfterFetch);
+  EXPECT_FALSE(m_->pick_after_fetch);
   ASSERT_TRUE(m_->menu.has_value());
   EXPECT_EQ(m_->menu->title, "Choose a model");
   EXPECT_EQ(m_->opt.Models.size(), 4u);
@@ -212,7 +212,7 @@ TEST_F(MenuTest, AnEmptyFetchedCatalogueSaysSoAndStops) {
 
 TEST_F(MenuTest, ModelPickerRowsBadgesAndCursor) {
   m_->opt.Models = Catalogue();
-  m_->modelName = "deep-think";
+  m_->model_name = "deep-think";
   Key("ctrl+t");
   ASSERT_TRUE(m_->menu.has_value());
   const auto& items = m_->menu->items;
@@ -239,7 +239,7 @@ TEST_F(MenuTest, ModelPickerRowsBadgesAndCursor) {
   EXPECT_EQ(items[2].BadgeStyle.foreground(), m_->s.Accent.foreground());
   EXPECT_EQ(items[3].BadgeStyle.foreground(), m_->s.Subtle.foreground());
 
-  m_->modelName = "elsewhere";
+  m_->model_name = "elsewhere";
   Key("esc");
   Key("f3");
   EXPECT_EQ(m_->menu->cursor, 0u);
@@ -251,13 +251,13 @@ TEST_F(MenuTest, ChoosingADimmedRowExplainsInsteadOfSwitching) {
   Key("down");
   Key("down");
   Key("enter");
-  EXPECT_EQ(m_->modelName, "demo-chat");
+  EXPECT_EQ(m_->model_name, "demo-chat");
   EXPECT_EQ(m_->notice, "big-brain needs the MAX plan · /upgrade");
 }
 
 TEST_F(MenuTest, SwitchingFollowsTheCatalogue) {
   ASSERT_FALSE(config::Load(cwd()).err);
-  const std::string before = read(userFile());
+  const std::string before = read(UserFile());
   struct {
     std::string alias, notice, model;
   } cases[] = {
@@ -270,26 +270,26 @@ TEST_F(MenuTest, SwitchingFollowsTheCatalogue) {
   m_->opt.Models = Catalogue();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.alias);
-    m_->command("/model " + c.alias);
+    m_->Command("/model " + c.alias);
     EXPECT_EQ(m_->notice, c.notice);
-    EXPECT_EQ(m_->modelName, c.model);
+    EXPECT_EQ(m_->model_name, c.model);
     EXPECT_FALSE(m_->menu.has_value());
   }
   // Saved on the model line of the user file; every other line as it was.
-  const std::string after = read(userFile());
+  const std::string after = read(UserFile());
   EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n'));
   EXPECT_NE(after.find("\nmodel = \"deep-think\"\n"), std::string::npos) << after;
 
   m_->opt.Models.clear();
-  m_->command("/model deep-think");
+  m_->Command("/model deep-think");
   EXPECT_EQ(m_->notice, "unknown model deep-think · F3 to pick");
 }
 
 TEST_F(MenuTest, SwitchHoldsWhenSavingFails) {
   write(home() + "/.dovrel", "a file where the folder should be");
   m_->opt.Models = Catalogue();
-  m_->switchModel("deep-think");
-  EXPECT_EQ(m_->modelName, "deep-think");
+  m_->SwitchModel("deep-think");
+  EXPECT_EQ(m_->model_name, "deep-think");
   EXPECT_TRUE(m_->notice.starts_with("✓ switched to deep-think (not saved: ")) << m_->notice;
 }
 
@@ -301,13 +301,13 @@ TEST_F(MenuTest, ContextLabels) {
                {1000000, "1M"},    {1048576, "1M"},    {1500000, "1.5M"}, {1999999, "1.9M"}, {12345678, "12.3M"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tokens);
-    EXPECT_EQ(ctxLabel(c.tokens), c.label);
+    EXPECT_EQ(CtxLabel(c.tokens), c.label);
   }
 }
 
 TEST_F(MenuTest, ThemePickerRestylesAndSaves) {
   ASSERT_FALSE(config::Load(cwd()).err);
-  m_->command("/theme whatever");
+  m_->Command("/theme whatever");
   ASSERT_TRUE(m_->menu.has_value());
   EXPECT_EQ(m_->menu->title, "Theme");
   EXPECT_EQ(Labels(), (std::vector<std::string>{"dovrel", "midnight", "mono"}));
@@ -319,7 +319,7 @@ TEST_F(MenuTest, ThemePickerRestylesAndSaves) {
   {
     ScopedProfile color(style::Profile::TrueColor);
     const ui::Theme mid = ui::ThemeByName("midnight").first;
-    m_->cmdTheme("");
+    m_->CmdTheme("");
     EXPECT_EQ(m_->menu->items[1].Desc, ui::Gradient("████████████", mid.GradStart, mid.GradEnd, 12));
     EXPECT_NE(m_->menu->items[1].Desc, m_->menu->items[0].Desc);
   }
@@ -329,8 +329,8 @@ TEST_F(MenuTest, ThemePickerRestylesAndSaves) {
   EXPECT_EQ(m_->s.Theme.Name, "midnight");
   EXPECT_EQ(m_->input.FocusedStyle.Prompt.foreground(), m_->s.Primary.foreground());
   EXPECT_EQ(m_->notice, "✓ theme midnight");
-  EXPECT_NE(read(userFile()).find("\ntheme = \"midnight\"\n"), std::string::npos) << read(userFile());
-  m_->cmdTheme("");
+  EXPECT_NE(read(UserFile()).find("\ntheme = \"midnight\"\n"), std::string::npos) << read(UserFile());
+  m_->CmdTheme("");
   EXPECT_EQ(m_->menu->items[1].Badge, "● active");
 }
 

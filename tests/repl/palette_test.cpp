@@ -17,29 +17,29 @@ class PaletteTest : public ChatTest {
   }
   void Input(const std::string& value) {
     m_->input.SetValue(value);
-    m_->suggestPos = 0;
+    m_->suggest_pos = 0;
   }
   std::vector<std::string> Inserts() {
     std::vector<std::string> out;
-    for (const auto& e : m_->suggestions()) out.push_back(e.insert);
+    for (const auto& e : m_->Suggestions()) out.push_back(e.insert);
     return out;
   }
 };
 
 TEST_F(PaletteTest, CommandModeListsPrefixMatchesInTableOrder) {
   Input("/c");
-  const auto entries = m_->suggestions();
+  const auto entries = m_->Suggestions();
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(Inserts(), (std::vector<std::string>{"/compact", "/copy", "/cd", "/clear"}));
   EXPECT_EQ(entries[0].label, "/compact");
   EXPECT_EQ(entries[0].desc, "summarize the chat to save credits");
 
   Input("/");
-  EXPECT_EQ(m_->suggestions().size(), 19u);
+  EXPECT_EQ(m_->Suggestions().size(), 19u);
   for (const char* none : {"/xyz", "/Help", "/model ", "/he\nlp", "he"}) {
     SCOPED_TRACE(none);
     Input(none);
-    EXPECT_TRUE(m_->suggestions().empty());
+    EXPECT_TRUE(m_->Suggestions().empty());
   }
 }
 
@@ -52,13 +52,13 @@ TEST_F(PaletteTest, FileModeMatchesTheLastWordInAnyCase) {
   Input("/he\n@app");
   EXPECT_EQ(Inserts(), (std::vector<std::string>{"@src/app.txt"}));
   Input("mail me@host");
-  EXPECT_TRUE(m_->suggestions().empty());
+  EXPECT_TRUE(m_->Suggestions().empty());
 }
 
 TEST_F(PaletteTest, FileModeStopsAtFiftyEntries) {
   for (int i = 0; i < 60; ++i) write(fmt::format("{}/many/f{:02}.txt", cwd(), i), "x");
   Input("@");
-  const auto entries = m_->suggestions();
+  const auto entries = m_->Suggestions();
   ASSERT_EQ(entries.size(), 50u);
   EXPECT_EQ(entries[0].insert, "@README.md");
   EXPECT_EQ(entries[3].insert, "@many/f00.txt");
@@ -70,26 +70,26 @@ TEST_F(PaletteTest, TabTakesTheEntryKeepingEarlierText) {
   Key("tab");
   EXPECT_EQ(m_->input.Value(), "please explain @docs/notes.md ");
   EXPECT_EQ(m_->input.Cursor(), m_->input.Value().size());
-  EXPECT_TRUE(m_->suggestions().empty());
+  EXPECT_TRUE(m_->Suggestions().empty());
 
   Input("/model");
   Key("tab");
   EXPECT_EQ(m_->input.Value(), "/model ");
-  EXPECT_TRUE(m_->suggestions().empty());
+  EXPECT_TRUE(m_->Suggestions().empty());
 }
 
 TEST_F(PaletteTest, ArrowsWrapAndTypingResetsTheCursor) {
   Input("/c");
   Key("up");
-  EXPECT_EQ(m_->suggestPos, 3);
+  EXPECT_EQ(m_->suggest_pos, 3);
   Key("down");
-  EXPECT_EQ(m_->suggestPos, 0);
+  EXPECT_EQ(m_->suggest_pos, 0);
   Key("down");
   Key("down");
-  EXPECT_EQ(m_->suggestPos, 2);
+  EXPECT_EQ(m_->suggest_pos, 2);
   d_->Type("l");
   EXPECT_EQ(m_->input.Value(), "/cl");
-  EXPECT_EQ(m_->suggestPos, 0);
+  EXPECT_EQ(m_->suggest_pos, 0);
   Key("esc");
   EXPECT_EQ(m_->input.Value(), "");
 }
@@ -99,7 +99,7 @@ TEST_F(PaletteTest, EnterRunsTheHighlightedCommandWithoutArgument) {
   Key("enter");
   ASSERT_TRUE(m_->menu.has_value());
   EXPECT_EQ(m_->menu->title, "Dovrel · main menu");
-  EXPECT_EQ(m_->inputHist.back(), "/menu");
+  EXPECT_EQ(m_->input_hist.back(), "/menu");
 
   Key("esc");
   m_->opt.Models = {{"demo-chat", "Fast chat", 128000, 1, "free", true, true}};
@@ -124,15 +124,15 @@ TEST_F(PaletteTest, EnterOnAFileEntryOnlyTakesIt) {
 TEST_F(PaletteTest, ViewShowsAWindowOfEightWithTheRestCounted) {
   for (int i = 0; i < 12; ++i) write(fmt::format("{}/many/f{:02}", cwd(), i), "x");
   Input("@many/");
-  const auto entries = m_->suggestions();
+  const auto entries = m_->Suggestions();
   ASSERT_EQ(entries.size(), 12u);
-  m_->suggestPos = 10;
-  EXPECT_EQ(m_->paletteView(entries),
+  m_->suggest_pos = 10;
+  EXPECT_EQ(m_->PaletteView(entries),
             "  @many/f03  \n  @many/f04  \n  @many/f05  \n  @many/f06  \n  @many/f07  \n  @many/f08  \n"
             "  @many/f09  \n❯ @many/f10  \n  … 1 more\n  tab complete  ·  ↑↓ choose");
 
   Input("/c");
-  EXPECT_EQ(m_->paletteView(m_->suggestions()),
+  EXPECT_EQ(m_->PaletteView(m_->Suggestions()),
             "❯ /compact  summarize the chat to save credits\n"
             "  /copy     copy the last answer\n"
             "  /cd       change the project folder\n"
@@ -146,7 +146,7 @@ TEST_F(PaletteTest, NoPaletteWhileStreamingOrWithAMenu) {
   m_->streaming = true;
   EXPECT_EQ(d_->View().find("tab complete"), std::string::npos);
   m_->streaming = false;
-  m_->cmdMenu("");
+  m_->CmdMenu("");
   EXPECT_EQ(d_->View().find("tab complete"), std::string::npos);
 }
 

@@ -16,11 +16,11 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(EventQueueTest, ProducerWaitsWhileFull) {
-  eventQueue q(128);
-  for (int i = 0; i < 128; ++i) ASSERT_TRUE(q.Push(deltaMsg{std::to_string(i), ""}));
+  EventQueue q(128);
+  for (int i = 0; i < 128; ++i) ASSERT_TRUE(q.Push(DeltaMsg{std::to_string(i), ""}));
   std::atomic<bool> pushed = false;
   std::thread producer([&] {
-    q.Push(doneMsg{});
+    q.Push(DoneMsg{});
     pushed = true;
   });
   std::this_thread::sleep_for(50ms);
@@ -28,30 +28,30 @@ TEST(EventQueueTest, ProducerWaitsWhileFull) {
   EXPECT_EQ(q.Size(), 128u);
   auto first = q.Receive();
   ASSERT_TRUE(first);
-  EXPECT_EQ(std::any_cast<deltaMsg>(*first).Content, "0");
+  EXPECT_EQ(std::any_cast<DeltaMsg>(*first).Content, "0");
   producer.join();
   EXPECT_TRUE(pushed);
   EXPECT_EQ(q.Size(), 128u);
 }
 
 TEST(EventQueueTest, ClosedQueueDrainsThenYieldsNothing) {
-  eventQueue q(4);
-  q.Push(deltaMsg{"a", ""});
-  q.Push(doneMsg{});
+  EventQueue q(4);
+  q.Push(DeltaMsg{"a", ""});
+  q.Push(DoneMsg{});
   q.Close();
-  EXPECT_FALSE(q.Push(deltaMsg{"late", ""}));
+  EXPECT_FALSE(q.Push(DeltaMsg{"late", ""}));
   EXPECT_TRUE(q.Receive());
   auto last = q.Receive();
   ASSERT_TRUE(last);
-  EXPECT_NE(std::any_cast<doneMsg>(&*last), nullptr);
+  EXPECT_NE(std::any_cast<DoneMsg>(&*last), nullptr);
   EXPECT_FALSE(q.Receive());
 }
 
 TEST(EventQueueTest, AbandonWakesBothSides) {
-  eventQueue full(1);
-  full.Push(deltaMsg{});
-  auto producer = std::async(std::launch::async, [&] { return full.Push(deltaMsg{}); });
-  eventQueue empty(1);
+  EventQueue full(1);
+  full.Push(DeltaMsg{});
+  auto producer = std::async(std::launch::async, [&] { return full.Push(DeltaMsg{}); });
+  EventQueue empty(1);
   auto consumer = std::async(std::launch::async, [&] { return empty.Receive().has_value(); });
   std::this_thread::sleep_for(20ms);
   full.Abandon();

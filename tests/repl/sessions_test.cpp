@@ -45,7 +45,7 @@ TEST_F(SessionsTest, PickerListsTheThirtyNewestWithTheCurrentOneMarked) {
   for (int i = 0; i < 40; ++i) {
     Saved(fmt::format("20261201-1200{:02}", i), std::chrono::minutes(5 + i), {{"user", fmt::format("question {}", i)}});
   }
-  m_->sessionID = "20261201-120003";
+  m_->session_id = "20261201-120003";
   Submit("/sessions");
   ASSERT_TRUE(m_->menu.has_value());
   EXPECT_EQ(m_->menu->title, "Resume a conversation");
@@ -63,19 +63,19 @@ TEST_F(SessionsTest, PickerListsTheThirtyNewestWithTheCurrentOneMarked) {
 TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
   Saved("20261201-090000", std::chrono::minutes(90),
         {{"user", "first"}, {"assistant", "an **old** answer\n\n"}, {"user", "again"}, {"assistant", "the *last* one"}});
-  m_->sessionTokens = 77;
+  m_->session_tokens = 77;
   Submit("/sessions");
   Key("enter");
   EXPECT_FALSE(m_->menu.has_value());
-  EXPECT_EQ(m_->sessionID, "20261201-090000");
+  EXPECT_EQ(m_->session_id, "20261201-090000");
   ASSERT_EQ(m_->history.size(), 4u);
   EXPECT_EQ(m_->notice, "✓ resumed \"first\" · 4 messages");
   ASSERT_EQ(d_->Printed().size(), 1u);
   EXPECT_EQ(d_->Printed()[0], "── last answer ──\n  the last one");
   // Only the conversation changes: model, folder and counters stay.
-  EXPECT_EQ(m_->modelName, "demo-chat");
+  EXPECT_EQ(m_->model_name, "demo-chat");
   EXPECT_EQ(m_->opt.Cwd, cwd());
-  EXPECT_EQ(m_->sessionTokens, 77);
+  EXPECT_EQ(m_->session_tokens, 77);
 
   // The next answer is saved into the resumed conversation's own file.
   Serve(Piece("new answer") + std::string(kDone));
@@ -99,10 +99,10 @@ TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
   Serve(Piece("answer") + std::string(kDone));
   Submit("hello");
   RunTurn();
-  const std::string oldID = m_->sessionID;
+  const std::string oldID = m_->session_id;
   const std::string oldFile = read(Path(oldID));
   ASSERT_FALSE(oldFile.empty());
-  m_->sessionTokens = 12;
+  m_->session_tokens = 12;
 
   struct {
     int width;
@@ -113,11 +113,11 @@ TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
     SCOPED_TRACE(c.width);
     d_->Resize(c.width, 24);
     const size_t printed = d_->Printed().size();
-    const std::string before = m_->sessionID;
+    const std::string before = m_->session_id;
     Submit(c.line);
     EXPECT_TRUE(m_->history.empty());
-    EXPECT_NE(m_->sessionID, before);
-    EXPECT_EQ(m_->sessionTokens, 0);
+    EXPECT_NE(m_->session_id, before);
+    EXPECT_EQ(m_->session_tokens, 0);
     EXPECT_EQ(m_->notice, "✓ new conversation");
     ASSERT_EQ(d_->Printed().size(), printed + 1);
     std::string rule;
@@ -125,7 +125,7 @@ TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
     EXPECT_EQ(d_->Printed().back(), "\n" + rule);
   }
   EXPECT_EQ(read(Path(oldID)), oldFile);
-  EXPECT_EQ(m_->modelName, "demo-chat");
+  EXPECT_EQ(m_->model_name, "demo-chat");
 }
 
 }  // namespace

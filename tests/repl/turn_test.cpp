@@ -43,7 +43,7 @@ TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
   EXPECT_EQ(m_->history[1].Content, "Hello **world**");
   EXPECT_EQ(m_->usage.CreditsUsed, 13);
   EXPECT_EQ(m_->usage.CreditsRemaining, 87);
-  EXPECT_EQ(m_->sessionTokens, 30);
+  EXPECT_EQ(m_->session_tokens, 30);
   EXPECT_EQ(m_->live, "");
 
   const auto requests = ChatRequests();
@@ -56,7 +56,7 @@ TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
 
   const auto files = SavedFiles();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0], home() + "/.dovrel/sessions/" + m_->sessionID + ".json");
+  EXPECT_EQ(files[0], home() + "/.dovrel/sessions/" + m_->session_id + ".json");
   const auto saved = ReadJSON(files[0]);
   EXPECT_EQ(saved["model"], "demo-chat");
   EXPECT_EQ(saved["cwd"], cwd());
@@ -87,7 +87,7 @@ TEST_F(TurnTest, CreditsPartOnlyForPositiveCreditsAndCountersOnlyWithATotal) {
   EXPECT_TRUE(std::regex_match(d_->Printed().back(), std::regex("◆ demo-chat  \\d+\\.\\ds\n  x")))
       << d_->Printed().back();
   EXPECT_EQ(m_->usage.CreditsUsed, 10) << "no totals in the delta: usage unchanged";
-  EXPECT_EQ(m_->sessionTokens, 0);
+  EXPECT_EQ(m_->session_tokens, 0);
 }
 
 TEST_F(TurnTest, EmptyAnswerKeepsTheRequestPrintsAndSavesNothing) {
@@ -166,7 +166,7 @@ TEST_F(TurnTest, ARunEndingMidAnswerKeepsWhatArrived) {
   ServeHeld(Piece("cut short"));
   Submit("hello");
   d_->RunPending(1);
-  m_->abandonTurn();
+  m_->AbandonTurn();
   EXPECT_FALSE(m_->streaming);
   ASSERT_EQ(m_->history.size(), 2u);
   EXPECT_EQ(m_->history[1].Content, "cut short");
@@ -177,7 +177,7 @@ TEST_F(TurnTest, ARunEndingMidAnswerKeepsWhatArrived) {
 TEST_F(TurnTest, ARunEndingBeforeAnyTextSavesNothing) {
   ServeHeld("");
   Submit("hello");
-  m_->abandonTurn();
+  m_->AbandonTurn();
   EXPECT_TRUE(m_->history.empty());
   EXPECT_TRUE(SavedFiles().empty());
 }
@@ -198,7 +198,7 @@ TEST_F(TurnTest, SubmitRefusals) {
     Submit(c.text);
     EXPECT_EQ(m_->input.Value(), c.text) << "the text stays";
     EXPECT_EQ(m_->notice, "");
-    EXPECT_TRUE(m_->inputHist.empty());
+    EXPECT_TRUE(m_->input_hist.empty());
     EXPECT_TRUE(d_->Printed().empty());
   }
   EXPECT_TRUE(ChatRequests().empty());
@@ -211,7 +211,7 @@ TEST_F(TurnTest, EnterWhileStreamingStartsNoSecondTurn) {
   gate_.Release();
   RunTurn();
   EXPECT_EQ(ChatRequests().size(), 1u);
-  EXPECT_EQ(m_->inputHist.size(), 1u);
+  EXPECT_EQ(m_->input_hist.size(), 1u);
 }
 
 TEST_F(TurnTest, ExplainTurnsErrorsIntoNotices) {
@@ -235,9 +235,9 @@ TEST_F(TurnTest, ExplainTurnsErrorsIntoNotices) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     m_->notice.clear();
-    EXPECT_FALSE(m_->explain(c.err));
+    EXPECT_FALSE(m_->Explain(c.err));
     EXPECT_EQ(m_->notice, c.notice);
-    EXPECT_EQ(m_->retryUntil, Clock::time_point{});
+    EXPECT_EQ(m_->retry_until, Clock::time_point{});
   }
 }
 
@@ -248,7 +248,7 @@ TEST_F(TurnTest, RateLimitRestoresTheInputAndCountsDown) {
   EXPECT_EQ(m_->input.Value(), "hello");
   EXPECT_TRUE(m_->history.empty());
   EXPECT_EQ(m_->notice, "") << "the countdown speaks instead";
-  const auto left = m_->retryUntil - Clock::now();
+  const auto left = m_->retry_until - Clock::now();
   EXPECT_GT(left, 6s);
   EXPECT_LE(left, 7s);
   EXPECT_TRUE(m_->ticking);
@@ -261,7 +261,7 @@ TEST_F(TurnTest, RateLimitRestoresTheInputAndCountsDown) {
 
   // The wait is over: the frame chain stops and "enter" sends again.
   Serve(Piece("ok") + std::string(kDone));
-  m_->retryUntil = d_->Now();  // frames carry the driver's time
+  m_->retry_until = d_->Now();  // frames carry the driver's time
   d_->Advance(200ms);
   EXPECT_FALSE(m_->ticking);
   Key("enter");
@@ -276,14 +276,14 @@ TEST_F(TurnTest, RateLimitWithoutAUsableWaitWaitsOneSecond) {
     Serve(ErrorBody("rate_limited", "slow down"), 429, header);
     Submit("hello");
     RunTurn();
-    const auto left = m_->retryUntil - Clock::now();
+    const auto left = m_->retry_until - Clock::now();
     EXPECT_GT(left, 0s);
     EXPECT_LE(left, 1s);
   }
 }
 
 TEST_F(TurnTest, WaitNoticeRoundsUpAndRefusesSlashCommandsToo) {
-  m_->retryUntil = Clock::now() + 2300ms;
+  m_->retry_until = Clock::now() + 2300ms;
   Submit("hello");
   EXPECT_EQ(m_->notice, "rate limited · wait 3s");
   EXPECT_EQ(m_->input.Value(), "hello");
@@ -303,7 +303,7 @@ TEST_F(TurnTest, CountdownCells) {
     SCOPED_TRACE(c.n);
     std::string bar;
     for (int i = 0; i < 20; ++i) bar += i < c.filled ? "▰" : "▱";
-    EXPECT_EQ(m_->countdown(c.left),
+    EXPECT_EQ(m_->Countdown(c.left),
               fmt::format("  ⏳ rate limit  {}  retry in {}s · press enter to resend", bar, c.n));
   }
 }

@@ -10,18 +10,18 @@ using UpdateTest = ChatTest;
 
 TEST_F(UpdateTest, StartsFocusedWithNewConversationAndOptionsUsage) {
   EXPECT_TRUE(m_->input.Focused());
-  EXPECT_EQ(m_->modelName, "demo-chat");
-  EXPECT_EQ(m_->sessionID.size(), 15u) << m_->sessionID;
+  EXPECT_EQ(m_->model_name, "demo-chat");
+  EXPECT_EQ(m_->session_id.size(), 15u) << m_->session_id;
   EXPECT_EQ(m_->usage.CreditsTotal, 100);
   EXPECT_EQ(m_->input.Height(), 1);
   EXPECT_EQ(m_->input.CharLimit, 32000);
   EXPECT_EQ(m_->input.Keys.InsertNewline, (std::vector<std::string>{"alt+enter", "ctrl+j"}));
-  EXPECT_EQ(m_->histPos, 0);
+  EXPECT_EQ(m_->hist_pos, 0);
   EXPECT_TRUE(m_->history.empty());
 }
 
 TEST_F(UpdateTest, BeforeTheFirstSizeNothingIsDrawnAndAnswersPassThrough) {
-  model fresh(Context::Background(), m_->opt);
+  Model fresh(Context::Background(), m_->opt);
   EXPECT_EQ(fresh.View(), "");
   EXPECT_FALSE(fresh.md.has_value());
   EXPECT_EQ(fresh.render("# title\n**bold**"), "# title\n**bold**");
@@ -47,17 +47,17 @@ TEST_F(UpdateTest, WindowSizeSizesTheInputAndRebuildsTheRenderer) {
 }
 
 TEST_F(UpdateTest, DeltaAppendsMarksDirtyAndWaitsForTheNextEvent) {
-  m_->events = std::make_shared<eventQueue>(4);
-  m_->events->Push(deltaMsg{"next", ""});
-  runtime::Cmd cmd = m_->Update(deltaMsg{"Hel", "think"});
-  m_->Update(deltaMsg{"lo", ""});
+  m_->events = std::make_shared<EventQueue>(4);
+  m_->events->Push(DeltaMsg{"next", ""});
+  runtime::Cmd cmd = m_->Update(DeltaMsg{"Hel", "think"});
+  m_->Update(DeltaMsg{"lo", ""});
   EXPECT_EQ(m_->answer, "Hello");
   EXPECT_EQ(m_->reasoning, "think");
   EXPECT_TRUE(m_->dirty);
   ASSERT_TRUE(cmd);
   runtime::Msg next = cmd();
-  ASSERT_NE(std::any_cast<deltaMsg>(&next), nullptr);
-  EXPECT_EQ(std::any_cast<deltaMsg>(next).Content, "next");
+  ASSERT_NE(std::any_cast<DeltaMsg>(&next), nullptr);
+  EXPECT_EQ(std::any_cast<DeltaMsg>(next).Content, "next");
   m_->events->Close();
   EXPECT_FALSE(cmd().has_value()) << "a closed queue yields no message";
 }
@@ -67,14 +67,14 @@ TEST_F(UpdateTest, FrameRendersOnlyWhatChangedWhileStreaming) {
   m_->answer = "**bold** text";
   m_->dirty = true;
   const auto before = m_->frame;
-  runtime::Cmd next = m_->Update(frameMsg{Clock::now()});
+  runtime::Cmd next = m_->Update(FrameMsg{Clock::now()});
   EXPECT_EQ(m_->frame, before + 1);
   EXPECT_EQ(m_->live, "  bold text");
   EXPECT_FALSE(m_->dirty);
   EXPECT_TRUE(next) << "the chain goes on while streaming";
 
   m_->answer += " more";  // not dirty: no re-render
-  m_->Update(frameMsg{Clock::now()});
+  m_->Update(FrameMsg{Clock::now()});
   EXPECT_EQ(m_->live, "  bold text");
 }
 
@@ -83,7 +83,7 @@ TEST_F(UpdateTest, FrameChainEndsWhenNeitherStreamingNorWaiting) {
   struct Case {
     const char* name;
     bool streaming;
-    Clock::time_point retryUntil;
+    Clock::time_point retry_until;
     bool goesOn;
   } cases[] = {
       {"idle", false, {}, false},
@@ -94,9 +94,9 @@ TEST_F(UpdateTest, FrameChainEndsWhenNeitherStreamingNorWaiting) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     m_->streaming = c.streaming;
-    m_->retryUntil = c.retryUntil;
+    m_->retry_until = c.retry_until;
     m_->ticking = true;
-    runtime::Cmd next = m_->Update(frameMsg{now});
+    runtime::Cmd next = m_->Update(FrameMsg{now});
     EXPECT_EQ(static_cast<bool>(next), c.goesOn);
     EXPECT_EQ(m_->ticking, c.goesOn);
   }
@@ -105,21 +105,21 @@ TEST_F(UpdateTest, FrameChainEndsWhenNeitherStreamingNorWaiting) {
 
 TEST_F(UpdateTest, CompactMsgGoesToOnCompact) {
   m_->compacting = true;
-  m_->Update(compactMsg{"notes", std::nullopt});
+  m_->Update(CompactMsg{"notes", std::nullopt});
   EXPECT_FALSE(m_->compacting);
 }
 
 TEST_F(UpdateTest, CatalogueReplacesTheListAndAnswersAPendingPicker) {
   api::Model one;
   one.Alias = "m1";
-  d_->Send(modelsMsg{{one}});
+  d_->Send(ModelsMsg{{one}});
   ASSERT_EQ(m_->opt.Models.size(), 1u);
   EXPECT_EQ(m_->notice, "");
 
-  m_->pickAfterFetch = true;
-  d_->Send(modelsMsg{});
+  m_->pick_after_fetch = true;
+  d_->Send(ModelsMsg{});
   EXPECT_TRUE(m_->opt.Models.empty());
-  EXPECT_FALSE(m_->pickAfterFetch);
+  EXPECT_FALSE(m_->pick_after_fetch);
   EXPECT_EQ(m_->notice, "nothing to show");
   EXPECT_EQ(d_->PendingCount(), 0u) << "an empty catalogue is not fetched again";
 }
@@ -128,12 +128,12 @@ TEST_F(UpdateTest, FetchModelsYieldsTheCatalogueOrTheError) {
   svc_.Handle("GET", "/v1/models",
               client::testing::Reply(200, R"([{"alias":"a1","description":"d","context_window":1000,
                  "cost_multiplier":1,"min_plan":"free","allowed":true,"available":true}])"));
-  runtime::Msg got = m_->fetchModels()();
-  ASSERT_NE(std::any_cast<modelsMsg>(&got), nullptr);
-  EXPECT_EQ(std::any_cast<modelsMsg>(got).models.at(0).Alias, "a1");
+  runtime::Msg got = m_->FetchModels()();
+  ASSERT_NE(std::any_cast<ModelsMsg>(&got), nullptr);
+  EXPECT_EQ(std::any_cast<ModelsMsg>(got).models.at(0).Alias, "a1");
 
   svc_.Handle("GET", "/v1/models", client::testing::Reply(500, ErrorBody("server_error", "catalogue down")));
-  got = m_->fetchModels()();
+  got = m_->FetchModels()();
   ASSERT_NE(std::any_cast<Error>(&got), nullptr);
   d_->Send(got);
   EXPECT_EQ(m_->notice, "✗ catalogue down");
@@ -141,7 +141,7 @@ TEST_F(UpdateTest, FetchModelsYieldsTheCatalogueOrTheError) {
 }
 
 TEST_F(UpdateTest, UsageMsgStoresTheRecordAndPrintsTheCard) {
-  d_->Send(usageMsg{"pro", "2025-03", 40, 500, 460, {}, 30});
+  d_->Send(UsageMsg{"pro", "2025-03", 40, 500, 460, {}, 30});
   EXPECT_EQ(m_->usage.Plan, "pro");
   EXPECT_EQ(m_->usage.Period, "2025-03");
   EXPECT_EQ(m_->usage.CreditsUsed, 40);
@@ -152,11 +152,11 @@ TEST_F(UpdateTest, UsageMsgStoresTheRecordAndPrintsTheCard) {
 }
 
 TEST_F(UpdateTest, SignOutPrintsThenQuitsOrShowsTheFailure) {
-  d_->Send(loggedOutMsg{Error("remove keyring entry: locked")});
+  d_->Send(LoggedOutMsg{Error("remove keyring entry: locked")});
   EXPECT_EQ(m_->notice, "✗ remove keyring entry: locked");
   EXPECT_FALSE(d_->QuitRequested());
 
-  d_->Send(loggedOutMsg{});
+  d_->Send(LoggedOutMsg{});
   EXPECT_EQ(d_->Printed(), (std::vector<std::string>{"  ✓ signed out"}));
   EXPECT_TRUE(d_->QuitRequested());
 }
@@ -174,11 +174,11 @@ TEST_F(UpdateTest, PasteReachesTheInputAndGrowsIt) {
 }
 
 TEST_F(UpdateTest, LastAnswerIsTheVeryLastAssistantMessage) {
-  EXPECT_EQ(m_->lastAnswer(), "");
+  EXPECT_EQ(m_->LastAnswer(), "");
   m_->history = {{"user", "q1"}, {"assistant", "a1"}, {"user", "q2"}};
-  EXPECT_EQ(m_->lastAnswer(), "a1");
+  EXPECT_EQ(m_->LastAnswer(), "a1");
   m_->history.push_back({"assistant", ""});
-  EXPECT_EQ(m_->lastAnswer(), "") << "an empty last answer is not skipped";
+  EXPECT_EQ(m_->LastAnswer(), "") << "an empty last answer is not skipped";
 }
 
 }  // namespace

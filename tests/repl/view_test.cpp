@@ -61,7 +61,7 @@ TEST_F(ViewTest, LiveAnswerKeepsTheLastLinesOfItsBudget) {
     m_->h = c.h;
     m_->streaming = true;
     m_->live = Numbered(40);
-    const auto lines = Lines(m_->liveView());
+    const auto lines = Lines(m_->LiveView());
     ASSERT_EQ(lines.size(), static_cast<size_t>(c.shown) + 1);
     EXPECT_TRUE(lines[0].starts_with("◆ demo-chat  ")) << lines[0];
     EXPECT_EQ(lines[1], fmt::format("line {}", c.first));
@@ -82,17 +82,17 @@ TEST_F(ViewTest, WaitingLineAnimatesWithTheFrame) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frame);
     m_->frame = c.frame;
-    EXPECT_EQ(m_->liveView(), c.expected);
+    EXPECT_EQ(m_->LiveView(), c.expected);
   }
   m_->frame = 47;
   m_->reasoning = std::string(2500, 'r');
-  EXPECT_EQ(m_->liveView(), "\n  ⠧ reasoning · 2.5k chars  0.0s  esc to stop");
+  EXPECT_EQ(m_->LiveView(), "\n  ⠧ reasoning · 2.5k chars  0.0s  esc to stop");
 }
 
 TEST_F(ViewTest, ElapsedTimeHasOneDecimal) {
   m_->started = Clock::now() - 3400ms;
   m_->live = "text";
-  EXPECT_TRUE(m_->liveView().starts_with("◆ demo-chat  ⠋  3.4s\n")) << m_->liveView();
+  EXPECT_TRUE(m_->LiveView().starts_with("◆ demo-chat  ⠋  3.4s\n")) << m_->LiveView();
 }
 
 TEST_F(ViewTest, StatusLineFillsTheWidthOrDropsItsRightPart) {
@@ -103,7 +103,7 @@ TEST_F(ViewTest, StatusLineFillsTheWidthOrDropsItsRightPart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.w);
     m_->w = c.w;
-    const std::string bar = m_->statusBar();
+    const std::string bar = m_->StatusBar();
     EXPECT_EQ(bar.find("F2 menu · F3 models") != std::string::npos, c.right) << bar;
     EXPECT_TRUE(bar.starts_with(" demo-chat  │  PRO  │  ")) << "the left part is never cut";
     if (c.right) {
@@ -114,22 +114,22 @@ TEST_F(ViewTest, StatusLineFillsTheWidthOrDropsItsRightPart) {
 }
 
 TEST_F(ViewTest, TokenSegmentOnlyWithTokens) {
-  EXPECT_EQ(m_->statusBar().find("tok"), std::string::npos);
-  EXPECT_EQ(m_->statusBar().find("⇅"), std::string::npos);
-  m_->sessionTokens = 1234;
-  EXPECT_NE(m_->statusBar().find("  │  ⇅ 1.2k tok"), std::string::npos) << m_->statusBar();
+  EXPECT_EQ(m_->StatusBar().find("tok"), std::string::npos);
+  EXPECT_EQ(m_->StatusBar().find("⇅"), std::string::npos);
+  m_->session_tokens = 1234;
+  EXPECT_NE(m_->StatusBar().find("  │  ⇅ 1.2k tok"), std::string::npos) << m_->StatusBar();
 }
 
 TEST_F(ViewTest, CountdownAndNoticeShareOneSlot) {
   m_->notice = "✓ something";
   EXPECT_EQ(Lines(m_->View()).at(0), "  ✓ something");
 
-  m_->retryUntil = Clock::now() + 5s;
+  m_->retry_until = Clock::now() + 5s;
   std::string screen = m_->View();
   EXPECT_EQ(screen.find("something"), std::string::npos) << "the countdown wins";
   EXPECT_TRUE(screen.starts_with("  ⏳ rate limit  ")) << screen;
 
-  m_->retryUntil = Clock::now() - 1ms;
+  m_->retry_until = Clock::now() - 1ms;
   EXPECT_EQ(Lines(m_->View()).at(0), "  ✓ something") << "the notice comes back";
 }
 
@@ -148,8 +148,8 @@ TEST_F(ViewTest, StreamingAreaComesFirstAndKeepsTheInputBox) {
 
 TEST_F(ViewTest, AnOpenMenuReplacesTheInputBox) {
   OpenMenu();
-  EXPECT_NE(m_->View().find(m_->menuView()), std::string::npos);
-  EXPECT_EQ(m_->View().find(m_->inputBox()), std::string::npos);
+  EXPECT_NE(m_->View().find(m_->MenuView()), std::string::npos);
+  EXPECT_EQ(m_->View().find(m_->InputBox()), std::string::npos);
   EXPECT_EQ(m_->View().find("Ask anything"), std::string::npos);
 }
 
@@ -157,16 +157,16 @@ TEST_F(ViewTest, InputBorderDimsWhileBusy) {
   const auto previous = style::CurrentProfile();
   style::SetProfile(style::Profile::TrueColor);
   const auto& theme = m_->s.Theme;
-  const auto borderColour = [&] {
-    const std::string box = m_->inputBox();
+  const auto BorderColour = [&] {
+    const std::string box = m_->InputBox();
     const auto corner = box.find("╭");
     return box.substr(0, corner);
   };
-  EXPECT_NE(borderColour().find(style::ForegroundSequence(theme.Secondary, style::Profile::TrueColor)),
+  EXPECT_NE(BorderColour().find(style::ForegroundSequence(theme.Secondary, style::Profile::TrueColor)),
             std::string::npos);
   for (bool* busy : {&m_->streaming, &m_->compacting}) {
     *busy = true;
-    EXPECT_NE(borderColour().find(style::ForegroundSequence(theme.Subtle, style::Profile::TrueColor)),
+    EXPECT_NE(BorderColour().find(style::ForegroundSequence(theme.Subtle, style::Profile::TrueColor)),
               std::string::npos);
     *busy = false;
   }

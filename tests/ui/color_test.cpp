@@ -11,13 +11,13 @@ using testing::Fg;
 using testing::kReset;
 
 TEST(ParseHex, ReadsOnlyHashAndSixHexDigits) {
-  const rgb c = parseHex("#00ffa3");
+  const Rgb c = ParseHex("#00ffa3");
   EXPECT_EQ(c.r, 0);
   EXPECT_EQ(c.g, 255);
   EXPECT_EQ(c.b, 163);
   for (const char* bad : {"00FFA3", "#0FA", "#GGGGGG", "#00FFA3 ", "", "#00FFA"}) {
     SCOPED_TRACE(bad);
-    const rgb black = parseHex(bad);
+    const Rgb black = ParseHex(bad);
     EXPECT_EQ(black.r, 0);
     EXPECT_EQ(black.g, 0);
     EXPECT_EQ(black.b, 0);
@@ -33,9 +33,9 @@ TEST(To8, ClampsAndRoundsHalfUp) {
                         {254.5, 255}, {255, 255}, {300, 255}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(to8(c.in), c.want);
+    EXPECT_EQ(To8(c.in), c.want);
   }
-  EXPECT_EQ((rgb{61.5, 176, 209}).hex(), "#3EB0D1");
+  EXPECT_EQ((Rgb{61.5, 176, 209}).hex(), "#3EB0D1");
 }
 
 TEST(Clamp01, LimitsToUnitRange) {

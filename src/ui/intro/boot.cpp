@@ -13,7 +13,7 @@ namespace {
 constexpr int kDottedWidth = 36;
 constexpr int kMinDots = 3;
 
-int charCount(std::string_view s) { return static_cast<int>(codePoints(s).size()); }
+int CharCount(std::string_view s) { return static_cast<int>(CodePoints(s).size()); }
 
 std::string paint(std::string_view text, const std::string& color) {
   return style::Style().Foreground(color).Render(text);
@@ -21,7 +21,7 @@ std::string paint(std::string_view text, const std::string& color) {
 
 }  // namespace
 
-std::string_view tag(Status s) {
+std::string_view Tag(Status s) {
   switch (s) {
     case StatusOK: return "[ OK ]";
     case StatusWarn: return "[WARN]";
@@ -31,7 +31,7 @@ std::string_view tag(Status s) {
   }
 }
 
-const std::string& tagColor(Status s, const ui::Theme& theme) {
+const std::string& TagColor(Status s, const ui::Theme& theme) {
   switch (s) {
     case StatusOK: return theme.Success;
     case StatusWarn: return theme.Warning;
@@ -40,7 +40,7 @@ const std::string& tagColor(Status s, const ui::Theme& theme) {
   }
 }
 
-const std::string& valueColor(Status s, const ui::Theme& theme) {
+const std::string& ValueColor(Status s, const ui::Theme& theme) {
   switch (s) {
     case StatusPending:
     case StatusSkip: return theme.Muted;
@@ -50,15 +50,15 @@ const std::string& valueColor(Status s, const ui::Theme& theme) {
   }
 }
 
-int dotCount(std::string_view label) { return std::max(kMinDots, kDottedWidth - charCount(label)); }
+int DotCount(std::string_view label) { return std::max(kMinDots, kDottedWidth - CharCount(label)); }
 
-std::string dotted(std::string_view label) {
+std::string Dotted(std::string_view label) {
   std::string out(label);
-  out.append(static_cast<std::size_t>(dotCount(label)), '.');
+  out.append(static_cast<std::size_t>(DotCount(label)), '.');
   return out;
 }
 
-Result runStep(const Context& ctx, const Step& step) {
+Result RunStep(const Context& ctx, const Step& step) {
   CancelScope limit(ctx, kStepLimit);  // cancelled on every way out
   Result r = step.Run(limit.context());
   if (r.Status == StatusPending) r.Status = StatusOK;
@@ -71,7 +71,7 @@ std::vector<Result> RunSteps(const Context& ctx, const std::vector<Step>& steps)
     std::vector<std::jthread> tasks;
     tasks.reserve(steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
-      tasks.emplace_back([&, i] { results[i] = runStep(ctx, steps[i]); });
+      tasks.emplace_back([&, i] { results[i] = RunStep(ctx, steps[i]); });
     }
   }  // every task joined here
   return results;
@@ -80,8 +80,8 @@ std::vector<Result> RunSteps(const Context& ctx, const std::vector<Step>& steps)
 std::string Static(std::string_view tagline, const std::vector<Step>& steps,
                    const std::vector<Result>& results, const ui::Styles& styles) {
   const ui::Theme& theme = styles.Theme;
-  const int logoWidth = charCount(ui::Logo().front());
-  const int pad = std::max(0, (logoWidth - charCount(tagline)) / 2);
+  const int LogoWidth = CharCount(ui::Logo().front());
+  const int pad = std::max(0, (LogoWidth - CharCount(tagline)) / 2);
 
   std::string out = ui::RenderLogo(theme);
   out += '\n';
@@ -92,12 +92,12 @@ std::string Static(std::string_view tagline, const std::vector<Step>& steps,
     const Result r = i < results.size() ? results[i] : Result{};
     const std::string label = style::Sanitize(steps[i].Label, false);
     out += '\n';
-    out += paint(tag(r.Status), tagColor(r.Status, theme));
+    out += paint(Tag(r.Status), TagColor(r.Status, theme));
     out += ' ';
     out += styles.Text.Render(label);
-    out += styles.Subtle.Render(std::string(static_cast<std::size_t>(dotCount(label)), '.'));
+    out += styles.Subtle.Render(std::string(static_cast<std::size_t>(DotCount(label)), '.'));
     out += ' ';
-    out += paint(style::Sanitize(r.Value, false), valueColor(r.Status, theme));
+    out += paint(style::Sanitize(r.Value, false), ValueColor(r.Status, theme));
   }
   return out;
 }

@@ -40,19 +40,19 @@ struct Step {
 inline constexpr std::chrono::seconds kStepLimit{5};
 
 /// "[ OK ]", "[WARN]" …: always six characters.
-std::string_view tag(Status s);
+std::string_view Tag(Status s);
 /// The theme colour of a status's tag and of its value.
-const std::string& tagColor(Status s, const ui::Theme& theme);
-const std::string& valueColor(Status s, const ui::Theme& theme);
+const std::string& TagColor(Status s, const ui::Theme& theme);
+const std::string& ValueColor(Status s, const ui::Theme& theme);
 
 /// The number of leader dots after `label`: fills 36 columns, at least 3.
-int dotCount(std::string_view label);
+int DotCount(std::string_view label);
 /// The label followed by its leader dots.
-std::string dotted(std::string_view label);
+std::string Dotted(std::string_view label);
 
 /// Runs one step under a child context that ends after `kStepLimit`. A step
 /// that ignores its context is not abandoned. A pending status becomes OK.
-Result runStep(const Context& ctx, const Step& step);
+Result RunStep(const Context& ctx, const Step& step);
 
 /// Runs every step at once and returns their results in step order once the
 /// slowest has answered.

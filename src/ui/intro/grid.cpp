@@ -11,54 +11,54 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 // Control characters would reach the terminal as commands, not glyphs; the
 // texts painted here partly come from the service.
-bool isControl(char32_t r) { return r < 0x20 || (r >= 0x7F && r < 0xA0); }
+bool IsControl(char32_t r) { return r < 0x20 || (r >= 0x7F && r < 0xA0); }
 
 }  // namespace
 
-grid newGrid(int w, int h) {
-  grid g;
+Grid NewGrid(int w, int h) {
+  Grid g;
   g.w = w < 0 ? 0 : w;
   g.h = h < 0 ? 0 : h;
   g.cells.resize(static_cast<std::size_t>(g.w) * static_cast<std::size_t>(g.h));
   return g;
 }
 
-void grid::clear() {
-  for (cell& c : cells) {
+void Grid::Clear() {
+  for (Cell& c : cells) {
     c.r = 0;
     c.color.clear();
   }
 }
 
-void grid::set(int x, int y, char32_t r, std::string_view color) {
+void Grid::Set(int x, int y, char32_t r, std::string_view color) {
   if (x < 0 || x >= w || y < 0 || y >= h) return;
-  cell& c = cells[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * w];
-  c.r = r != 0 && isControl(r) ? kReplacement : r;
+  Cell& c = cells[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * w];
+  c.r = r != 0 && IsControl(r) ? kReplacement : r;
   c.color.assign(color);
 }
 
-void grid::text(int x, int y, std::string_view s, std::string_view color) {
+void Grid::Text(int x, int y, std::string_view s, std::string_view color) {
   if (y < 0 || y >= h) return;
-  for (char32_t r : codePoints(s)) {
-    set(x++, y, r, color);
+  for (char32_t r : CodePoints(s)) {
+    Set(x++, y, r, color);
   }
 }
 
-const std::string& grid::sgr(const std::string& color) {
+const std::string& Grid::Sgr(const std::string& color) {
   if (auto it = prefix.find(color); it != prefix.end()) return it->second;
   std::string p;
   if (!color.empty()) p = style::ForegroundSequence(color, style::CurrentProfile());
   return prefix.emplace(color, std::move(p)).first->second;
 }
 
-std::string grid::render() {
+std::string Grid::Render() {
   std::string out;
   out.reserve(cells.size() * 2);
   std::string run;
   std::string current;
   auto flush = [&] {
     if (run.empty()) return;
-    const std::string* p = current.empty() ? nullptr : &sgr(current);
+    const std::string* p = current.empty() ? nullptr : &Sgr(current);
     if (p != nullptr && !p->empty()) {
       out += *p;
       out += run;
@@ -72,7 +72,7 @@ std::string grid::render() {
     if (y > 0) out += '\n';
     current.clear();
     for (int x = 0; x < w; ++x) {
-      const cell& c = cells[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * w];
+      const Cell& c = cells[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * w];
       if (c.r == 0 || c.r == U' ') {
         run += ' ';  // blanks join whatever run is open
         continue;
@@ -81,14 +81,14 @@ std::string grid::render() {
         flush();
         current = c.color;
       }
-      appendUtf8(run, c.r);
+      AppendUtf8(run, c.r);
     }
     flush();
   }
   return out;
 }
 
-std::u32string codePoints(std::string_view s) {
+std::u32string CodePoints(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
   const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
@@ -108,7 +108,7 @@ std::u32string codePoints(std::string_view s) {
   return out;
 }
 
-void appendUtf8(std::string& out, char32_t r) {
+void AppendUtf8(std::string& out, char32_t r) {
   if (r < 0x80) {
     out += static_cast<char>(r);
   } else if (r < 0x800) {

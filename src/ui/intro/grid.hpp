@@ -12,42 +12,42 @@
 
 namespace dovrel::intro {
 
-struct cell {
+struct Cell {
   /// One code point; 0 means empty.
   char32_t r = 0;
   /// "#RRGGBB", or empty for no colour.
   std::string color;
 };
 
-struct grid {
+struct Grid {
   int w = 0;
   int h = 0;
   /// w × h cells, row by row: column x of row y is at x + y × w.
-  std::vector<cell> cells;
+  std::vector<Cell> cells;
   /// Colour string → escape prefix, for the colour profile in force.
   std::unordered_map<std::string, std::string> prefix;
 
   /// Empties every cell; the colour cache stays.
-  void clear();
+  void Clear();
   /// Paints one cell; coordinates outside the grid are ignored.
-  void set(int x, int y, char32_t r, std::string_view color);
+  void Set(int x, int y, char32_t r, std::string_view color);
   /// Paints a UTF-8 text from (x, y) rightwards, one code point per column;
   /// the parts that fall outside are skipped.
-  void text(int x, int y, std::string_view s, std::string_view color);
+  void Text(int x, int y, std::string_view s, std::string_view color);
   /// The escape prefix that selects `color` as foreground, empty when the
   /// profile has no colours or the colour does not parse.
-  const std::string& sgr(const std::string& color);
+  const std::string& Sgr(const std::string& color);
   /// The whole grid as h lines of w characters, no newline after the last.
-  std::string render();
+  std::string Render();
 };
 
 /// A w × h grid of empty cells with an empty colour cache.
-grid newGrid(int w, int h);
+Grid NewGrid(int w, int h);
 
 /// Decodes UTF-8 into code points; a malformed byte becomes U+FFFD.
-std::u32string codePoints(std::string_view s);
+std::u32string CodePoints(std::string_view s);
 
 /// Appends the UTF-8 form of `r` to `out`.
-void appendUtf8(std::string& out, char32_t r);
+void AppendUtf8(std::string& out, char32_t r);
 
 }  // namespace dovrel::intro

@@ -25,86 +25,86 @@ inline constexpr nanoseconds kUnset{-1};
 
 /// One logo character's flight: start point as fractions of the screen, and
 /// how long after the logo phase begins it takes off.
-struct particle {
+struct Particle {
   double sx = 0;
   double sy = 0;
   nanoseconds delay{0};
 };
 
 /// A step's result, delivered from its background task.
-struct stepMsg {
+struct StepMsg {
   std::size_t i = 0;
   Result res;
 };
 
 /// One animation frame.
-struct tickMsg {
+struct TickMsg {
   Clock::time_point t;
 };
 
 /// Where everything sits on a w × h screen for n steps.
-struct layout {
+struct Layout {
   int top = 0;
-  int logoX = 0;
-  int taglineX = 0;
-  int bootX = 0;
-  int barX = 0;
-  int logoY() const { return top; }
-  int taglineY() const { return top + 6; }
-  int bootY() const { return top + 8; }
-  int barY(int n) const { return top + n + 10; }
+  int LogoX = 0;
+  int TaglineX = 0;
+  int BootX = 0;
+  int BarX = 0;
+  int LogoY() const { return top; }
+  int TaglineY() const { return top + 6; }
+  int BootY() const { return top + 8; }
+  int BarY(int n) const { return top + n + 10; }
 };
 
-class model : public runtime::Model {
+class Model : public runtime::Model {
  public:
-  model(Context ctx, Options opt, pcg rng);
+  Model(Context ctx, Options opt, Pcg rng);
 
   runtime::Cmd Init() override;
   runtime::Cmd Update(const runtime::Msg& msg) override;
   std::string View() override;
 
   /// Starts the boot lines that are due at `elapsed`, in order.
-  void schedule();
+  void Schedule();
   /// When line i's value starts typing, or kUnset.
-  nanoseconds valueStart(std::size_t i) const;
+  nanoseconds ValueStart(std::size_t i) const;
   /// When line i's value has typed out, or kUnset.
-  nanoseconds lineEnd(std::size_t i) const;
-  bool allResolved() const;
-  bool finished() const;
+  nanoseconds LineEnd(std::size_t i) const;
+  bool AllResolved() const;
+  bool Finished() const;
   /// The estimated end of the intro, for the progress bar.
-  nanoseconds expectedEnd() const;
-  layout place() const;
+  nanoseconds ExpectedEnd() const;
+  Layout Place() const;
 
   Context ctx;
   Options opt;
-  pcg rng;
+  Pcg rng;
   int w = 0;
   int h = 0;
-  intro::grid grid;
-  intro::rain rain;
+  intro::Grid grid;
+  intro::Rain rain;
   Clock::time_point start;
   nanoseconds elapsed{0};
   /// Six rows of code points; the width is the first row's length.
   std::vector<std::u32string> logo;
-  std::vector<std::vector<particle>> particles;
+  std::vector<std::vector<Particle>> particles;
   std::vector<Result> results;
-  std::vector<nanoseconds> resolvedAt;
-  std::vector<nanoseconds> lineStart;
+  std::vector<nanoseconds> resolved_at;
+  std::vector<nanoseconds> line_start;
   bool skipped = false;
   bool aborted = false;
 
  private:
-  runtime::Cmd onKey(const runtime::KeyMsg& key);
-  runtime::Cmd onStep(const stepMsg& msg);
-  runtime::Cmd onTick(const tickMsg& msg);
-  int logoWidth() const;
-  void drawLogo(const layout& at);
-  void drawTagline(const layout& at);
-  void drawBoot(const layout& at);
-  void drawProgress(const layout& at);
+  runtime::Cmd OnKey(const runtime::KeyMsg& key);
+  runtime::Cmd OnStep(const StepMsg& msg);
+  runtime::Cmd OnTick(const TickMsg& msg);
+  int LogoWidth() const;
+  void DrawLogo(const Layout& at);
+  void DrawTagline(const Layout& at);
+  void DrawBoot(const Layout& at);
+  void DrawProgress(const Layout& at);
 };
 
 /// The intro's model before it runs: logo, particles and per-step slots.
-model newModel(Context ctx, Options opt, pcg rng);
+Model NewModel(Context ctx, Options opt, Pcg rng);
 
 }  // namespace dovrel::intro

@@ -3,14 +3,14 @@
 namespace dovrel::intro {
 namespace {
 
-struct u128 {
+struct U128 {
   std::uint64_t hi;
   std::uint64_t lo;
 };
 
 // Full 64×64 → 128-bit product from 32-bit halves; written out because not
 // every compiler we target has a 128-bit integer type.
-u128 mul64(std::uint64_t a, std::uint64_t b) {
+U128 Mul64(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32;
   const std::uint64_t b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
   const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
@@ -30,9 +30,9 @@ constexpr std::uint64_t kProductWord = 0x646f7672656cULL;
 
 }  // namespace
 
-std::uint64_t pcg::Uint64() {
+std::uint64_t Pcg::Uint64() {
   // state = state × mul + inc (mod 2^128)
-  u128 p = mul64(lo_, kMulLo);
+  U128 p = Mul64(lo_, kMulLo);
   p.hi += hi_ * kMulLo + lo_ * kMulHi;
   const std::uint64_t lo = p.lo + kIncLo;
   const std::uint64_t carry = lo < p.lo ? 1 : 0;
@@ -47,22 +47,22 @@ std::uint64_t pcg::Uint64() {
   return x;
 }
 
-double pcg::Float64() {
+double Pcg::Float64() {
   return static_cast<double>(Uint64() >> 11) / static_cast<double>(1ULL << 53);
 }
 
-std::uint64_t pcg::IntN(std::uint64_t n) {
+std::uint64_t Pcg::IntN(std::uint64_t n) {
   if (n == 0) return 0;
   // Lemire's multiply-and-reject: the high half of x × n is uniform once the
   // few low halves that would over-represent some results are redrawn.
-  u128 m = mul64(Uint64(), n);
+  U128 m = Mul64(Uint64(), n);
   if (m.lo < n) {
     const std::uint64_t threshold = (0 - n) % n;
-    while (m.lo < threshold) m = mul64(Uint64(), n);
+    while (m.lo < threshold) m = Mul64(Uint64(), n);
   }
   return m.hi;
 }
 
-pcg seededPcg(std::uint64_t now) { return pcg(now, now ^ kProductWord); }
+Pcg SeededPcg(std::uint64_t now) { return Pcg(now, now ^ kProductWord); }
 
 }  // namespace dovrel::intro

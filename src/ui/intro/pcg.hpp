@@ -8,10 +8,10 @@
 
 namespace dovrel::intro {
 
-class pcg {
+class Pcg {
  public:
   /// `hi` and `lo` are the upper and lower halves of the 128-bit state.
-  pcg(std::uint64_t hi, std::uint64_t lo) : hi_(hi), lo_(lo) {}
+  Pcg(std::uint64_t hi, std::uint64_t lo) : hi_(hi), lo_(lo) {}
 
   /// The next 64 random bits.
   std::uint64_t Uint64();
@@ -27,6 +27,6 @@ class pcg {
 
 /// The seed pair of the intro: `now` (nanoseconds since 1970) and `now` XOR
 /// the product word "dovrel" packed big-endian into one integer.
-pcg seededPcg(std::uint64_t now);
+Pcg SeededPcg(std::uint64_t now);
 
 }  // namespace dovrel::intro

@@ -14,11 +14,11 @@ using std::chrono::milliseconds;
 constexpr double kDryShare = 0.3;
 constexpr int kShades = 8;
 
-double seconds(std::chrono::nanoseconds d) { return duration<double>(d).count(); }
+double Seconds(std::chrono::nanoseconds d) { return duration<double>(d).count(); }
 
-char32_t randomGlyph(pcg& rng) { return glyphs[rng.IntN(glyphs.size())]; }
+char32_t RandomGlyph(Pcg& rng) { return glyphs[rng.IntN(glyphs.size())]; }
 
-std::array<std::string, 8> shades(const std::string& base) {
+std::array<std::string, 8> Shades(const std::string& base) {
   std::array<std::string, 8> p;
   for (int j = 0; j < kShades; ++j) p[j] = ui::Lerp(base, "#000000", j * 0.125 * 0.9);
   return p;
@@ -26,13 +26,13 @@ std::array<std::string, 8> shades(const std::string& base) {
 
 }  // namespace
 
-rain newRain(int w, int h, pcg& rng, const ui::Theme& theme) {
-  rain r;
+Rain NewRain(int w, int h, Pcg& rng, const ui::Theme& theme) {
+  Rain r;
   r.w = std::max(w, 0);
   r.h = std::max(h, 0);
   r.head = ui::Lerp(theme.GradStart, "#FFFFFF", 0.75);
   r.cells.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
-  for (char32_t& c : r.cells) c = randomGlyph(rng);
+  for (char32_t& c : r.cells) c = RandomGlyph(rng);
   r.drops.resize(r.w);
   r.palettes.resize(r.w);
   const double span = r.w <= 1 ? 1.0 : static_cast<double>(r.w - 1);
@@ -42,31 +42,31 @@ rain newRain(int w, int h, pcg& rng, const ui::Theme& theme) {
     const double b = rng.Float64();
     const auto k = static_cast<int>(rng.IntN(14));
     const auto m = static_cast<int>(rng.IntN(500));
-    r.drops[i] = drop{-a * r.h * 0.6, 16 + b * 26, 6 + k, milliseconds(m)};
-    r.palettes[i] = shades(ui::Lerp(theme.GradStart, theme.GradEnd, i / span));
+    r.drops[i] = Drop{-a * r.h * 0.6, 16 + b * 26, 6 + k, milliseconds(m)};
+    r.palettes[i] = Shades(ui::Lerp(theme.GradStart, theme.GradEnd, i / span));
   }
   return r;
 }
 
-double dissolveLevel(std::chrono::nanoseconds t) {
+double DissolveLevel(std::chrono::nanoseconds t) {
   if (t <= std::chrono::seconds(1)) return 0;
-  return 1.2 * ui::Clamp01((seconds(t) - 1.0) / 0.9);
+  return 1.2 * ui::Clamp01((Seconds(t) - 1.0) / 0.9);
 }
 
-void rain::draw(grid& g, std::chrono::nanoseconds t, pcg& rng) {
+void Rain::Draw(Grid& g, std::chrono::nanoseconds t, Pcg& rng) {
   const std::size_t n = cells.size();
-  for (std::size_t k = 0; k < n / 60; ++k) cells[rng.IntN(n)] = randomGlyph(rng);
+  for (std::size_t k = 0; k < n / 60; ++k) cells[rng.IntN(n)] = RandomGlyph(rng);
 
-  const double b = dissolveLevel(t);
+  const double b = DissolveLevel(t);
   const double cx = w * 0.5;
   const double cy = h * 0.5;
   for (int i = 0; i < w; ++i) {
-    const drop& d = drops[i];
+    const Drop& d = drops[i];
     if (d.length == 0 || t < d.delay) continue;
-    const auto headRow = static_cast<int>(d.y0 + d.speed * seconds(t - d.delay));
+    const auto head_row = static_cast<int>(d.y0 + d.speed * Seconds(t - d.delay));
     const double nx = (i - cx) / cx;
     for (int j = 0; j <= d.length; ++j) {
-      const int row = headRow - j;
+      const int row = head_row - j;
       if (row < 0 || row >= h) continue;
       if (b > 0) {
         const double ny = (row - cy) / cy;
@@ -75,7 +75,7 @@ void rain::draw(grid& g, std::chrono::nanoseconds t, pcg& rng) {
       }
       const std::string& color =
           j == 0 ? head : palettes[i][std::min(7, j * kShades / (d.length + 1))];
-      g.set(i, row, cells[static_cast<std::size_t>(i) + static_cast<std::size_t>(row) * w], color);
+      g.Set(i, row, cells[static_cast<std::size_t>(i) + static_cast<std::size_t>(row) * w], color);
     }
   }
 }

@@ -23,7 +23,7 @@ inline constexpr std::array<char32_t, 37> glyphs = {
     U'%', U'&', U'@', U'{', U'}', U'[', U']', U'~', U'^', U':', U';'};
 
 /// One rain column.
-struct drop {
+struct Drop {
   /// Start row of the head, zero or above the screen.
   double y0 = 0;
   /// Rows per second.
@@ -34,10 +34,10 @@ struct drop {
   std::chrono::nanoseconds delay{0};
 };
 
-struct rain {
+struct Rain {
   int w = 0;
   int h = 0;
-  std::vector<drop> drops;
+  std::vector<Drop> drops;
   /// w × h characters from `glyphs`, row by row like the grid.
   std::vector<char32_t> cells;
   /// Eight shades per column, from its base colour darkening; empty for dry columns.
@@ -46,13 +46,13 @@ struct rain {
   std::string head;
 
   /// Paints the rain as it stands `t` after the intro's start.
-  void draw(grid& g, std::chrono::nanoseconds t, pcg& rng);
+  void Draw(Grid& g, std::chrono::nanoseconds t, Pcg& rng);
 };
 
-rain newRain(int w, int h, pcg& rng, const ui::Theme& theme);
+Rain NewRain(int w, int h, Pcg& rng, const ui::Theme& theme);
 
 /// How far the dissolve has eaten into the rain at `t`: 0 up to 1 s, then
 /// rising to 1.2 at 1.9 s. Cells nearer the centre than this vanish.
-double dissolveLevel(std::chrono::nanoseconds t);
+double DissolveLevel(std::chrono::nanoseconds t);
 
 }  // namespace dovrel::intro

@@ -29,8 +29,8 @@ TEST(Dotted, FillsThirtySixColumnsWithAtLeastThreeDots) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(dotted(c.label), c.label + std::string(c.dots, '.'));
-    EXPECT_EQ(dotCount(c.label), static_cast<int>(c.dots));
+    EXPECT_EQ(Dotted(c.label), c.label + std::string(c.dots, '.'));
+    EXPECT_EQ(DotCount(c.label), static_cast<int>(c.dots));
   }
 }
 
@@ -39,8 +39,8 @@ TEST(StatusTable, TagsAndColours) {
   struct Case {
     Status s;
     std::string_view tag;
-    const std::string& tagColor;
-    const std::string& valueColor;
+    const std::string& TagColor;
+    const std::string& ValueColor;
   } cases[] = {
       {StatusPending, "[ .. ]", theme.Muted, theme.Muted},
       {StatusOK, "[ OK ]", theme.Success, theme.Text},
@@ -52,18 +52,18 @@ TEST(StatusTable, TagsAndColours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.s));
-    EXPECT_EQ(tag(c.s), c.tag);
-    EXPECT_EQ(tag(c.s).size(), 6u);
-    EXPECT_EQ(tagColor(c.s, theme), c.tagColor);
-    EXPECT_EQ(valueColor(c.s, theme), c.valueColor);
+    EXPECT_EQ(Tag(c.s), c.tag);
+    EXPECT_EQ(Tag(c.s).size(), 6u);
+    EXPECT_EQ(TagColor(c.s, theme), c.TagColor);
+    EXPECT_EQ(ValueColor(c.s, theme), c.ValueColor);
   }
 }
 
 TEST(RunStep, PendingBecomesOkAndOthersStay) {
-  const Result empty = runStep(Context::Background(), Step{"x", [](const Context&) { return Result{}; }});
+  const Result empty = RunStep(Context::Background(), Step{"x", [](const Context&) { return Result{}; }});
   EXPECT_EQ(empty.Status, StatusOK);
   EXPECT_EQ(empty.Value, "");
-  const Result warn = runStep(Context::Background(),
+  const Result warn = RunStep(Context::Background(),
                               Step{"x", [](const Context&) { return Result{"slow", StatusWarn}; }});
   EXPECT_EQ(warn.Status, StatusWarn);
   EXPECT_EQ(warn.Value, "slow");
@@ -72,7 +72,7 @@ TEST(RunStep, PendingBecomesOkAndOthersStay) {
 TEST(RunStep, StepContextHasFiveSecondLimitAndEndsAfter) {
   Context seen = Context::Background();
   const auto before = Clock::now();
-  runStep(Context::Background(), Step{"x", [&](const Context& c) {
+  RunStep(Context::Background(), Step{"x", [&](const Context& c) {
                                         seen = c;
                                         EXPECT_FALSE(c.Done());
                                         return Result{};
@@ -86,7 +86,7 @@ TEST(RunStep, StepContextHasFiveSecondLimitAndEndsAfter) {
 TEST(RunStep, ParentCancellationReachesTheStep) {
   CancelScope parent(Context::Background());
   parent.Cancel();
-  const Result r = runStep(parent.context(), Step{"x", [](const Context& c) {
+  const Result r = RunStep(parent.context(), Step{"x", [](const Context& c) {
                                                   return c.Done() ? Result{"stopped", StatusWarn} : Result{};
                                                 }});
   EXPECT_EQ(r.Value, "stopped");
@@ -100,7 +100,7 @@ class Rendezvous {
  public:
   explicit Rendezvous(int n) : missing_(n) {}
 
-  bool arriveAndWait() {
+  bool ArriveAndWait() {
     std::unique_lock lock(mu_);
     if (--missing_ == 0) cv_.notify_all();
     return cv_.wait_for(lock, 10s, [&] { return missing_ <= 0; });
@@ -118,7 +118,7 @@ TEST(RunSteps, AllRunAtOnceAndKeepTheirOrder) {
   std::vector<Step> steps;
   for (int i = 0; i < n; ++i) {
     steps.push_back({"s", [&, i](const Context&) {
-                       const bool met = together.arriveAndWait();
+                       const bool met = together.ArriveAndWait();
                        return Result{met ? std::to_string(i) : "alone", i % 2 ? StatusWarn : StatusPending};
                      }});
   }
@@ -165,9 +165,9 @@ TEST_F(StaticTest, LogoTaglineBlankLineThenSteps) {
   EXPECT_EQ(out.substr(0, ui::RenderLogo(styles_.Theme).size()), ui::RenderLogo(styles_.Theme));
   EXPECT_NE(out.back(), '\n');
 
-  const int logoWidth = style::StringWidth(ls[0]);
-  const std::string plainTagline = std::string(static_cast<std::size_t>((logoWidth - 3) / 2), ' ') + "tag";
-  EXPECT_EQ(ls[6], std::string(static_cast<std::size_t>((logoWidth - 3) / 2), ' ') + styles_.Muted.Render("tag"));
+  const int LogoWidth = style::StringWidth(ls[0]);
+  const std::string plainTagline = std::string(static_cast<std::size_t>((LogoWidth - 3) / 2), ' ') + "tag";
+  EXPECT_EQ(ls[6], std::string(static_cast<std::size_t>((LogoWidth - 3) / 2), ' ') + styles_.Muted.Render("tag"));
   EXPECT_EQ(style::StringWidth(ls[6]), static_cast<int>(plainTagline.size()));
   EXPECT_EQ(ls[7], "");
 

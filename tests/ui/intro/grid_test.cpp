@@ -28,50 +28,50 @@ class GridTest : public testing::Test {
 };
 
 TEST_F(GridTest, EmptyGridIsPlainSpaces) {
-  grid g = newGrid(4, 3);
-  EXPECT_EQ(g.render(), "    \n    \n    ");
-  EXPECT_EQ(newGrid(0, 0).render(), "");
+  Grid g = NewGrid(4, 3);
+  EXPECT_EQ(g.Render(), "    \n    \n    ");
+  EXPECT_EQ(NewGrid(0, 0).Render(), "");
 }
 
 TEST_F(GridTest, SameColourAcrossABlankIsOneRun) {
-  grid g = newGrid(5, 1);
-  g.set(1, 0, U'A', red_);
-  g.set(3, 0, U'B', red_);
-  EXPECT_EQ(g.render(), " " + fg(red_) + "A B " + std::string(style::kReset));
+  Grid g = NewGrid(5, 1);
+  g.Set(1, 0, U'A', red_);
+  g.Set(3, 0, U'B', red_);
+  EXPECT_EQ(g.Render(), " " + fg(red_) + "A B " + std::string(style::kReset));
 }
 
 TEST_F(GridTest, ColouredEmptyCellTakesTheRunsColour) {
-  grid g = newGrid(3, 1);
-  g.set(0, 0, U'A', red_);
-  g.set(1, 0, 0, blue_);
-  g.set(2, 0, U'B', red_);
-  const std::string out = g.render();
+  Grid g = NewGrid(3, 1);
+  g.Set(0, 0, U'A', red_);
+  g.Set(1, 0, 0, blue_);
+  g.Set(2, 0, U'B', red_);
+  const std::string out = g.Render();
   EXPECT_EQ(out, fg(red_) + "A B" + std::string(style::kReset));
   EXPECT_EQ(count(out, fg(blue_)), 0);
 }
 
 TEST_F(GridTest, ColourChangesCloseTheRun) {
-  grid g = newGrid(4, 2);
-  g.text(0, 0, "ab", red_);
-  g.text(2, 0, "cd", blue_);
-  g.text(0, 1, "x", red_);
+  Grid g = NewGrid(4, 2);
+  g.Text(0, 0, "ab", red_);
+  g.Text(2, 0, "cd", blue_);
+  g.Text(0, 1, "x", red_);
   const std::string reset(style::kReset);
-  EXPECT_EQ(g.render(),
+  EXPECT_EQ(g.Render(),
             fg(red_) + "ab" + reset + fg(blue_) + "cd" + reset + "\n" + fg(red_) + "x   " + reset);
 }
 
 TEST_F(GridTest, UncolouredCharactersArePlain) {
-  grid g = newGrid(3, 1);
-  g.text(0, 0, "a─b", "");
-  EXPECT_EQ(g.render(), "a─b");
+  Grid g = NewGrid(3, 1);
+  g.Text(0, 0, "a─b", "");
+  EXPECT_EQ(g.Render(), "a─b");
 }
 
 TEST_F(GridTest, NoColourProfileNeverEscapes) {
   style::SetProfile(style::Profile::NoColor);
-  grid g = newGrid(6, 2);
-  g.text(0, 0, "ab", red_);
-  g.text(3, 1, "cd", blue_);
-  EXPECT_EQ(g.render(), "ab    \n   cd ");
+  Grid g = NewGrid(6, 2);
+  g.Text(0, 0, "ab", red_);
+  g.Text(3, 1, "cd", blue_);
+  EXPECT_EQ(g.Render(), "ab    \n   cd ");
   EXPECT_EQ(g.prefix.at(red_), "");
 }
 
@@ -82,55 +82,55 @@ TEST_F(GridTest, OutOfRangeWritesChangeNothing) {
   } cases[] = {{"left", -1, 0}, {"right", 3, 0}, {"above", 0, -1}, {"below", 0, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    grid g = newGrid(3, 2);
-    g.set(c.x, c.y, U'Z', red_);
-    g.text(c.x, c.y, "Z", red_);
-    EXPECT_EQ(g.render(), "   \n   ");
+    Grid g = NewGrid(3, 2);
+    g.Set(c.x, c.y, U'Z', red_);
+    g.Text(c.x, c.y, "Z", red_);
+    EXPECT_EQ(g.Render(), "   \n   ");
   }
 }
 
 TEST_F(GridTest, TextClipsAtBothEdges) {
-  grid g = newGrid(4, 1);
-  g.text(-2, 0, "abcdefg", "");
-  EXPECT_EQ(g.render(), "cdef");
-  g.clear();
-  g.text(2, 0, "é✓xyz", "");
-  EXPECT_EQ(g.render(), "  é✓");
+  Grid g = NewGrid(4, 1);
+  g.Text(-2, 0, "abcdefg", "");
+  EXPECT_EQ(g.Render(), "cdef");
+  g.Clear();
+  g.Text(2, 0, "é✓xyz", "");
+  EXPECT_EQ(g.Render(), "  é✓");
 }
 
 TEST_F(GridTest, ControlCharactersNeverReachTheTerminal) {
-  grid g = newGrid(3, 1);
-  g.text(0, 0, "a\x1b" "b", "");
-  EXPECT_EQ(g.render().find('\x1b'), std::string::npos);
+  Grid g = NewGrid(3, 1);
+  g.Text(0, 0, "a\x1b" "b", "");
+  EXPECT_EQ(g.Render().find('\x1b'), std::string::npos);
 }
 
 TEST_F(GridTest, ClearEmptiesCellsButKeepsCache) {
-  grid g = newGrid(2, 1);
-  g.set(0, 0, U'A', red_);
-  g.render();
-  g.clear();
-  EXPECT_EQ(g.render(), "  ");
+  Grid g = NewGrid(2, 1);
+  g.Set(0, 0, U'A', red_);
+  g.Render();
+  g.Clear();
+  EXPECT_EQ(g.Render(), "  ");
   EXPECT_EQ(g.prefix.size(), 1u);
   EXPECT_EQ(g.cells[0].color, "");
 }
 
 TEST_F(GridTest, SgrCachesEachColourOnce) {
-  grid g = newGrid(1, 1);
-  EXPECT_EQ(g.sgr(red_), fg(red_));
+  Grid g = NewGrid(1, 1);
+  EXPECT_EQ(g.Sgr(red_), fg(red_));
   EXPECT_FALSE(fg(red_).empty());
   style::SetProfile(style::Profile::NoColor);  // the cache outlives a profile change
-  EXPECT_EQ(g.sgr(red_), fg(red_));
-  EXPECT_EQ(g.sgr("not a colour"), "");
-  EXPECT_EQ(g.sgr(""), "");
+  EXPECT_EQ(g.Sgr(red_), fg(red_));
+  EXPECT_EQ(g.Sgr("not a colour"), "");
+  EXPECT_EQ(g.Sgr(""), "");
   EXPECT_EQ(g.prefix.size(), 3u);
 }
 
 TEST_F(GridTest, EveryLineHasTheGridWidth) {
   style::SetProfile(style::Profile::NoColor);
-  grid g = newGrid(7, 4);
-  g.text(5, 2, "xyz", blue_);
-  g.set(0, 3, U'█', red_);
-  const std::string out = g.render();
+  Grid g = NewGrid(7, 4);
+  g.Text(5, 2, "xyz", blue_);
+  g.Set(0, 3, U'█', red_);
+  const std::string out = g.Render();
   EXPECT_EQ(out, "       \n       \n     xy\n█      ");
 }
 

@@ -21,7 +21,7 @@ const std::vector<Result> kResults = {{"api.example.test", StatusOK},
                                       {"2 loaded", StatusOK},
                                       {"disabled", StatusSkip}};
 
-bool isQuit(const Cmd& cmd) {
+bool IsQuit(const Cmd& cmd) {
   if (!cmd) return false;
   const Msg msg = cmd();
   return std::any_cast<runtime::QuitMsg>(&msg) != nullptr;
@@ -34,30 +34,30 @@ class IntroModelTest : public testing::Test {
   void SetUp() override { style::SetProfile(style::Profile::NoColor); }
   void TearDown() override { style::SetProfile(saved_); }
 
-  model make(std::size_t steps = 5) {
+  Model make(std::size_t steps = 5) {
     Options o;
     o.Styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
     o.Tagline = "terminal-native ai engineering  ·  v0.3.1";
     for (std::size_t i = 0; i < steps; ++i) {
       o.Steps.push_back({kLabels[i % kLabels.size()], [](const Context&) { return Result{}; }});
     }
-    model m = newModel(Context::Background(), std::move(o), pcg(1, 2));
+    Model m = NewModel(Context::Background(), std::move(o), Pcg(1, 2));
     m.Init();
     return m;
   }
 
-  static Cmd tick(model& m, nanoseconds t) { return m.Update(tickMsg{m.start + t}); }
-  static Cmd deliver(model& m, std::size_t i) { return m.Update(stepMsg{i, kResults[i % kResults.size()]}); }
-  static void deliverAll(model& m) {
+  static Cmd tick(Model& m, nanoseconds t) { return m.Update(TickMsg{m.start + t}); }
+  static Cmd deliver(Model& m, std::size_t i) { return m.Update(StepMsg{i, kResults[i % kResults.size()]}); }
+  static void DeliverAll(Model& m) {
     for (std::size_t i = 0; i < m.results.size(); ++i) deliver(m, i);
   }
-  static Cmd key(model& m, std::string k) { return m.Update(runtime::KeyMsg{std::move(k), "", false}); }
-  static void size(model& m, int w, int h) { m.Update(runtime::WindowSizeMsg{w, h}); }
+  static Cmd key(Model& m, std::string k) { return m.Update(runtime::KeyMsg{std::move(k), "", false}); }
+  static void size(Model& m, int w, int h) { m.Update(runtime::WindowSizeMsg{w, h}); }
 
   // The view as rows of code points, so columns can be indexed.
-  static std::vector<std::u32string> rows(model& m) {
+  static std::vector<std::u32string> rows(Model& m) {
     std::vector<std::u32string> out{U""};
-    for (char32_t r : codePoints(m.View())) {
+    for (char32_t r : CodePoints(m.View())) {
       if (r == U'\n') {
         out.emplace_back();
       } else {
@@ -78,7 +78,7 @@ class IntroModelTest : public testing::Test {
 };
 
 TEST_F(IntroModelTest, InitStartsOneTaskPerStepAndAFrameTick) {
-  model m = make(3);
+  Model m = make(3);
   const Msg batch = m.Init()();
   const auto* cmds = std::any_cast<runtime::BatchMsg>(&batch);
   ASSERT_NE(cmds, nullptr);
@@ -86,8 +86,8 @@ TEST_F(IntroModelTest, InitStartsOneTaskPerStepAndAFrameTick) {
   int steps = 0;
   for (const Cmd& c : cmds->cmds) {
     const Msg msg = c();
-    if (const auto* s = std::any_cast<stepMsg>(&msg)) {
-      EXPECT_EQ(s->res.Status, StatusOK);  // runStep turns the empty result into OK
+    if (const auto* s = std::any_cast<StepMsg>(&msg)) {
+      EXPECT_EQ(s->res.Status, StatusOK);  // RunStep turns the empty result into OK
       ++steps;
     } else {
       EXPECT_NE(std::any_cast<runtime::TickRequestMsg>(&msg), nullptr);
@@ -97,8 +97,8 @@ TEST_F(IntroModelTest, InitStartsOneTaskPerStepAndAFrameTick) {
 }
 
 TEST_F(IntroModelTest, LinesStartOnSchedule) {
-  model m = make();
-  deliverAll(m);
+  Model m = make();
+  DeliverAll(m);
   struct Case {
     double at;
     std::vector<double> starts;  // -1: not started
@@ -114,60 +114,60 @@ TEST_F(IntroModelTest, LinesStartOnSchedule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
     tick(m, ms(c.at));
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(m.lineStart[i], c.starts[i] < 0 ? kUnset : ms(c.starts[i])) << i;
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(m.line_start[i], c.starts[i] < 0 ? kUnset : ms(c.starts[i])) << i;
   }
 }
 
 TEST_F(IntroModelTest, LateFramesPushLaterLinesBack) {
-  model m = make();
+  Model m = make();
   tick(m, 4000ms);
-  EXPECT_EQ(m.lineStart[0], 4000ms);
+  EXPECT_EQ(m.line_start[0], 4000ms);
   tick(m, 4250ms);  // due at 4.22 by the clock, but not before 4.0 + 0.32
-  EXPECT_EQ(m.lineStart[1], kUnset);
+  EXPECT_EQ(m.line_start[1], kUnset);
   tick(m, 4320ms);
-  EXPECT_EQ(m.lineStart[1], 4320ms);
-  EXPECT_EQ(m.lineStart[2], kUnset);
+  EXPECT_EQ(m.line_start[1], 4320ms);
+  EXPECT_EQ(m.line_start[2], kUnset);
 }
 
 TEST_F(IntroModelTest, LabelTypesInTwoHundredFiftyTwoMilliseconds) {
-  model m = make();
+  Model m = make();
   deliver(m, 0);
   size(m, 100, 40);
   tick(m, 3900ms);
-  EXPECT_EQ(m.valueStart(0), 3900ms + 252ms);
-  EXPECT_EQ(m.lineEnd(0), 3900ms + 252ms + 16 * 7ms);
+  EXPECT_EQ(m.ValueStart(0), 3900ms + 252ms);
+  EXPECT_EQ(m.LineEnd(0), 3900ms + 252ms + 16 * 7ms);
 
-  const int row = m.place().bootY();
-  const int x = m.place().bootX + 7;
+  const int row = m.Place().BootY();
+  const int x = m.Place().BootX + 7;
   tick(m, 3900ms + 251ms);  // 35 of 36 characters typed, cursor on the 36th
   auto rs = rows(m);
-  EXPECT_EQ(rs[row].substr(x, 36), codePoints(dotted(kLabels[0])).substr(0, 35) + U"▌");
+  EXPECT_EQ(rs[row].substr(x, 36), CodePoints(Dotted(kLabels[0])).substr(0, 35) + U"▌");
   tick(m, 3900ms + 252ms);  // all typed, no cursor, value not yet begun
   rs = rows(m);
-  EXPECT_EQ(rs[row].substr(x, 38), codePoints(dotted(kLabels[0])) + U"  ");
+  EXPECT_EQ(rs[row].substr(x, 38), CodePoints(Dotted(kLabels[0])) + U"  ");
   tick(m, 3900ms + 252ms + 21ms);
   rs = rows(m);
   EXPECT_EQ(rs[row].substr(x + 37, 4), U"api ");
 }
 
 TEST_F(IntroModelTest, LateResultStartsTypingOnArrival) {
-  model m = make();
+  Model m = make();
   tick(m, 3900ms);
   tick(m, 4500ms);
-  EXPECT_EQ(m.valueStart(0), kUnset);
-  EXPECT_EQ(m.lineEnd(0), kUnset);
+  EXPECT_EQ(m.ValueStart(0), kUnset);
+  EXPECT_EQ(m.LineEnd(0), kUnset);
   deliver(m, 0);
-  EXPECT_EQ(m.resolvedAt[0], 4500ms);
-  EXPECT_EQ(m.valueStart(0), 4500ms);
-  EXPECT_EQ(m.lineEnd(0), 4500ms + 16 * 7ms);
+  EXPECT_EQ(m.resolved_at[0], 4500ms);
+  EXPECT_EQ(m.ValueStart(0), 4500ms);
+  EXPECT_EQ(m.LineEnd(0), 4500ms + 16 * 7ms);
 }
 
 TEST_F(IntroModelTest, SpinnerUntilTheValueHasTyped) {
-  model m = make(1);
+  Model m = make(1);
   size(m, 100, 40);
   tick(m, 3900ms);
-  const int row = m.place().bootY();
-  const int x = m.place().bootX;
+  const int row = m.Place().BootY();
+  const int x = m.Place().BootX;
   const struct {
     nanoseconds at;
     std::u32string_view tag;
@@ -185,9 +185,9 @@ TEST_F(IntroModelTest, SpinnerUntilTheValueHasTyped) {
 }
 
 TEST_F(IntroModelTest, ProgressShowsFromPointNineSeconds) {
-  model m = make();
+  Model m = make();
   size(m, 120, 40);
-  EXPECT_EQ(m.expectedEnd(), 6842ms);
+  EXPECT_EQ(m.ExpectedEnd(), 6842ms);
   tick(m, 899ms);
   auto rs = rows(m);
   EXPECT_FALSE(contains(rs, U"INITIALIZING"));
@@ -196,8 +196,8 @@ TEST_F(IntroModelTest, ProgressShowsFromPointNineSeconds) {
 
   tick(m, 900ms);
   rs = rows(m);
-  const int y = m.place().barY(5);
-  const int x = m.place().barX;
+  const int y = m.Place().BarY(5);
+  const int x = m.Place().BarX;
   EXPECT_EQ(rs[y].substr(x, 44), std::u32string(6, U'━') + std::u32string(38, U'─'));
   EXPECT_EQ(rs[y + 1].substr(x, 19), U"INITIALIZING DOVREL");
   EXPECT_EQ(rs[y + 1].substr(x + 40, 4), U" 13%");  // last character under the bar's last cell
@@ -209,23 +209,23 @@ TEST_F(IntroModelTest, ProgressShowsFromPointNineSeconds) {
 }
 
 TEST_F(IntroModelTest, ExpectedEndRisesWithLateLines) {
-  model m = make(1);
-  EXPECT_EQ(m.expectedEnd(), 320ms + 5242ms);
+  Model m = make(1);
+  EXPECT_EQ(m.ExpectedEnd(), 320ms + 5242ms);
   tick(m, 3900ms);
   tick(m, 5000ms);
   deliver(m, 0);  // value "api.example.test" from 5.0 s: ends 5.112 s
-  EXPECT_EQ(m.expectedEnd(), 5112ms + 1200ms);
+  EXPECT_EQ(m.ExpectedEnd(), 5112ms + 1200ms);
 }
 
 TEST_F(IntroModelTest, EndsAboutOnePointTwoSecondsAfterTheLastValue) {
-  model m = make();
+  Model m = make();
   size(m, 120, 40);
   tick(m, 100ms);
-  deliverAll(m);
+  DeliverAll(m);
   nanoseconds quitAt = kUnset;
   for (int k = 7; k < 60 * 8; ++k) {
     const nanoseconds t = nanoseconds{16'666'666} * k;
-    if (isQuit(tick(m, t))) {
+    if (IsQuit(tick(m, t))) {
       quitAt = t;
       break;
     }
@@ -234,25 +234,25 @@ TEST_F(IntroModelTest, EndsAboutOnePointTwoSecondsAfterTheLastValue) {
   // last line from 5.18 s: 36 characters and "disabled", then the 1.2 s hold
   EXPECT_GE(quitAt, 6688ms);
   EXPECT_LT(quitAt, 6800ms);
-  EXPECT_TRUE(m.finished());
+  EXPECT_TRUE(m.Finished());
 }
 
 TEST_F(IntroModelTest, LogoHasLandedByTwoPointFiveSeconds) {
-  model m = make();
+  Model m = make();
   size(m, 120, 40);
-  deliverAll(m);
+  DeliverAll(m);
   tick(m, 2600ms);
   const auto rs = rows(m);
-  const layout at = m.place();
+  const Layout at = m.Place();
   const std::vector<std::string> logo = ui::Logo();
   ASSERT_EQ(rs.size(), 40u);
   for (int y = 0; y < 40; ++y) {
     SCOPED_TRACE(y);
     ASSERT_EQ(rs[y].size(), 120u);
     std::u32string want(120, U' ');
-    if (y >= at.logoY() && y < at.logoY() + 6) {
-      want.replace(at.logoX, m.logo[0].size(), codePoints(logo[y - at.logoY()]));
-    } else if (y == at.barY(5) || y == at.barY(5) + 1) {
+    if (y >= at.LogoY() && y < at.LogoY() + 6) {
+      want.replace(at.LogoX, m.logo[0].size(), CodePoints(logo[y - at.LogoY()]));
+    } else if (y == at.BarY(5) || y == at.BarY(5) + 1) {
       continue;  // the progress bar
     }
     EXPECT_EQ(rs[y], want);  // no rain left, nothing flying
@@ -260,26 +260,26 @@ TEST_F(IntroModelTest, LogoHasLandedByTwoPointFiveSeconds) {
 }
 
 TEST_F(IntroModelTest, TaglineTypesThenCursorBlinks) {
-  model m = make();
+  Model m = make();
   size(m, 120, 40);
-  const layout at = m.place();
-  const std::u32string tagline = codePoints(m.opt.Tagline);
+  const Layout at = m.Place();
+  const std::u32string tagline = CodePoints(m.opt.Tagline);
   tick(m, 3200ms + 5 * 22ms);
-  EXPECT_EQ(rows(m)[at.taglineY()].substr(at.taglineX, 7), tagline.substr(0, 5) + U"▌ ");
+  EXPECT_EQ(rows(m)[at.TaglineY()].substr(at.TaglineX, 7), tagline.substr(0, 5) + U"▌ ");
   tick(m, 4200ms);  // typed out; 4.2 ÷ 0.5 = 8: shown
-  EXPECT_EQ(rows(m)[at.taglineY()].substr(at.taglineX, tagline.size() + 1), tagline + U"▌");
+  EXPECT_EQ(rows(m)[at.TaglineY()].substr(at.TaglineX, tagline.size() + 1), tagline + U"▌");
   tick(m, 4600ms);  // 9: hidden
-  EXPECT_EQ(rows(m)[at.taglineY()].substr(at.taglineX, tagline.size() + 1), tagline + U" ");
+  EXPECT_EQ(rows(m)[at.TaglineY()].substr(at.TaglineX, tagline.size() + 1), tagline + U" ");
 }
 
 TEST_F(IntroModelTest, NarrowShortWindowPinsTheBlock) {
-  model m = make();
+  Model m = make();
   size(m, 50, 10);
-  const layout at = m.place();
+  const Layout at = m.Place();
   EXPECT_EQ(at.top, 0);
-  EXPECT_EQ(at.bootX, 0);
-  EXPECT_EQ(at.barX, 3);
-  deliverAll(m);
+  EXPECT_EQ(at.BootX, 0);
+  EXPECT_EQ(at.BarX, 3);
+  DeliverAll(m);
   tick(m, 3900ms);
   tick(m, 4300ms);
   const auto rs = rows(m);
@@ -290,16 +290,16 @@ TEST_F(IntroModelTest, NarrowShortWindowPinsTheBlock) {
 }
 
 TEST_F(IntroModelTest, ViewIsEmptyBeforeTheFirstSize) {
-  model m = make();
+  Model m = make();
   deliver(m, 2);
   EXPECT_EQ(m.results[2].Value, kResults[2].Value);
-  EXPECT_EQ(m.resolvedAt[2], 0ms);
+  EXPECT_EQ(m.resolved_at[2], 0ms);
   tick(m, 1000ms);
   EXPECT_EQ(m.View(), "");
 }
 
 TEST_F(IntroModelTest, ResizeRebuildsGridAndRain) {
-  model m = make();
+  Model m = make();
   size(m, 80, 24);
   tick(m, 500ms);
   EXPECT_EQ(rows(m).size(), 24u);
@@ -315,12 +315,12 @@ TEST_F(IntroModelTest, ResizeRebuildsGridAndRain) {
 }
 
 TEST_F(IntroModelTest, SkipWhileStepsRunWaitsForTheLastResult) {
-  model m = make();
+  Model m = make();
   size(m, 120, 40);
   tick(m, 1000ms);
   deliver(m, 0);
   deliver(m, 3);
-  EXPECT_FALSE(isQuit(key(m, "x")));
+  EXPECT_FALSE(IsQuit(key(m, "x")));
   EXPECT_TRUE(m.skipped);
 
   auto rs = rows(m);
@@ -331,32 +331,32 @@ TEST_F(IntroModelTest, SkipWhileStepsRunWaitsForTheLastResult) {
   EXPECT_EQ(m.View(), style::Place(120, 40, style::Position::Center, style::Position::Center,
                                    Static(m.opt.Tagline, m.opt.Steps, m.results, m.opt.Styles)));
 
-  EXPECT_FALSE(isQuit(tick(m, 1100ms)));  // ticks go on, the intro waits
-  EXPECT_FALSE(isQuit(deliver(m, 1)));
-  EXPECT_FALSE(isQuit(deliver(m, 2)));
+  EXPECT_FALSE(IsQuit(tick(m, 1100ms)));  // ticks go on, the intro waits
+  EXPECT_FALSE(IsQuit(deliver(m, 1)));
+  EXPECT_FALSE(IsQuit(deliver(m, 2)));
   EXPECT_TRUE(contains(rows(m), U"[ OK ] authenticating operator............. @ada (PRO)"));
-  EXPECT_TRUE(isQuit(deliver(m, 4)));
+  EXPECT_TRUE(IsQuit(deliver(m, 4)));
   EXPECT_FALSE(m.aborted);
 }
 
 TEST_F(IntroModelTest, SkipAfterAllResultsEndsAtOnce) {
-  model m = make();
+  Model m = make();
   size(m, 120, 40);
-  deliverAll(m);
+  DeliverAll(m);
   tick(m, 2000ms);
-  EXPECT_TRUE(isQuit(key(m, "enter")));
-  EXPECT_TRUE(m.finished());
+  EXPECT_TRUE(IsQuit(key(m, "enter")));
+  EXPECT_TRUE(m.Finished());
 }
 
 TEST_F(IntroModelTest, CtrlCAbortsAtOnceKeepingWhatArrived) {
   const nanoseconds times[] = {0ms, 1000ms, 4000ms};
   for (nanoseconds at : times) {
     SCOPED_TRACE(at.count());
-    model m = make();
+    Model m = make();
     size(m, 120, 40);
     tick(m, at);
     deliver(m, 1);
-    EXPECT_TRUE(isQuit(key(m, "ctrl+c")));
+    EXPECT_TRUE(IsQuit(key(m, "ctrl+c")));
     EXPECT_TRUE(m.aborted);
     EXPECT_EQ(m.View(), "");
     EXPECT_EQ(m.results[1].Value, kResults[1].Value);
@@ -365,24 +365,24 @@ TEST_F(IntroModelTest, CtrlCAbortsAtOnceKeepingWhatArrived) {
 }
 
 TEST_F(IntroModelTest, EmptyStepListFinishesAtTheFirstFrame) {
-  model m = make(0);
+  Model m = make(0);
   size(m, 80, 24);
-  EXPECT_EQ(m.expectedEnd(), 5242ms);
-  EXPECT_TRUE(isQuit(tick(m, 16ms)));
+  EXPECT_EQ(m.ExpectedEnd(), 5242ms);
+  EXPECT_TRUE(IsQuit(tick(m, 16ms)));
 }
 
 TEST_F(IntroModelTest, ParticlesFollowTheLogoShape) {
-  model m = make();
+  Model m = make();
   const std::vector<std::string> logo = ui::Logo();
   ASSERT_EQ(m.logo.size(), 6u);
   ASSERT_EQ(m.particles.size(), 6u);
   double leftDelay = 0, rightDelay = 0;
   const std::size_t width = m.logo[0].size();
   for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_EQ(m.logo[i], codePoints(logo[i]));
+    EXPECT_EQ(m.logo[i], CodePoints(logo[i]));
     ASSERT_EQ(m.particles[i].size(), width);
     for (std::size_t c = 0; c < width; ++c) {
-      const particle& p = m.particles[i][c];
+      const Particle& p = m.particles[i][c];
       ASSERT_GE(p.sx, 0);
       ASSERT_LT(p.sx, 1);
       ASSERT_GE(p.sy, 0);

@@ -13,21 +13,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-ui::Theme dovrelTheme() {
+ui::Theme DovrelTheme() {
   auto [theme, found] = ui::ThemeByName("dovrel");
   EXPECT_TRUE(found);
   return theme;
 }
 
-bool isGlyph(char32_t r) { return std::find(glyphs.begin(), glyphs.end(), r) != glyphs.end(); }
+bool IsGlyph(char32_t r) { return std::find(glyphs.begin(), glyphs.end(), r) != glyphs.end(); }
 
 TEST(Rain, AboutSevenInTenColumnsRain) {
-  pcg rng(11, 13);
-  const rain r = newRain(4000, 2, rng, dovrelTheme());
-  const auto wet = std::count_if(r.drops.begin(), r.drops.end(), [](const drop& d) { return d.length > 0; });
+  Pcg rng(11, 13);
+  const Rain r = NewRain(4000, 2, rng, DovrelTheme());
+  const auto wet = std::count_if(r.drops.begin(), r.drops.end(), [](const Drop& d) { return d.length > 0; });
   EXPECT_NEAR(static_cast<double>(wet) / 4000, 0.7, 0.03);
   for (std::size_t i = 0; i < r.drops.size(); ++i) {
-    const drop& d = r.drops[i];
+    const Drop& d = r.drops[i];
     if (d.length == 0) {
       EXPECT_TRUE(r.palettes[i][0].empty());
       continue;
@@ -40,14 +40,14 @@ TEST(Rain, AboutSevenInTenColumnsRain) {
     ASSERT_GT(d.y0, -2 * 0.6);
     ASSERT_LT(d.delay, 500ms);
   }
-  EXPECT_TRUE(std::all_of(r.cells.begin(), r.cells.end(), isGlyph));
+  EXPECT_TRUE(std::all_of(r.cells.begin(), r.cells.end(), IsGlyph));
 }
 
 TEST(Rain, ColumnsShadeAcrossAndTrailsDarken) {
-  const ui::Theme theme = dovrelTheme();
-  pcg rng(5, 8);
+  const ui::Theme theme = DovrelTheme();
+  Pcg rng(5, 8);
   const int w = 50;
-  const rain r = newRain(w, 10, rng, theme);
+  const Rain r = NewRain(w, 10, rng, theme);
   EXPECT_EQ(r.head, ui::Lerp(theme.GradStart, "#FFFFFF", 0.75));
   int checked = 0;
   for (int i = 0; i < w; ++i) {
@@ -62,10 +62,10 @@ TEST(Rain, ColumnsShadeAcrossAndTrailsDarken) {
 }
 
 TEST(Rain, OneColumnShadesWithGradStart) {
-  const ui::Theme theme = dovrelTheme();
+  const ui::Theme theme = DovrelTheme();
   for (std::uint64_t seed = 1;; ++seed) {  // find a seed whose only column rains
-    pcg rng(seed, seed);
-    const rain r = newRain(1, 30, rng, theme);
+    Pcg rng(seed, seed);
+    const Rain r = NewRain(1, 30, rng, theme);
     if (r.drops[0].length == 0) continue;
     EXPECT_EQ(r.palettes[0][0], theme.GradStart);
     break;
@@ -79,30 +79,30 @@ TEST(Rain, DissolveLevels) {
   } cases[] = {{0ms, 0}, {1000ms, 0}, {1450ms, 0.6}, {1900ms, 1.2}, {3000ms, 1.2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t.count());
-    EXPECT_NEAR(dissolveLevel(c.t), c.level, 1e-9);
+    EXPECT_NEAR(DissolveLevel(c.t), c.level, 1e-9);
   }
 }
 
 // A rain whose every column falls with the same known drop, so the painted
 // cells can be predicted.
-rain uniformRain(int w, int h, pcg& rng) {
-  rain r = newRain(w, h, rng, dovrelTheme());
+Rain UniformRain(int w, int h, Pcg& rng) {
+  Rain r = NewRain(w, h, rng, DovrelTheme());
   for (int i = 0; i < w; ++i) {
-    r.drops[i] = drop{0, 20, 10, 0ms};
+    r.drops[i] = Drop{0, 20, 10, 0ms};
     r.palettes[i].fill("#112233");
   }
   return r;
 }
 
 TEST(Rain, WholeUpToOneSecond) {
-  pcg rng(1, 2);
+  Pcg rng(1, 2);
   const int w = 40, h = 30;
-  rain r = uniformRain(w, h, rng);
-  grid g = newGrid(w, h);
-  r.draw(g, 1000ms, rng);  // head at row 20, trail rows 10..20
+  Rain r = UniformRain(w, h, rng);
+  Grid g = NewGrid(w, h);
+  r.Draw(g, 1000ms, rng);  // head at row 20, trail rows 10..20
   for (int i = 0; i < w; ++i) {
     for (int y = 0; y < h; ++y) {
-      const cell& c = g.cells[i + y * w];
+      const Cell& c = g.cells[i + y * w];
       SCOPED_TRACE(testing::Message() << i << "," << y);
       if (y >= 10 && y <= 20) {
         ASSERT_EQ(c.r, r.cells[i + y * w]);
@@ -115,12 +115,12 @@ TEST(Rain, WholeUpToOneSecond) {
 }
 
 TEST(Rain, DissolveEmptiesTheCentreFirst) {
-  pcg rng(1, 2);
+  Pcg rng(1, 2);
   const int w = 40, h = 30;
-  rain r = uniformRain(w, h, rng);
-  for (drop& d : r.drops) d.length = 40;  // trails cover the whole height
-  grid g = newGrid(w, h);
-  r.draw(g, 1450ms, rng);
+  Rain r = UniformRain(w, h, rng);
+  for (Drop& d : r.drops) d.length = 40;  // trails cover the whole height
+  Grid g = NewGrid(w, h);
+  r.Draw(g, 1450ms, rng);
   int kept = 0;
   for (int i = 0; i < w; ++i) {
     for (int y = 0; y < h; ++y) {
@@ -139,30 +139,30 @@ TEST(Rain, DissolveEmptiesTheCentreFirst) {
     }
   }
   EXPECT_GT(kept, 0);
-  g.clear();
-  r.draw(g, 1800ms, rng);  // past the corners: nothing left
-  EXPECT_TRUE(std::all_of(g.cells.begin(), g.cells.end(), [](const cell& c) { return c.r == 0; }));
+  g.Clear();
+  r.Draw(g, 1800ms, rng);  // past the corners: nothing left
+  EXPECT_TRUE(std::all_of(g.cells.begin(), g.cells.end(), [](const Cell& c) { return c.r == 0; }));
 }
 
 TEST(Rain, FlickerChangesAFewCellsPerFrame) {
-  pcg rng(21, 34);
-  rain r = newRain(60, 20, rng, dovrelTheme());
+  Pcg rng(21, 34);
+  Rain r = NewRain(60, 20, rng, DovrelTheme());
   const std::vector<char32_t> before = r.cells;
-  grid g = newGrid(60, 20);
-  r.draw(g, 0ms, rng);
+  Grid g = NewGrid(60, 20);
+  r.Draw(g, 0ms, rng);
   int changed = 0;
   for (std::size_t k = 0; k < before.size(); ++k) changed += before[k] != r.cells[k];
   EXPECT_GT(changed, 0);
   EXPECT_LE(changed, 60 * 20 / 60);
-  EXPECT_TRUE(std::all_of(r.cells.begin(), r.cells.end(), isGlyph));
+  EXPECT_TRUE(std::all_of(r.cells.begin(), r.cells.end(), IsGlyph));
 }
 
 TEST(Rain, ColumnsWaitForTheirDelay) {
-  pcg rng(1, 2);
-  rain r = uniformRain(3, 30, rng);
+  Pcg rng(1, 2);
+  Rain r = UniformRain(3, 30, rng);
   r.drops[1].delay = 400ms;
-  grid g = newGrid(3, 30);
-  r.draw(g, 300ms, rng);
+  Grid g = NewGrid(3, 30);
+  r.Draw(g, 300ms, rng);
   for (int y = 0; y < 30; ++y) EXPECT_EQ(g.cells[1 + y * 3].r, 0u) << y;
   EXPECT_NE(g.cells[0 + 3 * 3].r, 0u);  // column 0 already falls: head near row 6
 }
