@@ -7,7 +7,7 @@
 #include <set>
 #include <system_error>
 
-#include "platform/files.hpp"
+#include "prompt/attachment.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
 
@@ -59,14 +59,6 @@ struct Walker {
   }
 };
 
-/// The extension of the last element of `path` ("" when it has none).
-std::string_view Extension(std::string_view path) {
-  const auto slash = path.find_last_of("/\\");
-  const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  const auto dot = base.rfind('.');
-  return dot == std::string_view::npos ? std::string_view{} : base.substr(dot + 1);
-}
-
 /// Words separated by ASCII white space.
 std::vector<std::string_view> Words(std::string_view text) {
   constexpr std::string_view blanks = " \t\r\n\v\f";
@@ -80,19 +72,6 @@ std::vector<std::string_view> Words(std::string_view text) {
   return out;
 }
 
-/// The content of the regular file `file` when it may be attached.
-std::optional<std::string> ReadAttachment(const fs::path& file) {
-  std::error_code ec;
-  const fs::file_status st = fs::status(file, ec);
-  // Only regular files: a device or a pipe would never end or never answer.
-  if (ec || !fs::is_regular_file(st)) return std::nullopt;
-  const auto size = fs::file_size(file, ec);
-  if (ec || size > kMaxAttachmentBytes) return std::nullopt;
-  auto content = platform::ReadFile(PathText(file));
-  if (!content || content->size() > kMaxAttachmentBytes) return std::nullopt;
-  return std::move(*content);
-}
-
 }  // namespace
 
 std::vector<std::string> WalkProject(std::string_view root) {
@@ -104,17 +83,6 @@ std::vector<std::string> WalkProject(std::string_view root) {
 std::string_view LastWord(std::string_view text) {
   const auto cut = text.find_last_of(" \n");
   return cut == std::string_view::npos ? text : text.substr(cut + 1);
-}
-
-std::string AttachmentBlock(std::string_view path, std::string_view content) {
-  std::string block = "\n\n--- file: ";
-  block += path;
-  block += " ---\n```";
-  block += Extension(path);
-  block += "\n";
-  block += content;
-  block += "\n```";
-  return block;
 }
 
 const std::vector<std::string>& Model::ProjectFiles() {
@@ -136,11 +104,11 @@ Expansion Model::ExpandFiles(std::string_view text) {
     // Always below the project folder, even for a path that looks absolute;
     // ".." steps out of it as usual.
     const fs::path file = (Utf8Path(opt.Cwd) / Utf8Path(path).relative_path()).lexically_normal();
-    auto content = ReadAttachment(file);
+    auto content = prompt::ReadAttachment(file);
     if (!content) continue;
     attached.emplace(path);
     out.files.emplace_back(path);
-    blocks += AttachmentBlock(path, *content);
+    blocks += prompt::AttachmentBlock(path, *content);
   }
   out.prompt += blocks;
   return out;

@@ -13,7 +13,7 @@
 #include "history/history.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
-#include "repl/system_prompt.hpp"
+#include "prompt/system_prompt.hpp"
 #include "ui/welcome.hpp"
 
 namespace dovrel::repl {
@@ -61,7 +61,7 @@ runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<st
   history.push_back({"user", std::move(prompt)});
   std::vector<client::Message> request;
   request.reserve(history.size() + 1);
-  request.push_back({"system", SystemPrompt(model_name, opt.Cwd)});
+  request.push_back({"system", prompt::SystemPrompt(model_name, opt.Cwd)});
   request.insert(request.end(), history.begin(), history.end());
 
   // The previous turn's task has delivered its end already; let it go.

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "prompt/attachment.hpp"
 #include "repl/chat_fixture.hpp"
 
 namespace dovrel::repl::testing {
@@ -88,14 +89,6 @@ TEST_F(AttachmentsTest, LastWord) {
   }
 }
 
-TEST_F(AttachmentsTest, BlockFormByteForByte) {
-  EXPECT_EQ(AttachmentBlock("src/app.txt", "hello"), "\n\n--- file: src/app.txt ---\n```txt\nhello\n```");
-  EXPECT_EQ(AttachmentBlock("Makefile", "all:\n"), "\n\n--- file: Makefile ---\n```\nall:\n\n```");
-  EXPECT_EQ(AttachmentBlock(".gitignore", "*.o"), "\n\n--- file: .gitignore ---\n```gitignore\n*.o\n```");
-  EXPECT_EQ(AttachmentBlock("a.b\\c", "x"), "\n\n--- file: a.b\\c ---\n```\nx\n```");
-  EXPECT_EQ(AttachmentBlock("v1.2/x.tar.gz", ""), "\n\n--- file: v1.2/x.tar.gz ---\n```gz\n\n```");
-}
-
 TEST_F(AttachmentsTest, ExpandsWordsInOrderOnce) {
   File("src/app.txt", "app\n");
   File("a.txt", "A");
@@ -108,14 +101,14 @@ TEST_F(AttachmentsTest, ExpandsWordsInOrderOnce) {
 }
 
 TEST_F(AttachmentsTest, SizeLimitAndWhatIsPassedOver) {
-  File("exact.bin", std::string(kMaxAttachmentBytes, 'e'));
-  File("over.bin", std::string(kMaxAttachmentBytes + 1, 'o'));
+  File("exact.bin", std::string(prompt::kMaxAttachmentBytes, 'e'));
+  File("over.bin", std::string(prompt::kMaxAttachmentBytes + 1, 'o'));
   File("folder/inner.txt");
   ASSERT_EQ(::mkfifo((cwd() + "/pipe").c_str(), 0600), 0);
   const Expansion ex = m_->ExpandFiles("@exact.bin @over.bin @folder @missing.txt @pipe");
   EXPECT_EQ(ex.files, std::vector<std::string>{"exact.bin"});
   EXPECT_EQ(ex.prompt.size(), std::string("@exact.bin @over.bin @folder @missing.txt @pipe").size() +
-                                  AttachmentBlock("exact.bin", std::string(kMaxAttachmentBytes, 'e')).size());
+                                  prompt::AttachmentBlock("exact.bin", std::string(prompt::kMaxAttachmentBytes, 'e')).size());
 }
 
 TEST_F(AttachmentsTest, PathsStayBelowTheProjectFolderUnlessTheyStepOut) {

@@ -7,7 +7,7 @@
 
 #include "client/api_error.hpp"
 #include "repl/chat_fixture.hpp"
-#include "repl/system_prompt.hpp"
+#include "prompt/system_prompt.hpp"
 
 namespace dovrel::repl::testing {
 namespace {
@@ -51,7 +51,7 @@ TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
   EXPECT_EQ(requests[0]["model"], "demo-chat");
   ASSERT_EQ(requests[0]["messages"].size(), 2u);
   EXPECT_EQ(requests[0]["messages"][0]["role"], "system");
-  EXPECT_EQ(requests[0]["messages"][0]["content"], SystemPrompt("demo-chat", cwd()));
+  EXPECT_EQ(requests[0]["messages"][0]["content"], prompt::SystemPrompt("demo-chat", cwd()));
   EXPECT_EQ(requests[0]["messages"][1]["content"], "hi there");
 
   const auto files = SavedFiles();

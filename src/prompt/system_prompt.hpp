@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace dovrel::repl {
+namespace dovrel::prompt {
 
 /// The system prompt for `model` working in folder `cwd` on the operating
 /// system the program was built for. Both texts are inserted as they are
 /// (percent signs and quotes included). No state; cannot fail.
 std::string SystemPrompt(std::string_view model, std::string_view cwd);
 
-}  // namespace dovrel::repl
+}  // namespace dovrel::prompt

@@ -1,4 +1,4 @@
-#include "cli/oneshot.hpp"
+#include "cli/answer_out.hpp"
 
 #include <gtest/gtest.h>
 

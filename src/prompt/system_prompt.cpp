@@ -1,10 +1,10 @@
-#include "repl/system_prompt.hpp"
+#include "prompt/system_prompt.hpp"
 
 #include <array>
 
 #include "platform/os_name.hpp"
 
-namespace dovrel::repl {
+namespace dovrel::prompt {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::string SystemPrompt(std::string_view model, std::string_view cwd) {
   return Fill(kPrompt, {model, cwd, platform::kOSName, model});
 }
 
-}  // namespace dovrel::repl
+}  // namespace dovrel::prompt

@@ -1,4 +1,4 @@
-#include "repl/system_prompt.hpp"
+#include "prompt/system_prompt.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/os_name.hpp"
 
-namespace dovrel::repl {
+namespace dovrel::prompt {
 namespace {
 
 std::vector<std::string> lines(const std::string& text) {
@@ -74,4 +74,4 @@ TEST(SystemPromptTest, InputsAreInsertedAsPlainText) {
 }
 
 }  // namespace
-}  // namespace dovrel::repl
+}  // namespace dovrel::prompt
