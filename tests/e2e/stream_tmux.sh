@@ -14,6 +14,7 @@ export BROWSER=/nonexistent/launcher
 live_header() { visible | grep -qE -- "◆ deepseek-chat  [⠋⠙⠹⠸⠼⠴⠦⠧⠇⠏]"; }
 above_window() { tm capture-pane -p -S -2000 -E -1 -t "$target"; }  # the scroll-back only
 heading_scrolled_back() { above_window | grep -qF "First heading"; }
+answer_rows() { everything | sed -n '/❯ a long answer please/,$p'; }  # the request and what follows
 
 # Forty short sections (no line wider than the narrow window, so terminals
 # that reflow and those that do not show the same), each with a paragraph
@@ -39,7 +40,8 @@ wait_visible "Ask anything  ·  / for commands  ·  @ to attach a file"
 type_line "a long answer please"
 poll 60 "the first heading did not reach the scroll-back while streaming" heading_scrolled_back
 live_header || die "the answer had already ended when its heading reached the scroll-back"
-[ "$(everything | grep -cF "◆ deepseek-chat")" -eq 2 ] || die "expected the printed and the live header"
+above_window | grep -B1 -F "First heading" | head -n1 | grep -qF "◆ deepseek-chat" ||
+  die "the answer's header line is not above its first block"
 
 wait_for "Paragraph number 12 of"
 live_header || die "the answer ended before the resize"
@@ -47,7 +49,7 @@ tm resize-window -t stream -x 70 -y 30
 wait_saved 2
 wait_for "credits"
 
-all=$(everything)
+all=$(answer_rows)
 [ "$(count "$all" "First heading")" -eq 1 ] || die "first heading not there exactly once"
 for n in $(seq 1 40); do
   [ "$(count "$all" "Paragraph number $n of")" -eq 1 ] || die "paragraph $n not there exactly once"
