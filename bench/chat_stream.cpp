@@ -1,12 +1,13 @@
-// Cost of streaming a long answer through the chat screen, without a
-// terminal: a 200 KB Markdown answer arrives in 60-byte pieces, four per
-// 80 ms frame (a fast service), and every frame is handled as the runtime
-// would (the frame tick re-renders the answer, then the view is drawn).
-// The baseline is one cold render of the finished answer with a fresh
-// renderer, measured in the same run; the figures are processor time per
-// frame and the whole stream as a multiple of that one render. Also
-// printed: the resident memory of the process holding an idle chat screen,
-// and after the stream.
+// Cost of streaming long answers through the chat screen, without a
+// terminal: the 20 KB and 200 KB corpus answers arrive in 60-byte pieces,
+// four per 80 ms frame (a fast service), and every frame is handled as the
+// runtime would (the frame tick takes the blocks that became final and lays
+// out the open rest, then the view is drawn). The baseline is one cold
+// render of the finished answer with a fresh renderer, measured in the same
+// run; the figures are processor time per frame, the worst frame, the whole
+// stream as a multiple of that one render, and the 200 KB stream against the
+// 20 KB one (linear cost keeps it near 10x). Also printed: the resident
+// memory of the process holding an idle chat screen, and after the stream.
 #include <fmt/format.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "support/answer_corpus.hpp"
 #include "markdown/renderer.hpp"
 #include "repl/model.hpp"
 #include "ui/styles.hpp"
@@ -29,7 +31,6 @@ namespace {
 using namespace dovrel;
 using bench::CpuSeconds;
 
-constexpr std::size_t kAnswerBytes = 200 * 1024;
 constexpr std::size_t kPiece = 60;
 constexpr int kPiecesPerFrame = 4;
 
@@ -38,42 +39,6 @@ double ResidentMiB() {
   long pages = 0, resident = 0;
   statm >> pages >> resident;
   return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// One section of a typical engineering answer; `n` keeps sections distinct.
-std::string Section(int n) {
-  return fmt::format(R"md(## Step {0}: bound the request body
-
-The handler in `server/handler_{0}.go` reads the **whole body** before it checks the size, so a
-large upload can exhaust memory. Limit the reader first, then decode.
-
-```go
-func handle{0}(w http.ResponseWriter, r *http.Request) {{
-	r.Body = http.MaxBytesReader(w, r.Body, 1<<20)
-	var req Request
-	if err := json.NewDecoder(r.Body).Decode(&req); err != nil {{
-		http.Error(w, "bad request: "+err.Error(), http.StatusBadRequest)
-		return
-	}}
-}}
-```
-
-- keep the limit in one place (`maxBody = {0}`)
-- return *413* instead of 400 when the limit is hit
-
-| option | default | meaning |
-|--------|--------:|---------|
-| max_body | {0} | bytes accepted per request |
-
-)md",
-                     n);
-}
-
-std::string Answer() {
-  std::string out = "# Fixing the upload path\n\n";
-  for (int n = 1; out.size() < kAnswerBytes; ++n) out += Section(n);
-  out.resize(kAnswerBytes);
-  return out;
 }
 
 double ColdRender(const std::string& answer, int width) {
@@ -85,16 +50,73 @@ double ColdRender(const std::string& answer, int width) {
   return spent;
 }
 
+struct StreamFigures {
+  std::size_t bytes = 0;
+  std::vector<double> frames;  // processor seconds per frame
+  double total = 0;
+  double cold = 0;
+  double resident_mib = 0;
+};
+
+// One turn as `send` leaves it, without a service behind it, fed `answer`
+// frame by frame, then ended.
+StreamFigures StreamThrough(repl::Model& m, const std::string& answer, int width) {
+  StreamFigures f;
+  f.bytes = answer.size();
+  m.streaming = true;
+  m.started = repl::Clock::now();
+  m.answer.clear();
+  m.answer_stream = repl::AnswerStream::New(repl::RendererOptions(width, ui::ThemeByName("dovrel").first));
+  m.events = std::make_shared<repl::EventQueue>(repl::kQueueCapacity);
+  const double start = CpuSeconds();
+  auto at = repl::Clock::now();
+  for (std::size_t pos = 0; pos < answer.size();) {
+    const double frame_start = CpuSeconds();
+    for (int i = 0; i < kPiecesPerFrame && pos < answer.size(); ++i, pos += kPiece) {
+      (void)m.Update(repl::DeltaMsg{answer.substr(pos, kPiece), ""});
+    }
+    at += repl::kFramePeriod;
+    (void)m.Update(repl::FrameMsg{at});
+    (void)m.View();
+    f.frames.push_back(CpuSeconds() - frame_start);
+  }
+  (void)m.Update(repl::DoneMsg{{}, std::nullopt});
+  f.total = CpuSeconds() - start;
+  f.resident_mib = ResidentMiB();
+  f.cold = ColdRender(answer, width);
+  return f;
+}
+
+void Print(const StreamFigures& f) {
+  std::vector<double> sorted = f.frames;
+  std::sort(sorted.begin(), sorted.end());
+  const auto ms = [](double s) { return s * 1000.0; };
+  const double mean = f.total / static_cast<double>(f.frames.size());
+  fmt::print("{} KB answer, {} frames:\n", f.bytes / 1024, f.frames.size());
+  fmt::print("  one cold render of the whole answer : {:8.2f} ms (baseline)\n", ms(f.cold));
+  fmt::print("  frame, mean                         : {:8.3f} ms  ({:.3f} of the baseline)\n", ms(mean), mean / f.cold);
+  fmt::print("  frame, median / 99th pct / worst    : {:8.3f} / {:.3f} / {:.3f} ms\n", ms(sorted[sorted.size() / 2]),
+             ms(sorted[sorted.size() * 99 / 100]), ms(sorted.back()));
+  fmt::print("  frame budget used by the worst frame: {:8.1f} %\n",
+             100.0 * sorted.back() / std::chrono::duration<double>(repl::kFramePeriod).count());
+  fmt::print("  whole stream, total CPU             : {:8.2f} ms  ({:.1f}x the baseline)\n", ms(f.total),
+             f.total / f.cold);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "--corpus BYTES" prints the corpus answer of that size (for
+  // bench/stream_chat.sh) instead of measuring.
+  if (argc == 3 && std::string_view(argv[1]) == "--corpus") {
+    fmt::print("{}", testing::Answer(std::stoul(argv[2])));
+    return 0;
+  }
   // The model picks a conversation id by looking at the saved ones: keep it
   // away from the real home folder.
   char home[] = "/tmp/dovrel-bench-XXXXXX";
   if (mkdtemp(home) == nullptr) return 1;
   setenv("HOME", home, 1);
-
-  const std::string answer = Answer();
   const int width = 100, height = 40;
 
   repl::Options opt;
@@ -107,45 +129,18 @@ int main() {
   auto m = std::make_unique<repl::Model>(Context::Background(), opt);
   m->Update(runtime::WindowSizeMsg{width, height});
   (void)m->View();
-  const double idleMiB = ResidentMiB();
+  const double idle_mib = ResidentMiB();
 
-  // A turn as `send` leaves it, without a service behind it.
-  m->streaming = true;
-  m->started = repl::Clock::now();
-  m->events = std::make_shared<repl::EventQueue>(repl::kQueueCapacity);
-
-  std::vector<double> frames;
-  const double streamStart = CpuSeconds();
-  auto at = repl::Clock::now();
-  for (std::size_t pos = 0; pos < answer.size();) {
-    const double frameStart = CpuSeconds();
-    for (int i = 0; i < kPiecesPerFrame && pos < answer.size(); ++i, pos += kPiece) {
-      (void)m->Update(repl::DeltaMsg{answer.substr(pos, kPiece), ""});
-    }
-    at += repl::kFramePeriod;
-    (void)m->Update(repl::FrameMsg{at});
-    (void)m->View();
-    frames.push_back(CpuSeconds() - frameStart);
-  }
-  const double stream = CpuSeconds() - streamStart;
-  const double streamedMiB = ResidentMiB();
-  const double cold = ColdRender(answer, width);
-
-  std::vector<double> sorted = frames;
-  std::sort(sorted.begin(), sorted.end());
-  const auto ms = [](double s) { return s * 1000.0; };
-  fmt::print("chat stream: {} KB answer, {} B pieces, {} per {} ms frame, {} frames, {}x{} terminal\n",
-             kAnswerBytes / 1024, kPiece, kPiecesPerFrame, repl::kFramePeriod.count(), frames.size(), width,
-             height);
-  fmt::print("  one cold render of the whole answer : {:8.2f} ms (baseline)\n", ms(cold));
-  fmt::print("  frame, mean                         : {:8.3f} ms  ({:.3f} of the baseline)\n",
-             ms(stream / static_cast<double>(frames.size())), stream / static_cast<double>(frames.size()) / cold);
-  fmt::print("  frame, median / 99th pct / last     : {:8.3f} / {:.3f} / {:.3f} ms\n", ms(sorted[sorted.size() / 2]),
-             ms(sorted[sorted.size() * 99 / 100]), ms(frames.back()));
-  fmt::print("  frame budget used by the last frame : {:8.1f} %\n",
-             100.0 * frames.back() / std::chrono::duration<double>(repl::kFramePeriod).count());
-  fmt::print("  whole stream                        : {:8.2f} ms  ({:.1f}x the baseline)\n", ms(stream), stream / cold);
-  fmt::print("resident memory: idle chat screen {:.1f} MiB, after the stream {:.1f} MiB\n", idleMiB, streamedMiB);
+  fmt::print("chat stream: corpus answers in {} B pieces, {} per {} ms frame, {}x{} terminal\n", kPiece,
+             kPiecesPerFrame, repl::kFramePeriod.count(), width, height);
+  const StreamFigures small = StreamThrough(*m, testing::Answer(20 * 1024), width);
+  Print(small);
+  const StreamFigures large = StreamThrough(*m, testing::Answer(200 * 1024), width);
+  Print(large);
+  fmt::print("200 KB stream against 20 KB      : {:.1f}x the CPU for 10x the text (12x at most)\n",
+             large.total / small.total);
+  fmt::print("resident memory: idle chat screen {:.1f} MiB, after the 200 KB stream {:.1f} MiB\n", idle_mib,
+             large.resident_mib);
 
   m.reset();
   std::filesystem::remove_all(home);

@@ -7,6 +7,18 @@
 
 namespace dovrel::cli {
 
+/// Where a one-shot answer goes as it streams: the raw text (`AnswerOut`) or
+/// its rendering (`RenderedAnswer`).
+class AnswerSink {
+ public:
+  virtual ~AnswerSink() = default;
+  virtual void Write(std::string_view piece) = 0;
+  /// The pieces that arrived together are all written: pass them on.
+  virtual void Flush() = 0;
+  /// The answer ended (or was cut short); the output ends with a line break.
+  virtual void End() = 0;
+};
+
 /// Where the answer text goes. Into a pipe or a file the bytes go out
 /// exactly as received, gathered until `Flush`: one write per block that
 /// arrived from the network instead of one per piece, which for a long
@@ -15,15 +27,15 @@ namespace dovrel::cli {
 /// sequences that retitle, recolour or rewrite the user's screen, control
 /// characters and escape sequences are neutralised there (line breaks and
 /// tabs kept).
-class AnswerOut {
+class AnswerOut final : public AnswerSink {
  public:
   AnswerOut(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
 
-  void Write(std::string_view piece);
+  void Write(std::string_view piece) override;
   /// Passes on what was written so far (into a terminal it already is).
-  void Flush();
+  void Flush() override;
   /// Writes what is held back and the one closing line break.
-  void End();
+  void End() override;
 
  private:
   void put(std::string_view bytes);

@@ -26,6 +26,7 @@ struct OneShotFlags {
   bool Continue = false;            // -c/--continue: the newest saved conversation
   bool Save = false;                // --save: a new saved conversation
   bool Code = false;                // --code: only the answer's code blocks
+  bool Render = false;              // --render: the answer as rendered Markdown on a terminal
   bool Any() const { return !Attach.empty() || Continue || Save || Code; }
 };
 

@@ -41,6 +41,7 @@ void addOneShotFlags(Tree& t) {
   t.Root().add_flag("-c,--continue", f.Continue, "continue the most recent saved conversation and save the turn into it");
   t.Root().add_flag("--save", f.Save, "save the one-shot turn as a new conversation");
   t.Root().add_flag("--code", f.Code, "print only the contents of the answer's code blocks");
+  t.Root().add_flag("--render", f.Render, "show the answer as rendered Markdown on a terminal");
 }
 
 void AddHelpCommand(Tree& tree) {

@@ -3,18 +3,22 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "cli/code_blocks.hpp"
 #include "cli/new_client.hpp"
+#include "cli/rendered_answer.hpp"
 #include "cli/run.hpp"
 #include "core/quote.hpp"
 #include "core/utf8.hpp"
 #include "history/history.hpp"
+#include "platform/terminal_info.hpp"
 #include "prompt/attachment.hpp"
 #include "prompt/system_prompt.hpp"
+#include "ui/background.hpp"
 
 namespace dovrel::cli {
 namespace {
@@ -125,7 +129,7 @@ std::string OneShotMessage(std::string_view task, const std::optional<std::strin
 }
 
 Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
-                 AnswerOut& out) {
+                 AnswerSink& out) {
   // "@path" words go as typed: nothing is attached here
   Streamed answer = stream(
       ctx, c, e, {}, task, [&](std::string_view piece) { out.Write(piece); }, [&] { out.Flush(); });
@@ -135,10 +139,24 @@ Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, c
   return {};
 }
 
-Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e) {
-  AnswerOut out(stdout, IsInteractive());
-  return OneShot(ctx, c, task, e, out);
+namespace {
+
+/// Standard output for the answer: rendered Markdown when `render` (the
+/// settings or `--render`) and it is a terminal, else the text as it arrives
+/// (neutralised on a terminal).
+std::unique_ptr<AnswerSink> StandardAnswer(const Env& e, bool render) {
+  const bool terminal = IsInteractive();
+  if (render && terminal) {
+    // Rendered only where a person reads it; pipes and files get the raw text.
+    const markdown::Palette palette = ui::AnswerPalette(e.styles.Theme, ui::DetectBackground(e.cfg.Background));
+    auto rendered = RenderedAnswer::New(stdout, platform::TerminalWidth().value_or(80),
+                                        platform::TerminalHeight().value_or(24), palette);
+    if (rendered) return std::make_unique<RenderedAnswer>(std::move(*rendered));
+  }
+  return std::make_unique<AnswerOut>(stdout, terminal);
 }
+
+}  // namespace
 
 Result<> RunOneShot(const Context& ctx, std::string_view task, const std::optional<std::string>& input,
                     const OneShotFlags& flags, const Env& e) {
@@ -146,9 +164,10 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
     // The request can only carry UTF-8; the service sees U+FFFD instead.
     fmt::print(stderr, "note: the task is not valid UTF-8; its invalid bytes are sent as U+FFFD\n");
   }
+  const bool render = flags.Render || e.cfg.Render;
   if (!flags.Any() && !input) {
     auto c = NewClient(e);
-    return OneShot(ctx, *c, task, e);
+    return OneShot(ctx, *c, task, e, *StandardAnswer(e, render));
   }
   // Everything that can refuse does so before the request goes out.
   auto files = readAttachments(flags.Attach, e);
@@ -158,7 +177,9 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
   const std::string user = OneShotMessage(task, input, *files);
 
   auto c = NewClient(e);
-  AnswerOut out(stdout, IsInteractive());
+  // --code prints the code as written, ready to run or save: never rendered.
+  const std::unique_ptr<AnswerSink> answer_out = StandardAnswer(e, render && !flags.Code);
+  AnswerSink& out = *answer_out;
   CodeBlocks code;
   const std::vector<client::Message> none;
   Streamed answer = stream(

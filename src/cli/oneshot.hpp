@@ -30,10 +30,7 @@ std::string OneShotMessage(std::string_view task, const std::optional<std::strin
 /// line break follows the answer whether the stream ended well or not.
 /// Returns the stream's error (cancellation when `ctx` ended).
 Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
-                 AnswerOut& out);
-
-/// The same, on standard output (neutralised when it is a terminal).
-Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e);
+                 AnswerSink& out);
 
 /// The one-shot with its flags: refuses what cannot be sent before anything
 /// is (an attachment, no conversation to continue), then sends the continued

@@ -41,6 +41,7 @@ struct Config {
   std::string Mode;
   bool Intro = true;
   bool NerdFont = false;
+  bool Render = false;  // one-shot answers on a terminal as rendered Markdown
   config::RPC RPC;
   std::string Background = "auto";  // the answers' palette: "auto", "dark" or "light"
   config::Network Network;

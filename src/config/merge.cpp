@@ -63,6 +63,7 @@ Result<> Decode(const toml::table& doc, Config& cfg) {
   if (r) r = Take(doc, "intro", "", cfg.Intro);
   if (r) r = Take(doc, "nerd_font", "", cfg.NerdFont);
   if (r) r = Take(doc, "background", "", cfg.Background);
+  if (r) r = Take(doc, "render", "", cfg.Render);
   if (!r) return r;
   auto rpc = Table(doc, "rpc");
   if (!rpc) return Fail(rpc.error());

@@ -18,6 +18,7 @@ Config Default() {
       .Mode = "ask",
       .Intro = true,
       .NerdFont = false,
+      .Render = false,
       .RPC = {.Enabled = true, .Private = true},
       .Background = "auto",
       .Network = {},

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace dovrel::markdown {
 namespace {
@@ -105,6 +106,18 @@ Result<NodePtr> Parse(std::string_view markdown, std::span<cmark_syntax_extensio
   NodePtr document(cmark_parser_finish(parser.get()));
   if (!document) return Fail("markdown: parse failed");
   return document;
+}
+
+std::vector<std::size_t> LineStarts(std::string_view text) {
+  std::vector<std::size_t> starts{0};
+  const bool carriage_returns = text.find('\r') != std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    i = carriage_returns ? text.find_first_of("\r\n", i) : text.find('\n', i);
+    if (i == std::string_view::npos) break;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    starts.push_back(i + 1);
+  }
+  return starts;
 }
 
 }  // namespace dovrel::markdown

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 
@@ -80,5 +81,9 @@ Result<std::span<cmark_syntax_extension* const>> GfmExtensions();
 /// Parses `markdown` with the GFM extensions and footnotes; fails only when
 /// cmark does.
 Result<NodePtr> Parse(std::string_view markdown, std::span<cmark_syntax_extension* const> extensions);
+
+/// Byte offsets of the starts of the source's lines, counted the way cmark
+/// counts them (LF, CR and CRLF all end a line); line 1 starts at 0.
+std::vector<std::size_t> LineStarts(std::string_view text);
 
 }  // namespace dovrel::markdown

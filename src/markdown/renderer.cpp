@@ -20,20 +20,6 @@ namespace {
 constexpr std::uint64_t kCacheLifetime = 8;
 constexpr std::size_t kUnknown = std::string_view::npos;  // a block start cmark did not record
 
-// Byte offsets of the starts of the source's lines, counted the way cmark
-// counts them (LF, CR and CRLF all end a line); line 1 starts at 0.
-std::vector<std::size_t> LineStarts(std::string_view text) {
-  std::vector<std::size_t> starts{0};
-  const bool carriage_returns = text.find('\r') != std::string_view::npos;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    i = carriage_returns ? text.find_first_of("\r\n", i) : text.find('\n', i);
-    if (i == std::string_view::npos) break;
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    starts.push_back(i + 1);
-  }
-  return starts;
-}
-
 // The top-level blocks with the byte offset of their first line, or
 // kUnknown where cmark left the line unset (it does for a paragraph the
 // table extension splits off).

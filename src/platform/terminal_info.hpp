@@ -21,6 +21,8 @@ bool IsTerminal(int fd);
 /// Columns of the terminal attached to standard output; nullopt when stdout
 /// is not a terminal or the terminal does not report a size.
 std::optional<int> TerminalWidth();
+/// Rows of the same, likewise.
+std::optional<int> TerminalHeight();
 
 /// The value of environment variable `name`; nullopt when unset, an empty
 /// text when set to nothing. On Windows the value is converted to UTF-8.

@@ -3,12 +3,15 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
 
 #include "history/history.hpp"
+#include "markdown/code_blocks.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/files.hpp"
 #include "platform/home.hpp"
@@ -65,7 +68,9 @@ std::string ErrorText(const std::error_code& ec) {
 
 }  // namespace
 
-runtime::Cmd Model::CmdCopy(std::string_view /*arg*/) {
+runtime::Cmd Model::CmdCopy(std::string_view arg) {
+  arg = TrimSpace(arg);
+  if (arg == "code" || arg.starts_with("code ")) return CopyCode(TrimSpace(arg.substr(4)));
   const std::string last = LastAnswer();
   if (last.empty()) {
     notice = s.Muted.Render("no answer to copy yet");
@@ -76,6 +81,33 @@ runtime::Cmd Model::CmdCopy(std::string_view /*arg*/) {
     return {};
   }
   notice = s.Success.Render("✓ copied to clipboard");
+  return {};
+}
+
+// "/copy code [N]": block N of the last answer as written (the last block
+// when N is absent), numbered as the answer showed them.
+runtime::Cmd Model::CopyCode(std::string_view number) {
+  const std::vector<std::string> blocks = markdown::CodeBlocks(LastAnswer());
+  if (blocks.empty()) {
+    notice = s.Muted.Render("no code block to copy");
+    return {};
+  }
+  std::size_t n = blocks.size();
+  if (!number.empty()) {
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+    if (ec != std::errc{} || end != number.data() + number.size() || n == 0 || n > blocks.size()) {
+      notice = s.Muted.Render(fmt::format("no code block {} · the last answer has {}", style::Sanitize(number, false),
+                                          blocks.size()));
+      return {};
+    }
+  }
+  const std::string& code = blocks[n - 1];
+  if (auto copied = platform::WriteClipboard(code); !copied) {
+    notice = s.Error.Render("✗ clipboard: " + copied.error().Message());
+    return {};
+  }
+  const auto lines = std::count(code.begin(), code.end(), '\n') + 1;
+  notice = s.Success.Render(fmt::format("✓ copied code block {} · {} line{}", n, lines, lines == 1 ? "" : "s"));
   return {};
 }
 

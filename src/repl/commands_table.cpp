@@ -30,7 +30,7 @@ std::vector<Command> BuildCommands() {
       Entry("/sessions", "", "resume a saved conversation", &Model::CmdSessions),
       Entry("/compact", "", "summarize the chat to save credits", &Model::CmdCompact),
       Entry("/retry", "", "regenerate the last answer", &Model::CmdRetry),
-      Entry("/copy", "", "copy the last answer", &Model::CmdCopy),
+      Entry("/copy", "[code N]", "copy the last answer", &Model::CmdCopy),
       Entry("/export", "", "save the chat as Markdown", &Model::CmdExport),
       Entry("/cd", "<path>", "change the project folder", &Model::CmdCd),
       Entry("/theme", "", "change colors", &Model::CmdTheme),

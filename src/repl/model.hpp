@@ -25,6 +25,7 @@
 #include "core/context.hpp"
 #include "core/error.hpp"
 #include "markdown/renderer.hpp"
+#include "repl/answer_stream.hpp"
 #include "repl/menu.hpp"
 #include "repl/messages.hpp"
 #include "repl/palette.hpp"
@@ -51,6 +52,10 @@ struct Expansion {
 };
 
 enum class Direction { Up, Down };
+
+/// How answers are rendered for a terminal `width` cells wide, in the colours
+/// of `theme`.
+markdown::Options RendererOptions(int width, const ui::Theme& theme);
 
 /// The Markdown renderer for a terminal `width` cells wide, in the colours of
 /// `theme`; nullopt when it cannot be built (answers are then shown as plain text).
@@ -102,6 +107,8 @@ struct Model final : runtime::Model {
 
   // --- Layout (view.cpp, render.cpp) -----------------------------------------
   std::string LiveView() const;
+  /// Lines of the live region the answer may take.
+  int AnswerBudget() const;
   std::string Spinner() const;
   std::string InputBox() const;
   std::string StatusBar() const;
@@ -115,6 +122,8 @@ struct Model final : runtime::Model {
   runtime::Cmd PrintCard(std::string_view title, const std::vector<std::string>& lines) const;
   // The handlers of the command table; each ignores an argument it has no use for.
   runtime::Cmd CmdCopy(std::string_view arg);
+  /// "/copy code [N]": `number` is N, or empty for the last block.
+  runtime::Cmd CopyCode(std::string_view number);
   runtime::Cmd CmdExport(std::string_view arg);
   runtime::Cmd CmdCd(std::string_view arg);
   runtime::Cmd CmdIntro(std::string_view arg);
@@ -170,7 +179,8 @@ struct Model final : runtime::Model {
   std::shared_ptr<EventQueue> events;
   std::string answer;
   std::string reasoning;
-  std::string live;  // `answer` rendered at the last frame
+  std::string live;  // what the live region shows of `answer`, rendered at the last frame
+  std::optional<AnswerStream> answer_stream;  // `answer` as shown; absent without a renderer
   bool dirty = false;
   Clock::time_point started{};
   std::int64_t frame = 0;

@@ -7,9 +7,12 @@
 
 namespace dovrel::repl {
 
+markdown::Options RendererOptions(int width, const ui::Theme& theme) {
+  return {.width = std::max(20, width - 6), .palette = ui::AnswerPalette(theme, ui::AnswerBackground())};
+}
+
 std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme) {
-  auto built = markdown::Renderer::New(
-      {.width = std::max(20, width - 6), .palette = ui::AnswerPalette(theme, ui::AnswerBackground())});
+  auto built = markdown::Renderer::New(RendererOptions(width, theme));
   if (!built) return std::nullopt;
   return std::move(*built);
 }

@@ -81,6 +81,7 @@ runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<st
   answer.clear();
   reasoning.clear();
   live.clear();
+  answer_stream = AnswerStream::New(RendererOptions(w, s.Theme));
   input.Blur();
   task_ = std::thread(StreamTurn, events, opt.Client, scope->context(), model_name, std::move(request));
 
@@ -99,11 +100,17 @@ runtime::Cmd Model::Finish(const api::UsageDelta& delta, const std::optional<Err
   if (!answer.empty()) {
     history.push_back({"assistant", answer});
     Save();
-    std::string footer = s.Secondary.Render("◆ " + model_name) + s.Subtle.Render(fmt::format("  {:.1f}s", elapsed));
-    if (delta.Credits > 0) {
-      footer += s.Subtle.Render(fmt::format("  ·  {} credits", ui::Compact(delta.Credits)));
+    std::string stats = s.Subtle.Render(fmt::format("  {:.1f}s", elapsed));
+    if (delta.Credits > 0) stats += s.Subtle.Render(fmt::format("  ·  {} credits", ui::Compact(delta.Credits)));
+    if (answer_stream && answer_stream->Printed()) {
+      // The answer's start is in the scroll-back under its "◆ model" line:
+      // the rest follows, and the time and credits close it.
+      const std::string rest = answer_stream->End();
+      cmds.push_back(runtime::Println(rest.empty() ? stats : rest + "\n" + stats));
+    } else {
+      const std::string text = answer_stream ? answer_stream->End() : Render(answer);
+      cmds.push_back(runtime::Println(s.Secondary.Render("◆ " + model_name) + stats + "\n" + TrimBreaks(text)));
     }
-    cmds.push_back(runtime::Println(footer + "\n" + TrimBreaks(Render(answer))));
   } else if (err && !history.empty() && history.back().Role == "user") {
     history.pop_back();  // a failed turn without text leaves the conversation as it was
   }
@@ -116,6 +123,7 @@ runtime::Cmd Model::Finish(const api::UsageDelta& delta, const std::optional<Err
   }
   live.clear();
   answer.clear();
+  answer_stream.reset();
   reasoning.clear();
   if (err) cmds.push_back(Explain(*err));
   return runtime::Batch(std::move(cmds));

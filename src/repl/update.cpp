@@ -13,6 +13,7 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   if (const auto* tick = std::any_cast<FrameMsg>(&msg)) return OnFrame(*tick);
   if (const auto* delta = std::any_cast<DeltaMsg>(&msg)) {
     answer += delta->Content;
+    if (answer_stream) answer_stream->Append(delta->Content);
     reasoning += delta->Reasoning;
     dirty = true;
     return WaitEvent(events);
@@ -67,6 +68,7 @@ runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
   h = size.height;
   input.SetWidth(std::max(w - 8, 10));
   md = NewRenderer(w, s.Theme);
+  if (answer_stream) answer_stream->Resize(RendererOptions(w, s.Theme));
   dirty = true;
   return {};
 }
@@ -74,8 +76,15 @@ runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
 runtime::Cmd Model::OnFrame(const FrameMsg& f) {
   ++frame;
   if (streaming && dirty && !answer.empty()) {
-    live = Render(answer);
     dirty = false;
+    if (!answer_stream) {
+      live = Render(answer);
+    } else {
+      // A long answer's final blocks go to the scroll-back as they complete.
+      std::string above = answer_stream->Frame(AnswerBudget(), s.Secondary.Render("◆ " + model_name));
+      live = answer_stream->Live();
+      if (!above.empty()) return runtime::Batch({runtime::Println(std::move(above)), FrameTick()});
+    }
   }
   if (!streaming && f.at >= retry_until) {
     ticking = false;

@@ -72,7 +72,9 @@ std::string Model::Spinner() const {
 std::string Model::LiveView() const {
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   const std::string elapsed = s.Subtle.Render(fmt::format("{:.1f}s", seconds));
-  if (live.empty()) {
+  // The waiting line until the answer shows; an answer partly printed above
+  // may have no open block for a moment.
+  if (live.empty() && !(answer_stream && answer_stream->Printed())) {
     std::string phrase;
     if (reasoning.empty()) {
       phrase = std::string(kThinkingPhrases[static_cast<size_t>((frame / 15) % 6)]) +
@@ -85,13 +87,18 @@ std::string Model::LiveView() const {
   }
   std::string_view text = live;
   while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  // The start of a long answer scrolls away while it streams.
+  // The start of a long open block scrolls away while it streams.
   const int budget = h - 8;
   if (budget > 3) text = LastLines(text, budget);
   const std::string header = s.Secondary.Render("◆ " + style::Sanitize(model_name, false)) + "  " +
                              Spinner() + "  " + elapsed;
   return header + "\n" + std::string(text);
 }
+
+// Lines of the live region an answer may fill before its final blocks move
+// to the scroll-back: the streaming area's own budget, and three lines in a
+// window too low for one.
+int Model::AnswerBudget() const { return std::max(h - 8, 3); }
 
 std::string Model::InputBox() const {
   const std::string& border = streaming || compacting ? s.Theme.Subtle : s.Theme.Secondary;

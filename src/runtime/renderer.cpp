@@ -14,9 +14,6 @@ constexpr std::string_view kEraseLine = "\x1b[K";
 constexpr std::string_view kEraseBelow = "\x1b[J";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
-// Synchronized output: the terminal shows the frame once it is complete.
-constexpr std::string_view kSyncOn = "\x1b[?2026h";
-constexpr std::string_view kSyncOff = "\x1b[?2026l";
 
 void CursorUp(std::string& out, int rows) {
   if (rows == 1) {

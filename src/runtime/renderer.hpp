@@ -26,6 +26,11 @@ namespace dovrel::runtime {
 
 using Lines = std::vector<std::string>;
 
+/// Synchronized output (DEC mode 2026): a terminal that knows it shows what
+/// is written between the two once it is complete.
+inline constexpr std::string_view kSyncOn = "\x1b[?2026h";
+inline constexpr std::string_view kSyncOff = "\x1b[?2026l";
+
 /// A cell of the live region: a line of the view and a column in cells.
 struct Spot {
   int row = 0;

@@ -96,6 +96,8 @@ TEST_F(LoadTest, LaterSourcesOverrideEarlierKeyByKey) {
        })},
       {"background picks the answers' palette", "background = \"light\"\n", nullptr, nullptr, nullptr,
        With([](Config& c) { c.Background = "light"; })},
+      {"rendered one-shot answers", "render = true\n", nullptr, nullptr, nullptr,
+       With([](Config& c) { c.Render = true; })},
       {"unknown keys ignored", "colour = 3\n[extra]\nx = 1\n[rpc]\nother = \"x\"\n", nullptr,
        nullptr, nullptr, Default()},
   };

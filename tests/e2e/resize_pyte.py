@@ -1,9 +1,13 @@
 """The chat screen in a terminal that does not re-flow lines (pyte, like
 xterm): an idle screen writes nothing, and narrowing then widening the
-window after an answer keeps every line of the conversation exactly once.
+window after an answer keeps every line of the conversation exactly once,
+also after a long answer whose blocks went to the scroll-back as they came.
 Run by resize_pyte.sh, which starts the reference service and signs in."""
+import json
 import os
+import re
 import sys
+import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from pyte_term import PyteTerm  # noqa: E402
@@ -45,6 +49,46 @@ def expect_whole(term, want, when):
         fail(term, "%s: the conversation above the input changed\n%s" % (when, diff))
 
 
+def set_knobs(knobs):
+    """Tells the reference service how to answer next."""
+    request = urllib.request.Request(os.environ["DOVREL_API_URL"] + "/_dev/knobs", json.dumps(knobs).encode(),
+                                     {"Content-Type": "application/json"})
+    urllib.request.urlopen(request).read()
+
+
+def narrow_and_widen(term, before):
+    for width in (80, 110, 90, 110):
+        term.resize(width, 30)
+        term.settle(quiet=0.5)
+        expect_whole(term, before, "at %d columns" % width)
+
+
+def long_answer(term, first):
+    """Streams an answer three times as tall as the window; returns the
+    conversation above the input once it has ended, every block there once."""
+    sections = ["# Long answer\n\nIt starts here.\n"]
+    for n in range(1, 31):
+        sections.append("## Part %d\n\nParagraph %d of the long answer.\n\n```sh\necho part-%d\n```\n" % (n, n, n))
+    set_knobs({"answer": "\n".join(sections), "pace_ms": 5})
+    term.type("now a long one\r")
+    ended = lambda lines: any("echo part-30" in l for l in lines) and \
+        any(PLACEHOLDER[:40] in l for l in lines) and any(" credits" in l for l in lines[-12:])
+    term.wait_for(ended, seconds=60, what="the end of the long answer")
+    after = transcript(term.lines())
+    mine = after[after.index("❯ now a long one"):] if "❯ now a long one" in after else []
+    if not mine:
+        fail(term, "the long answer's request is not above the input")
+    if sum(l.startswith("◆ ") for l in mine) != 1:
+        fail(term, "the long answer's header line is not there exactly once")
+    for n in range(1, 31):
+        for text in ("Paragraph %d of the long" % n, "echo part-%d" % n):
+            if sum(re.search(re.escape(text) + r"(?!\d)", l) is not None for l in mine) != 1:
+                fail(term, "expected %r exactly once in the long answer" % text)
+    if after[:len(first)] != first:
+        fail(term, "the earlier conversation changed while the long answer streamed")
+    return after
+
+
 def main():
     dovrel = os.environ["DOVREL"]
     term = PyteTerm([dovrel, "--no-intro"], 110, 30)
@@ -63,10 +107,11 @@ def main():
         if sum(text in l for l in before) != 1:
             fail(term, "expected one line with %r above the input" % text)
 
-    for width in (80, 110, 90, 110):
-        term.resize(width, 30)
-        term.settle(quiet=0.5)
-        expect_whole(term, before, "at %d columns" % width)
+    narrow_and_widen(term, before)
+
+    before = long_answer(term, before)
+    expect_idle(term, "after a long answer")
+    narrow_and_widen(term, before)
 
     term.type("\x03")
     term.wait_for("press ctrl+c again to exit")

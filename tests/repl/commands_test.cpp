@@ -54,6 +54,7 @@ TEST_F(CommandsTest, TableHoldsNineteenCommandsInOrder) {
                                              "/logout", "/version", "/help", "/clear", "/exit"}));
   EXPECT_EQ(Commands()[1].args, "[name]");
   EXPECT_EQ(Commands()[1].help, "choose the AI model  (F3)");
+  EXPECT_EQ(Commands()[8].args, "[code N]");
   EXPECT_EQ(Commands()[10].args, "<path>");
   EXPECT_EQ(Commands()[12].args, "on|off");
 }
@@ -87,6 +88,7 @@ TEST_F(CommandsTest, HelpPrintsEveryCommandAndShortcut) {
   EXPECT_NE(card.find("│  commands"), std::string::npos) << card;
   EXPECT_NE(card.find("│  /menu               every option in one place"), std::string::npos) << card;
   EXPECT_NE(card.find("│  /model     [name]   choose the AI model  (F3)"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  /copy      [code N] copy the last answer"), std::string::npos) << card;
   EXPECT_NE(card.find("│  /exit               quit Dovrel"), std::string::npos) << card;
   EXPECT_NE(card.find("│  shortcuts"), std::string::npos) << card;
   EXPECT_NE(card.find("│  F3 · ctrl+t   choose model"), std::string::npos) << card;
@@ -113,6 +115,45 @@ TEST_F(CommandsTest, CopyTakesTheVeryLastAnswer) {
   m_->history.push_back({"assistant", ""});  // an empty last answer is not skipped
   Run("/copy");
   EXPECT_EQ(m_->notice, "no answer to copy yet");
+}
+
+// "/copy code [N]" copies one code block of the last answer as written:
+// numbered in document order, nested ones included, the last by default.
+TEST_F(CommandsTest, CopyCodeTakesOneBlockOfTheLastAnswer) {
+  setEnv("DISPLAY", ":5");
+  setEnv("WAYLAND_DISPLAY", std::nullopt);
+  setEnv("PATH", home() + "/bin:/usr/bin:/bin");
+  Script(home() + "/bin/xclip", "cat > " + home() + "/clip");
+
+  Converse();
+  Run("/copy code");
+  EXPECT_EQ(m_->notice, "no code block to copy");
+
+  m_->history.push_back({"assistant",
+                         "Intro\n\n```go\nfunc a() {\n\treturn\n}\n```\n\n1. step\n\n   ```sh\n   make\n   ```\n\n"
+                         "then\n\n    indented\n    code\n"});
+  struct Case {
+    const char* command;
+    std::string notice;
+    std::string clip;
+  };
+  const Case cases[] = {
+      {"/copy code", "✓ copied code block 3 · 2 lines", "indented\ncode"},
+      {"/copy code 1", "✓ copied code block 1 · 3 lines", "func a() {\n\treturn\n}"},
+      {"/copy  code   2 ", "✓ copied code block 2 · 1 line", "make"},
+      {"/copy code 4", "no code block 4 · the last answer has 3", ""},
+      {"/copy code 0", "no code block 0 · the last answer has 3", ""},
+      {"/copy code two", "no code block two · the last answer has 3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    write(home() + "/clip", "");
+    Run(c.command);
+    EXPECT_EQ(m_->notice, c.notice);
+    EXPECT_EQ(read(home() + "/clip"), c.clip);
+  }
+  Run("/copy");  // the whole answer, as before
+  EXPECT_EQ(read(home() + "/clip"), m_->history.back().Content);
 }
 
 TEST_F(CommandsTest, CopyFailureNamesTheClipboard) {

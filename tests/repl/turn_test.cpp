@@ -422,6 +422,59 @@ TEST_F(TurnTest, ResizeMidAnswerRendersAgainAtTheNewWidth) {
   EXPECT_GT(style::Height(m_->live), style::Height(wide));
 }
 
+// An answer taller than the live region: its final blocks are printed
+// above under the "◆ model" line while it streams, the live region keeps the
+// open block, and at the end the rest follows with the time and credits:
+// the scroll-back holds the whole answer once.
+TEST_F(TurnTest, ALongAnswerReachesTheScrollBackBlockByBlock) {
+  std::string head;
+  for (int i = 1; i <= 30; ++i) head += fmt::format("Paragraph {} of a long answer.\n\n", i);
+  ServeHeld(Piece(head), Piece("The last words.") + UsageLine({10, 20, 3, 13, 100}) + std::string(kDone));
+  Submit("long");
+  d_->RunPending(1);
+  d_->Advance(80ms);
+  ASSERT_EQ(d_->Printed().size(), 2u);
+  EXPECT_TRUE(d_->Printed()[1].starts_with("◆ demo-chat\n  Paragraph 1 of a long answer.\n\n  Paragraph 2"))
+      << d_->Printed()[1];
+  EXPECT_EQ(m_->live, "  Paragraph 30 of a long answer.");
+  EXPECT_NE(d_->View().find("Paragraph 30"), std::string::npos);
+  EXPECT_EQ(d_->View().find("Paragraph 29"), std::string::npos);
+
+  gate_.Release();
+  RunTurn();
+  std::string printed;
+  for (std::size_t i = 1; i < d_->Printed().size(); ++i) printed += d_->Printed()[i] + "\n";
+  const std::string whole = m_->Render(head + "The last words.");
+  const std::string answer = "◆ demo-chat\n" + whole + "\n";
+  ASSERT_TRUE(printed.starts_with(answer)) << printed;
+  EXPECT_TRUE(std::regex_match(printed.substr(answer.size()), std::regex("  \\d+\\.\\ds  ·  3 credits\n")))
+      << printed.substr(answer.size());
+  EXPECT_EQ(m_->history.back().Content, head + "The last words.");
+}
+
+// Esc after part of a long answer went to the scroll-back: the rest that
+// arrived follows once, nothing is printed twice.
+TEST_F(TurnTest, EscAfterPartOfALongAnswerWasPrintedLeavesNoDuplicate) {
+  std::string head;
+  for (int i = 1; i <= 30; ++i) head += fmt::format("Paragraph {} of a long answer.\n\n", i);
+  ServeHeld(Piece(head) + Piece("Half a sentence"));
+  Submit("long");
+  d_->RunPending(2);
+  d_->Advance(80ms);
+  ASSERT_EQ(d_->Printed().size(), 2u);
+  Key("esc");
+  RunTurn();
+  std::string printed;
+  for (std::size_t i = 1; i < d_->Printed().size(); ++i) printed += d_->Printed()[i] + "\n";
+  for (int i = 1; i <= 30; ++i) {
+    const std::string paragraph = fmt::format("Paragraph {} of", i);
+    EXPECT_EQ(printed.find(paragraph), printed.rfind(paragraph)) << paragraph;
+    EXPECT_NE(printed.find(paragraph), std::string::npos) << paragraph;
+  }
+  EXPECT_NE(printed.find("  Half a sentence\n"), std::string::npos);
+  EXPECT_EQ(m_->notice, "interrupted");
+}
+
 TEST_F(TurnTest, TickChainStopsAfterTheTurn) {
   Serve(Piece("x") + std::string(kDone));
   Submit("hello");

@@ -133,7 +133,8 @@ void chat(Service& service, const httplib::Request& req, httplib::Response& res)
   static std::atomic<int> counter = 0;
   auto turn = std::make_shared<Turn>(Turn{
       fmt::format("chatcmpl-{}", ++counter), request->model, model->cost_multiplier,
-      Answer(request->model, model->reasoning, request->messages, knobs.pieces, knobs.answer), knobs});
+      Answer(request->model, model->reasoning, request->messages, knobs.pieces, knobs.answer,
+             knobs.piece_bytes), knobs});
   res.set_header("Cache-Control", "no-cache");
   res.set_chunked_content_provider(
       "text/event-stream", [&service, turn](size_t, httplib::DataSink& sink) {

@@ -186,6 +186,18 @@ std::vector<std::string> SplitPieces(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> SplitBytes(std::string_view text, int bytes) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = std::min(text.size(), i + static_cast<size_t>(std::max(bytes, 1)));
+    while (j < text.size() && j > i + 1 && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) --j;
+    out.emplace_back(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
 std::vector<std::string> Stretch(const std::vector<std::string>& pieces, int count) {
   std::vector<std::string> out;
   if (pieces.empty()) return out;
@@ -199,14 +211,14 @@ int64_t EstimateTokens(std::string_view text) {
 }
 
 DemoAnswer Answer(std::string_view model, bool reasoning, const std::vector<ChatMessage>& messages,
-                  int pieces, std::string_view fixed) {
+                  int pieces, std::string_view fixed, int piece_bytes) {
   const ChatMessage* user = lastUser(messages);
   const std::string_view request = user != nullptr ? ownText(user->content) : "";
   const auto files = user != nullptr ? FindAttachments(user->content) : std::vector<Attachment>{};
 
   DemoAnswer a;
   const std::string text = fixed.empty() ? answerText(model, messages, files, request) : std::string(fixed);
-  a.content = SplitPieces(text);
+  a.content = piece_bytes > 0 ? SplitBytes(text, piece_bytes) : SplitPieces(text);
   if (pieces > 0) a.content = Stretch(a.content, pieces);
   if (reasoning) a.reasoning = SplitPieces(reasoningText(messages, files, request));
   for (const auto& m : messages) a.prompt_tokens += EstimateTokens(m.content);

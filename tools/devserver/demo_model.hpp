@@ -38,6 +38,10 @@ std::vector<Attachment> FindAttachments(std::string_view text);
 /// joined together they give the text back unchanged.
 std::vector<std::string> SplitPieces(std::string_view text);
 
+/// Splits text into pieces of `bytes` bytes (the last may be shorter),
+/// never inside a UTF-8 sequence.
+std::vector<std::string> SplitBytes(std::string_view text, int bytes);
+
 /// Cycles through `pieces` until exactly `count` pieces are produced.
 std::vector<std::string> Stretch(const std::vector<std::string>& pieces, int count);
 
@@ -46,8 +50,9 @@ int64_t EstimateTokens(std::string_view text);
 
 /// The demo model's answer to `messages`. `pieces` > 0 stretches the answer
 /// to exactly that many content pieces; a non-empty `fixed` is the answer's
-/// text instead of the description of the request.
+/// text instead of the description of the request; `piece_bytes` > 0 cuts
+/// the text into pieces of that many bytes instead of word by word.
 DemoAnswer Answer(std::string_view model, bool reasoning, const std::vector<ChatMessage>& messages,
-                  int pieces, std::string_view fixed = {});
+                  int pieces, std::string_view fixed = {}, int piece_bytes = 0);
 
 }  // namespace dovrel::devserver

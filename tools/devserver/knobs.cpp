@@ -32,7 +32,7 @@ void to_json(nlohmann::json& j, const Knobs& k) {
        {"hang_ms", k.hang_ms},             {"pace_ms", k.pace_ms},
        {"pieces", k.pieces},               {"health_status", k.health_status},
        {"refresh_status", k.refresh_status}, {"silent_ms", k.silent_ms},
-       {"answer", k.answer}};
+       {"answer", k.answer},                {"piece_bytes", k.piece_bytes}};
 }
 
 Result<> Merge(Knobs& knobs, const nlohmann::json& patch) {
@@ -52,7 +52,7 @@ Result<> Merge(Knobs& knobs, const nlohmann::json& patch) {
                  take(patch, "health_status", next.health_status),
                  take(patch, "refresh_status", next.refresh_status),
                  take(patch, "silent_ms", next.silent_ms),
-                 take(patch, "answer", next.answer)}) {
+                 take(patch, "answer", next.answer), take(patch, "piece_bytes", next.piece_bytes)}) {
     if (!r) return r;
   }
   bool known_fault = false;

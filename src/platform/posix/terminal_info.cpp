@@ -16,6 +16,12 @@ std::optional<int> TerminalWidth() {
   return static_cast<int>(ws.ws_col);
 }
 
+std::optional<int> TerminalHeight() {
+  winsize ws{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0) return std::nullopt;
+  return static_cast<int>(ws.ws_row);
+}
+
 std::optional<std::string> GetEnv(std::string_view name) {
   const std::string key(name);  // getenv needs a terminated name
   const char* value = std::getenv(key.c_str());

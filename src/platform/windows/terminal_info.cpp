@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/windows/wide.hpp"
@@ -18,6 +19,13 @@ namespace {
 
 HANDLE HandleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
+// The visible part of standard output's console buffer, in cells.
+std::optional<SMALL_RECT> ConsoleWindow() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info) == 0) return std::nullopt;
+  return info.srWindow;
+}
+
 }  // namespace
 
 bool IsTerminal(int fd) {
@@ -29,13 +37,15 @@ bool IsTerminal(int fd) {
 }
 
 std::optional<int> TerminalWidth() {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info) == 0) {
-    return std::nullopt;
-  }
-  const int width = info.srWindow.Right - info.srWindow.Left + 1;
-  if (width <= 0) return std::nullopt;
-  return width;
+  const auto window = ConsoleWindow();
+  if (!window || window->Right < window->Left) return std::nullopt;
+  return window->Right - window->Left + 1;
+}
+
+std::optional<int> TerminalHeight() {
+  const auto window = ConsoleWindow();
+  if (!window || window->Bottom < window->Top) return std::nullopt;
+  return window->Bottom - window->Top + 1;
 }
 
 std::optional<std::string> GetEnv(std::string_view name) {
