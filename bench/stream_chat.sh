@@ -23,7 +23,7 @@ export DOVREL_API_URL=$DEVSERVER_URL
 target=bench
 tm new-session -d -s bench -x 120 -y 40 "$DOVREL" --no-intro
 wait_visible "Ask anything" 60
-pid=$(pgrep -P "$(tm display -p -t bench '#{pane_pid}')" | head -n1)
+pid=$(pgrep -P "$(tm display -p -t bench '#{pane_pid}')" | head -n1 || true)  # the pane may run it directly
 [ -n "$pid" ] || pid=$(tm display -p -t bench '#{pane_pid}')
 ticks=$(getconf CLK_TCK)
 cpu() { awk -v t="$ticks" '{ printf "%.2f", ($14 + $15) / t }' "/proc/$pid/stat"; }
