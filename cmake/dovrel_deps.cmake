@@ -1,5 +1,7 @@
 # Third-party libraries. Linux: Debian packages (scripts/install-deps), and a
-# static libcurl built from Debian's curl source by scripts/build-curl.
+# static libcurl built from Debian's curl source by scripts/build-curl; all of
+# them linked into the program, so it starts without loading a shared library
+# beyond the C library (the credential store opens libsecret when it needs it).
 # Windows (cross build, cmake/mingw-w64.cmake): static libraries built from the
 # same Debian sources by scripts/build-windows-deps into DOVREL_WINDOWS_DEPS,
 # with the header-only libraries copied beside them.
@@ -23,6 +25,21 @@ function(dovrel_static_lib target library)
     INTERFACE_LINK_LIBRARIES "${L_LIBS}")
 endfunction()
 
+# The header-only libraries, fmt and toml++ included: compiled into each user
+# (Debian ships both as shared libraries, which the program would then load at
+# every start). include_dir is empty where they sit in the system's.
+function(dovrel_header_only_libs include_dir)
+  foreach(lib fmt::fmt nlohmann_json::nlohmann_json tomlplusplus::tomlplusplus CLI11::CLI11)
+    add_library(${lib} INTERFACE IMPORTED GLOBAL)
+    if(include_dir)
+      set_target_properties(${lib} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${include_dir})
+    endif()
+  endforeach()
+  set_property(TARGET fmt::fmt PROPERTY INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY)
+  set_property(TARGET tomlplusplus::tomlplusplus PROPERTY INTERFACE_COMPILE_DEFINITIONS
+               TOML_HEADER_ONLY=1)
+endfunction()
+
 if(WIN32)
   if(NOT DOVREL_WINDOWS_DEPS)
     message(FATAL_ERROR "DOVREL_WINDOWS_DEPS is not set: run scripts/build-windows-deps "
@@ -30,13 +47,7 @@ if(WIN32)
   endif()
   set(DOVREL_WINDOWS_DEPS ${DOVREL_WINDOWS_DEPS} CACHE PATH "Prefix of the cross-built libraries")
 
-  # Header-only libraries; fmt is compiled into every user (FMT_HEADER_ONLY).
-  foreach(lib fmt::fmt nlohmann_json::nlohmann_json tomlplusplus::tomlplusplus CLI11::CLI11)
-    add_library(${lib} INTERFACE IMPORTED GLOBAL)
-    set_target_properties(${lib} PROPERTIES
-      INTERFACE_INCLUDE_DIRECTORIES ${DOVREL_WINDOWS_DEPS}/include)
-  endforeach()
-  set_property(TARGET fmt::fmt PROPERTY INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY)
+  dovrel_header_only_libs(${DOVREL_WINDOWS_DEPS}/include)
 
   # Without the *_STATIC defines the headers declare every function dllimport.
   dovrel_static_lib(dovrel_utf8proc utf8proc PREFIX ${DOVREL_WINDOWS_DEPS}
@@ -54,14 +65,23 @@ if(WIN32)
   set(DOVREL_PLATFORM_LIBS Threads::Threads advapi32 shell32 ole32 user32 kernel32)
 else()
   find_package(PkgConfig REQUIRED)
-  find_package(fmt REQUIRED)
-  find_package(nlohmann_json REQUIRED)
-  find_package(tomlplusplus REQUIRED)
-  find_package(CLI11 REQUIRED)
-  pkg_check_modules(utf8proc REQUIRED IMPORTED_TARGET libutf8proc)
-  pkg_check_modules(cmark REQUIRED IMPORTED_TARGET libcmark-gfm)
-  find_library(CMARK_EXTENSIONS cmark-gfm-extensions REQUIRED)
-  target_link_libraries(PkgConfig::cmark INTERFACE ${CMARK_EXTENSIONS})
+  foreach(header fmt/format.h nlohmann/json.hpp toml++/toml.h CLI/CLI.hpp)
+    string(MAKE_C_IDENTIFIER ${header} id)
+    find_path(DOVREL_HEADER_${id} ${header} REQUIRED)
+  endforeach()
+  dovrel_header_only_libs("")
+  # Debian's static archives of utf8proc and cmark-gfm.
+  foreach(lib utf8proc cmark-gfm cmark-gfm-extensions)
+    find_library(DOVREL_STATIC_${lib} NAMES lib${lib}.a REQUIRED)
+  endforeach()
+  add_library(dovrel_utf8proc INTERFACE)
+  target_link_libraries(dovrel_utf8proc INTERFACE ${DOVREL_STATIC_utf8proc})
+  target_compile_definitions(dovrel_utf8proc INTERFACE UTF8PROC_STATIC)
+  add_library(dovrel_cmark INTERFACE)
+  target_link_libraries(dovrel_cmark INTERFACE ${DOVREL_STATIC_cmark-gfm-extensions}
+                        ${DOVREL_STATIC_cmark-gfm})
+  target_compile_definitions(dovrel_cmark INTERFACE CMARK_GFM_STATIC_DEFINE
+                             CMARK_GFM_EXTENSIONS_STATIC_DEFINE)
   # The credential store opens libsecret at run time (src/platform/posix/
   # credentials.cpp): only its headers take part in the build.
   pkg_check_modules(libsecret REQUIRED libsecret-1)
@@ -93,8 +113,8 @@ else()
     LIBS ${DOVREL_STATIC_nghttp2} ${DOVREL_STATIC_ssl} ${DOVREL_STATIC_crypto} Threads::Threads
          ${CMAKE_DL_LIBS})
 
-  set(DOVREL_UTF8PROC PkgConfig::utf8proc)
-  set(DOVREL_CMARK PkgConfig::cmark)
+  set(DOVREL_UTF8PROC dovrel_utf8proc)
+  set(DOVREL_CMARK dovrel_cmark)
   set(DOVREL_CURL dovrel_curl)
   set(DOVREL_PLATFORM_LIBS Threads::Threads dovrel_libsecret_headers ${CMAKE_DL_LIBS})
 endif()

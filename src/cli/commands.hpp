@@ -90,6 +90,12 @@ class Tree {
   /// help flag and every persistent flag; add its own flags and positionals
   /// to the returned parser.
   CLI::App& Add(std::string_view name, std::string_view help, RunFn run);
+  /// Marks `cmd` (from `Add`) as a command that only prints: an interrupt
+  /// may end it the default way, so it runs without the interrupt watch.
+  void SetPrintsOnly(const CLI::App& cmd);
+  /// Whether the command `args` names needs an interrupt to cancel its run
+  /// instead of ending the process: all but those marked `SetPrintsOnly`.
+  bool NeedsInterruptWatch(const std::vector<std::string>& args) const;
   /// Example command lines the root's help shows, one a line.
   void SetExamples(std::string examples) { examples_ = std::move(examples); }
   /// Runs `run` when no sub-command is named.

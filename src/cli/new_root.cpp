@@ -60,6 +60,7 @@ void AddHelpCommand(Tree& tree) {
     }
     return Fail(fmt::format("unknown help topic {}", QuoteShort(*topic)));
   });
+  tree.SetPrintsOnly(help);
   CLI::Option* arg = help.add_option("command", *topic, "the command to explain");
   std::vector<std::string> names;
   for (const auto& c : tree.Describe().commands) names.push_back(c.name);
@@ -76,6 +77,7 @@ void AddCompletionCommand(Tree& tree) {
                              fmt::print("{}", *script);
                              return {};
                            });
+  tree.SetPrintsOnly(cmd);
   CLI::Option* arg = cmd.add_option("shell", *shell, "bash, zsh, fish or powershell")->required();
   tree.Suggest(arg, CompletionShells());
 }
@@ -105,10 +107,10 @@ std::unique_ptr<Tree> NewRoot() {
     return RunRoot(ctx, flags, t.Words());
   });
   AddAccountCommands(t);
-  t.Add("version", "Print version information",
-        [](const Context&, const RootFlags&) { return RunVersion(); });
-  t.Add("config", "Show the active configuration and where it is loaded from",
-        [](const Context&, const RootFlags& flags) { return RunConfig(flags); });
+  t.SetPrintsOnly(t.Add("version", "Print version information",
+                         [](const Context&, const RootFlags&) { return RunVersion(); }));
+  t.SetPrintsOnly(t.Add("config", "Show the active configuration and where it is loaded from",
+                        [](const Context&, const RootFlags& flags) { return RunConfig(flags); }));
   AddHelpCommand(t);
   AddCompletionCommand(t);
   return tree;

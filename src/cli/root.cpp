@@ -12,7 +12,10 @@ namespace dovrel::cli {
 
 int Main(int argc, char** argv) {
   std::vector<std::string> args = platform::CommandLineArgs(argc, argv);
-  return WithInterrupt([&](const Context& ctx) { return Execute(ctx, args); });
+  std::unique_ptr<Tree> root = NewRoot();
+  // The watch costs a thread; a command that only prints starts without it.
+  if (!root->NeedsInterruptWatch(args)) return Execute(*root, Context::Background(), args);
+  return WithInterrupt([&](const Context& ctx) { return Execute(*root, ctx, args); });
 }
 
 int WithInterrupt(const std::function<int(const Context&)>& body) {
@@ -24,13 +27,17 @@ int WithInterrupt(const std::function<int(const Context&)>& body) {
 }
 
 int Execute(const Context& ctx, const std::vector<std::string>& args) {
+  return Execute(*NewRoot(), ctx, args);
+}
+
+int Execute(Tree& root, const Context& ctx, const std::vector<std::string>& args) {
   struct Restore {
     std::function<void()> fn;
     ~Restore() {
       if (fn) fn();
     }
   } restore{ui::Setup()};
-  Result<> outcome = NewRoot()->Execute(ctx, args);
+  Result<> outcome = root.Execute(ctx, args);
   std::fflush(stdout);
   return finish(outcome, stderr);
 }

@@ -26,6 +26,8 @@ int WithInterrupt(const std::function<int(const Context&)>& body);
 /// run was cancelled (nothing printed), 1 otherwise, after printing the
 /// error line on standard error.
 int Execute(const Context& ctx, const std::vector<std::string>& args);
+/// `Execute` with the command tree `root` (from `NewRoot`, used once).
+int Execute(Tree& root, const Context& ctx, const std::vector<std::string>& args);
 
 /// The exit code of a run's outcome; for code 1 writes "\n  ✗ <message>\n\n"
 /// to `err`, styled with the built-in "dovrel" theme's Error colour whatever

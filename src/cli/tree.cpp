@@ -19,6 +19,7 @@ struct Tree::Impl {
   struct Sub {
     CLI::App* app;
     RunFn run;
+    bool prints_only = false;
   };
   std::vector<Sub> subs;
   struct Persistent {
@@ -139,6 +140,19 @@ CLI::App& Tree::Add(std::string_view name, std::string_view help, RunFn run) {
   for (auto& p : impl_->persistent) impl_->AddPersistentTo(*this, *sub, p);
   impl_->subs.push_back({sub, std::move(run)});
   return *sub;
+}
+
+void Tree::SetPrintsOnly(const CLI::App& cmd) {
+  for (auto& s : impl_->subs) {
+    if (s.app == &cmd) s.prints_only = true;
+  }
+}
+
+bool Tree::NeedsInterruptWatch(const std::vector<std::string>& args) const {
+  std::string named = impl_->CommandNamed(impl_->SplitEmptyValues(args));
+  return std::none_of(impl_->subs.begin(), impl_->subs.end(), [&](const Impl::Sub& s) {
+    return s.prints_only && s.app->get_name() == named;
+  });
 }
 
 void Tree::AddPersistent(std::string_view name, std::string* target, std::string help,

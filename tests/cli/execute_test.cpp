@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/root.hpp"
 #include "platform/signals.hpp"
@@ -90,6 +91,31 @@ TEST(WithInterruptTest, InterruptCancelsTheRunInsteadOfKilling) {
     return Finish(Fail(Error::Wrap("waiting", ctx.Err()))).code;
   });
   EXPECT_EQ(code, 130);
+}
+
+// Only commands that merely print may skip the watch; anything that talks to
+// the service or waits on the user must stay cancellable by Ctrl+C.
+TEST(InterruptWatchNeedTest, OnlyPrintingCommandsRunWithoutTheWatch) {
+  const struct {
+    std::vector<std::string> args;
+    bool needs;
+  } cases[] = {
+      {{"version"}, false},
+      {{"config"}, false},
+      {{"--theme", "mono", "config"}, false},
+      {{"help", "login"}, false},
+      {{"completion", "bash"}, false},
+      {{"login"}, true},
+      {{"logout"}, true},
+      {{"whoami"}, true},
+      {{"explain", "the", "version", "command"}, true},  // a task: the one-shot
+      {{"--", "version"}, true},
+      {{}, true},  // the chat screen
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(NewRoot()->NeedsInterruptWatch(c.args), c.needs);
+  }
 }
 
 }  // namespace
