@@ -1,13 +1,14 @@
 # Front door: `make` builds, `make test` installs what is missing, builds and
 # runs every test, `make demo` runs the program against the local reference service.
 # `make windows` cross-builds build-windows/dovrel.exe; `make windows-test` runs
-# its tests under Wine (part of `make test`).
+# its tests under Wine (part of `make test`); `make lint` checks names and
+# the formatting of changed lines (part of `make test`).
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DDOVREL_WERROR=ON
 
-.PHONY: all configure test demo bench clean windows windows-test sanitize fuzz
+.PHONY: all configure test lint demo bench clean windows windows-test sanitize fuzz
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -20,7 +21,12 @@ test:
 	scripts/install-deps
 	$(MAKE) all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) lint
 	$(MAKE) windows-test
+
+# Naming (clang-tidy) on src/ and formatting (clang-format) of changed lines.
+lint: configure
+	JOBS=$(JOBS) scripts/lint $(BUILD)
 
 windows:
 	@command -v x86_64-w64-mingw32-g++-posix >/dev/null || scripts/install-deps

@@ -49,6 +49,11 @@ foreach(module ${DOVREL_TEST_MODULES})
   endif()
 endforeach()
 
+# Each module's includes match the dependencies it declares in CMakeLists.txt.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME modules COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/modules/check_modules.py
+  ${CMAKE_CURRENT_SOURCE_DIR})
+
 file(GLOB e2e_scripts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/*.sh)
 foreach(script ${e2e_scripts})
   get_filename_component(case ${script} NAME_WE)

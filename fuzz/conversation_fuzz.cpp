@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto first = dovrel::history::decode(dovrel::fuzz::Bytes(data, size));
+  auto first = dovrel::history::Decode(dovrel::fuzz::Bytes(data, size));
   if (!first) return 0;
-  auto text = dovrel::history::encode(*first);
+  auto text = dovrel::history::Encode(*first);
   FUZZ_CHECK(text, "a session read from a file cannot be written: %s", text.error().Message().c_str());
   FUZZ_CHECK(text->find('\n') == std::string::npos, "the file is more than one line");
-  auto second = dovrel::history::decode(*text);
+  auto second = dovrel::history::Decode(*text);
   FUZZ_CHECK(second, "a written session does not read back: %s", text->c_str());
   FUZZ_CHECK(second->ID == first->ID && second->Title == first->Title && second->Model == first->Model &&
                  second->Cwd == first->Cwd,

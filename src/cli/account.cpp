@@ -28,7 +28,7 @@ Result<> RunWhoami(const Context& ctx, const RootFlags& flags) {
   auto c = NewClient(*e);
   Account a = FetchAccount(ctx, *c);
   if (a.err) return Fail(*a.err);
-  fmt::print("\n{}\n\n", indent().Render(ui::WelcomeCard(e->styles, SessionView(true, *e, a))));
+  fmt::print("\n{}\n\n", Indent().Render(ui::WelcomeCard(e->styles, SessionView(true, *e, a))));
   std::fflush(stdout);
   return {};
 }

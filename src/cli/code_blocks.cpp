@@ -15,7 +15,7 @@ struct Fence {
 };
 
 /// The fence `text` (one line without its break) starts with, if any.
-Fence fenceOf(std::string_view text) {
+Fence FenceOf(std::string_view text) {
   Fence f;
   f.indent = text.find_first_not_of(kBlanks);
   if (f.indent == std::string_view::npos) return {};
@@ -30,7 +30,7 @@ Fence fenceOf(std::string_view text) {
   return f;
 }
 
-std::string_view withoutCR(std::string_view text) {
+std::string_view WithoutCR(std::string_view text) {
   return text.ends_with('\r') ? text.substr(0, text.size() - 1) : text;
 }
 
@@ -55,7 +55,7 @@ std::string CodeBlocks::Finish() {
 }
 
 void CodeBlocks::line(std::string_view text, std::string& out) {
-  const Fence f = fenceOf(withoutCR(text));
+  const Fence f = FenceOf(WithoutCR(text));
   if (!inside_) {
     if (f.ch == 0 || (f.ch == '`' && f.rest.find('`') != std::string_view::npos)) return;
     if (blocks_++ > 0) out += '\n';

@@ -32,7 +32,7 @@ struct OneShotFlags {
 
 /// What the command line set, read by every run function.
 struct RootFlags {
-  bool NoIntro = false;  // --no-intro (root only)
+  bool no_intro = false;  // --no-intro (root only)
   std::string theme;     // --theme (every command); empty when not given
   OneShotFlags OneShot;  // -a, -c, --save, --code (root only)
 };

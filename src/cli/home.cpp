@@ -22,17 +22,14 @@ namespace dovrel::cli {
 
 namespace {
 
-std::string tagline() {
-  return fmt::format("terminal-native ai engineering  ·  v{}", config::buildVersion);
-}
+std::string Tagline() { return fmt::format("terminal-native ai engineering  ·  v{}", config::buildVersion); }
 
 // The boot results, animated when a person is watching and wants it. An
 // aborted intro gives nullopt: the program then ends quietly.
-Result<std::optional<std::vector<intro::Result>>> RunBoot(const Context& ctx, bool NoIntro,
-                                                          const Env& e,
+Result<std::optional<std::vector<intro::Result>>> RunBoot(const Context& ctx, bool no_intro, const Env& e,
                                                           const std::vector<intro::Step>& steps) {
-  if (e.cfg.Intro && !NoIntro && IsInteractive()) {
-    intro::Outcome played = intro::Run(ctx, intro::Options{e.styles, tagline(), steps});
+  if (e.cfg.Intro && !no_intro && IsInteractive()) {
+    intro::Outcome played = intro::Run(ctx, intro::Options{e.styles, Tagline(), steps});
     if (played.err && played.err->Is(intro::ErrAborted)) return std::nullopt;
     if (played.err) return Fail(*played.err);
     return std::move(played.results);
@@ -88,7 +85,7 @@ std::vector<intro::Result> FitBootValues(std::vector<intro::Result> results, con
   return results;
 }
 
-Result<> RunHome(const Context& ctx, bool NoIntro, const Env& e) {
+Result<> RunHome(const Context& ctx, bool no_intro, const Env& e) {
   // Asked before the intro takes the terminal over: its answer would
   // otherwise arrive as keys.
   if (IsInteractive()) ui::SetAnswerBackground(ui::DetectBackground(e.cfg.Background));
@@ -96,7 +93,7 @@ Result<> RunHome(const Context& ctx, bool NoIntro, const Env& e) {
   auto acct = std::make_shared<Account>();
   const std::vector<intro::Step> steps = BootSteps(c, acct, e);
 
-  auto booted = RunBoot(ctx, NoIntro, e, steps);
+  auto booted = RunBoot(ctx, no_intro, e, steps);
   if (!booted) return Fail(booted.error());
   if (!*booted) return {};
   const std::vector<intro::Result>& results = **booted;
@@ -104,8 +101,8 @@ Result<> RunHome(const Context& ctx, bool NoIntro, const Env& e) {
   const bool online = !results.empty() && results.front().Status == intro::StatusOK;
 
   const std::vector<intro::Result> shown = FitBootValues(results, steps, platform::TerminalWidth());
-  fmt::print("\n{}\n\n{}\n", centered(intro::Static(tagline(), steps, shown, e.styles)),
-             centered(ui::WelcomeCard(e.styles, SessionView(online, e, *acct))));
+  fmt::print("\n{}\n\n{}\n", Centered(intro::Static(Tagline(), steps, shown, e.styles)),
+             Centered(ui::WelcomeCard(e.styles, SessionView(online, e, *acct))));
   std::fflush(stdout);
 
   if (!online && !results.empty() && results.front().Value.ends_with(kUntrustedCertificate)) {
@@ -145,9 +142,9 @@ std::string PickModel(std::string_view wanted, const std::vector<api::Model>& ca
   return std::string(wanted);
 }
 
-std::string centered(std::string_view text) { return centered(text, platform::TerminalWidth()); }
+std::string Centered(std::string_view text) { return Centered(text, platform::TerminalWidth()); }
 
-std::string centered(std::string_view text, std::optional<int> width) {
+std::string Centered(std::string_view text, std::optional<int> width) {
   std::string out;
   size_t from = 0;
   while (true) {
@@ -160,6 +157,6 @@ std::string centered(std::string_view text, std::optional<int> width) {
   return out;
 }
 
-Result<> RunHomeFlow(const Context& ctx, bool NoIntro, const Env& e) { return RunHome(ctx, NoIntro, e); }
+Result<> RunHomeFlow(const Context& ctx, bool no_intro, const Env& e) { return RunHome(ctx, no_intro, e); }
 
 }  // namespace dovrel::cli

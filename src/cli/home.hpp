@@ -19,7 +19,7 @@ namespace dovrel::cli {
 /// Runs the home flow. Ends quietly (no error) when the intro is aborted;
 /// errors: the service cannot be reached, not signed in while the output is
 /// not a terminal, the account or the sign-in failed.
-Result<> RunHome(const Context& ctx, bool NoIntro, const Env& e);
+Result<> RunHome(const Context& ctx, bool no_intro, const Env& e);
 
 /// The start model: `wanted` when the catalogue has it usable, else the
 /// first usable alias, else `wanted` unchanged.
@@ -34,8 +34,8 @@ std::vector<intro::Result> FitBootValues(std::vector<intro::Result> results, con
 /// terminal's width − 1, or given a two-column margin when the width is
 /// unknown or the paragraph does not fit; then its lines are cut to the
 /// width − 1, so none wraps or fills the last column.
-std::string centered(std::string_view text);
+std::string Centered(std::string_view text);
 /// As above with the terminal width given (nullopt: not a terminal).
-std::string centered(std::string_view text, std::optional<int> width);
+std::string Centered(std::string_view text, std::optional<int> width);
 
 }  // namespace dovrel::cli

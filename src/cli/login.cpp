@@ -48,27 +48,27 @@ Result<> AwaitApproval(const Context& ctx, client::Client& c, const api::DeviceS
   const auto deadline = begin + std::chrono::seconds(start.ExpiresIn);
   const auto interval = std::chrono::seconds(std::max<std::int64_t>(start.Interval, 1));
   const bool interactive = IsInteractive();
-  auto nextPoll = begin + interval;
-  auto nextTick = begin + kSignInTick;
+  auto next_poll = begin + interval;
+  auto next_tick = begin + kSignInTick;
   auto done = [&](Result<> outcome) -> Result<> {
     if (interactive) ClearLine();
     return outcome;
   };
 
   for (int pass = 0;; ++pass) {
-    if (ctx.WaitFor(nextTick - Clock::now())) return done(Fail(ctx.Err()));
+    if (ctx.WaitFor(next_tick - Clock::now())) return done(Fail(ctx.Err()));
     const auto now = Clock::now();
     // Like a ticker: ticks missed during a slow poll are dropped, not replayed.
-    nextTick = std::max(nextTick + kSignInTick, now + std::chrono::milliseconds(1));
+    next_tick = std::max(next_tick + kSignInTick, now + std::chrono::milliseconds(1));
     const std::chrono::duration<double> left = deadline - now;
     if (left.count() <= 0) return done(Fail("login code expired, run dovrel login again"));
     if (interactive) DrawWaiting(s, pass, left);
-    if (now < nextPoll) continue;
+    if (now < next_poll) continue;
 
     const auto following = now + interval;
     auto polled = c.DeviceToken(ctx, start.DeviceCode);
     if (!polled && client::IsCode(polled.error(), "authorization_pending")) {
-      nextPoll = following;
+      next_poll = following;
       continue;
     }
     return done(polled);
@@ -83,15 +83,15 @@ void PrintConnected(const ui::Styles& s, const api::Me& me) {
 
 }  // namespace
 
-style::Style indent() { return style::Style().Margin(0, 0, 0, 2); }
+style::Style Indent() { return style::Style().Margin(0, 0, 0, 2); }
 
 Result<> DeviceLogin(const Context& ctx, client::Client& c, const Env& e) {
   auto start = c.DeviceStart(ctx);
   if (!start) return Fail(start.error());
   const ui::Styles& s = e.styles;
 
-  std::string shown = "\n" + indent().Render(s.Card.Render(SignInBox(s, *start))) + "\n";
-  if (openBrowser(start->VerificationURIComplete)) {
+  std::string shown = "\n" + Indent().Render(s.Card.Render(SignInBox(s, *start))) + "\n";
+  if (OpenBrowser(start->VerificationURIComplete)) {
     shown += "  " + s.Muted.Render("browser opened · sign in there, then come back") + "\n";
   }
   FlushPrint(shown + "\n");
@@ -103,7 +103,7 @@ Result<> DeviceLogin(const Context& ctx, client::Client& c, const Env& e) {
   return {};
 }
 
-Result<> openBrowser(std::string_view url) { return platform::OpenBrowser(url); }
+Result<> OpenBrowser(std::string_view url) { return platform::OpenBrowser(url); }
 
 ui::Welcome SessionView(bool online, const Env& e, const Account& a) {
   ui::Welcome w;

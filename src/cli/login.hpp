@@ -23,7 +23,7 @@ inline constexpr std::chrono::milliseconds kSignInTick{90};
 
 /// No colours, two columns of left margin: indents the sign-in box and the
 /// account card.
-style::Style indent();
+style::Style Indent();
 
 /// Signs this terminal in. On success the new token pair is in `c` and in
 /// its store, and "✓ connected as @handle · PLAN" has been printed. Errors:
@@ -34,7 +34,7 @@ Result<> DeviceLogin(const Context& ctx, client::Client& c, const Env& e);
 
 /// Hands `url` to the browser; the error of starting it (only web addresses
 /// are accepted).
-Result<> openBrowser(std::string_view url);
+Result<> OpenBrowser(std::string_view url);
 
 /// The welcome card's record: version, configured model and folder always;
 /// handle, plan and credits only when `a` is signed in and readable.

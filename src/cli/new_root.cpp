@@ -25,12 +25,12 @@ Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<s
   if (!input) return Fail(input.error());
   if (!words.empty() || *input) return RunOneShot(ctx, fmt::format("{}", fmt::join(words, " ")), *input, flags.OneShot, *e);
   if (flags.OneShot.Any()) return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
-  return RunHomeFlow(ctx, flags.NoIntro, *e);
+  return RunHomeFlow(ctx, flags.no_intro, *e);
 }
 
 // The one-shot's own flags: like --no-intro they belong to the root alone,
 // so next to a sub-command they are refused.
-void addOneShotFlags(Tree& t) {
+void AddOneShotFlags(Tree& t) {
   OneShotFlags& f = t.Flags().OneShot;
   t.Root()
       .add_option("-a,--attach", f.Attach, "attach a file to the task (repeatable), as @path does in the chat")
@@ -91,8 +91,8 @@ std::unique_ptr<Tree> NewRoot() {
   std::vector<std::string> themes = ui::ThemeNames();
   t.AddPersistent("--theme", &t.Flags().theme,
                   fmt::format("color theme: {}", fmt::join(themes, ", ")), themes);
-  t.Root().add_flag("--no-intro", t.Flags().NoIntro, "skip the startup animation");
-  addOneShotFlags(t);
+  t.Root().add_flag("--no-intro", t.Flags().no_intro, "skip the startup animation");
+  AddOneShotFlags(t);
   t.SetExamples(
       "  git diff | dovrel review this                  # the piped text goes along as a stdin block\n"
       "  echo \"what is 2+2\" | dovrel                    # piped text alone is the task\n"

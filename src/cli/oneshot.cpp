@@ -33,10 +33,10 @@ struct Streamed {
   size_t unreadable = 0;  // malformed events skipped
 };
 
-Streamed stream(const Context& ctx, client::Client& c, const Env& e, const std::vector<client::Message>& history,
+Streamed Stream(const Context& ctx, client::Client& c, const Env& e, const std::vector<api::Message>& history,
                 std::string_view user, const std::function<void(std::string_view)>& sink,
                 const std::function<void()>& drained) {
-  std::vector<client::Message> messages;
+  std::vector<api::Message> messages;
   messages.reserve(history.size() + 2);
   messages.push_back({"system", prompt::SystemPrompt(e.cfg.Model, e.cwd)});
   messages.insert(messages.end(), history.begin(), history.end());
@@ -56,7 +56,7 @@ Streamed stream(const Context& ctx, client::Client& c, const Env& e, const std::
 }
 
 /// The answer above is short by these events; the run still succeeded.
-void noteUnreadable(size_t unreadable) {
+void NoteUnreadable(size_t unreadable) {
   if (unreadable == 0) return;
   fmt::print(stderr, "note: part of the answer could not be read ({} malformed event{} skipped)\n", unreadable,
              unreadable == 1 ? "" : "s");
@@ -64,7 +64,7 @@ void noteUnreadable(size_t unreadable) {
 
 /// The files of `--attach`, read in order; the same path twice is attached
 /// once, as with "@path". Relative paths start at the working folder.
-Result<Files> readAttachments(const std::vector<std::string>& paths, const Env& e) {
+Result<Files> ReadAttachments(const std::vector<std::string>& paths, const Env& e) {
   Files files;
   std::set<std::string, std::less<>> seen;
   for (const auto& path : paths) {
@@ -81,7 +81,7 @@ Result<Files> readAttachments(const std::vector<std::string>& paths, const Env& 
 
 /// The saved conversation the turn goes into: the newest one for
 /// `--continue`, a new one for `--save`, none otherwise.
-Result<std::optional<history::Session>> savedConversation(const OneShotFlags& flags) {
+Result<std::optional<history::Session>> SavedConversation(const OneShotFlags& flags) {
   if (flags.Continue) {
     auto list = history::List(1);
     if (!list) return Fail(list.error());
@@ -99,7 +99,7 @@ Result<std::optional<history::Session>> savedConversation(const OneShotFlags& fl
 /// Adds the turn to `session` and writes it, as the chat screen does after an
 /// answer: an answer cut short is kept as far as it came; a turn without
 /// any answer text is not saved.
-Result<> saveTurn(history::Session& session, std::string user, std::string answer, const Env& e) {
+Result<> SaveTurn(history::Session& session, std::string user, std::string answer, const Env& e) {
   if (answer.empty()) return {};
   session.Messages.push_back({"user", std::move(user)});
   session.Messages.push_back({"assistant", std::move(answer)});
@@ -131,11 +131,11 @@ std::string OneShotMessage(std::string_view task, const std::optional<std::strin
 Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
                  AnswerSink& out) {
   // "@path" words go as typed: nothing is attached here
-  Streamed answer = stream(
-      ctx, c, e, {}, task, [&](std::string_view piece) { out.Write(piece); }, [&] { out.Flush(); });
+  Streamed answer =
+      Stream(ctx, c, e, {}, task, [&](std::string_view piece) { out.Write(piece); }, [&] { out.Flush(); });
   out.End();
   if (answer.err) return Fail(*answer.err);
-  noteUnreadable(answer.unreadable);
+  NoteUnreadable(answer.unreadable);
   return {};
 }
 
@@ -170,9 +170,9 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
     return OneShot(ctx, *c, task, e, *StandardAnswer(e, render));
   }
   // Everything that can refuse does so before the request goes out.
-  auto files = readAttachments(flags.Attach, e);
+  auto files = ReadAttachments(flags.Attach, e);
   if (!files) return Fail(files.error());
-  auto session = savedConversation(flags);
+  auto session = SavedConversation(flags);
   if (!session) return Fail(session.error());
   const std::string user = OneShotMessage(task, input, *files);
 
@@ -181,8 +181,8 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
   const std::unique_ptr<AnswerSink> answer_out = StandardAnswer(e, render && !flags.Code);
   AnswerSink& out = *answer_out;
   CodeBlocks code;
-  const std::vector<client::Message> none;
-  Streamed answer = stream(
+  const std::vector<api::Message> none;
+  Streamed answer = Stream(
       ctx, *c, e, *session ? (*session)->Messages : none, user,
       [&](std::string_view piece) {
         if (!flags.Code) return out.Write(piece);
@@ -197,9 +197,9 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
     out.End();
   }
   Result<> saved;
-  if (*session) saved = saveTurn(**session, user, std::move(answer.text), e);
+  if (*session) saved = SaveTurn(**session, user, std::move(answer.text), e);
   if (answer.err) return Fail(*answer.err);
-  noteUnreadable(answer.unreadable);
+  NoteUnreadable(answer.unreadable);
   if (!saved) return saved;
   if (flags.Code && !code.Found()) return Fail("the answer has no code block");
   return {};

@@ -15,7 +15,7 @@ constexpr std::chrono::milliseconds kSlice{100};
 
 /// Waits up to `limit` (without one: until it comes) for standard input;
 /// false when the time ran out.
-Result<bool> waitInput(const Context& ctx, std::optional<std::chrono::milliseconds> limit) {
+Result<bool> WaitInput(const Context& ctx, std::optional<std::chrono::milliseconds> limit) {
   const auto start = std::chrono::steady_clock::now();
   while (true) {
     if (ctx.Done()) return Fail(ctx.Err());
@@ -29,7 +29,7 @@ Result<bool> waitInput(const Context& ctx, std::optional<std::chrono::millisecon
   }
 }
 
-bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
+bool Blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
 
 }  // namespace
 
@@ -37,7 +37,7 @@ Result<std::optional<std::string>> ReadPipedInput(const Context& ctx, std::chron
                                                   std::FILE* notice) {
   const auto source = platform::StandardInputSource();
   if (source != platform::InputSource::Pipe && source != platform::InputSource::File) return std::nullopt;
-  auto ready = waitInput(ctx, grace);
+  auto ready = WaitInput(ctx, grace);
   if (!ready) return Fail(ready.error());
   if (!*ready) {
     fmt::print(notice, "  standard input sent nothing within {} s; going on without it (< /dev/null skips the wait)\n",
@@ -53,10 +53,10 @@ Result<std::optional<std::string>> ReadPipedInput(const Context& ctx, std::chron
     if (piece->empty()) break;
     text += *piece;
     if (text.size() > prompt::kMaxAttachmentBytes) break;
-    if (auto more = waitInput(ctx, std::nullopt); !more) return Fail(more.error());
+    if (auto more = WaitInput(ctx, std::nullopt); !more) return Fail(more.error());
   }
   if (auto ok = prompt::CheckAttachable(text); !ok) return Fail(Error::Wrap("standard input", ok.error()));
-  if (blank(text)) return std::nullopt;
+  if (Blank(text)) return std::nullopt;
   return text;
 }
 

@@ -39,10 +39,10 @@ int Execute(Tree& root, const Context& ctx, const std::vector<std::string>& args
   } restore{ui::Setup()};
   Result<> outcome = root.Execute(ctx, args);
   std::fflush(stdout);
-  return finish(outcome, stderr);
+  return Finish(outcome, stderr);
 }
 
-int finish(const Result<>& outcome, std::FILE* err) {
+int Finish(const Result<>& outcome, std::FILE* err) {
   if (outcome) return 0;
   if (IsCanceled(outcome.error())) return 130;
   // Always the built-in theme: the configuration may be what failed.

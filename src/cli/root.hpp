@@ -32,7 +32,7 @@ int Execute(Tree& root, const Context& ctx, const std::vector<std::string>& args
 /// The exit code of a run's outcome; for code 1 writes "\n  ✗ <message>\n\n"
 /// to `err`, styled with the built-in "dovrel" theme's Error colour whatever
 /// the configuration says.
-int finish(const Result<>& outcome, std::FILE* err);
+int Finish(const Result<>& outcome, std::FILE* err);
 
 /// The command tree: the root command and every sub-command.
 std::unique_ptr<Tree> NewRoot();

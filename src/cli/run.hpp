@@ -10,10 +10,9 @@
 
 namespace dovrel::cli {
 
-
 /// No words: the start-up checks, the welcome card, sign-in when needed and
-/// the chat screen. `NoIntro` skips the start-up animation.
-Result<> RunHomeFlow(const Context& ctx, bool NoIntro, const Env& e);
+/// the chat screen. `no_intro` skips the start-up animation.
+Result<> RunHomeFlow(const Context& ctx, bool no_intro, const Env& e);
 
 /// The root command's help text, for flows that fall back to it.
 std::string RootHelp();

@@ -9,14 +9,14 @@
 
 namespace dovrel::client {
 
-struct chatRequest {
+struct ChatRequest {
   std::vector<Message> Messages;
   std::string Model;
   bool Stream = true;
 };
 
 template <class J>
-void to_json(J& j, const chatRequest& r) {
+void to_json(J& j, const ChatRequest& r) {
   j = J::object();
   j["messages"] = r.Messages;
   j["model"] = r.Model;
@@ -24,8 +24,8 @@ void to_json(J& j, const chatRequest& r) {
 }
 
 template <class J>
-void from_json(const J& j, chatRequest& r) {
-  api::json_detail::RequireObject(j, "chatRequest");
+void from_json(const J& j, ChatRequest& r) {
+  api::json_detail::RequireObject(j, "ChatRequest");
   api::json_detail::Read(j, "messages", r.Messages);
   api::json_detail::Read(j, "model", r.Model);
   api::json_detail::Read(j, "stream", r.Stream);

@@ -13,7 +13,7 @@ constexpr std::string_view kDone = "[DONE]";
 // one member first and without white space.
 constexpr std::string_view kUsagePrefix = R"({"dovrel")";
 
-std::optional<api::UsageDelta> decodeUsage(std::string_view payload) {
+std::optional<api::UsageDelta> DecodeUsage(std::string_view payload) {
   auto j = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) return std::nullopt;
   try {
@@ -39,7 +39,7 @@ bool StreamReader::OnLine(std::string_view line) {
   std::string_view payload = line.substr(kDataPrefix.size());
   if (payload == kDone) return false;
   if (payload.starts_with(kUsagePrefix)) {
-    if (auto u = decodeUsage(payload)) usage_ = *u;
+    if (auto u = DecodeUsage(payload)) usage_ = *u;
     return true;
   }
   if (!chunk_.Parse(payload)) {

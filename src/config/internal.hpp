@@ -33,17 +33,17 @@ inline constexpr std::array<ModelAlias, 3> modelAliases = {{
 extern const std::string_view configTemplate;
 
 /// True when `model` matches ^[a-z0-9][a-z0-9._/-]{1,63}$.
-bool matchesModelPattern(std::string_view model);
+bool MatchesModelPattern(std::string_view model);
 
 /// Writes the template to `path` (folders 0700, file 0600) unless something
 /// already exists there.
-Result<> ensureFile(const std::string& path);
+Result<> EnsureFile(const std::string& path);
 
 /// Decodes the TOML file at `path` onto `cfg`: keys present replace fields,
 /// absent keys leave them, unknown keys are ignored, a known key with a value
 /// of the wrong type is an error. A missing file is not an error and changes
 /// nothing.
-Result<> mergeFile(Config& cfg, const std::string& path);
+Result<> MergeFile(Config& cfg, const std::string& path);
 
 /// The TOML text parsed, or "line L, column C: <cause>" (cause lower-cased).
 /// `path` only names the source in toml++'s records.
@@ -58,6 +58,6 @@ Result<std::string> EditSetting(std::string_view text, std::string_view key, std
                                 std::string_view path);
 
 /// Environment overrides, then alias translation of `Model`.
-void applyEnv(Config& cfg);
+void ApplyEnv(Config& cfg);
 
 }  // namespace dovrel::config

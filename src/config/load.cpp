@@ -9,18 +9,18 @@ Loaded Load(std::string_view cwd) {
     out.err = user.error();
     return out;
   }
-  if (auto r = ensureFile(*user); !r) {
+  if (auto r = EnsureFile(*user); !r) {
     out.err = Error::Wrap("init config", r.error());
     return out;
   }
   // Later files win: the project overrides the user key by key.
   for (const std::string& path : {*user, ProjectPath(cwd)}) {
-    if (auto r = mergeFile(out.cfg, path); !r) {
+    if (auto r = MergeFile(out.cfg, path); !r) {
       out.err = Error::Wrap("parse " + path, r.error());
       return out;
     }
   }
-  applyEnv(out.cfg);
+  ApplyEnv(out.cfg);
   if (auto r = Validate(out.cfg); !r) out.err = r.error();
   return out;
 }

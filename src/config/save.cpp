@@ -81,7 +81,7 @@ Result<std::string> EditSetting(std::string_view text, std::string_view key, std
 Result<> SaveUserSetting(std::string_view key, std::string_view value) {
   auto path = UserPath();
   if (!path) return Fail(path.error());
-  if (auto r = ensureFile(*path); !r) return r;
+  if (auto r = EnsureFile(*path); !r) return r;
   auto text = platform::ReadFile(*path);
   if (!text) return Fail(text.error());
   auto updated = EditSetting(*text, key, value, *path);
@@ -90,7 +90,7 @@ Result<> SaveUserSetting(std::string_view key, std::string_view value) {
 }
 
 Result<> SaveUserModel(std::string_view model) {
-  if (!matchesModelPattern(model)) return Fail(fmt::format("invalid model {}", QuoteShort(model)));
+  if (!MatchesModelPattern(model)) return Fail(fmt::format("invalid model {}", QuoteShort(model)));
   return SaveUserSetting("model", Quote(model));
 }
 

@@ -31,7 +31,7 @@ const std::string_view configTemplate =
     "# Hide file and project names from your Discord status\n"
     "private = true\n";
 
-Result<> ensureFile(const std::string& path) {
+Result<> EnsureFile(const std::string& path) {
   auto exists = platform::PathExists(path);
   if (!exists) return Fail(exists.error());
   if (*exists) return {};

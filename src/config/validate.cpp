@@ -25,7 +25,7 @@ Config Default() {
   };
 }
 
-bool matchesModelPattern(std::string_view model) {
+bool MatchesModelPattern(std::string_view model) {
   auto lower_or_digit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
   if (model.size() < 2 || model.size() > 64 || !lower_or_digit(model[0])) return false;
   return std::all_of(model.begin() + 1, model.end(), [&](char c) {
@@ -33,7 +33,7 @@ bool matchesModelPattern(std::string_view model) {
   });
 }
 
-void applyEnv(Config& cfg) {
+void ApplyEnv(Config& cfg) {
   if (const char* url = std::getenv("DOVREL_API_URL"); url != nullptr && *url != '\0') {
     cfg.APIURL = url;
   }
@@ -49,7 +49,7 @@ void applyEnv(Config& cfg) {
 }
 
 Result<> Validate(const Config& cfg) {
-  if (!matchesModelPattern(cfg.Model)) {
+  if (!MatchesModelPattern(cfg.Model)) {
     return Fail(fmt::format("config: invalid model {}", QuoteShort(cfg.Model)));
   }
   if (std::find(modes.begin(), modes.end(), cfg.Mode) == modes.end()) {

@@ -13,9 +13,9 @@ using nlohmann::ordered_json;
 // file layout is this module's promise, whatever the wire format becomes.
 namespace {
 
-ordered_json encodeMessages(const std::vector<client::Message>& messages) {
+ordered_json EncodeMessages(const std::vector<api::Message>& messages) {
   ordered_json out = ordered_json::array();
-  for (const client::Message& m : messages) {
+  for (const api::Message& m : messages) {
     ordered_json one;
     one["role"] = m.Role;
     one["content"] = m.Content;
@@ -25,13 +25,13 @@ ordered_json encodeMessages(const std::vector<client::Message>& messages) {
 }
 
 // Throws nlohmann's type_error for anything but an array of objects.
-std::vector<client::Message> decodeMessages(const ordered_json& j) {
-  std::vector<client::Message> out;
+std::vector<api::Message> DecodeMessages(const ordered_json& j) {
+  std::vector<api::Message> out;
   auto it = j.find("messages");
   if (it == j.end() || it->is_null()) return out;
   for (const ordered_json& one : it->get_ref<const ordered_json::array_t&>()) {
     api::json_detail::RequireObject(one, "Message");
-    client::Message m;
+    api::Message m;
     api::json_detail::Read(one, "role", m.Role);
     api::json_detail::Read(one, "content", m.Content);
     out.push_back(std::move(m));
@@ -41,7 +41,7 @@ std::vector<client::Message> decodeMessages(const ordered_json& j) {
 
 }  // namespace
 
-Result<std::string> encode(const Session& s) {
+Result<std::string> Encode(const Session& s) {
   try {
     ordered_json j;
     j["id"] = s.ID;
@@ -49,14 +49,14 @@ Result<std::string> encode(const Session& s) {
     j["model"] = s.Model;
     j["cwd"] = s.Cwd;
     j["updated"] = FormatLocal(s.Updated);
-    j["messages"] = encodeMessages(s.Messages);
+    j["messages"] = EncodeMessages(s.Messages);
     return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
   } catch (const std::exception& e) {
     return Fail(Error("encode session: " + api::json_detail::CleanMessage(e.what())));
   }
 }
 
-std::optional<Session> decode(std::string_view text) {
+std::optional<Session> Decode(std::string_view text) {
   const ordered_json j = ordered_json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   try {
@@ -68,7 +68,7 @@ std::optional<Session> decode(std::string_view text) {
     api::Time updated{};
     api::json_detail::ReadTime(j, "updated", updated);
     s.Updated = updated;
-    s.Messages = decodeMessages(j);
+    s.Messages = DecodeMessages(j);
     return s;
   } catch (const std::exception&) {
     return std::nullopt;

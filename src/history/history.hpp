@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/message.hpp"
+#include "api/message.hpp"
 #include "core/error.hpp"
 
 namespace dovrel::history {
@@ -22,12 +22,12 @@ struct Session {
   std::string Model;  // model alias at the last save
   std::string Cwd;    // project folder at the last save
   Time Updated{};     // time of the last save
-  std::vector<client::Message> Messages;  // user and assistant turns, never the system prompt
+  std::vector<api::Message> Messages;  // user and assistant turns, never the system prompt
 };
 
 /// The folder of saved conversations, or the error of locating the user
 /// configuration folder.
-Result<std::string> dir();
+Result<std::string> Dir();
 
 /// A new conversation id for the current local time. Never repeats within
 /// the process and skips ids whose file already exists.
@@ -35,7 +35,7 @@ std::string NewID();
 
 /// The first user message, white space collapsed, cut to 60 characters with
 /// "…"; "untitled" when there is no user message.
-std::string Title(const std::vector<client::Message>& messages);
+std::string Title(const std::vector<api::Message>& messages);
 
 /// Writes `s` (nothing for a session without messages). Sets `Updated` to
 /// now and an empty `Title` from the messages. If `s.ID` came from `NewID`

@@ -22,24 +22,24 @@ struct Registry {
   std::map<std::string, std::string> moved;  // fresh id found taken -> id used instead
 };
 
-Registry& registry() {
+Registry& Ids() {
   static Registry r;
   return r;
 }
 
-bool onDisk(const std::string& folder, const std::string& id) {
+bool OnDisk(const std::string& folder, const std::string& id) {
   if (folder.empty()) return false;
-  auto exists = platform::PathExists(sessionPath(folder, id));
+  auto exists = platform::PathExists(SessionPath(folder, id));
   return exists && *exists;
 }
 
 // The first second from `from` on whose id is neither handed out in this
 // process nor on disk. Bounded so a broken folder cannot spin forever.
-local_seconds firstFree(Registry& r, const std::string& folder, local_seconds from) {
+local_seconds FirstFree(Registry& r, const std::string& folder, local_seconds from) {
   if (r.last && from <= *r.last) from = *r.last + seconds{1};
   for (int tries = 0; tries < 100000; ++tries, from += seconds{1}) {
     const std::string id = FormatID(from);
-    if (!r.fresh.contains(id) && !onDisk(folder, id)) break;
+    if (!r.fresh.contains(id) && !OnDisk(folder, id)) break;
   }
   r.last = from;
   return from;
@@ -47,34 +47,35 @@ local_seconds firstFree(Registry& r, const std::string& folder, local_seconds fr
 
 }  // namespace
 
-std::string sessionPath(const std::string& folder, const std::string& id) {
+std::string SessionPath(const std::string& folder, const std::string& id) {
   return platform::JoinPath(folder, id + ".json");
 }
 
 std::string NewID() {
-  const auto folder = dir();
-  Registry& r = registry();
+  const auto folder = Dir();
+  Registry& r = Ids();
   std::lock_guard lock(r.mu);
   const local_seconds now = ToLocal(floor<seconds>(system_clock::now())).civil;
-  const std::string id = FormatID(firstFree(r, folder ? *folder : std::string(), now));
+  const std::string id = FormatID(FirstFree(r, folder ? *folder : std::string(), now));
   r.fresh.insert(id);
   return id;
 }
 
-std::string claimID(const std::string& folder, const std::string& id) {
-  Registry& r = registry();
+std::string ClaimID(const std::string& folder, const std::string& id) {
+  Registry& r = Ids();
   std::lock_guard lock(r.mu);
   if (auto it = r.moved.find(id); it != r.moved.end()) return it->second;
-  if (!r.fresh.contains(id) || !onDisk(folder, id)) return id;
+  if (!r.fresh.contains(id) || !OnDisk(folder, id)) return id;
   const auto civil = ParseID(id);
-  const std::string next = FormatID(firstFree(r, folder, civil ? *civil : ToLocal(floor<seconds>(system_clock::now())).civil));
+  const std::string next =
+      FormatID(FirstFree(r, folder, civil ? *civil : ToLocal(floor<seconds>(system_clock::now())).civil));
   r.moved[id] = next;
   r.fresh.insert(next);
   return next;
 }
 
-void markSaved(const std::string& id) {
-  Registry& r = registry();
+void MarkSaved(const std::string& id) {
+  Registry& r = Ids();
   std::lock_guard lock(r.mu);
   r.fresh.erase(id);
 }

@@ -11,13 +11,13 @@
 namespace dovrel::history {
 
 /// The file of conversation `id` in `folder`.
-std::string sessionPath(const std::string& folder, const std::string& id);
+std::string SessionPath(const std::string& folder, const std::string& id);
 
 /// The id a save of conversation `id` must be written under: `id` itself,
 /// unless it is fresh and already taken on disk, or was moved before.
-std::string claimID(const std::string& folder, const std::string& id);
+std::string ClaimID(const std::string& folder, const std::string& id);
 
 /// Records that conversation `id` now has its file: later saves replace it.
-void markSaved(const std::string& id);
+void MarkSaved(const std::string& id);
 
 }  // namespace dovrel::history

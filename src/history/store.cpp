@@ -19,7 +19,7 @@ constexpr unsigned kFolderMode = 0700;
 constexpr unsigned kFileMode = 0600;
 }  // namespace
 
-Result<std::string> dir() {
+Result<std::string> Dir() {
   auto user = config::UserDir();
   if (!user) return Fail(user.error());
   return platform::JoinPath(*user, "sessions");
@@ -27,23 +27,23 @@ Result<std::string> dir() {
 
 Result<> Save(Session& s) {
   if (s.Messages.empty()) return {};
-  auto folder = dir();
+  auto folder = Dir();
   if (!folder) return Fail(folder.error());
   if (auto made = platform::MakeDirs(*folder, kFolderMode); !made) return made;
   s.Updated = std::chrono::system_clock::now();
   if (s.Title.empty()) s.Title = Title(s.Messages);
-  s.ID = claimID(*folder, s.ID);
-  auto text = encode(s);
+  s.ID = ClaimID(*folder, s.ID);
+  auto text = Encode(s);
   if (!text) return Fail(text.error());
-  if (auto written = platform::WriteFileAtomic(sessionPath(*folder, s.ID), *text, kFileMode); !written) {
+  if (auto written = platform::WriteFileAtomic(SessionPath(*folder, s.ID), *text, kFileMode); !written) {
     return written;
   }
-  markSaved(s.ID);
+  MarkSaved(s.ID);
   return {};
 }
 
 Result<std::vector<Session>> List(int limit) {
-  auto folder = dir();
+  auto folder = Dir();
   if (!folder) return Fail(folder.error());
   std::error_code ec;
   fs::directory_iterator it(fs::path(*folder), ec);
@@ -63,7 +63,7 @@ Result<std::vector<Session>> List(int limit) {
   for (const fs::path& path : files) {
     auto text = platform::ReadFile(path.string());
     if (!text) continue;
-    auto s = decode(*text);
+    auto s = Decode(*text);
     if (!s || s->ID.empty()) continue;
     sessions.push_back(std::move(*s));
   }

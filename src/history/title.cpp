@@ -55,8 +55,8 @@ Collapsed Collapse(std::string_view text) {
 
 }  // namespace
 
-std::string Title(const std::vector<client::Message>& messages) {
-  for (const client::Message& m : messages) {
+std::string Title(const std::vector<api::Message>& messages) {
+  for (const api::Message& m : messages) {
     if (m.Role != "user") continue;
     Collapsed c = Collapse(m.Content);
     if (c.cps <= kTitleMax) return std::move(c.text);

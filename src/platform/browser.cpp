@@ -7,7 +7,7 @@ namespace dovrel::platform {
 
 namespace {
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
          std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
@@ -18,9 +18,9 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 
 bool IsWebURL(std::string_view url) {
   std::string_view rest;
-  if (startsWithNoCase(url, "https://")) {
+  if (StartsWithNoCase(url, "https://")) {
     rest = url.substr(8);
-  } else if (startsWithNoCase(url, "http://")) {
+  } else if (StartsWithNoCase(url, "http://")) {
     rest = url.substr(7);
   } else {
     return false;

@@ -7,7 +7,7 @@
 namespace dovrel::platform {
 namespace {
 
-std::string base64(std::string_view data) {
+std::string Base64(std::string_view data) {
   static constexpr std::string_view kAlphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
@@ -34,7 +34,7 @@ std::string base64(std::string_view data) {
 
 std::string Osc52(std::string_view text, bool tmux) {
   // "c" selects the clipboard; BEL ends the sequence (understood more widely than ST).
-  const std::string seq = "\x1b]52;c;" + base64(text) + "\x07";
+  const std::string seq = "\x1b]52;c;" + Base64(text) + "\x07";
   if (!tmux) return seq;
   std::string wrapped = "\x1bPtmux;";
   for (char c : seq) {

@@ -1,6 +1,6 @@
 // The process's interactive terminal as the UI runtime sees it: raw-mode
 // switching, input bytes with a wake-up, output, the window size and resize
-// notifications. Input is the terminal's own byte stream (VT sequences on
+// notifications. Input is the terminal's own byte Stream (VT sequences on
 // every platform; the Windows console is put into VT input mode), so one key
 // decoder serves all of them. Only one terminal is in raw mode at a time.
 #pragma once

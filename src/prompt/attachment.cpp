@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 /// The extension of the last element of `path` ("" when it has none).
-std::string_view extension(std::string_view path) {
+std::string_view Extension(std::string_view path) {
   const auto slash = path.find_last_of("/\\");
   const std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const auto dot = base.rfind('.');
@@ -42,7 +42,7 @@ std::string AttachmentBlock(std::string_view name, std::string_view content) {
   block += name;
   block += " ---\n";
   block += fence;
-  block += extension(name);
+  block += Extension(name);
   block += "\n";
   block += content;
   block += "\n";

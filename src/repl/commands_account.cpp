@@ -23,7 +23,7 @@ constexpr std::string_view kPlansFragment = "#plans";
 
 /// Starts the browser on `url` without waiting for it. Only web addresses
 /// are handed over, never through a shell.
-Result<> openBrowser(std::string_view url) { return platform::OpenBrowser(url); }
+Result<> OpenBrowser(std::string_view url) { return platform::OpenBrowser(url); }
 
 std::string DashboardURL(std::string_view site) {
   while (site.ends_with('/')) site.remove_suffix(1);
@@ -57,7 +57,7 @@ runtime::Cmd Model::CmdUpgrade(std::string_view /*arg*/) {
   const std::string url = DashboardURL(opt.Me.SiteURL);
   // The address comes from the service: shown, it must not drive the terminal.
   const std::string shown = style::Sanitize(url, false);
-  if (!openBrowser(url)) {
+  if (!OpenBrowser(url)) {
     notice = s.Muted.Render("open " + shown);
     return {};
   }

@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 /// The conversation as a Markdown document, contents as they are.
-std::string ExportDocument(const std::vector<client::Message>& messages) {
+std::string ExportDocument(const std::vector<api::Message>& messages) {
   std::string doc = "# " + dovrel::history::Title(messages) + "\n\n";
-  for (const client::Message& m : messages) {
+  for (const api::Message& m : messages) {
     doc += "## ";
     doc += m.Role == "assistant" ? "Dovrel" : "You";
     doc += "\n\n" + m.Content + "\n\n";

@@ -22,8 +22,8 @@ constexpr std::string_view kInstruction =
 constexpr std::string_view kNotesHeader = "Notes from our earlier conversation:\n\n";
 constexpr std::string_view kNotesReply = "Got it, I'll continue from these notes.";
 
-bool SameMessages(const std::vector<client::Message>& a, const std::vector<client::Message>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const client::Message& x, const client::Message& y) {
+bool SameMessages(const std::vector<api::Message>& a, const std::vector<api::Message>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const api::Message& x, const api::Message& y) {
     return x.Role == y.Role && x.Content == y.Content;
   });
 }
@@ -44,7 +44,7 @@ runtime::Cmd Model::CmdCompact(std::string_view /*arg*/) {
   notice = s.Muted.Render("compacting conversation…");
   compact_from = CompactSource{session_id, history};
 
-  std::vector<client::Message> request = history;
+  std::vector<api::Message> request = history;
   request.push_back({"user", std::string(kInstruction)});
   // The run's own context: the turn keys (esc, ctrl+c) do not stop it.
   return [client = opt.Client, parent = ctx, alias = model_name, request = std::move(request)]() -> runtime::Msg {

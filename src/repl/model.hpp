@@ -166,7 +166,7 @@ struct Model final : runtime::Model {
   std::optional<markdown::Renderer> md;  // built for `w`
   std::string model_name;
   std::string session_id;
-  std::vector<client::Message> history;  // user and assistant turns, never the system prompt
+  std::vector<api::Message> history;      // user and assistant turns, never the system prompt
   std::vector<std::string> input_hist;    // accepted inputs, oldest first
   int hist_pos = 0;                       // == input_hist.size() when not browsing
   std::optional<repl::Menu> menu;
@@ -194,7 +194,7 @@ struct Model final : runtime::Model {
   /// applied while the conversation is still exactly this one.
   struct CompactSource {
     std::string session_id;
-    std::vector<client::Message> history;
+    std::vector<api::Message> history;
   };
   std::optional<CompactSource> compact_from;
 

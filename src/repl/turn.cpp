@@ -26,8 +26,8 @@ std::int64_t SecondsLeft(Clock::duration left) {
 
 /// The turn's background task: stream the answer into `q`, then the end,
 /// then close the queue. Touches nothing of the model.
-void StreamTurn(std::shared_ptr<EventQueue> q, std::shared_ptr<client::Client> c, Context turn_ctx,
-                std::string alias, std::vector<client::Message> request) {
+void StreamTurn(std::shared_ptr<EventQueue> q, std::shared_ptr<client::Client> c, Context turn_ctx, std::string alias,
+                std::vector<api::Message> request) {
   struct Closer {
     EventQueue& q;
     ~Closer() { q.Close(); }
@@ -66,7 +66,7 @@ runtime::Cmd Model::Submit() {
 
 runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<std::string> attached) {
   history.push_back({"user", std::move(prompt)});
-  std::vector<client::Message> request;
+  std::vector<api::Message> request;
   request.reserve(history.size() + 1);
   request.push_back({"system", prompt::SystemPrompt(model_name, opt.Cwd)});
   request.insert(request.end(), history.begin(), history.end());
@@ -168,8 +168,7 @@ std::string Model::Countdown(Clock::duration left) const {
 }
 
 runtime::Cmd Model::CmdRetry(std::string_view /*arg*/) {
-  auto last = std::find_if(history.rbegin(), history.rend(),
-                           [](const client::Message& m) { return m.Role == "user"; });
+  auto last = std::find_if(history.rbegin(), history.rend(), [](const api::Message& m) { return m.Role == "user"; });
   if (last == history.rend()) {
     notice = s.Muted.Render("nothing to retry");
     return {};

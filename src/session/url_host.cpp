@@ -12,27 +12,26 @@ namespace dovrel::session {
 
 namespace {
 
-bool validScheme(std::string_view scheme) {
+bool ValidScheme(std::string_view scheme) {
   if (scheme.empty() || std::isalpha(static_cast<unsigned char>(scheme[0])) == 0) return false;
   return std::all_of(scheme.begin(), scheme.end(), [](char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
   });
 }
 
-bool validPort(std::string_view port) {
+bool ValidPort(std::string_view port) {
   return std::all_of(port.begin(), port.end(),
                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 // The host with port of `url`; nullopt when it does not parse or has none.
-std::optional<std::string_view> hostOf(std::string_view url) {
+std::optional<std::string_view> HostOf(std::string_view url) {
   if (std::any_of(url.begin(), url.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
     return std::nullopt;
   }
   std::string_view rest = url;
-  if (const auto colon = rest.find(':'); colon != std::string_view::npos &&
-                                         validScheme(rest.substr(0, colon))) {
+  if (const auto colon = rest.find(':'); colon != std::string_view::npos && ValidScheme(rest.substr(0, colon))) {
     rest.remove_prefix(colon + 1);
   }
   if (!rest.starts_with("//")) return std::nullopt;
@@ -46,7 +45,7 @@ std::optional<std::string_view> hostOf(std::string_view url) {
   const auto bracket = authority.rfind(']');
   const auto colon = authority.rfind(':');
   if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
-    if (!validPort(authority.substr(colon + 1))) return std::nullopt;
+    if (!ValidPort(authority.substr(colon + 1))) return std::nullopt;
     if (colon == 0) return std::nullopt;
   }
   return authority;
@@ -55,7 +54,7 @@ std::optional<std::string_view> hostOf(std::string_view url) {
 }  // namespace
 
 std::string UserFor(std::string_view api_url) {
-  if (auto host = hostOf(api_url)) return std::string(*host);
+  if (auto host = HostOf(api_url)) return std::string(*host);
   return std::string(api_url);
 }
 

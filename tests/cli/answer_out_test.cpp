@@ -58,7 +58,7 @@ TEST(AnswerOutTest, TerminalsGetControlsNeutralised) {
 }
 
 // Bytes that reached the file itself, whatever the stream still buffers.
-long onDisk(std::FILE* file) {
+long OnDisk(std::FILE* file) {
   struct stat st {};
   return ::fstat(::fileno(file), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
@@ -70,12 +70,12 @@ TEST(AnswerOutTest, TerminalsGetEachPieceAtOncePipesAtEachFlush) {
     AnswerOut out(file, terminal);
     out.Write("one ");
     out.Write("two ");
-    EXPECT_EQ(onDisk(file), terminal ? 8 : 0);
+    EXPECT_EQ(OnDisk(file), terminal ? 8 : 0);
     out.Flush();
-    EXPECT_EQ(onDisk(file), 8);
+    EXPECT_EQ(OnDisk(file), 8);
     out.Write("three");
     out.End();
-    EXPECT_EQ(onDisk(file), 14);
+    EXPECT_EQ(OnDisk(file), 14);
     std::fclose(file);
   }
 }

@@ -12,7 +12,7 @@
 namespace dovrel::cli {
 namespace {
 
-// finish() writing into a temporary file instead of standard error.
+// Finish() writing into a temporary file instead of standard error.
 struct Finished {
   int code;
   std::string err;
@@ -20,7 +20,7 @@ struct Finished {
 
 Finished Finish(const Result<>& outcome) {
   std::FILE* f = std::tmpfile();
-  int code = finish(outcome, f);
+  int code = cli::Finish(outcome, f);
   std::string text;
   std::rewind(f);
   char buf[512];

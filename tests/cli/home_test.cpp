@@ -45,25 +45,25 @@ TEST(PickModel, PrefersTheWantedModelThenTheFirstUsable) {
 TEST(Centered, CentresEachParagraphWithinOneColumnLessThanTheTerminal) {
   const std::string card60(60, '#');
   // 79 usable columns, 19 to spare: 9 before, 10 after.
-  EXPECT_EQ(centered(card60, 80), std::string(9, ' ') + card60 + std::string(10, ' '));
+  EXPECT_EQ(Centered(card60, 80), std::string(9, ' ') + card60 + std::string(10, ' '));
 
   // Shorter lines are padded to the paragraph's width, and the block moves as a whole.
-  EXPECT_EQ(centered("abcd\nab", 11), "   abcd   \n   ab     ");
+  EXPECT_EQ(Centered("abcd\nab", 11), "   abcd   \n   ab     ");
 
   // Paragraphs are measured one by one and joined with one blank line.
-  EXPECT_EQ(centered("ab\n\nabcdef", 11), "    ab    \n\n  abcdef  ");
+  EXPECT_EQ(Centered("ab\n\nabcdef", 11), "    ab    \n\n  abcdef  ");
 }
 
 TEST(Centered, FallsBackToATwoColumnMarginCutShortOfTheEdge) {
   const std::string card100(100, '#');
   // 79 columns at most: a line that wrapped, or filled the last column
   // before its line break, would show as an extra line.
-  EXPECT_EQ(centered(card100, 80), "  " + std::string(77, '#'));
-  EXPECT_EQ(centered(std::string(80, '#'), 80), "  " + std::string(77, '#'));  // as wide as the terminal
-  EXPECT_EQ(centered("abcd\nab", std::nullopt), "  abcd\n  ab  ");            // width unknown: nothing to cut
+  EXPECT_EQ(Centered(card100, 80), "  " + std::string(77, '#'));
+  EXPECT_EQ(Centered(std::string(80, '#'), 80), "  " + std::string(77, '#'));  // as wide as the terminal
+  EXPECT_EQ(Centered("abcd\nab", std::nullopt), "  abcd\n  ab  ");             // width unknown: nothing to cut
   // Only the paragraph that does not fit gets the margin.
-  EXPECT_EQ(centered(std::string(12, '#') + "\n\nab", 11), "  " + std::string(8, '#') + "\n\n    ab    ");
-  for (const int width : {1, 2, 3}) EXPECT_LE(style::StringWidth(centered("abcdef", width)), std::max(width - 1, 0));
+  EXPECT_EQ(Centered(std::string(12, '#') + "\n\nab", 11), "  " + std::string(8, '#') + "\n\n    ab    ");
+  for (const int width : {1, 2, 3}) EXPECT_LE(style::StringWidth(Centered("abcdef", width)), std::max(width - 1, 0));
 }
 
 TEST(FitBootValues, EveryStepLineFitsSixtyColumns) {
@@ -89,7 +89,7 @@ TEST(FitBootValues, EveryStepLineFitsSixtyColumns) {
 
 TEST(Centered, MeasuresDisplayWidthNotBytes) {
   const std::string styled = "\x1b[1m" + std::string("é─") + "\x1b[0m";  // two columns, many bytes
-  const std::string out = centered(styled, 7);
+  const std::string out = Centered(styled, 7);
   EXPECT_EQ(style::StringWidth(out), 6);
   EXPECT_TRUE(out.starts_with("  \x1b[1m"));
 }

@@ -178,15 +178,15 @@ TEST_F(DeviceLoginTest, AFailedAccountFetchKeepsTheTokens) {
 
 TEST(OpenBrowser, OnlyWebAddressesReachTheLauncher) {
   dovrel::testing::ScopedEnv browser("BROWSER", "true --ignored-words");
-  EXPECT_TRUE(openBrowser("https://dovrel.dev/device?code=AB"));
-  EXPECT_TRUE(openBrowser("HTTP://127.0.0.1:9/x"));
+  EXPECT_TRUE(OpenBrowser("https://dovrel.dev/device?code=AB"));
+  EXPECT_TRUE(OpenBrowser("HTTP://127.0.0.1:9/x"));
   for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "--help", "https://",
                           "https://a b", "https://a\x1b[2J", "http://x\"y", ""}) {
     SCOPED_TRACE(bad);
-    EXPECT_FALSE(openBrowser(bad));
+    EXPECT_FALSE(OpenBrowser(bad));
   }
   dovrel::testing::ScopedEnv missing("BROWSER", "/nonexistent/launcher");
-  EXPECT_FALSE(openBrowser("https://dovrel.dev/"));
+  EXPECT_FALSE(OpenBrowser("https://dovrel.dev/"));
 }
 
 }  // namespace

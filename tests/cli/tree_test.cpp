@@ -14,7 +14,7 @@ namespace {
 struct Recorder {
   Recorder() {
     tree.AddPersistent("--theme", &tree.Flags().theme, "color theme", {"dovrel", "mono"});
-    tree.Root().add_flag("--no-intro", tree.Flags().NoIntro, "skip the startup animation");
+    tree.Root().add_flag("--no-intro", tree.Flags().no_intro, "skip the startup animation");
     tree.SetRootRun([this](const Context&, const RootFlags& f) { return Record("root", f); });
     for (const char* name : {"version", "config"}) {
       tree.Add(name, std::string("help of ") + name,
@@ -86,7 +86,7 @@ TEST(TreeTest, RootOnlyFlagWorksWithoutCommand) {
   Recorder r;
   ASSERT_TRUE(r.Run({"--no-intro"}));
   EXPECT_EQ(r.ran, "root");
-  EXPECT_TRUE(r.flags.NoIntro);
+  EXPECT_TRUE(r.flags.no_intro);
 }
 
 TEST(TreeTest, ParserErrorsAreValues) {

@@ -131,7 +131,7 @@ TEST_F(LoadTest, AliasesTranslateOnlyExactNames) {
     SCOPED_TRACE(c.model);
     Config cfg = Default();
     cfg.Model = c.model;
-    applyEnv(cfg);
+    ApplyEnv(cfg);
     EXPECT_EQ(cfg.Model, c.want);
   }
 }

@@ -30,7 +30,7 @@ TEST(ModelPatternTest, AcceptsOnlyLowerCaseIdsOfTwoToSixtyFourCharacters) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
-    EXPECT_EQ(matchesModelPattern(c.model), c.ok);
+    EXPECT_EQ(MatchesModelPattern(c.model), c.ok);
   }
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
-using client::Message;
+using api::Message;
 
 // Points HOME at a fresh folder for the test and puts it back afterwards.
 class TempHome : public ::testing::Test {

@@ -13,7 +13,7 @@ namespace {
 class SessionsTest : public ChatTest {
  protected:
   /// A saved conversation `id` last updated `age` ago.
-  void Saved(const std::string& id, std::chrono::minutes age, const std::vector<client::Message>& messages) {
+  void Saved(const std::string& id, std::chrono::minutes age, const std::vector<api::Message>& messages) {
     nlohmann::json j{{"id", id},
                      {"title", ""},
                      {"model", "old-model"},

@@ -19,7 +19,7 @@ namespace {
 
 // The program to start: the first word of $BROWSER (the rest of the variable
 // is ignored, nothing is substituted), else the desktop's opener.
-std::string launcher() {
+std::string Launcher() {
   if (const char* browser = std::getenv("BROWSER"); browser != nullptr) {
     std::string_view text(browser);
     const auto start = text.find_first_not_of(" \t");
@@ -39,7 +39,7 @@ std::string launcher() {
 
 Result<> OpenBrowser(std::string_view url) {
   if (!IsWebURL(url)) return Fail("open browser: not a web address");
-  std::string program = launcher();
+  std::string program = Launcher();
   std::string target(url);
   char* argv[] = {program.data(), target.data(), nullptr};
   posix::SpawnSetup setup;

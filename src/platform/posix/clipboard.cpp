@@ -30,20 +30,20 @@ using Deadline = std::chrono::steady_clock::time_point;
 
 constexpr auto kToolLimit = std::chrono::seconds(3);
 
-struct tool {
+struct Tool {
   std::vector<std::string> argv;  // argv[0] is the program's name
 };
 
-bool nonEmpty(std::string_view name) {
+bool NonEmpty(std::string_view name) {
   auto value = GetEnv(name);
   return value && !value->empty();
 }
 
 /// The programs worth trying in this session, in order of preference.
-std::vector<tool> candidates() {
-  std::vector<tool> out;
-  if (nonEmpty("WAYLAND_DISPLAY")) out.push_back({{"wl-copy"}});
-  if (nonEmpty("DISPLAY")) {
+std::vector<Tool> Candidates() {
+  std::vector<Tool> out;
+  if (NonEmpty("WAYLAND_DISPLAY")) out.push_back({{"wl-copy"}});
+  if (NonEmpty("DISPLAY")) {
     out.push_back({{"xclip", "-selection", "clipboard"}});
     out.push_back({{"xsel", "--clipboard", "--input"}});
   }
@@ -52,7 +52,7 @@ std::vector<tool> candidates() {
 
 /// `name` looked up in $PATH (an empty entry is the current folder, which is
 /// never searched: a program lying in the project folder is not ours).
-std::optional<std::string> findOnPath(const std::string& name) {
+std::optional<std::string> FindOnPath(const std::string& name) {
   const std::string path = GetEnv("PATH").value_or("");
   size_t start = 0;
   while (start <= path.size()) {
@@ -68,13 +68,13 @@ std::optional<std::string> findOnPath(const std::string& name) {
   return std::nullopt;
 }
 
-int msLeft(Deadline deadline) {
+int MsLeft(Deadline deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 /// Writes all of `text` to the non-blocking socket `fd` before `deadline`.
-Result<> feed(int fd, std::string_view text, Deadline deadline, const std::string& name) {
+Result<> Feed(int fd, std::string_view text, Deadline deadline, const std::string& name) {
 #ifdef MSG_NOSIGNAL
   constexpr int kFlags = MSG_NOSIGNAL;  // a program that stops reading must not kill us
 #else
@@ -89,7 +89,7 @@ Result<> feed(int fd, std::string_view text, Deadline deadline, const std::strin
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Fail(posix::SysError("write to", name, errno));
     pollfd p{fd, POLLOUT, 0};
-    if (::poll(&p, 1, msLeft(deadline)) <= 0 && msLeft(deadline) == 0) {
+    if (::poll(&p, 1, MsLeft(deadline)) <= 0 && MsLeft(deadline) == 0) {
       return Fail(name + ": did not read the text");
     }
   }
@@ -97,13 +97,13 @@ Result<> feed(int fd, std::string_view text, Deadline deadline, const std::strin
 }
 
 /// Waits for `pid` until `deadline`; a program still running then is killed.
-Result<> reap(pid_t pid, Deadline deadline, const std::string& name) {
+Result<> Reap(pid_t pid, Deadline deadline, const std::string& name) {
   int status = 0;
   for (;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0 && errno != EINTR) return Fail(posix::SysError("wait for", name, errno));
-    if (msLeft(deadline) == 0) {
+    if (MsLeft(deadline) == 0) {
       ::kill(pid, SIGKILL);
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
@@ -125,10 +125,10 @@ struct Fd {
   }
 };
 
-Result<> runTool(const std::string& program, const tool& t, std::string_view text) {
+Result<> RunTool(const std::string& program, const Tool& t, std::string_view text) {
   const std::string& name = t.argv.front();
   // The child reads the text from a socket: a pipe would raise SIGPIPE here
-  // if the tool quit early.
+  // if the Tool quit early.
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     return Fail(posix::SysError("socketpair", "", errno));
@@ -153,14 +153,14 @@ Result<> runTool(const std::string& program, const tool& t, std::string_view tex
   theirs.close();
   ::fcntl(ours.fd, F_SETFL, ::fcntl(ours.fd, F_GETFL) | O_NONBLOCK);
   const Deadline deadline = std::chrono::steady_clock::now() + kToolLimit;
-  auto fed = feed(ours.fd, text, deadline, name);
+  auto fed = Feed(ours.fd, text, deadline, name);
   ours.close();  // end of input
-  auto waited = reap(pid, deadline, name);
+  auto waited = Reap(pid, deadline, name);
   if (!fed) return fed;
   return waited;
 }
 
-Result<> writeTerminal(std::string_view seq) {
+Result<> WriteTerminal(std::string_view seq) {
   while (!seq.empty()) {
     const ssize_t n = ::write(1, seq.data(), seq.size());
     if (n < 0 && errno == EINTR) continue;
@@ -174,14 +174,14 @@ Result<> writeTerminal(std::string_view seq) {
 
 Result<> WriteClipboard(std::string_view text) {
   std::optional<Error> first;
-  for (const tool& t : candidates()) {
-    auto program = findOnPath(t.argv.front());
+  for (const Tool& t : Candidates()) {
+    auto program = FindOnPath(t.argv.front());
     if (!program) continue;
-    auto ran = runTool(*program, t, text);
+    auto ran = RunTool(*program, t, text);
     if (ran) return {};
     if (!first) first = ran.error();
   }
-  if (IsTerminal(1)) return writeTerminal(Osc52(text, nonEmpty("TMUX")));
+  if (IsTerminal(1)) return WriteTerminal(Osc52(text, NonEmpty("TMUX")));
   return Fail(first.value_or(Error("no clipboard available")));
 }
 

@@ -81,7 +81,7 @@ Result<const SecretApi*> Api() {
   return &*api;
 }
 
-const SecretSchema* schema() {
+const SecretSchema* Schema() {
   static const SecretSchema kSchema = [] {
     SecretSchema s{};
     s.name = kSchemaName;
@@ -95,7 +95,7 @@ const SecretSchema* schema() {
 
 // Turns a GError into our error value and frees it. libsecret's messages
 // describe the store ("Cannot autolaunch D-Bus ...") and never the secret.
-Error takeError(const SecretApi& api, GError* error) {
+Error TakeError(const SecretApi& api, GError* error) {
   Error e(error != nullptr && error->message != nullptr ? error->message
                                                          : "secret service failed");
   if (error != nullptr) api.error_free(error);
@@ -107,13 +107,11 @@ Error takeError(const SecretApi& api, GError* error) {
 // schema attribute. Left in place, such an item would shadow every later
 // save and hand back a refresh token that has since been used up, so once
 // our item is written the other items of (service, user) are removed.
-Result<void> removeForeignItems(const SecretApi& api, const std::string& service,
-                                const std::string& user) {
-  GHashTable* attributes = api.attributes_build(schema(), "service", service.c_str(),
-                                                "username", user.c_str(), nullptr);
+Result<void> RemoveForeignItems(const SecretApi& api, const std::string& service, const std::string& user) {
+  GHashTable* attributes =
+      api.attributes_build(Schema(), "service", service.c_str(), "username", user.c_str(), nullptr);
   GError* error = nullptr;
-  GList* items = api.service_search_sync(nullptr, schema(), attributes, SECRET_SEARCH_ALL,
-                                         nullptr, &error);
+  GList* items = api.service_search_sync(nullptr, Schema(), attributes, SECRET_SEARCH_ALL, nullptr, &error);
   api.hash_table_unref(attributes);
   for (GList* it = items; it != nullptr && error == nullptr; it = it->next) {
     auto* item = static_cast<SecretItem*>(it->data);
@@ -124,7 +122,7 @@ Result<void> removeForeignItems(const SecretApi& api, const std::string& service
     api.free(name);
   }
   api.list_free_full(items, api.object_unref);
-  if (error != nullptr) return Fail(takeError(api, error));
+  if (error != nullptr) return Fail(TakeError(api, error));
   return {};
 }
 
@@ -135,11 +133,11 @@ class SecretServiceCredentials final : public Credentials {
     if (!api) return std::unexpected(api.error());
     const std::string s(service), u(user);
     GError* error = nullptr;
-    gchar* secret = (*api)->password_lookup_sync(schema(), nullptr, &error, "service", s.c_str(),
-                                                 "username", u.c_str(), nullptr);
+    gchar* secret =
+        (*api)->password_lookup_sync(Schema(), nullptr, &error, "service", s.c_str(), "username", u.c_str(), nullptr);
     if (error != nullptr) {
       if (secret != nullptr) (*api)->password_free(secret);
-      return Fail(takeError(**api, error));
+      return Fail(TakeError(**api, error));
     }
     if (secret == nullptr) return Fail(ErrCredentialNotFound);
     std::string out(secret);
@@ -155,11 +153,10 @@ class SecretServiceCredentials final : public Credentials {
     const std::string label = "Dovrel sign-in (" + u + ")";
     GError* error = nullptr;
     const gboolean ok =
-        (*api)->password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                    value.c_str(), nullptr, &error, "service", s.c_str(),
-                                    "username", u.c_str(), nullptr);
-    if (!ok || error != nullptr) return Fail(takeError(**api, error));
-    return removeForeignItems(**api, s, u);
+        (*api)->password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr, &error,
+                                    "service", s.c_str(), "username", u.c_str(), nullptr);
+    if (!ok || error != nullptr) return Fail(TakeError(**api, error));
+    return RemoveForeignItems(**api, s, u);
   }
 
   Result<void> Delete(std::string_view service, std::string_view user) override {
@@ -167,9 +164,9 @@ class SecretServiceCredentials final : public Credentials {
     if (!api) return std::unexpected(api.error());
     const std::string s(service), u(user);
     GError* error = nullptr;
-    const gboolean removed = (*api)->password_clear_sync(
-        schema(), nullptr, &error, "service", s.c_str(), "username", u.c_str(), nullptr);
-    if (error != nullptr) return Fail(takeError(**api, error));
+    const gboolean removed =
+        (*api)->password_clear_sync(Schema(), nullptr, &error, "service", s.c_str(), "username", u.c_str(), nullptr);
+    if (error != nullptr) return Fail(TakeError(**api, error));
     if (!removed) return Fail(ErrCredentialNotFound);
     return {};
   }

@@ -31,9 +31,7 @@ std::wstring targetName(std::string_view service, std::string_view user) {
 }
 
 // "<what>: <the system's description of the last failure>".
-Error lastError(const char* what) {
-  return Error(fmt::format("{}: {}", what, windows::SystemMessage(GetLastError())));
-}
+Error LastError(const char* what) { return Error(fmt::format("{}: {}", what, windows::SystemMessage(GetLastError()))); }
 
 class CredentialManager final : public Credentials {
  public:
@@ -42,7 +40,7 @@ class CredentialManager final : public Credentials {
     PCREDENTIALW cred = nullptr;
     if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &cred)) {
       if (GetLastError() == ERROR_NOT_FOUND) return Fail(ErrCredentialNotFound);
-      return Fail(lastError("read credential"));
+      return Fail(LastError("read credential"));
     }
     std::string secret(reinterpret_cast<const char*>(cred->CredentialBlob),
                        cred->CredentialBlobSize);
@@ -73,7 +71,7 @@ class CredentialManager final : public Credentials {
     SecureZeroMemory(blob.data(), blob.size());
     if (!ok) {
       SetLastError(code);
-      return Fail(lastError("write credential"));
+      return Fail(LastError("write credential"));
     }
     return {};
   }
@@ -82,7 +80,7 @@ class CredentialManager final : public Credentials {
     const std::wstring target = targetName(service, user);
     if (!CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0)) {
       if (GetLastError() == ERROR_NOT_FOUND) return Fail(ErrCredentialNotFound);
-      return Fail(lastError("delete credential"));
+      return Fail(LastError("delete credential"));
     }
     return {};
   }

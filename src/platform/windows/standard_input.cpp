@@ -12,7 +12,7 @@
 namespace dovrel::platform {
 namespace {
 
-HANDLE stdinHandle() { return ::GetStdHandle(STD_INPUT_HANDLE); }
+HANDLE StdinHandle() { return ::GetStdHandle(STD_INPUT_HANDLE); }
 
 /// Bytes waiting in the pipe; nullopt when the writer has gone (end of input)
 /// or the pipe cannot be asked.
@@ -25,7 +25,7 @@ std::optional<DWORD> pipeAvailable(HANDLE h) {
 }  // namespace
 
 InputSource StandardInputSource() {
-  const HANDLE h = stdinHandle();
+  const HANDLE h = StdinHandle();
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return InputSource::None;
   switch (::GetFileType(h)) {
     case FILE_TYPE_DISK:
@@ -40,7 +40,7 @@ InputSource StandardInputSource() {
 }
 
 bool WaitStandardInput(std::chrono::milliseconds timeout) {
-  const HANDLE h = stdinHandle();
+  const HANDLE h = StdinHandle();
   if (::GetFileType(h) != FILE_TYPE_PIPE) {
     // A file is always ready; anything else is waited on as an object.
     return ::GetFileType(h) == FILE_TYPE_DISK ||
@@ -57,7 +57,7 @@ bool WaitStandardInput(std::chrono::milliseconds timeout) {
 }
 
 Result<std::string> ReadStandardInput(std::size_t max) {
-  const HANDLE h = stdinHandle();
+  const HANDLE h = StdinHandle();
   DWORD want = static_cast<DWORD>(std::min<std::size_t>(max, 1u << 20));
   if (::GetFileType(h) == FILE_TYPE_PIPE) {
     const auto available = pipeAvailable(h);

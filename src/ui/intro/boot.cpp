@@ -15,7 +15,7 @@ constexpr int kMinDots = 3;
 
 int CharCount(std::string_view s) { return static_cast<int>(CodePoints(s).size()); }
 
-std::string paint(std::string_view text, const std::string& color) {
+std::string Paint(std::string_view text, const std::string& color) {
   return style::Style().Foreground(color).Render(text);
 }
 
@@ -80,8 +80,8 @@ std::vector<Result> RunSteps(const Context& ctx, const std::vector<Step>& steps)
 std::string Static(std::string_view tagline, const std::vector<Step>& steps,
                    const std::vector<Result>& results, const ui::Styles& styles) {
   const ui::Theme& theme = styles.Theme;
-  const int LogoWidth = CharCount(ui::Logo().front());
-  const int pad = std::max(0, (LogoWidth - CharCount(tagline)) / 2);
+  const int logo_width = CharCount(ui::Logo().front());
+  const int pad = std::max(0, (logo_width - CharCount(tagline)) / 2);
 
   std::string out = ui::RenderLogo(theme);
   out += '\n';
@@ -92,12 +92,12 @@ std::string Static(std::string_view tagline, const std::vector<Step>& steps,
     const Result r = i < results.size() ? results[i] : Result{};
     const std::string label = style::Sanitize(steps[i].Label, false);
     out += '\n';
-    out += paint(Tag(r.Status), TagColor(r.Status, theme));
+    out += Paint(Tag(r.Status), TagColor(r.Status, theme));
     out += ' ';
     out += styles.Text.Render(label);
     out += styles.Subtle.Render(std::string(static_cast<std::size_t>(DotCount(label)), '.'));
     out += ' ';
-    out += paint(style::Sanitize(r.Value, false), ValueColor(r.Status, theme));
+    out += Paint(style::Sanitize(r.Value, false), ValueColor(r.Status, theme));
   }
   return out;
 }

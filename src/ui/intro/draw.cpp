@@ -37,11 +37,11 @@ constexpr std::array<std::string_view, 6> kBootSpinner = {"[=   ]", "[ =  ]", "[
 
 double Seconds(nanoseconds d) { return duration<double>(d).count(); }
 
-int half(int space) { return std::max(0, space / 2); }
+int Half(int space) { return std::max(0, space / 2); }
 
 // The frame's logo effects, all functions of the time alone.
 struct LogoEffects {
-  int scanRow = -1;     // glitch scan line, -1 outside the glitch
+  int scan_row = -1;    // glitch scan line, -1 outside the glitch
   double sweep = -100;  // position of the diagonal highlight band
   double shimmer = 0;   // shift of the gradient
   bool glitch = false;
@@ -51,7 +51,7 @@ LogoEffects EffectsAt(double t, int width) {
   LogoEffects fx;
   if (t >= 2.7 && t < 2.95) {
     fx.glitch = true;
-    fx.scanRow = static_cast<int>((t - 2.7) / 0.25 * (kLogoRows + 2)) - 1;
+    fx.scan_row = static_cast<int>((t - 2.7) / 0.25 * (kLogoRows + 2)) - 1;
   }
   if (t >= 3.0 && t < 3.8) fx.sweep = (t - 3.0) / 0.8 * (12 + width + 6) - 6;
   if (t > 3.8 && t < 6.4) fx.shimmer = 0.22 * std::sin(2 * std::numbers::pi * (t - 3.8) / 2.6);
@@ -73,11 +73,11 @@ int Model::LogoWidth() const { return logo.empty() ? 0 : static_cast<int>(logo.f
 Layout Model::Place() const {
   const int n = static_cast<int>(opt.Steps.size());
   Layout at;
-  at.top = half(h - kLogoRows - n - 5);
-  at.LogoX = half(w - LogoWidth());
-  at.TaglineX = half(w - static_cast<int>(CodePoints(opt.Tagline).size()));
-  at.BootX = half(w - kBootWidth);
-  at.BarX = half(w - kBarWidth);
+  at.top = Half(h - kLogoRows - n - 5);
+  at.LogoX = Half(w - LogoWidth());
+  at.TaglineX = Half(w - static_cast<int>(CodePoints(opt.Tagline).size()));
+  at.BootX = Half(w - kBootWidth);
+  at.BarX = Half(w - kBarWidth);
   return at;
 }
 
@@ -125,10 +125,10 @@ void Model::DrawLogo(const Layout& at) {
       const std::string base = LogoColor(r, j, width, fx.shimmer, theme);
       if (p < kFlight) {
         const double ease = EaseOutCubic(p);
-        const double fromX = pt.sx * w;
-        const double fromY = pt.sy * h;
-        const auto x = static_cast<int>(std::round(fromX + (x0 + j - fromX) * ease));
-        const auto y = static_cast<int>(std::round(fromY + (y0 + row - fromY) * ease));
+        const double from_x = pt.sx * w;
+        const double from_y = pt.sy * h;
+        const auto x = static_cast<int>(std::round(from_x + (x0 + j - from_x) * ease));
+        const auto y = static_cast<int>(std::round(from_y + (y0 + row - from_y) * ease));
         const char32_t g = glyphs[rng.IntN(glyphs.size())];
         grid.Set(x, y, g, ui::Lerp(base, "#000000", (1 - ease) * 0.7));
         continue;
@@ -137,7 +137,7 @@ void Model::DrawLogo(const Layout& at) {
       std::string color = base;
       if (landed < kFlash) {
         color = ui::Lerp(base, "#FFFFFF", (1 - landed / kFlash) * 0.85);
-      } else if (fx.glitch && row == fx.scanRow) {
+      } else if (fx.glitch && row == fx.scan_row) {
         color = ui::Lerp(base, "#FFFFFF", 0.6);
       } else if (shift[i] != 0 && rng.Float64() < 0.15) {
         color = theme.Accent;

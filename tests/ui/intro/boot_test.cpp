@@ -165,9 +165,9 @@ TEST_F(StaticTest, LogoTaglineBlankLineThenSteps) {
   EXPECT_EQ(out.substr(0, ui::RenderLogo(styles_.Theme).size()), ui::RenderLogo(styles_.Theme));
   EXPECT_NE(out.back(), '\n');
 
-  const int LogoWidth = style::StringWidth(ls[0]);
-  const std::string plainTagline = std::string(static_cast<std::size_t>((LogoWidth - 3) / 2), ' ') + "tag";
-  EXPECT_EQ(ls[6], std::string(static_cast<std::size_t>((LogoWidth - 3) / 2), ' ') + styles_.Muted.Render("tag"));
+  const int logo_width = style::StringWidth(ls[0]);
+  const std::string plainTagline = std::string(static_cast<std::size_t>((logo_width - 3) / 2), ' ') + "tag";
+  EXPECT_EQ(ls[6], std::string(static_cast<std::size_t>((logo_width - 3) / 2), ' ') + styles_.Muted.Render("tag"));
   EXPECT_EQ(style::StringWidth(ls[6]), static_cast<int>(plainTagline.size()));
   EXPECT_EQ(ls[7], "");
 
