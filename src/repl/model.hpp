@@ -45,10 +45,12 @@ inline constexpr std::size_t kQueueCapacity = 128;
 inline constexpr std::chrono::milliseconds kFramePeriod{80};
 
 /// A submitted text with its attachments: the text to send (the text
-/// followed by one block per attached file) and the attached paths.
+/// followed by one block per attached file), the attached paths, and one
+/// "path (reason)" per `@` word whose file could not be attached.
 struct Expansion {
   std::string prompt;
   std::vector<std::string> files;
+  std::vector<std::string> refused;
 };
 
 enum class Direction { Up, Down };
@@ -89,7 +91,9 @@ struct Model final : runtime::Model {
 
   // --- Turns (turn.cpp) ------------------------------------------------------
   runtime::Cmd Submit();
-  runtime::Cmd Send(std::string display, std::string prompt, std::vector<std::string> files);
+  /// Echoes `display` with the attached `files` and the `refused` ones, and starts the turn.
+  runtime::Cmd Send(std::string display, std::string prompt, std::vector<std::string> files,
+                    const std::vector<std::string>& refused = {});
   runtime::Cmd Finish(const api::UsageDelta& delta, const std::optional<Error>& err);
   runtime::Cmd Explain(const Error& err);
   /// The rate-limit line for `left` time remaining.

@@ -62,10 +62,11 @@ runtime::Cmd Model::Submit() {
   notice.clear();
   if (text.starts_with('/')) return Command(text);
   Expansion ex = ExpandFiles(text);
-  return Send(text, std::move(ex.prompt), std::move(ex.files));
+  return Send(text, std::move(ex.prompt), std::move(ex.files), ex.refused);
 }
 
-runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<std::string> attached) {
+runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<std::string> attached,
+                         const std::vector<std::string>& refused) {
   history.push_back({"user", std::move(prompt)});
   std::vector<client::Message> request;
   request.reserve(history.size() + 1);
@@ -87,6 +88,7 @@ runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<st
 
   std::string echo = "\n" + s.Primary.Render("❯ ") + s.Text.Render(display);
   for (const auto& name : attached) echo += "\n  " + s.Secondary.Render("📎 " + name);
+  for (const auto& why : refused) echo += "\n  " + s.Warning.Render("not attached: " + why);
   return runtime::Batch({runtime::Println(std::move(echo)), WaitEvent(events), StartTicking()});
 }
 
