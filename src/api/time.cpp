@@ -100,11 +100,12 @@ Result<Time> ParseTime(std::string_view text) {
   year_month_day date{year(*y), month(static_cast<unsigned>(*mo)), day(static_cast<unsigned>(*d))};
   if (!date.ok()) return bad("day out of range");
   if (*h > 23 || *mi > 59 || *s > 59) return bad("clock time out of range");
-  // sys_time<nanoseconds> spans roughly 1677-09-21 to 2262-04-11.
-  if (*y < 1678 || *y > 2261) return bad("year out of range");
-
-  sys_days days{date};
-  return Time{days} + hours(*h) + minutes(*mi) + seconds(*s) + frac - *zone;
+  // sys_time<nanoseconds> spans 1677-09-21T00:12:43Z to 2262-04-11T23:47:16Z.
+  // The instant is what must fit, not the local date: 2261-12-31T23:30Z
+  // reads 2262-01-01T00:30+01:00 in Amsterdam. Whole seconds cannot overflow.
+  const sys_seconds at = sys_days{date} + hours(*h) + minutes(*mi) + seconds(*s) - *zone;
+  if (at <= floor<seconds>(Time::min()) || at >= floor<seconds>(Time::max())) return bad("out of range");
+  return Time{at} + frac;
 }
 
 std::string FormatTime(Time t) {

@@ -17,8 +17,9 @@ namespace dovrel::api {
 using Time = std::chrono::sys_time<std::chrono::nanoseconds>;
 
 /// Reads "YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)". A fraction longer
-/// than nine digits is cut to nanoseconds. Years the nanosecond clock cannot
-/// hold (before 1678, after 2261) are an error rather than a wrapped value.
+/// than nine digits is cut to nanoseconds. Instants the nanosecond clock
+/// cannot hold (before 1677-09-21, after 2262-04-11) are an error rather than
+/// a wrapped value; the date as written may lie a day beyond them.
 Result<Time> ParseTime(std::string_view text);
 
 /// Writes the time in UTC with "Z"; the fraction of the second is written

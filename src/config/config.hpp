@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 
@@ -51,6 +52,19 @@ struct Config {
 
 /// The built-in defaults.
 Config Default();
+
+/// One setting of a Config in words: its table ("" at the top level), its
+/// key, and its value (a string as it is, booleans "true"/"false", numbers
+/// in decimal); `Text` says the value is a string.
+struct Shown {
+  std::string Table;
+  std::string Key;
+  std::string Value;
+  bool Text = false;
+};
+
+/// Every setting of `cfg`, tables after the keys before them, in one fixed order.
+std::vector<Shown> Show(const Config& cfg);
 
 /// ~/.dovrel; error "locate home directory: …" when there is no home folder.
 Result<std::string> UserDir();

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include <toml++/toml.h>
 
@@ -28,6 +31,18 @@ inline constexpr std::array<ModelAlias, 3> modelAliases = {{
     {"dovrel-think", "deepseek-reasoner"},
     {"dovrel-pro", "qwen3-coder"},
 }};
+
+/// One setting as a file writes it: its table ("" at the top level), its
+/// key, and the field of a Config that holds it.
+struct Field {
+  std::string_view Table;
+  std::string_view Key;
+  std::variant<std::string& (*)(Config&), bool& (*)(Config&), int64_t& (*)(Config&)> Ref;
+};
+
+/// Every setting, in the order `dovrel config` lists them. A new setting is
+/// one row here: loading it from the files and showing it follow.
+std::span<const Field> Fields();
 
 /// The text of a new user file (26 lines).
 extern const std::string_view configTemplate;

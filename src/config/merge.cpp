@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <type_traits>
+#include <variant>
 
 #include "config/internal.hpp"
 #include "platform/files.hpp"
@@ -56,29 +57,19 @@ Result<const toml::table*> Table(const toml::table& doc, std::string_view key) {
 }
 
 Result<> Decode(const toml::table& doc, Config& cfg) {
-  Result<> r = Take(doc, "api_url", "", cfg.APIURL);
-  if (r) r = Take(doc, "model", "", cfg.Model);
-  if (r) r = Take(doc, "theme", "", cfg.Theme);
-  if (r) r = Take(doc, "mode", "", cfg.Mode);
-  if (r) r = Take(doc, "intro", "", cfg.Intro);
-  if (r) r = Take(doc, "nerd_font", "", cfg.NerdFont);
-  if (r) r = Take(doc, "background", "", cfg.Background);
-  if (r) r = Take(doc, "render", "", cfg.Render);
-  if (!r) return r;
-  auto rpc = Table(doc, "rpc");
-  if (!rpc) return Fail(rpc.error());
-  if (*rpc != nullptr) {
-    if (r = Take(**rpc, "enabled", "rpc.", cfg.RPC.Enabled); !r) return r;
-    if (r = Take(**rpc, "private", "rpc.", cfg.RPC.Private); !r) return r;
+  for (const Field& f : Fields()) {
+    const toml::table* table = &doc;
+    if (!f.Table.empty()) {
+      auto found = Table(doc, f.Table);
+      if (!found) return Fail(found.error());
+      if (*found == nullptr) continue;
+      table = *found;
+    }
+    const std::string prefix = f.Table.empty() ? "" : std::string(f.Table) + ".";
+    auto taken = std::visit([&](auto ref) { return Take(*table, f.Key, prefix, ref(cfg)); }, f.Ref);
+    if (!taken) return taken;
   }
-  auto network = Table(doc, "network");
-  if (!network) return Fail(network.error());
-  if (*network == nullptr) return {};
-  const toml::table& net = **network;
-  if (r = Take(net, "connect_timeout", "network.", cfg.Network.ConnectTimeout); !r) return r;
-  if (r = Take(net, "request_timeout", "network.", cfg.Network.RequestTimeout); !r) return r;
-  if (r = Take(net, "idle_timeout", "network.", cfg.Network.IdleTimeout); !r) return r;
-  return Take(net, "ca_file", "network.", cfg.Network.CAFile);
+  return {};
 }
 
 }  // namespace
@@ -95,7 +86,7 @@ Result<toml::table> ParseToml(std::string_view text, std::string_view path) {
   }
 }
 
-Result<> MergeFile(Config& cfg, const std::string& path) {
+Result<> mergeFile(Config& cfg, const std::string& path) {
   auto text = platform::ReadFile(path);
   if (!text) {
     if (text.error().Is(platform::ErrNotExist)) return {};

@@ -10,6 +10,7 @@
 #include "prompt/attachment.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
+#include "style/style.hpp"
 
 namespace dovrel::repl {
 namespace fs = std::filesystem;
@@ -22,6 +23,15 @@ constexpr int kMaxSeparators = 5;
 
 bool Skipped(std::string_view name) {
   return std::find(std::begin(kSkipDirs), std::end(kSkipDirs), name) != std::end(kSkipDirs);
+}
+
+/// Pipes, devices and sockets (or links to them): reading one might block or
+/// never end, so they are never offered.
+bool Special(const fs::directory_entry& e) {
+  std::error_code ec;
+  const fs::file_type type = e.status(ec).type();
+  return type == fs::file_type::fifo || type == fs::file_type::block || type == fs::file_type::character ||
+         type == fs::file_type::socket;
 }
 
 struct Walker {
@@ -51,6 +61,7 @@ struct Walker {
         if (!Walk(e.path(), path)) return false;
         continue;
       }
+      if (Special(e)) continue;
       std::replace(path.begin(), path.end(), '\\', '/');
       out.push_back(std::move(path));
       if (out.size() >= kMaxProjectFiles) return false;
@@ -91,7 +102,7 @@ const std::vector<std::string>& Model::ProjectFiles() {
 }
 
 Expansion Model::ExpandFiles(std::string_view text) {
-  Expansion out{.prompt = std::string(text), .files = {}};
+  Expansion out{.prompt = std::string(text), .files = {}, .refused = {}};
   std::set<std::string, std::less<>> attached;
   std::string blocks;
   for (std::string_view word : Words(text)) {
@@ -105,8 +116,12 @@ Expansion Model::ExpandFiles(std::string_view text) {
     // ".." steps out of it as usual.
     const fs::path file = (Utf8Path(opt.Cwd) / Utf8Path(path).relative_path()).lexically_normal();
     auto content = prompt::ReadAttachment(file);
-    if (!content) continue;
     attached.emplace(path);
+    if (!content) {
+      // A path is echoed as typed: it may hold anything, and reaches the screen.
+      out.refused.push_back(style::Sanitize(std::string(path), false) + " (" + content.error().Message() + ")");
+      continue;
+    }
     out.files.emplace_back(path);
     blocks += prompt::AttachmentBlock(path, *content);
   }

@@ -18,8 +18,8 @@ inline constexpr std::size_t kMaxProjectFiles = 3000;
 /// lexical order: paths relative to `root` with "/" separators. Skips the
 /// tool and build folders (".git", "node_modules", …) below `root`, never
 /// enters folders 6 or more levels down, stops at kMaxProjectFiles.
-/// Unreadable entries are left out. Symbolic links are listed, never
-/// followed.
+/// Unreadable entries are left out, and so are pipes, devices and sockets
+/// (also behind a link). Symbolic links are listed, never followed.
 std::vector<std::string> WalkProject(std::string_view root);
 
 /// The text after the last space or line break of `text` (all of it when

@@ -71,8 +71,8 @@ void Model::OnCompact(std::string summary, std::optional<Error> err) {
   }
   const size_t before = history.size();
   history = {{"user", std::string(kNotesHeader) + summary}, {"assistant", std::string(kNotesReply)}};
-  Save();
-  notice = s.Success.Render(fmt::format("✓ compacted {} messages into a summary", before));
+  Save(0);  // a summary is no new answer
+  if (!save_error) notice = s.Success.Render(fmt::format("✓ compacted {} messages into a summary", before));
 }
 
 }  // namespace dovrel::repl

@@ -24,6 +24,7 @@
 #include "client/message.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
+#include "history/history.hpp"
 #include "markdown/renderer.hpp"
 #include "repl/answer_stream.hpp"
 #include "repl/menu.hpp"
@@ -45,10 +46,12 @@ inline constexpr std::size_t kQueueCapacity = 128;
 inline constexpr std::chrono::milliseconds kFramePeriod{80};
 
 /// A submitted text with its attachments: the text to send (the text
-/// followed by one block per attached file) and the attached paths.
+/// followed by one block per attached file), the attached paths, and one
+/// "path (reason)" per `@` word whose file could not be attached.
 struct Expansion {
   std::string prompt;
   std::vector<std::string> files;
+  std::vector<std::string> refused;
 };
 
 enum class Direction { Up, Down };
@@ -93,14 +96,21 @@ struct Model final : runtime::Model {
 
   // --- Turns (turn.cpp) ------------------------------------------------------
   runtime::Cmd Submit();
-  runtime::Cmd Send(std::string display, std::string prompt, std::vector<std::string> files);
+  /// Echoes `display` with the attached `files` and the `refused` ones, and starts the turn.
+  runtime::Cmd Send(std::string display, std::string prompt, std::vector<std::string> files,
+                    const std::vector<std::string>& refused = {});
   runtime::Cmd Finish(const api::UsageDelta& delta, const std::optional<Error>& err);
   runtime::Cmd Explain(const Error& err);
   /// The rate-limit line for `left` time remaining.
   std::string Countdown(Clock::duration left) const;
   runtime::Cmd CmdRetry(std::string_view arg);
-  /// Writes the conversation; failures are ignored (it stays in memory).
-  void Save();
+  /// Writes the conversation, `new_turns` answers longer than at its last
+  /// save. A failed save keeps it queued in memory: every later save writes
+  /// the queue again. The first failure and the recovery are told in `notice`.
+  void Save(int new_turns = 1);
+  /// At the end of the run: writes what is still queued; the error naming
+  /// the answers that are lost when that fails too.
+  std::optional<Error> SaveAtExit();
   /// Ends a turn that the end of the run cut off: what had arrived is kept
   /// and saved, as after "esc".
   void AbandonTurn();
@@ -197,6 +207,15 @@ struct Model final : runtime::Model {
     std::vector<api::Message> history;
   };
   std::optional<CompactSource> compact_from;
+  /// A conversation whose last state no file holds yet, and the answers it
+  /// has beyond what was written; kept until a save gets through, also
+  /// after /new or /sessions leave it.
+  struct Unsaved {
+    dovrel::history::Session session;
+    int turns = 0;
+  };
+  std::vector<Unsaved> unsaved;
+  std::optional<Error> save_error;  // why the latest save failed; empty once saving works
 
  private:
   runtime::Cmd OnWindowSize(const runtime::WindowSizeMsg& size);
@@ -211,6 +230,8 @@ struct Model final : runtime::Model {
   runtime::Cmd StartTicking();
   /// Stops a turn's task still running and waits for it.
   void StopTask();
+  /// Writes every queued conversation; the last failure, if any.
+  std::optional<Error> WriteUnsaved();
 
   std::thread task_;  // the current (or last) turn's background task
 };

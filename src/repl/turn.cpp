@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "client/api_error.hpp"
@@ -61,10 +62,11 @@ runtime::Cmd Model::Submit() {
   notice.clear();
   if (text.starts_with('/')) return Command(text);
   Expansion ex = ExpandFiles(text);
-  return Send(text, std::move(ex.prompt), std::move(ex.files));
+  return Send(text, std::move(ex.prompt), std::move(ex.files), ex.refused);
 }
 
-runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<std::string> attached) {
+runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<std::string> attached,
+                         const std::vector<std::string>& refused) {
   history.push_back({"user", std::move(prompt)});
   std::vector<api::Message> request;
   request.reserve(history.size() + 1);
@@ -87,6 +89,7 @@ runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<st
 
   std::string echo = "\n" + s.Primary.Render("❯ ") + s.Text.Render(display);
   for (const auto& name : attached) echo += "\n  " + s.Secondary.Render("📎 " + name);
+  for (const auto& why : refused) echo += "\n  " + s.Warning.Render("not attached: " + why);
   return runtime::Batch({runtime::Println(std::move(echo)), WaitEvent(events), StartTicking()});
 }
 
@@ -192,12 +195,44 @@ void Model::AbandonTurn() {
   }
 }
 
-void Model::Save() {
-  dovrel::history::Session session{
-      .ID = session_id, .Title = "", .Model = model_name, .Cwd = opt.Cwd, .Updated = {}, .Messages = history};
-  (void)dovrel::history::Save(session);  // a failed save keeps the conversation in memory
-  // A fresh conversation may have moved to the next free id.
-  if (!session.ID.empty()) session_id = session.ID;
+void Model::Save(int new_turns) {
+  auto it = std::ranges::find(unsaved, session_id, [](const Unsaved& u) { return u.session.ID; });
+  if (it == unsaved.end()) it = unsaved.insert(unsaved.end(), Unsaved{});
+  it->session = {.ID = session_id, .Title = "", .Model = model_name, .Cwd = opt.Cwd, .Updated = {}, .Messages = history};
+  it->turns += new_turns;
+
+  const bool was_failing = save_error.has_value();
+  save_error = WriteUnsaved();
+  if (save_error && !was_failing) {
+    // Once, not after every answer: the chat goes on and each answer tries again.
+    notice = s.Error.Render("✗ conversation not saved: " + style::Sanitize(save_error->Message(), false)) +
+             s.Muted.Render("  ·  kept in memory, saved again after the next answer");
+  } else if (!save_error && was_failing) {
+    notice = s.Success.Render("✓ conversation saved");
+  }
+}
+
+std::optional<Error> Model::WriteUnsaved() {
+  std::optional<Error> failed;
+  std::erase_if(unsaved, [&](Unsaved& u) {
+    const std::string id = u.session.ID;
+    auto written = dovrel::history::Save(u.session);
+    // A fresh conversation may have moved to the next free id.
+    if (id == session_id && !u.session.ID.empty()) session_id = u.session.ID;
+    if (!written) failed = written.error();
+    return written.has_value();
+  });
+  return failed;
+}
+
+std::optional<Error> Model::SaveAtExit() {
+  if (unsaved.empty()) return std::nullopt;
+  auto failed = WriteUnsaved();
+  if (!failed) return std::nullopt;
+  int turns = 0;
+  for (const Unsaved& u : unsaved) turns += u.turns;
+  const std::string lost = turns == 1 ? "1 answer lost" : fmt::format("{} answers lost", turns);
+  return Error(fmt::format("conversation not saved ({}): {}", lost, failed->Message()));
 }
 
 }  // namespace dovrel::repl

@@ -109,7 +109,9 @@ std::string Truncate(std::string_view line, int cells);
 
 /// Word-wraps plain or styled text to `cells` columns (long words are broken
 /// between graphemes; existing line breaks stay). Styling open at a break is
-/// closed before it and reopened after it. `cells` ≤ 0 leaves the text as is.
+/// closed before it and reopened after it. No line is wider than `cells`: a
+/// character wider than the whole line becomes "…". `cells` ≤ 0 leaves the
+/// text as is.
 std::string Wrap(std::string_view text, int cells);
 
 /// Joins blocks side by side, aligning their tops/centres/bottoms; shorter

@@ -2,7 +2,7 @@
 // are dropped where a line breaks; a word wider than the line is broken at
 // grapheme boundaries. Tabs become spaces up to the next tab stop, and
 // blanks that open a line shrink so the word after them fits: no line is
-// wider than asked (short of a character wider than the whole line).
+// wider than asked (a character wider than the whole line shows as "…").
 // Styling that is open at a break is closed before the line break and
 // reopened after it, so borders and padding drawn around the wrapped lines
 // stay unstyled.
@@ -16,6 +16,8 @@ namespace dovrel::style {
 namespace {
 
 constexpr int kTabStop = 8;
+/// One cell standing for a character wider than the whole line.
+constexpr std::string_view kStandIn = "…";
 
 bool IsReset(std::string_view seq) { return seq == "\x1b[0m" || seq == "\x1b[m"; }
 
@@ -40,8 +42,15 @@ class Wrapper {
         continue;
       }
       const detail::Cluster cl = detail::ClusterAt(line, i);
-      word_.append(line.substr(i, cl.bytes));
-      word_width_ += cl.width;
+      if (cl.width > cells_) {
+        // A double-width character on a line one cell wide: it cannot be
+        // shown, and writing it would overflow the line.
+        word_ += kStandIn;
+        word_width_ += 1;
+      } else {
+        word_.append(line.substr(i, cl.bytes));
+        word_width_ += cl.width;
+      }
       i += cl.bytes;
     }
     FlushWord();

@@ -26,6 +26,11 @@ TEST(TimeTest, ParsesZonesAndFractions) {
       {"2026-11-11T09:30:00.000000001Z", At(2026, 11, 11, 9, 30, 0, 1)},
       {"2026-11-11T09:30:00.1234567891234Z", At(2026, 11, 11, 9, 30, 0, 123'456'789)},
       {"2024-02-29T23:59:59Z", At(2024, 2, 29, 23, 59, 59)},
+      // Near the ends of the nanosecond clock the instant counts, not the
+      // date as written: a local time east of UTC may be a year later.
+      {"2262-01-01T00:59:59.999999999+01:00", At(2261, 12, 31, 23, 59, 59, 999'999'999)},
+      {"2262-04-11T23:47:15Z", At(2262, 4, 11, 23, 47, 15)},
+      {"1677-09-20T23:59:00-01:00", At(1677, 9, 21, 0, 59, 0)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -50,6 +55,11 @@ TEST(TimeTest, RejectsMalformedTexts) {
       "2026-11-11T09:60:00Z",
       "2026-11-11T09:30:00Zjunk",
       "0001-01-01T00:00:00Z",
+      "2262-04-11T23:47:17Z",   // past the last nanosecond instant
+      "2262-04-12T00:00:00Z",
+      "1677-09-21T00:12:43Z",   // before the first one
+      "1677-09-21T01:00:00+01:00",
+      "9999-12-31T23:59:59Z",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);

@@ -54,7 +54,10 @@ constexpr const char* kDefaultRows =
     "  theme     dovrel\n"
     "  mode      ask\n"
     "  intro     true\n"
-    "  rpc       enabled=true private=true\n";
+    "  rpc       enabled=true private=true\n"
+    "  nerd_font false\n"
+    "  background auto\n"
+    "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n";
 
 TEST_F(BinaryTest, VersionShowsBuildValuesAndLoadsNoConfiguration) {
   write(projectFile(), "model = = broken\n");
@@ -91,7 +94,23 @@ TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
                                 "  theme     midnight\n"
                                 "  mode      yolo\n"
                                 "  intro     false\n"
-                                "  rpc       enabled=true private=false\n"));
+                                "  rpc       enabled=true private=false\n"
+                                "  nerd_font false\n"
+                                "  background auto\n"
+                                "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n"));
+}
+
+TEST_F(BinaryTest, ConfigShowsTheNetworkAndLookSettings) {
+  write(userFile(), "nerd_font = true\nbackground = \"light\"\n[network]\nidle_timeout = 900\nca_file = \"/etc/ca \\\"corp\\\".pem\"\n");
+  write(projectFile(), "[network]\nconnect_timeout = 0\n");
+  auto r = Dovrel({"config"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string rows = r.out.substr(r.out.find("  api_url"));
+  EXPECT_TRUE(rows.ends_with("  nerd_font true\n"
+                             "  background light\n"
+                             "  network   connect_timeout=0 request_timeout=60 idle_timeout=900 "
+                             "ca_file=\"/etc/ca \\\"corp\\\".pem\"\n\n"))
+      << r.out;
 }
 
 TEST_F(BinaryTest, EmptyEnvironmentValuesChangeNothing) {

@@ -162,6 +162,27 @@ TEST(LocalTimeTest, OffsetsWithSecondsKeepTheInstant) {
   }
 }
 
+TEST(LocalTimeTest, InstantsNearTheEndsOfTheClockReadBackInAnyZone) {
+  // Written in local time, such an instant may carry a year the clock
+  // itself does not reach; it was refused on reading.
+  const struct {
+    const char* tz;
+    Time t;
+    std::string text;
+  } cases[] = {
+      {"CET-1", sys_days{2261y / 12 / 31} + 23h + 59min + 59s + 999999999ns, "2262-01-01T00:59:59.999999999+01:00"},
+      {"<-01>1", sys_days{1677y / 9 / 22} + 0h + 30min, "1677-09-21T23:30:00-01:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tz);
+    ScopedTZ tz(c.tz);
+    EXPECT_EQ(FormatLocal(c.t), c.text);
+    auto back = api::ParseTime(c.text);
+    ASSERT_TRUE(back) << back.error().Message();
+    EXPECT_EQ(*back, c.t);
+  }
+}
+
 TEST(LocalTimeTest, IDsNameTheLocalSecond) {
   ScopedTZ tz("CET-1");
   const LocalTime local = ToLocal(sys_days{2026y / 12 / 31} + 23h + 30min + 5s);

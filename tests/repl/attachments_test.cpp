@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -109,6 +110,34 @@ TEST_F(AttachmentsTest, SizeLimitAndWhatIsPassedOver) {
   EXPECT_EQ(ex.files, std::vector<std::string>{"exact.bin"});
   EXPECT_EQ(ex.prompt.size(), std::string("@exact.bin @over.bin @folder @missing.txt @pipe").size() +
                                   prompt::AttachmentBlock("exact.bin", std::string(prompt::kMaxAttachmentBytes, 'e')).size());
+  EXPECT_EQ(ex.refused, (std::vector<std::string>{"over.bin (larger than 200 KB)", "folder (is a folder)",
+                                                  "missing.txt (no such file)", "pipe (not a regular file)"}));
+}
+
+TEST_F(AttachmentsTest, EveryFileLeftOutIsNamedOnceWithItsReason) {
+  File("latin1.txt", "caf\xe9");
+  File("secret.txt", "hidden");
+  fs::permissions(cwd() + "/secret.txt", fs::perms::none);
+  fs::create_symlink(cwd() + "/gone.txt", cwd() + "/dangling");
+  File("ok.txt", "fine");
+  const Expansion ex = m_->ExpandFiles("@latin1.txt @dangling @ok.txt @dangling @secret.txt @bad\x1b[2J");
+  std::vector<std::string> refused = {"latin1.txt (binary, not UTF-8 text)", "dangling (no such file)"};
+  // Root reads a file whatever its mode.
+  if (::geteuid() != 0) refused.emplace_back("secret.txt (cannot be read)");
+  refused.emplace_back("bad␛[2J (no such file)");  // the escape never reaches the screen
+  EXPECT_EQ(ex.refused, refused);
+  std::vector<std::string> files = {"ok.txt"};
+  if (::geteuid() == 0) files.emplace_back("secret.txt");
+  EXPECT_EQ(ex.files, files);
+}
+
+TEST_F(AttachmentsTest, PipesAndDevicesAreNotOffered) {
+  File("a.txt");
+  ASSERT_EQ(::mkfifo((cwd() + "/pipe").c_str(), 0600), 0);
+  fs::create_symlink(cwd() + "/pipe", cwd() + "/to-pipe");
+  fs::create_symlink("/dev/null", cwd() + "/to-device");
+  fs::create_symlink(cwd() + "/a.txt", cwd() + "/to-file");
+  EXPECT_EQ(WalkProject(cwd()), (std::vector<std::string>{"a.txt", "to-file"}));
 }
 
 TEST_F(AttachmentsTest, PathsStayBelowTheProjectFolderUnlessTheyStepOut) {
@@ -118,6 +147,20 @@ TEST_F(AttachmentsTest, PathsStayBelowTheProjectFolderUnlessTheyStepOut) {
   EXPECT_EQ(ex.files, (std::vector<std::string>{"/etc/hostname", "../outside.txt"}));
   EXPECT_NE(ex.prompt.find("```\ninside\n```"), std::string::npos);
   EXPECT_NE(ex.prompt.find("```txt\noutside\n```"), std::string::npos);
+}
+
+TEST_F(AttachmentsTest, TheEchoNamesTheFilesLeftOut) {
+  File("docs/notes.md", "- one");
+  File("big.log", std::string(prompt::kMaxAttachmentBytes + 1, 'x'));
+  Serve(Piece("ok") + std::string(kDone));
+  Submit("read @big.log and @docs/notes.md now");
+  RunTurn();
+  ASSERT_GE(d_->Printed().size(), 1u);
+  EXPECT_EQ(d_->Printed()[0],
+            "\n❯ read @big.log and @docs/notes.md now\n  📎 docs/notes.md\n  not attached: big.log (larger than 200 KB)");
+  const auto requests = ChatRequests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["messages"][1]["content"].get<std::string>().find("big.log ---"), std::string::npos);
 }
 
 TEST_F(AttachmentsTest, SubmittedRequestCarriesTheBlocksAndEchoesTheFiles) {

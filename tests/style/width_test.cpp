@@ -100,6 +100,8 @@ TEST(Wrap, BreaksAtSpacesAndSplitsLongWords) {
       {"blanks after a zero-width character", "\u200b   d", 2, "\u200b\nd"},
       {"a tab is spaces to the next stop", "a\tb", 20, "a       b"},
       {"a leading tab shrinks like spaces", "\tword", 6, "  word"},
+      {"a character wider than the line stands as one cell", "前a 🎉", 1, "…\na\n…"},
+      {"styling around it stays", "\x1b[1m前\x1b[0m", 1, "\x1b[1m…\x1b[0m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,7 +118,7 @@ TEST(Wrap, NoLineExceedsTheLimitForAnyText) {
   for (int round = 0; round < 2000; ++round) {
     std::string text;
     for (int i = static_cast<int>(random() % 20); i >= 0; --i) text += pieces[random() % std::size(pieces)];
-    const int cells = 2 + static_cast<int>(random() % 12);
+    const int cells = 1 + static_cast<int>(random() % 13);
     const std::string wrapped = Wrap(text, cells);
     size_t start = 0;
     while (true) {
@@ -134,7 +136,7 @@ TEST(Wrap, NoLineExceedsTheLimit) {
   const std::string text =
       "Dovrel streams answers as Markdown; 日本語の文章 and emoji 👍👍👍 mix with "
       "averyveryverylongidentifierthatmustbebroken and short words.";
-  for (int cells = 2; cells <= 30; ++cells) {
+  for (int cells = 1; cells <= 30; ++cells) {
     SCOPED_TRACE(cells);
     const std::string wrapped = Wrap(text, cells);
     size_t start = 0;

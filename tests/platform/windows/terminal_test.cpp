@@ -8,6 +8,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -89,6 +92,38 @@ TEST_F(ConsoleTerminalTest, RawModeSwitchesConsoleModesAndRestorePutsThemBack) {
   EXPECT_EQ(mode, in_before);
   ASSERT_TRUE(::GetConsoleMode(out, &mode));
   EXPECT_EQ(mode, out_before);
+}
+
+TEST_F(ConsoleTerminalTest, ACrashInRawModePutsTheConsoleModesBack) {
+  // The child of a death test shares this console: what it leaves raw, this
+  // process sees raw.
+  DWORD in_before = 0, out_before = 0, mode = 0;
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  ASSERT_TRUE(::GetConsoleMode(in_, &in_before));
+  ASSERT_TRUE(::GetConsoleMode(out, &out_before));
+  struct Crash {
+    const char* name;
+    void (*die)();
+  } crashes[] = {
+      {"abort", [] { std::abort(); }},
+      {"terminate", [] { std::terminate(); }},
+      {"access violation", [] { ::RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr); }},
+  };
+  for (const Crash& c : crashes) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(
+        {
+          auto raw = RawMode::Enter(*terminal_, "");
+          if (raw) std::fputs("raw\n", stderr);
+          std::fflush(stderr);  // a crash flushes nothing
+          c.die();
+        },
+        "raw");
+    ASSERT_TRUE(::GetConsoleMode(in_, &mode));
+    EXPECT_EQ(mode, in_before);
+    ASSERT_TRUE(::GetConsoleMode(out, &mode));
+    EXPECT_EQ(mode, out_before);
+  }
 }
 
 TEST_F(ConsoleTerminalTest, KeyRecordsBecomeUtf8Bytes) {
