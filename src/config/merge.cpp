@@ -86,7 +86,7 @@ Result<toml::table> ParseToml(std::string_view text, std::string_view path) {
   }
 }
 
-Result<> mergeFile(Config& cfg, const std::string& path) {
+Result<> MergeFile(Config& cfg, const std::string& path) {
   auto text = platform::ReadFile(path);
   if (!text) {
     if (text.error().Is(platform::ErrNotExist)) return {};
