@@ -24,7 +24,7 @@ std::wstring withCrLf(std::wstring_view text) {
 }
 
 /// Another program may hold the clipboard for a moment: try a few times.
-bool OpenClipboard() {
+bool OpenClipboardPatiently() {
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (::OpenClipboard(nullptr)) return true;
     ::Sleep(20);
@@ -48,7 +48,7 @@ Result<> WriteClipboard(std::string_view text) {
   std::memcpy(target, wide.c_str(), bytes);
   ::GlobalUnlock(memory);
 
-  if (!OpenClipboard()) {
+  if (!OpenClipboardPatiently()) {
     const DWORD code = ::GetLastError();
     ::GlobalFree(memory);
     return Fail(windows::SysError("open", "clipboard", code));
