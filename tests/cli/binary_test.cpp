@@ -57,6 +57,7 @@ constexpr const char* kDefaultRows =
     "  rpc       enabled=true private=true\n"
     "  nerd_font false\n"
     "  background auto\n"
+    "  render    false\n"
     "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n";
 
 TEST_F(BinaryTest, VersionShowsBuildValuesAndLoadsNoConfiguration) {
@@ -97,6 +98,7 @@ TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
                                 "  rpc       enabled=true private=false\n"
                                 "  nerd_font false\n"
                                 "  background auto\n"
+                                "  render    false\n"
                                 "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n"));
 }
 
@@ -106,10 +108,12 @@ TEST_F(BinaryTest, ConfigShowsTheNetworkAndLookSettings) {
   auto r = Dovrel({"config"});
   EXPECT_EQ(r.code, 0) << r.err;
   const std::string rows = r.out.substr(r.out.find("  api_url"));
-  EXPECT_TRUE(rows.ends_with("  nerd_font true\n"
-                             "  background light\n"
-                             "  network   connect_timeout=0 request_timeout=60 idle_timeout=900 "
-                             "ca_file=\"/etc/ca \\\"corp\\\".pem\"\n\n"))
+  EXPECT_TRUE(
+      rows.ends_with("  nerd_font true\n"
+                     "  background light\n"
+                     "  render    false\n"
+                     "  network   connect_timeout=0 request_timeout=60 idle_timeout=900 "
+                     "ca_file=\"/etc/ca \\\"corp\\\".pem\"\n\n"))
       << r.out;
 }
 
