@@ -1,7 +1,7 @@
 # Third-party libraries. Linux: Debian packages (scripts/install-deps), and a
 # static libcurl built from Debian's curl source by scripts/build-curl; all of
 # them linked into the program, so it starts without loading a shared library
-# beyond the C library (the credential store opens libsecret when it needs it).
+# beyond the C library (the credential store speaks D-Bus itself).
 # Windows (cross build, cmake/mingw-w64.cmake): static libraries built from the
 # same Debian sources by scripts/build-windows-deps into DOVREL_WINDOWS_DEPS,
 # with the header-only libraries copied beside them.
@@ -82,12 +82,6 @@ else()
                         ${DOVREL_STATIC_cmark-gfm})
   target_compile_definitions(dovrel_cmark INTERFACE CMARK_GFM_STATIC_DEFINE
                              CMARK_GFM_EXTENSIONS_STATIC_DEFINE)
-  # The credential store opens libsecret at run time (src/platform/posix/
-  # credentials.cpp): only its headers take part in the build.
-  pkg_check_modules(libsecret REQUIRED libsecret-1)
-  add_library(dovrel_libsecret_headers INTERFACE)
-  target_include_directories(dovrel_libsecret_headers SYSTEM INTERFACE ${libsecret_INCLUDE_DIRS})
-
   # libcurl with only HTTP/1.1 and HTTP/2 over OpenSSL, built by
   # scripts/build-curl (cached outside the tree) and linked statically with
   # Debian's static OpenSSL and nghttp2, so no TLS or HTTP library is loaded
@@ -116,5 +110,7 @@ else()
   set(DOVREL_UTF8PROC dovrel_utf8proc)
   set(DOVREL_CMARK dovrel_cmark)
   set(DOVREL_CURL dovrel_curl)
-  set(DOVREL_PLATFORM_LIBS Threads::Threads dovrel_libsecret_headers ${CMAKE_DL_LIBS})
+  # The credential store's encrypted Secret Service session uses the same
+  # static libcrypto as TLS.
+  set(DOVREL_PLATFORM_LIBS Threads::Threads ${DOVREL_STATIC_crypto} ${CMAKE_DL_LIBS})
 endif()
