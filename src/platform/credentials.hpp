@@ -1,6 +1,6 @@
 // The operating system's credential store: one secret per (service, user
 // name) pair. On Linux this is the Secret Service (gnome-keyring, KWallet)
-// through libsecret; on Windows the Credential Manager. Secrets are opaque
+// over D-Bus; on Windows the Credential Manager. Secrets are opaque
 // UTF-8 texts and never appear in error messages.
 #pragma once
 

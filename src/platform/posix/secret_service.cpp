@@ -118,8 +118,10 @@ Result<void> SecretService::CreateItem(std::string_view label, const Attributes&
     reply = CallService(kDefaultCollection, "org.freedesktop.Secret.Collection", "CreateItem", "a{sv}(oayays)b",
                         body);
   }
-  if (!reply && IsRemoteError(reply.error(), "org.freedesktop.Secret.Error.NoSuchObject")) {
-    return Fail("the Secret Service has no default keyring to store the sign-in in");
+  // gnome-keyring answers UnknownMethod when the alias leads nowhere.
+  if (!reply && (IsRemoteError(reply.error(), "org.freedesktop.Secret.Error.NoSuchObject") ||
+                 IsRemoteError(reply.error(), "org.freedesktop.DBus.Error.UnknownMethod"))) {
+    return Fail(Error::Wrap("the Secret Service has no default keyring to store the sign-in in", reply.error()));
   }
   return NoPrompt(reply, "storing the sign-in");
 }
