@@ -111,6 +111,11 @@ else()
   set(DOVREL_CMARK dovrel_cmark)
   set(DOVREL_CURL dovrel_curl)
   # The credential store's encrypted Secret Service session uses the same
-  # static libcrypto as TLS.
-  set(DOVREL_PLATFORM_LIBS Threads::Threads ${DOVREL_STATIC_crypto} ${CMAKE_DL_LIBS})
+  # static libcrypto as TLS. Named through a target of its own, so the link
+  # line keeps libcrypto right after libssl too (where curl's list puts it)
+  # instead of only at its end: laid out there, a start touches some 300 KB
+  # less of the program (`version` peaks at 4.9 MiB instead of 5.3).
+  add_library(dovrel_crypto STATIC IMPORTED GLOBAL)
+  set_target_properties(dovrel_crypto PROPERTIES IMPORTED_LOCATION ${DOVREL_STATIC_crypto})
+  set(DOVREL_PLATFORM_LIBS Threads::Threads dovrel_crypto ${CMAKE_DL_LIBS})
 endif()
