@@ -7,26 +7,12 @@
 #include <functional>
 #include <string>
 
+#include "support/unhex.hpp"
+
 namespace dovrel::platform::dbus {
 namespace {
 
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : bytes) {
-    out.push_back(kDigits[(static_cast<unsigned char>(c) >> 4) & 0xf]);
-    out.push_back(kDigits[static_cast<unsigned char>(c) & 0xf]);
-  }
-  return out;
-}
-
-std::string Unhex(std::string_view hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-  }
-  return out;
-}
+using dovrel::testing::Unhex;
 
 struct WriteCase {
   const char* Name;
@@ -71,7 +57,7 @@ TEST(DbusWriter, ValuesAreAlignedAndEncodedLittleEndian) {
   for (const WriteCase& c : cases) {
     Writer w;
     c.Write(w);
-    EXPECT_EQ(Hex(w.data()), c.Bytes) << c.Name;
+    EXPECT_EQ(HexOf(w.data()), c.Bytes) << c.Name;
   }
 }
 
@@ -206,7 +192,7 @@ TEST(DbusMessage, HelloIsEncodedByteForByte) {
   hello.Interface = "org.freedesktop.DBus";
   hello.Member = "Hello";
   const std::string bytes = EncodeMessage(hello);
-  EXPECT_EQ(Hex(bytes), kHello);
+  EXPECT_EQ(HexOf(bytes), kHello);
   EXPECT_EQ(bytes.size() % 8, 0u);
   auto length = MessageLength(bytes);
   ASSERT_TRUE(length);

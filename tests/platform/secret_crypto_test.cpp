@@ -6,16 +6,12 @@
 
 #include <string>
 
+#include "support/unhex.hpp"
+
 namespace dovrel::platform::secret {
 namespace {
 
-std::string Unhex(std::string_view hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
-  }
-  return out;
-}
+using dovrel::testing::Unhex;
 
 std::string KeyBytes(const AesKey& key) { return std::string(key.begin(), key.end()); }
 

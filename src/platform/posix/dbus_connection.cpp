@@ -95,16 +95,6 @@ Result<int> ConnectUnix(const BusAddress& address) {
   return fd;
 }
 
-std::string HexOf(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : text) {
-    out.push_back(kDigits[(static_cast<unsigned char>(c) >> 4) & 0xf]);
-    out.push_back(kDigits[static_cast<unsigned char>(c) & 0xf]);
-  }
-  return out;
-}
-
 }  // namespace
 
 Result<std::vector<BusAddress>> ParseBusAddress(std::string_view text, std::string_view runtime_dir) {

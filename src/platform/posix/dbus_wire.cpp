@@ -88,46 +88,43 @@ void WriteField(Writer& w, HeaderField code, std::string_view signature, std::st
   }
 }
 
+// The string-valued header field `code` of `m`, or nullptr.
+std::string* TextField(Message& m, std::uint8_t code) {
+  switch (code) {
+    case kInterface:
+      return &m.Interface;
+    case kMember:
+      return &m.Member;
+    case kErrorName:
+      return &m.ErrorName;
+    case kDestination:
+      return &m.Destination;
+    case kSender:
+      return &m.Sender;
+    default:
+      return nullptr;
+  }
+}
+
 // Reads one header field into `m`; unknown fields are passed over, as the
 // protocol asks.
 void ReadField(Reader& r, Message& m) {
   r.BeginStruct();
   const std::uint8_t code = r.Byte();
-  switch (code) {
-    case kPath:
-      r.Variant("o");
-      m.Path = r.ObjectPath();
-      return;
-    case kInterface:
-      r.Variant("s");
-      m.Interface = r.String();
-      return;
-    case kMember:
-      r.Variant("s");
-      m.Member = r.String();
-      return;
-    case kErrorName:
-      r.Variant("s");
-      m.ErrorName = r.String();
-      return;
-    case kReplySerial:
-      r.Variant("u");
-      m.ReplySerial = r.Uint32();
-      return;
-    case kDestination:
-      r.Variant("s");
-      m.Destination = r.String();
-      return;
-    case kSender:
-      r.Variant("s");
-      m.Sender = r.String();
-      return;
-    case kSignature:
-      r.Variant("g");
-      m.Signature = r.Signature();
-      return;
-    default:
-      r.SkipVariant();
+  if (code == kPath) {
+    r.Variant("o");
+    m.Path = r.ObjectPath();
+  } else if (code == kReplySerial) {
+    r.Variant("u");
+    m.ReplySerial = r.Uint32();
+  } else if (code == kSignature) {
+    r.Variant("g");
+    m.Signature = r.Signature();
+  } else if (std::string* text = TextField(m, code)) {
+    r.Variant("s");
+    *text = r.String();
+  } else {
+    r.SkipVariant();
   }
 }
 
@@ -160,6 +157,16 @@ std::size_t Padded8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 }  // namespace
 
 std::size_t SingleTypeLength(std::string_view signature) { return TypeEnd(signature, 0, 0); }
+
+std::string HexOf(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : bytes) {
+    out.push_back(kDigits[(static_cast<unsigned char>(c) >> 4) & 0xf]);
+    out.push_back(kDigits[static_cast<unsigned char>(c) & 0xf]);
+  }
+  return out;
+}
 
 // ---- Writer
 

@@ -95,6 +95,9 @@ class Reader {
   std::string error_;
 };
 
+/// Lower-case hex digits of `bytes`, as the authentication lines carry data.
+std::string HexOf(std::string_view bytes);
+
 /// Length of the single complete type at the start of `signature`, or 0
 /// when it is not one (unknown code, unclosed container, nesting too deep).
 std::size_t SingleTypeLength(std::string_view signature);
