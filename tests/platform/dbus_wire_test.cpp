@@ -17,47 +17,41 @@ using dovrel::testing::Unhex;
 struct WriteCase {
   const char* Name;
   std::function<void(Writer&)> Write;
-  const char* Bytes;  // hex
+  const char* Bytes;  // hex, spaces between values
 };
 
 TEST(DbusWriter, ValuesAreAlignedAndEncodedLittleEndian) {
   const WriteCase cases[] = {
-      {"uint32 after a byte pads to 4", [](Writer& w) { w.Byte(1); w.Uint32(42); }, "01000000" "2a000000"},
-      {"string has length and NUL", [](Writer& w) { w.String("ab"); }, "02000000" "616200"},
-      {"empty string", [](Writer& w) { w.String(""); }, "00000000" "00"},
-      {"object path after a byte",
-       [](Writer& w) { w.Byte(7); w.ObjectPath("/a"); }, "07000000" "02000000" "2f6100"},
-      {"signature has a one-byte length", [](Writer& w) { w.Signature("a{sv}"); }, "05" "617b73767d" "00"},
-      {"boolean is four bytes", [](Writer& w) { w.Bool(true); w.Bool(false); }, "01000000" "00000000"},
-      {"byte array", [](Writer& w) { w.Byte(9); w.Bytes("\x01\x02"); }, "09000000" "02000000" "0102"},
-      {"struct starts 8-aligned", [](Writer& w) { w.Byte(7); w.BeginStruct(); w.Uint32(1); },
-       "07000000" "00000000" "01000000"},
-      {"variant: signature then value", [](Writer& w) { w.Variant("s"); w.String("hi"); },
-       "017300" "00" "02000000" "686900"},
+      {"uint32 after a byte pads to 4", [](Writer& w) { w.Byte(1), w.Uint32(42); }, "01000000 2a000000"},
+      {"string has length and NUL", [](Writer& w) { w.String("ab"); }, "02000000 616200"},
+      {"empty string", [](Writer& w) { w.String(""); }, "00000000 00"},
+      {"object path after a byte", [](Writer& w) { w.Byte(7), w.ObjectPath("/a"); }, "07000000 02000000 2f6100"},
+      {"signature has a one-byte length", [](Writer& w) { w.Signature("a{sv}"); }, "05 617b73767d 00"},
+      {"boolean is four bytes", [](Writer& w) { w.Bool(true), w.Bool(false); }, "01000000 00000000"},
+      {"byte array", [](Writer& w) { w.Byte(9), w.Bytes("\x01\x02"); }, "09000000 02000000 0102"},
+      {"struct starts 8-aligned", [](Writer& w) { w.Byte(7), w.BeginStruct(), w.Uint32(1); },
+       "07000000 00000000 01000000"},
+      {"variant: signature then value", [](Writer& w) { w.Variant("s"), w.String("hi"); }, "017300 00 02000000 686900"},
       {"array padding before the first element is not counted",
        [](Writer& w) {
          const auto a = w.BeginArray(8);
-         w.BeginStruct();
-         w.String("a");
-         w.String("b");
+         w.BeginStruct(), w.String("a"), w.String("b");
          w.EndArray(a);
        },
-       "0e000000" "00000000" "01000000" "6100" "0000" "01000000" "6200"},
-      {"empty array of dict entries still pads", [](Writer& w) { const auto a = w.BeginArray(8); w.EndArray(a); },
-       "00000000" "00000000"},
+       "0e000000 00000000 01000000 6100 0000 01000000 6200"},
+      {"empty array of dict entries still pads", [](Writer& w) { w.EndArray(w.BeginArray(8)); }, "00000000 00000000"},
       {"array of object paths",
        [](Writer& w) {
          const auto a = w.BeginArray(4);
-         w.ObjectPath("/x");
-         w.ObjectPath("/yz");
+         w.ObjectPath("/x"), w.ObjectPath("/yz");
          w.EndArray(a);
        },
-       "10000000" "02000000" "2f7800" "00" "03000000" "2f797a00"},
+       "10000000 02000000 2f7800 00 03000000 2f797a00"},
   };
   for (const WriteCase& c : cases) {
     Writer w;
     c.Write(w);
-    EXPECT_EQ(HexOf(w.data()), c.Bytes) << c.Name;
+    EXPECT_EQ(HexOf(w.data()), HexOf(Unhex(c.Bytes))) << c.Name;
   }
 }
 
@@ -97,7 +91,8 @@ TEST(DbusReader, ReadsWhatTheWriterWroteInEitherByteOrder) {
   EXPECT_TRUE(r.ok());
   EXPECT_TRUE(r.AtEnd());
 
-  Reader big(Unhex("00000004" "00000003" "61626300"), true);
+  const std::string big_endian = Unhex("00000004 00000003 61626300");
+  Reader big(big_endian, true);
   EXPECT_EQ(big.Uint32(), 4u);
   EXPECT_EQ(big.String(), "abc");
   EXPECT_TRUE(big.ok());
@@ -105,23 +100,23 @@ TEST(DbusReader, ReadsWhatTheWriterWroteInEitherByteOrder) {
 
 struct BadCase {
   const char* Name;
-  const char* Bytes;  // hex
+  const char* Bytes;  // hex, spaces between values
   std::function<void(Reader&)> Read;
 };
 
 TEST(DbusReader, DamagedValuesFailWithoutReadingPastTheEnd) {
   const BadCase cases[] = {
-      {"string longer than the data", "10000000" "6162", [](Reader& r) { r.String(); }},
-      {"string without its NUL", "02000000" "616263", [](Reader& r) { r.String(); }},
-      {"string with a NUL inside", "03000000" "61006200", [](Reader& r) { r.String(); }},
-      {"object path without a slash", "01000000" "6100", [](Reader& r) { r.ObjectPath(); }},
+      {"string longer than the data", "10000000 6162", [](Reader& r) { r.String(); }},
+      {"string without its NUL", "02000000 616263", [](Reader& r) { r.String(); }},
+      {"string with a NUL inside", "03000000 61006200", [](Reader& r) { r.String(); }},
+      {"object path without a slash", "01000000 6100", [](Reader& r) { r.ObjectPath(); }},
       {"boolean of 2", "02000000", [](Reader& r) { r.Bool(); }},
-      {"padding that is not zero", "01ff0000" "01000000", [](Reader& r) { r.Byte(); r.Uint32(); }},
+      {"padding that is not zero", "01ff0000 01000000", [](Reader& r) { r.Byte(), r.Uint32(); }},
       {"truncated uint32", "0100", [](Reader& r) { r.Uint32(); }},
-      {"array longer than the data", "ff000000" "00", [](Reader& r) { r.BeginArray(4); }},
+      {"array longer than the data", "ff000000 00", [](Reader& r) { r.BeginArray(4); }},
       {"array length past the protocol's limit", "00000008", [](Reader& r) { r.Bytes(); }},
-      {"element running past its array",
-       "04000000" "02000000" "2f6100", [](Reader& r) {
+      {"element running past its array", "04000000 02000000 2f6100",
+       [](Reader& r) {
          const std::size_t end = r.BeginArray(4);
          while (r.More(end)) r.ObjectPath();
        }},
@@ -159,7 +154,10 @@ TEST(DbusReader, SkipPassesOverNestedValuesAndStopsAtHostileNesting) {
   // Variants inside variants, deeper than the protocol allows.
   std::string nested;
   for (int i = 0; i < 200; ++i) nested += Unhex("017600");
-  nested += Unhex("0179" "00" "05");
+  nested += Unhex(
+      "0179"
+      "00"
+      "05");
   Reader deep(nested, false);
   deep.SkipVariant();
   EXPECT_FALSE(deep.ok());
@@ -167,9 +165,8 @@ TEST(DbusReader, SkipPassesOverNestedValuesAndStopsAtHostileNesting) {
 
 TEST(DbusSignature, SingleCompleteTypes) {
   const std::pair<const char*, std::size_t> cases[] = {
-      {"s", 1},         {"a{sv}", 5}, {"(oayays)", 8}, {"a{o(oayays)}", 12}, {"aoao", 2},
-      {"v", 1},         {"(", 0},     {"()", 0},       {"a", 0},             {"{vs}", 0},
-      {"a{s}", 0},      {"z", 0},     {"(ss", 0},      {"", 0},
+      {"s", 1},  {"a{sv}", 5}, {"(oayays)", 8}, {"a{o(oayays)}", 12}, {"aoao", 2}, {"v", 1},   {"(", 0},
+      {"()", 0}, {"a", 0},     {"{vs}", 0},     {"a{s}", 0},          {"z", 0},    {"(ss", 0}, {"", 0},
   };
   for (const auto& [signature, length] : cases) {
     EXPECT_EQ(SingleTypeLength(signature), length) << signature;
@@ -230,12 +227,12 @@ TEST(DbusMessage, BigEndianMessagesAndUnknownFieldsAreRead) {
   // An error reply in big-endian order, with a header field code 42 that
   // this reader does not know and must pass over.
   const std::string bytes = Unhex(
-      "42030001" "00000008" "00000005" "0000002f"
-      "04017300" "00000003" "782e5900" "00000000"  // ERROR_NAME "x.Y"
-      "05017500" "00000009"                        // REPLY_SERIAL 9
-      "2a017300" "00000001" "7a000000" "00000000"  // field 42, "z"
-      "08016700" "01730000"                        // SIGNATURE "s"
-      "00000003" "6f6f7000");                      // body "oop"
+      "42030001 00000008 00000005 0000002f"  // fixed header
+      "04017300 00000003 782e5900 00000000"  // ERROR_NAME "x.Y"
+      "05017500 00000009"                    // REPLY_SERIAL 9
+      "2a017300 00000001 7a000000 00000000"  // field 42, "z"
+      "08016700 01730000"                    // SIGNATURE "s"
+      "00000003 6f6f7000");                  // body "oop"
   auto got = DecodeMessage(bytes);
   ASSERT_TRUE(got) << got.error().Message();
   EXPECT_TRUE(got->BigEndian);
@@ -249,11 +246,31 @@ TEST(DbusMessage, DamagedMessagesAreErrors) {
   const std::string good = EncodeMessage(SampleReply());
   ASSERT_TRUE(DecodeMessage(good));
   const std::pair<const char*, std::function<std::string(std::string)>> cases[] = {
-      {"unknown byte order", [](std::string b) { b[0] = 'x'; return b; }},
-      {"protocol version 2", [](std::string b) { b[3] = 2; return b; }},
-      {"serial zero", [](std::string b) { b[8] = 0; return b; }},
-      {"body longer than sent", [](std::string b) { b[4] = 9; return b; }},
-      {"header fields longer than sent", [](std::string b) { b[12] = static_cast<char>(b[12] + 8); return b; }},
+      {"unknown byte order",
+       [](std::string b) {
+         b[0] = 'x';
+         return b;
+       }},
+      {"protocol version 2",
+       [](std::string b) {
+         b[3] = 2;
+         return b;
+       }},
+      {"serial zero",
+       [](std::string b) {
+         b[8] = 0;
+         return b;
+       }},
+      {"body longer than sent",
+       [](std::string b) {
+         b[4] = 9;
+         return b;
+       }},
+      {"header fields longer than sent",
+       [](std::string b) {
+         b[12] = static_cast<char>(b[12] + 8);
+         return b;
+       }},
       {"reply without a reply serial",
        [](std::string) {
          Message m = SampleReply();

@@ -84,8 +84,18 @@ TEST(SecretWire, RepliesAreParsed) {
 
 TEST(SecretWire, PromptIsTheLastPathOfEachReplyShape) {
   const std::pair<Message, const char*> cases[] = {
-      {Reply("aoo", [](Writer& w) { WritePaths(w, {"/i/1"}); w.ObjectPath("/"); }), "/"},
-      {Reply("oo", [](Writer& w) { w.ObjectPath("/i/1"); w.ObjectPath("/prompt/u3"); }), "/prompt/u3"},
+      {Reply("aoo",
+             [](Writer& w) {
+               WritePaths(w, {"/i/1"});
+               w.ObjectPath("/");
+             }),
+       "/"},
+      {Reply("oo",
+             [](Writer& w) {
+               w.ObjectPath("/i/1");
+               w.ObjectPath("/prompt/u3");
+             }),
+       "/prompt/u3"},
       {Reply("o", [](Writer& w) { w.ObjectPath("/prompt/d1"); }), "/prompt/d1"},
   };
   for (const auto& [reply, prompt] : cases) {
@@ -102,7 +112,11 @@ TEST(SecretWire, DamagedRepliesAreErrors) {
       {SearchReply(), [](const Message& m) { return ParseSearchItems(m).has_value(); }},
       {SecretsReply(), [](const Message& m) { return ParseSecrets(m, "/i/2").has_value(); }},
       {OpenSessionReply(), [](const Message& m) { return ParseOpenSession(m).has_value(); }},
-      {Reply("oo", [](Writer& w) { w.ObjectPath("/i/1"); w.ObjectPath("/"); }),
+      {Reply("oo",
+             [](Writer& w) {
+               w.ObjectPath("/i/1");
+               w.ObjectPath("/");
+             }),
        [](const Message& m) { return ParsePrompt(m).has_value(); }},
   };
   for (const auto& [good, parse] : replies) {

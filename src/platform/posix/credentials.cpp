@@ -9,11 +9,12 @@
 //
 // Every operation opens its own bus connection: the store is used a few
 // times per run at most, and nothing is shared between threads.
+#include "platform/credentials.hpp"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "platform/credentials.hpp"
 #include "platform/posix/secret_service.hpp"
 
 namespace dovrel::platform {

@@ -142,8 +142,7 @@ Result<std::string> SessionBusAddress() {
   return Fail("no D-Bus session bus: DBUS_SESSION_BUS_ADDRESS is not set");
 }
 
-Result<std::unique_ptr<Connection>> Connection::Open(std::string_view address,
-                                                     std::chrono::milliseconds timeout) {
+Result<std::unique_ptr<Connection>> Connection::Open(std::string_view address, std::chrono::milliseconds timeout) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   auto entries = ParseBusAddress(address, runtime != nullptr ? runtime : "");
   if (!entries) return std::unexpected(entries.error());

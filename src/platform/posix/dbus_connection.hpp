@@ -44,8 +44,7 @@ class Connection {
  public:
   /// Connects to the first entry of `address` that accepts, authenticates
   /// and says Hello, all within `timeout`.
-  static Result<std::unique_ptr<Connection>> Open(std::string_view address,
-                                                  std::chrono::milliseconds timeout);
+  static Result<std::unique_ptr<Connection>> Open(std::string_view address, std::chrono::milliseconds timeout);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

@@ -1,12 +1,12 @@
 #include "platform/posix/secret_crypto.hpp"
 
-#include <algorithm>
-
 #include <openssl/bn.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
+
+#include <algorithm>
 
 namespace dovrel::platform::secret {
 
@@ -54,10 +54,9 @@ Result<std::string> RunCipher(bool encrypt, const AesKey& key, std::string_view 
   std::string out(in.size() + kBlock, '\0');
   auto* to = reinterpret_cast<unsigned char*>(out.data());
   int written = 0, last = 0;
-  const bool done =
-      EVP_CipherUpdate(ctx.get(), to, &written, reinterpret_cast<const unsigned char*>(in.data()),
-                       static_cast<int>(in.size())) == 1 &&
-      EVP_CipherFinal_ex(ctx.get(), to + written, &last) == 1;
+  const bool done = EVP_CipherUpdate(ctx.get(), to, &written, reinterpret_cast<const unsigned char*>(in.data()),
+                                     static_cast<int>(in.size())) == 1 &&
+                    EVP_CipherFinal_ex(ctx.get(), to + written, &last) == 1;
   if (!done) {
     Wipe(out);
     return Fail(encrypt ? "cannot encrypt the secret" : "cannot decrypt the secret (wrong key or damaged data)");
@@ -68,7 +67,7 @@ Result<std::string> RunCipher(bool encrypt, const AesKey& key, std::string_view 
 
 }  // namespace
 
-void DhKeyPair::FreeBignum::operator()(bignum_st* n) const { BN_clear_free(n); }
+void DhKeyPair::FreeBignum::operator()(BIGNUM* n) const { BN_clear_free(n); }
 
 Result<DhKeyPair> DhKeyPair::Generate() {
   std::unique_ptr<BN_CTX, CtxFree> ctx(BN_CTX_new());
@@ -125,10 +124,9 @@ Result<AesKey> DeriveKey(std::string_view shared_secret) {
   unsigned char okm[EVP_MAX_MD_SIZE];
   unsigned int okm_size = 0;
   const unsigned char counter = 1;
-  const bool done =
-      HMAC(EVP_sha256(), "", 0, reinterpret_cast<const unsigned char*>(shared_secret.data()), shared_secret.size(),
-           prk, &prk_size) != nullptr &&
-      HMAC(EVP_sha256(), prk, static_cast<int>(prk_size), &counter, 1, okm, &okm_size) != nullptr;
+  const bool done = HMAC(EVP_sha256(), "", 0, reinterpret_cast<const unsigned char*>(shared_secret.data()),
+                         shared_secret.size(), prk, &prk_size) != nullptr &&
+                    HMAC(EVP_sha256(), prk, static_cast<int>(prk_size), &counter, 1, okm, &okm_size) != nullptr;
   OPENSSL_cleanse(prk, sizeof prk);
   if (!done || okm_size < AesKey{}.size()) return Fail("cannot derive the Secret Service session key");
   AesKey key{};
@@ -158,5 +156,7 @@ void Wipe(std::string& bytes) {
   OPENSSL_cleanse(bytes.data(), bytes.size());
   bytes.clear();
 }
+
+void Wipe(AesKey& key) { OPENSSL_cleanse(key.data(), key.size()); }
 
 }  // namespace dovrel::platform::secret

@@ -6,14 +6,14 @@
 // links for TLS anyway.
 #pragma once
 
+#include <openssl/types.h>
+
 #include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/error.hpp"
-
-struct bignum_st;
 
 namespace dovrel::platform::secret {
 
@@ -35,9 +35,9 @@ class DhKeyPair {
 
  private:
   struct FreeBignum {
-    void operator()(bignum_st* n) const;
+    void operator()(BIGNUM* n) const;
   };
-  std::unique_ptr<bignum_st, FreeBignum> private_;
+  std::unique_ptr<BIGNUM, FreeBignum> private_;
   std::string public_key_;
 };
 
@@ -52,5 +52,6 @@ Result<std::string> Decrypt(const AesKey& key, std::string_view iv, std::string_
 
 /// Overwrites a buffer that held key material or a secret.
 void Wipe(std::string& bytes);
+void Wipe(AesKey& key);
 
 }  // namespace dovrel::platform::secret

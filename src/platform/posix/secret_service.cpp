@@ -39,8 +39,9 @@ Result<SecretService> SecretService::Open() {
   auto reply = (*bus)->Call(std::move(call));
   if (!reply) {
     if (IsRemoteError(reply.error(), "org.freedesktop.DBus.Error.NotSupported")) {
-      return Fail("the Secret Service offers no encrypted session (only \"plain\"), and sign-in tokens are "
-                  "not sent over the bus unencrypted");
+      return Fail(
+          "the Secret Service offers no encrypted session (only \"plain\"), and sign-in tokens are "
+          "not sent over the bus unencrypted");
     }
     return Fail(Error::Wrap("secret service", reply.error()));
   }
@@ -101,22 +102,20 @@ Result<std::string> SecretService::GetSecret(const std::string& item) {
   return plain;
 }
 
-Result<void> SecretService::CreateItem(std::string_view label, const Attributes& attributes,
-                                       std::string_view secret) {
+Result<void> SecretService::CreateItem(std::string_view label, const Attributes& attributes, std::string_view secret) {
   auto iv = RandomIV();
   if (!iv) return std::unexpected(iv.error());
   auto value = Encrypt(key_, *iv, secret);
   if (!value) return std::unexpected(value.error());
   const WireSecret wire{session_, *iv, *value, std::string(kContentType)};
   const std::string body = CreateItemBody(label, attributes, wire, true);
-  auto reply = CallService(kDefaultCollection, "org.freedesktop.Secret.Collection", "CreateItem",
-                           "a{sv}(oayays)b", body);
+  auto reply =
+      CallService(kDefaultCollection, "org.freedesktop.Secret.Collection", "CreateItem", "a{sv}(oayays)b", body);
   if (!reply && IsRemoteError(reply.error(), "org.freedesktop.Secret.Error.IsLocked")) {
     // A locked default collection that opens without the user (no password,
     // or a session-unlocked one) is unlocked and the item written after all.
     if (auto unlocked = Unlock({std::string(kDefaultCollection)}); !unlocked) return unlocked;
-    reply = CallService(kDefaultCollection, "org.freedesktop.Secret.Collection", "CreateItem", "a{sv}(oayays)b",
-                        body);
+    reply = CallService(kDefaultCollection, "org.freedesktop.Secret.Collection", "CreateItem", "a{sv}(oayays)b", body);
   }
   // gnome-keyring answers UnknownMethod when the alias leads nowhere.
   if (!reply && (IsRemoteError(reply.error(), "org.freedesktop.Secret.Error.NoSuchObject") ||

@@ -23,6 +23,8 @@ class SecretService {
   /// Connects to the session bus and opens an encrypted session. A service
   /// that offers only unencrypted ("plain") sessions is refused.
   static Result<SecretService> Open();
+  SecretService(SecretService&&) = default;
+  ~SecretService() { Wipe(key_); }
 
   /// The items whose attributes include all of `attributes`.
   Result<SearchResult> Search(const Attributes& attributes);
