@@ -188,10 +188,13 @@ TEST(BusConnection, CallsGetTheirRepliesPastSignalsAndErrorsCarryTheirName) {
 }
 
 TEST(BusConnection, RefusalSilenceAndGarbageAreErrorsNotHangs) {
+  // Only the silent bus waits out its time-out; the others answer at once,
+  // so their generous time-out costs nothing.
   struct Case {
     const char* Name;
     std::function<void(int)> Script;
     const char* Says;
+    std::chrono::milliseconds Timeout = 10s;
   };
   const Case cases[] = {
       {"authentication refused",
@@ -206,7 +209,7 @@ TEST(BusConnection, RefusalSilenceAndGarbageAreErrorsNotHangs) {
          char c;
          (void)::recv(fd, &c, 1, 0);  // until the client gives up
        },
-       "did not answer in time"},
+       "did not answer in time", 300ms},
       {"garbage for a reply",
        [](int fd) {
          if (AcceptAuth(fd) && ReadCall(fd)) SendAll(fd, std::string(16, 'x'));
@@ -221,7 +224,7 @@ TEST(BusConnection, RefusalSilenceAndGarbageAreErrorsNotHangs) {
   for (const Case& c : cases) {
     FakeBus bus(c.Script);
     ASSERT_TRUE(bus.bound()) << c.Name;
-    auto connection = Connection::Open(bus.Address(), 500ms);
+    auto connection = Connection::Open(bus.Address(), c.Timeout);
     ASSERT_FALSE(connection) << c.Name;
     EXPECT_NE(connection.error().Message().find(c.Says), std::string::npos)
         << c.Name << ": " << connection.error().Message();
