@@ -13,7 +13,7 @@
 
 #include "bench_support.hpp"
 #include "style/style.hpp"
-#include "ui/intro/model.hpp"
+#include "intro/model.hpp"
 #include "ui/styles.hpp"
 #include "ui/theme.hpp"
 

@@ -15,7 +15,7 @@
 #include "repl/repl.hpp"
 #include "style/style.hpp"
 #include "ui/background.hpp"
-#include "ui/intro/intro.hpp"
+#include "intro/intro.hpp"
 #include "ui/welcome.hpp"
 
 namespace dovrel::cli {

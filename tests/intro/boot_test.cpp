@@ -1,4 +1,4 @@
-#include "ui/intro/boot.hpp"
+#include "intro/boot.hpp"
 
 #include <gtest/gtest.h>
 

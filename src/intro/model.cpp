@@ -1,4 +1,4 @@
-#include "ui/intro/model.hpp"
+#include "intro/model.hpp"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "ui/intro/intro.hpp"
+#include "intro/intro.hpp"
 
 #include <chrono>
 #include <functional>
 
 #include "runtime/program.hpp"
-#include "ui/intro/model.hpp"
+#include "intro/model.hpp"
 
 namespace dovrel::intro {
 namespace {

@@ -1,10 +1,10 @@
-#include "ui/intro/boot.hpp"
+#include "intro/boot.hpp"
 
 #include <algorithm>
 #include <thread>
 
 #include "style/style.hpp"
-#include "ui/intro/grid.hpp"
+#include "intro/grid.hpp"
 #include "ui/logo.hpp"
 
 namespace dovrel::intro {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/intro/grid.hpp"
-#include "ui/intro/pcg.hpp"
+#include "intro/grid.hpp"
+#include "intro/pcg.hpp"
 #include "ui/theme.hpp"
 
 namespace dovrel::intro {

@@ -9,7 +9,7 @@
 
 #include "style/style.hpp"
 #include "ui/color.hpp"
-#include "ui/intro/model.hpp"
+#include "intro/model.hpp"
 #include "ui/logo.hpp"
 
 namespace dovrel::intro {
