@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/context.hpp"
-#include "runtime/program.hpp"
 #include "intro/boot.hpp"
 #include "intro/grid.hpp"
 #include "intro/intro.hpp"
 #include "intro/pcg.hpp"
 #include "intro/rain.hpp"
+#include "runtime/program.hpp"
 
 namespace dovrel::intro {
 

@@ -72,9 +72,9 @@ PollOutcome State::PollDevice(const std::string& device_code, api::TokenResponse
   std::lock_guard lock(mu_);
   ++stats_.token_polls;
   if (stats_.first_poll_after_ms < 0) {
-    stats_.first_poll_after_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now() - device_started_)
-                                     .count();
+    stats_.first_poll_after_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - device_started_)
+            .count();
   }
   auto it = std::find_if(grants_.begin(), grants_.end(),
                          [&](const auto& g) { return g.second.device_code == device_code; });
