@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/hex.hpp"
 #include "platform/posix/sys_error.hpp"
 
 namespace dovrel::platform::dbus {
@@ -30,13 +31,6 @@ std::vector<std::string_view> SplitOn(std::string_view text, char separator) {
   }
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 Result<std::string> PercentDecode(std::string_view value) {
   std::string out;
   for (std::size_t i = 0; i < value.size(); ++i) {
@@ -45,8 +39,8 @@ Result<std::string> PercentDecode(std::string_view value) {
       continue;
     }
     if (i + 2 >= value.size()) return Fail("bad %-escape");
-    const int high = HexDigit(value[i + 1]);
-    const int low = HexDigit(value[i + 2]);
+    const int high = HexDigitValue(value[i + 1]);
+    const int low = HexDigitValue(value[i + 2]);
     if (high < 0 || low < 0) return Fail("bad %-escape");
     out.push_back(static_cast<char>(high * 16 + low));
     i += 2;
