@@ -14,6 +14,18 @@ constexpr std::string_view kContentType = "text/plain";
 // is reported rather than waited on for ever.
 constexpr std::chrono::seconds kCallTimeout{20};
 
+dbus::Message ServiceCall(std::string_view path, std::string_view interface, std::string_view member,
+                          std::string_view signature, std::string body) {
+  dbus::Message call;
+  call.Destination = kBusName;
+  call.Path = path;
+  call.Interface = interface;
+  call.Member = member;
+  call.Signature = signature;
+  call.Body = std::move(body);
+  return call;
+}
+
 bool IsRemoteError(const Error& error, std::string_view name) {
   const auto* remote = error.As<dbus::RemoteError>();
   return remote != nullptr && remote->Name == name;
@@ -29,14 +41,8 @@ Result<SecretService> SecretService::Open() {
   auto keys = DhKeyPair::Generate();
   if (!keys) return std::unexpected(keys.error());
 
-  dbus::Message call;
-  call.Destination = kBusName;
-  call.Path = kServicePath;
-  call.Interface = kServiceInterface;
-  call.Member = "OpenSession";
-  call.Signature = "sv";
-  call.Body = OpenSessionBody(kDhAlgorithm, keys->public_key());
-  auto reply = (*bus)->Call(std::move(call));
+  auto reply = (*bus)->Call(ServiceCall(kServicePath, kServiceInterface, "OpenSession", "sv",
+                                        OpenSessionBody(kDhAlgorithm, keys->public_key())));
   if (!reply) {
     if (IsRemoteError(reply.error(), "org.freedesktop.DBus.Error.NotSupported")) {
       return Fail(
@@ -55,14 +61,7 @@ Result<SecretService> SecretService::Open() {
 Result<dbus::Message> SecretService::CallService(std::string_view path, std::string_view interface,
                                                  std::string_view member, std::string_view signature,
                                                  std::string body) {
-  dbus::Message call;
-  call.Destination = kBusName;
-  call.Path = path;
-  call.Interface = interface;
-  call.Member = member;
-  call.Signature = signature;
-  call.Body = std::move(body);
-  auto reply = bus_->Call(std::move(call));
+  auto reply = bus_->Call(ServiceCall(path, interface, member, signature, std::move(body)));
   if (!reply) return Fail(Error::Wrap("secret service", reply.error()));
   return reply;
 }
