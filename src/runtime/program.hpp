@@ -3,11 +3,13 @@
 // looks like (`View`). Messages arrive one at a time on the program's loop,
 // so a model is never touched from two threads and needs no lock. Work that
 // blocks (HTTP, timers) is a command: a function run off the loop whose
-// result comes back as exactly one message (or none).
+// result comes back as exactly one message (or none); work that reports as
+// it goes (a streamed answer) is a Stream, which posts many.
 #pragma once
 
 #include <any>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -97,6 +99,29 @@ Cmd Println(std::string text);
 /// After `after`, delivers `make(now)`. Served by the loop's timer, not a sleeping thread.
 Cmd Tick(std::chrono::steady_clock::duration after,
          std::function<Msg(std::chrono::steady_clock::time_point)> make);
+
+/// How a Stream's work hands its messages to the program loop.
+class Post {
+ public:
+  virtual ~Post() = default;
+  /// Queues `msg` for the loop, after the ones posted before. Waits while
+  /// `bound` of this work's messages are posted and not yet handled, so a
+  /// producer faster than the screen goes at the screen's pace. False, with
+  /// `msg` dropped, once the program has ended: the work should stop then.
+  virtual bool operator()(Msg msg) = 0;
+  /// False once the program has ended (what the next post would say).
+  virtual bool Open() const = 0;
+};
+
+/// Background work that reports many messages: `work` runs off the loop and
+/// posts them through its Post, straight into the loop's mailbox (no thread
+/// or queue of its own, no command re-issued per message). What it returns
+/// is its last message (empty for none); inside a Sequence the next step
+/// starts once that one was handled. The messages that arrive within one
+/// frame are handled together and drawn once. An exception escaping `work`
+/// ends the program like one escaping any command. Called directly, outside
+/// a program, the work runs on the calling thread and every post is refused.
+Cmd Stream(std::function<Msg(Post&)> work, std::size_t bound = 128);
 
 /// Put in a view where the terminal's own cursor should show (an input's
 /// insertion point): the runtime removes it, places the cursor there and

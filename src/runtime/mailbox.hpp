@@ -1,0 +1,69 @@
+// Where the messages of background work wait for the loop. Commands post
+// their one message; a Stream posts many, each counted against its bound
+// until the loop has handled it. The mailbox is closed when the program
+// ends: later messages are dropped and waiting producers let go, so nothing
+// touches a model that has moved on and no producer waits forever.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "runtime/dispatcher.hpp"
+
+namespace dovrel::runtime {
+
+/// A Stream's messages posted and not yet handled (guarded by the mailbox's lock).
+struct Flow {
+  std::size_t bound = 1;
+  std::size_t in_flight = 0;
+};
+
+struct Envelope {
+  Msg msg;
+  SequenceRef seq;
+  std::exception_ptr failure;   // the work threw
+  std::shared_ptr<Flow> flow;   // set on a Stream's messages
+  bool last = false;            // a Stream's last message (not counted in its flow)
+};
+
+class Mailbox {
+ public:
+  /// `wake` rouses the loop; it runs under the mailbox's lock, and only when
+  /// the mailbox goes from empty to not empty: a loop with mail still to
+  /// take is awake already, so a fast stream costs no wake-up per message.
+  explicit Mailbox(std::function<void()> wake) : wake_(std::move(wake)) {}
+
+  /// Queues `e` without waiting; dropped once closed.
+  void Post(Envelope e);
+  /// Queues a Stream's message once `flow` has room; false once closed.
+  bool Post(Msg msg, const std::shared_ptr<Flow>& flow);
+  bool Open() const;
+  /// Rouses the loop (when something other than mail needs it).
+  void Wake();
+  /// Everything queued, oldest first.
+  std::deque<Envelope> Take();
+  /// The same, waiting for mail first (for a caller that knows some will come).
+  std::deque<Envelope> TakeWaiting();
+  /// `e` was handled: its flow has room again.
+  void Handled(const Envelope& e);
+  void Close();
+
+ private:
+  void Queue(Envelope e);
+
+  mutable std::mutex mu_;
+  std::condition_variable changed_;
+  std::function<void()> wake_;  // empty once closed
+  std::deque<Envelope> queue_;
+};
+
+/// Runs a Stream's work on the shared executor: its posts and its last
+/// message (or its exception) go to `mailbox`, the last with `seq`.
+void SpawnStream(const StreamWork& stream, SequenceRef seq, std::shared_ptr<Mailbox> mailbox);
+
+}  // namespace dovrel::runtime
