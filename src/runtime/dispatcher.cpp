@@ -17,7 +17,6 @@ struct Immediate {
 class RefusedPost final : public Post {
  public:
   bool operator()(Msg /*msg*/) override { return false; }
-  bool Open() const override { return false; }
 };
 
 std::vector<Cmd> NonEmpty(std::vector<Cmd> cmds) {

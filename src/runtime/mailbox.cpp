@@ -12,7 +12,6 @@ class MailboxPost final : public Post {
   MailboxPost(std::shared_ptr<Mailbox> mailbox, std::size_t bound)
       : mailbox_(std::move(mailbox)), flow_(std::make_shared<Flow>(Flow{bound, 0})) {}
   bool operator()(Msg msg) override { return mailbox_->Post(std::move(msg), flow_); }
-  bool Open() const override { return mailbox_->Open(); }
   const std::shared_ptr<Flow>& flow() const { return flow_; }
 
  private:
@@ -43,11 +42,6 @@ void Mailbox::Queue(Envelope e) {
     wake_();
     changed_.notify_all();
   }
-}
-
-bool Mailbox::Open() const {
-  std::lock_guard lock(mu_);
-  return static_cast<bool>(wake_);
 }
 
 void Mailbox::Wake() {

@@ -42,7 +42,6 @@ class Mailbox {
   void Post(Envelope e);
   /// Queues a Stream's message once `flow` has room; false once closed.
   bool Post(Msg msg, const std::shared_ptr<Flow>& flow);
-  bool Open() const;
   /// Rouses the loop (when something other than mail needs it).
   void Wake();
   /// Everything queued, oldest first.
@@ -56,7 +55,7 @@ class Mailbox {
  private:
   void Queue(Envelope e);
 
-  mutable std::mutex mu_;
+  std::mutex mu_;
   std::condition_variable changed_;
   std::function<void()> wake_;  // empty once closed
   std::deque<Envelope> queue_;

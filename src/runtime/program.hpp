@@ -109,8 +109,6 @@ class Post {
   /// producer faster than the screen goes at the screen's pace. False, with
   /// `msg` dropped, once the program has ended: the work should stop then.
   virtual bool operator()(Msg msg) = 0;
-  /// False once the program has ended (what the next post would say).
-  virtual bool Open() const = 0;
 };
 
 /// Background work that reports many messages: `work` runs off the loop and

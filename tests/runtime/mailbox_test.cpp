@@ -74,7 +74,6 @@ TEST(MailboxTest, ClosingRefusesMailAndLetsEveryWaiterGo) {
   empty.Close();
   EXPECT_FALSE(producer.get());
   EXPECT_EQ(consumer.get(), 0u);
-  EXPECT_FALSE(box.Open());
   EXPECT_FALSE(box.Post(Note{"late"}, std::make_shared<Flow>(Flow{4, 0})));
   box.Post(Envelope{.msg = Note{"late"}, .seq = nullptr, .failure = nullptr, .flow = nullptr, .last = false});
   EXPECT_TRUE(box.Take().empty()) << "what was queued is dropped, late mail too";

@@ -418,13 +418,13 @@ TEST_F(ProgramTest, TheProgramsEndStopsAStream) {
     FakeTerminal term(40, 10);
     Recorder model;
     CancelScope scope(Context::Background());
-    auto stopped = std::make_shared<std::promise<bool>>();
+    auto stopped = std::make_shared<std::promise<void>>();
     model.init = [stopped] {
       return Stream(
           [stopped](Post& post) {
             while (post(Note{"n"})) {
             }
-            stopped->set_value(post.Open());
+            stopped->set_value();
             return Msg();
           },
           1);
@@ -439,8 +439,7 @@ TEST_F(ProgramTest, TheProgramsEndStopsAStream) {
     ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(run.get().has_value(), by_quit);
     auto ended = stopped->get_future();
-    ASSERT_EQ(ended.wait_for(5s), std::future_status::ready) << "the stream still posts";
-    EXPECT_FALSE(ended.get()) << "the post says the program is gone";
+    EXPECT_EQ(ended.wait_for(5s), std::future_status::ready) << "the stream still posts";
   }
 }
 
