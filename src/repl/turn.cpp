@@ -27,10 +27,12 @@ std::int64_t SecondsLeft(Clock::duration left) {
 
 }  // namespace
 
-// Touches nothing of the model: it may be gone before the answer ends.
+// Touches nothing of the model: it may be gone before the answer ends. The
+// pieces are shown at the next frame, so they may wait for it: the loop
+// then wakes once per frame, not once per piece.
 runtime::Cmd Model::StreamTurn(const Context& turn_ctx, std::vector<api::Message> request) const {
-  return runtime::Stream([client = opt.Client, turn_ctx, alias = model_name,
-                          request = std::move(request)](runtime::Post& post) -> runtime::Msg {
+  auto work = [client = opt.Client, turn_ctx, alias = model_name,
+               request = std::move(request)](runtime::Post& post) -> runtime::Msg {
     CancelScope scope(turn_ctx);  // also stopped once the screen takes no more pieces
     client::ChatResult result;
     try {
@@ -43,7 +45,8 @@ runtime::Cmd Model::StreamTurn(const Context& turn_ctx, std::vector<api::Message
       result.Err = Error(fmt::format("turn failed: {}", e.what()));
     }
     return DoneMsg{result.Usage, std::move(result.Err), result.Unreadable};
-  });
+  };
+  return runtime::Stream(std::move(work), runtime::kStreamBound, kFramePeriod);
 }
 
 runtime::Cmd Model::Submit() {

@@ -155,7 +155,8 @@ Result<> Loop::Serve() {
 }
 
 Result<> Loop::Step() {
-  auto input = terminal_.Read(WaitTime(Clock::now()));
+  auto input = terminal_.Read(mailbox_->Sleep(WaitTime(Clock::now())));
+  mailbox_->Awake();
   if (!input) return Fail(input.error());
   Clock::time_point now = Clock::now();
   DeliverInput(decoder_.Feed(input->bytes, now));
