@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "stream_handoff.hpp"
-#include "support/answer_corpus.hpp"
 #include "markdown/renderer.hpp"
 #include "repl/model.hpp"
+#include "stream_handoff.hpp"
+#include "support/answer_corpus.hpp"
 #include "ui/styles.hpp"
 #include "ui/theme.hpp"
 
@@ -166,8 +166,9 @@ int main(int argc, char** argv) {
              large.resident_mib);
 
   const std::vector<std::string> pieces = Pieces(testing::Answer(200 * 1024));
-  fmt::print("hand-off into the program loop, 200 KB answer in {} pieces (baseline: thread + queue + re-issued wait):\n",
-             pieces.size());
+  fmt::print(
+      "hand-off into the program loop, 200 KB answer in {} pieces (baseline: thread + queue + re-issued wait):\n",
+      pieces.size());
   PrintHandOff(pieces, std::chrono::microseconds(0));
   PrintHandOff(pieces, std::chrono::microseconds(200));
 

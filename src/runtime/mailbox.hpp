@@ -32,9 +32,9 @@ struct Flow {
 struct Envelope {
   Msg msg;
   SequenceRef seq;
-  std::exception_ptr failure;   // the work threw
-  std::shared_ptr<Flow> flow;   // set on a Stream's messages
-  bool last = false;            // a Stream's last message (not counted in its flow)
+  std::exception_ptr failure;  // the work threw
+  std::shared_ptr<Flow> flow;  // set on a Stream's messages
+  bool last = false;           // a Stream's last message (not counted in its flow)
 };
 
 class Mailbox {

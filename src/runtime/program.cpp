@@ -13,17 +13,18 @@
 // whether the terminal re-flowed the live region, so it erases exactly the
 // region's rows. After every frame the terminal's restore sequence is set to
 // erase the region, so a signal that ends the process leaves no debris.
-#include <exception>
-#include <map>
+#include "runtime/program.hpp"
 
 #include <fmt/format.h>
+
+#include <exception>
+#include <map>
 
 #include "platform/terminal.hpp"
 #include "runtime/dispatcher.hpp"
 #include "runtime/executor.hpp"
 #include "runtime/key_decoder.hpp"
 #include "runtime/mailbox.hpp"
-#include "runtime/program.hpp"
 #include "runtime/renderer.hpp"
 
 namespace dovrel::runtime {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "client/api_error.hpp"
-#include "repl/chat_fixture.hpp"
 #include "prompt/system_prompt.hpp"
+#include "repl/chat_fixture.hpp"
 
 namespace dovrel::repl::testing {
 namespace {
