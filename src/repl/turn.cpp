@@ -27,9 +27,7 @@ std::int64_t SecondsLeft(Clock::duration left) {
 
 }  // namespace
 
-// Touches nothing of the model: it may be gone before the answer ends. The
-// pieces are shown at the next frame, so they may wait for it: the loop
-// then wakes once per frame, not once per piece.
+// Touches nothing of the model: it may be gone before the answer ends.
 runtime::Cmd Model::StreamTurn(const Context& turn_ctx, std::vector<api::Message> request) const {
   auto work = [client = opt.Client, turn_ctx, alias = model_name,
                request = std::move(request)](runtime::Post& post) -> runtime::Msg {
@@ -46,7 +44,7 @@ runtime::Cmd Model::StreamTurn(const Context& turn_ctx, std::vector<api::Message
     }
     return DoneMsg{result.Usage, std::move(result.Err), result.Unreadable};
   };
-  return runtime::Stream(std::move(work), runtime::kStreamBound, kFramePeriod);
+  return runtime::Stream(std::move(work), runtime::kStreamBound);
 }
 
 runtime::Cmd Model::Submit() {
