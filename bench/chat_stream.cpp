@@ -8,6 +8,9 @@
 // stream as a multiple of that one render, and the 200 KB stream against the
 // 20 KB one (linear cost keeps it near 10x). Also printed: the resident
 // memory of the process holding an idle chat screen, and after the stream.
+// Last, the hand-off alone (stream_handoff.hpp): processor time per piece
+// of the 200 KB answer on its way into a real program loop, the way turns
+// handed pieces over before the Stream command (baseline) against Stream.
 #include <fmt/format.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -20,9 +23,10 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "support/answer_corpus.hpp"
 #include "markdown/renderer.hpp"
 #include "repl/model.hpp"
+#include "stream_handoff.hpp"
+#include "support/answer_corpus.hpp"
 #include "ui/styles.hpp"
 #include "ui/theme.hpp"
 
@@ -67,7 +71,6 @@ StreamFigures StreamThrough(repl::Model& m, const std::string& answer, int width
   m.started = repl::Clock::now();
   m.answer.clear();
   m.answer_stream = repl::AnswerStream::New(repl::RendererOptions(width, ui::ThemeByName("dovrel").first));
-  m.events = std::make_shared<repl::EventQueue>(repl::kQueueCapacity);
   const double start = CpuSeconds();
   auto at = repl::Clock::now();
   for (std::size_t pos = 0; pos < answer.size();) {
@@ -101,6 +104,26 @@ void Print(const StreamFigures& f) {
              100.0 * sorted.back() / std::chrono::duration<double>(repl::kFramePeriod).count());
   fmt::print("  whole stream, total CPU             : {:8.2f} ms  ({:.1f}x the baseline)\n", ms(f.total),
              f.total / f.cold);
+}
+
+std::vector<std::string> Pieces(const std::string& answer) {
+  std::vector<std::string> pieces;
+  for (std::size_t pos = 0; pos < answer.size(); pos += kPiece) pieces.push_back(answer.substr(pos, kPiece));
+  return pieces;
+}
+
+// The cheapest of three runs of each way, interleaved so that load swings
+// touch both alike.
+void PrintHandOff(const std::vector<std::string>& pieces, std::chrono::microseconds pace) {
+  double old_way = 1e9, stream = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    old_way = std::min(old_way, bench::HandOffCpu(pieces, true, pace));
+    stream = std::min(stream, bench::HandOffCpu(pieces, false, pace));
+  }
+  const auto us = [&](double s) { return s * 1e6 / static_cast<double>(pieces.size()); };
+  const std::string how = pace.count() > 0 ? fmt::format("one piece every {} us", pace.count()) : "as fast as it can";
+  fmt::print("  {:<28}: baseline {:6.2f} us CPU per piece, Stream {:6.2f} us  ({:.2f} of the baseline)\n", how,
+             us(old_way), us(stream), stream / old_way);
 }
 
 }  // namespace
@@ -141,6 +164,13 @@ int main(int argc, char** argv) {
              large.total / small.total);
   fmt::print("resident memory: idle chat screen {:.1f} MiB, after the 200 KB stream {:.1f} MiB\n", idle_mib,
              large.resident_mib);
+
+  const std::vector<std::string> pieces = Pieces(testing::Answer(200 * 1024));
+  fmt::print(
+      "hand-off into the program loop, 200 KB answer in {} pieces (baseline: thread + queue + re-issued wait):\n",
+      pieces.size());
+  PrintHandOff(pieces, std::chrono::microseconds(0));
+  PrintHandOff(pieces, std::chrono::microseconds(200));
 
   m.reset();
   std::filesystem::remove_all(home);

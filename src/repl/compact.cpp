@@ -46,13 +46,19 @@ runtime::Cmd Model::CmdCompact(std::string_view /*arg*/) {
 
   std::vector<api::Message> request = history;
   request.push_back({"user", std::string(kInstruction)});
-  // The run's own context: the turn keys (esc, ctrl+c) do not stop it.
-  return [client = opt.Client, parent = ctx, alias = model_name, request = std::move(request)]() -> runtime::Msg {
+  return StreamSummary(std::move(request));
+}
+
+// The run's own context: the turn keys (esc, ctrl+c) do not stop it. The
+// pieces are collected here, not posted: only the whole summary is of use.
+runtime::Cmd Model::StreamSummary(std::vector<api::Message> request) const {
+  return runtime::Stream([client = opt.Client, parent = ctx, alias = model_name,
+                          request = std::move(request)](runtime::Post& /*post*/) -> runtime::Msg {
     std::string summary;
     client::ChatResult result =
         client->ChatStream(parent, alias, request, [&](const client::Delta& d) { summary += d.Content; });
     return CompactMsg{std::move(summary), std::move(result.Err)};  // its usage is not counted
-  };
+  });
 }
 
 void Model::OnCompact(std::string summary, std::optional<Error> err) {

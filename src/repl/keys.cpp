@@ -30,7 +30,7 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   const std::string& k = key.key;
   if (k == "enter") return Submit();
   if (k == "esc") {
-    if (streaming && cancel) cancel();
+    CancelTurn();
     return {};
   }
   if (k == "ctrl+c") return OnCtrlC();
@@ -84,7 +84,7 @@ std::optional<runtime::Cmd> Model::OnPaletteKey(const runtime::KeyMsg& key,
 
 runtime::Cmd Model::OnCtrlC() {
   if (streaming) {
-    if (cancel) cancel();
+    CancelTurn();
     return {};
   }
   if (!input.Value().empty()) {

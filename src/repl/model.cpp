@@ -21,7 +21,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)) {
   SetStyles(opt.Styles);
 }
 
-Model::~Model() { StopTask(); }
+Model::~Model() { CancelTurn(); }
 
 // The input's cursor is the terminal's own: nothing to start.
 runtime::Cmd Model::Init() { return {}; }
@@ -64,23 +64,10 @@ runtime::Cmd Model::FrameTick() {
   return runtime::Tick(kFramePeriod, [](Clock::time_point at) { return runtime::Msg(FrameMsg{at}); });
 }
 
-runtime::Cmd Model::WaitEvent(std::shared_ptr<EventQueue> q) {
-  return [q = std::move(q)]() -> runtime::Msg {
-    auto next = q->Receive();
-    return next ? std::move(*next) : runtime::Msg{};
-  };
-}
-
 runtime::Cmd Model::StartTicking() {
   if (ticking) return {};
   ticking = true;
   return FrameTick();
-}
-
-void Model::StopTask() {
-  if (cancel) cancel();
-  if (events) events->Abandon();
-  if (task_.joinable()) task_.join();
 }
 
 }  // namespace dovrel::repl

@@ -2,7 +2,8 @@
 // of the screen and is touched only on the runtime's update loop: keys,
 // sizes, ticks and the results of background work all arrive in `Update`
 // one at a time, so nothing here is locked. Background tasks get copies of
-// what they need and answer with one message (a turn, through its queue).
+// what they need and answer with one message (a turn's stream with one per
+// piece of the answer, then its end).
 //
 // The operations are grouped by file: update.cpp (the loop and the keys),
 // turn.cpp (sending, streaming, finishing a turn), view.cpp (the live
@@ -17,7 +18,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "api/records.hpp"
@@ -30,7 +30,6 @@
 #include "repl/menu.hpp"
 #include "repl/messages.hpp"
 #include "repl/palette.hpp"
-#include "repl/queue.hpp"
 #include "repl/repl.hpp"
 #include "runtime/program.hpp"
 #include "ui/styles.hpp"
@@ -40,8 +39,6 @@ namespace dovrel::repl {
 
 using Clock = std::chrono::steady_clock;
 
-/// Capacity of a turn's queue.
-inline constexpr std::size_t kQueueCapacity = 128;
 /// Period of the frame tick that animates the live view.
 inline constexpr std::chrono::milliseconds kFramePeriod{80};
 
@@ -68,7 +65,7 @@ struct Model final : runtime::Model {
   /// `NewModel`: the input widget configured for chat, a new conversation id,
   /// the usage of the options, the styles of the options.
   Model(Context ctx, Options opt);
-  /// Cancels a turn still streaming and waits for its task.
+  /// Cancels a turn still streaming. Its task holds copies only and ends on its own.
   ~Model() override;
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
@@ -91,14 +88,16 @@ struct Model final : runtime::Model {
   std::string LastAnswer() const;
   /// 80 ms, then a FrameMsg.
   static runtime::Cmd FrameTick();
-  /// The next message of `q`, or no message once it is closed.
-  static runtime::Cmd WaitEvent(std::shared_ptr<EventQueue> q);
 
   // --- Turns (turn.cpp) ------------------------------------------------------
   runtime::Cmd Submit();
   /// Echoes `display` with the attached `files` and the `refused` ones, and starts the turn.
   runtime::Cmd Send(std::string display, std::string prompt, std::vector<std::string> files,
                     const std::vector<std::string>& refused = {});
+  /// A piece of the answer: appended, drawn at the next frame.
+  runtime::Cmd OnDelta(const DeltaMsg& delta);
+  /// The end of the turn's stream.
+  runtime::Cmd OnDone(const DoneMsg& done);
   runtime::Cmd Finish(const api::UsageDelta& delta, const std::optional<Error>& err);
   runtime::Cmd Explain(const Error& err);
   /// The rate-limit line for `left` time remaining.
@@ -114,6 +113,8 @@ struct Model final : runtime::Model {
   /// Ends a turn that the end of the run cut off: what had arrived is kept
   /// and saved, as after "esc".
   void AbandonTurn();
+  /// "esc", "ctrl+c": stops the turn's request; its end arrives as a DoneMsg.
+  void CancelTurn();
 
   // --- Layout (view.cpp, render.cpp) -----------------------------------------
   std::string LiveView() const;
@@ -186,7 +187,6 @@ struct Model final : runtime::Model {
   bool streaming = false;
   bool compacting = false;
   std::function<void()> cancel;  // cancels the current turn's request
-  std::shared_ptr<EventQueue> events;
   std::string answer;
   std::string reasoning;
   std::string live;  // what the live region shows of `answer`, rendered at the last frame
@@ -228,12 +228,13 @@ struct Model final : runtime::Model {
   void SetError(const Error& err);
   /// Starts the frame tick chain unless one is running.
   runtime::Cmd StartTicking();
-  /// Stops a turn's task still running and waits for it.
-  void StopTask();
+  /// The turn's request to the service, run off the loop: each piece of the
+  /// answer becomes a DeltaMsg, the end a DoneMsg.
+  runtime::Cmd StreamTurn(const Context& turn_ctx, std::vector<api::Message> request) const;
+  /// The summary request of a compaction; its end is a CompactMsg.
+  runtime::Cmd StreamSummary(std::vector<api::Message> request) const;
   /// Writes every queued conversation; the last failure, if any.
   std::optional<Error> WriteUnsaved();
-
-  std::thread task_;  // the current (or last) turn's background task
 };
 
 }  // namespace dovrel::repl

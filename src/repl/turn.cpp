@@ -1,8 +1,8 @@
 // One turn: the user's request goes out with the system prompt and the whole
-// conversation; a background task streams the answer into the turn's queue;
-// the update loop appends it and renders it once per frame; `finish` prints,
-// records and saves it, and `explain` turns a failure into the notice or
-// the rate-limit wait.
+// conversation; a background task posts the answer's pieces to the update
+// loop as they arrive; the loop appends them and renders the answer once per
+// frame; `finish` prints, records and saves it, and `explain` turns a
+// failure into the notice or the rate-limit wait.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -25,28 +25,27 @@ std::int64_t SecondsLeft(Clock::duration left) {
   return std::chrono::duration_cast<std::chrono::seconds>(left).count() + 1;
 }
 
-/// The turn's background task: stream the answer into `q`, then the end,
-/// then close the queue. Touches nothing of the model.
-void StreamTurn(std::shared_ptr<EventQueue> q, std::shared_ptr<client::Client> c, Context turn_ctx, std::string alias,
-                std::vector<api::Message> request) {
-  struct Closer {
-    EventQueue& q;
-    ~Closer() { q.Close(); }
-  } close_on_exit{*q};
-  client::ChatResult result;
-  try {
-    result = c->ChatStream(turn_ctx, alias, request, [&](const client::Delta& d) {
-      q->Push(DeltaMsg{d.Content, d.Reasoning});
-    });
-  } catch (const std::exception& e) {
-    // Escaping this thread would end the program with the terminal raw;
-    // the turn fails instead, with whatever came before kept.
-    result.Err = Error(fmt::format("turn failed: {}", e.what()));
-  }
-  q->Push(DoneMsg{result.Usage, std::move(result.Err), result.Unreadable});
-}
-
 }  // namespace
+
+// Touches nothing of the model: it may be gone before the answer ends.
+runtime::Cmd Model::StreamTurn(const Context& turn_ctx, std::vector<api::Message> request) const {
+  auto work = [client = opt.Client, turn_ctx, alias = model_name,
+               request = std::move(request)](runtime::Post& post) -> runtime::Msg {
+    CancelScope scope(turn_ctx);  // also stopped once the screen takes no more pieces
+    client::ChatResult result;
+    try {
+      result = client->ChatStream(scope.context(), alias, request, [&](const client::Delta& d) {
+        if (!post(DeltaMsg{d.Content, d.Reasoning})) scope.Cancel();
+      });
+    } catch (const std::exception& e) {
+      // Escaping the task would end the whole screen; the turn fails
+      // instead, with whatever came before kept.
+      result.Err = Error(fmt::format("turn failed: {}", e.what()));
+    }
+    return DoneMsg{result.Usage, std::move(result.Err), result.Unreadable};
+  };
+  return runtime::Stream(std::move(work), runtime::kStreamBound);
+}
 
 runtime::Cmd Model::Submit() {
   const std::string text(TrimSpace(input.Value()));
@@ -73,11 +72,8 @@ runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<st
   request.push_back({"system", prompt::SystemPrompt(model_name, opt.Cwd)});
   request.insert(request.end(), history.begin(), history.end());
 
-  // The previous turn's task has delivered its end already; let it go.
-  if (task_.joinable()) task_.join();
   auto scope = std::make_shared<CancelScope>(ctx);
   cancel = [scope] { scope->Cancel(); };
-  events = std::make_shared<EventQueue>(kQueueCapacity);
   streaming = true;
   started = Clock::now();
   answer.clear();
@@ -85,12 +81,29 @@ runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<st
   live.clear();
   answer_stream = AnswerStream::New(RendererOptions(w, s.Theme));
   input.Blur();
-  task_ = std::thread(StreamTurn, events, opt.Client, scope->context(), model_name, std::move(request));
 
   std::string echo = "\n" + s.Primary.Render("❯ ") + s.Text.Render(display);
   for (const auto& name : attached) echo += "\n  " + s.Secondary.Render("📎 " + name);
   for (const auto& why : refused) echo += "\n  " + s.Warning.Render("not attached: " + why);
-  return runtime::Batch({runtime::Println(std::move(echo)), WaitEvent(events), StartTicking()});
+  return runtime::Batch(
+      {runtime::Println(std::move(echo)), StreamTurn(scope->context(), std::move(request)), StartTicking()});
+}
+
+// Only appends: the answer is laid out at the next frame, however many
+// pieces came within it.
+runtime::Cmd Model::OnDelta(const DeltaMsg& delta) {
+  answer += delta.Content;
+  if (answer_stream) answer_stream->Append(delta.Content);
+  reasoning += delta.Reasoning;
+  dirty = true;
+  return {};
+}
+
+runtime::Cmd Model::OnDone(const DoneMsg& done) {
+  runtime::Cmd cmd = Finish(done.usage, done.err);
+  // Events that could not be read were skipped: the answer shown is short.
+  if (done.unreadable > 0 && !done.err) notice = s.Warning.Render("part of the answer could not be read");
+  return cmd;
 }
 
 runtime::Cmd Model::Finish(const api::UsageDelta& delta, const std::optional<Error>& err) {
@@ -183,9 +196,13 @@ runtime::Cmd Model::CmdRetry(std::string_view /*arg*/) {
   return Send(std::move(display), std::move(content), {});
 }
 
+void Model::CancelTurn() {
+  if (streaming && cancel) cancel();
+}
+
 void Model::AbandonTurn() {
   if (!streaming) return;
-  StopTask();
+  CancelTurn();
   streaming = false;
   if (!answer.empty()) {
     history.push_back({"assistant", answer});

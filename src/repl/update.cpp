@@ -11,19 +11,8 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   if (const auto* size = std::any_cast<runtime::WindowSizeMsg>(&msg)) return OnWindowSize(*size);
   if (const auto* key = std::any_cast<runtime::KeyMsg>(&msg)) return OnKey(*key);
   if (const auto* tick = std::any_cast<FrameMsg>(&msg)) return OnFrame(*tick);
-  if (const auto* delta = std::any_cast<DeltaMsg>(&msg)) {
-    answer += delta->Content;
-    if (answer_stream) answer_stream->Append(delta->Content);
-    reasoning += delta->Reasoning;
-    dirty = true;
-    return WaitEvent(events);
-  }
-  if (const auto* done = std::any_cast<DoneMsg>(&msg)) {
-    runtime::Cmd cmd = Finish(done->usage, done->err);
-    // Events that could not be read were skipped: the answer shown is short.
-    if (done->unreadable > 0 && !done->err) notice = s.Warning.Render("part of the answer could not be read");
-    return cmd;
-  }
+  if (const auto* delta = std::any_cast<DeltaMsg>(&msg)) return OnDelta(*delta);
+  if (const auto* done = std::any_cast<DoneMsg>(&msg)) return OnDone(*done);
   if (const auto* compacted = std::any_cast<CompactMsg>(&msg)) {
     OnCompact(compacted->summary, compacted->err);
     return {};

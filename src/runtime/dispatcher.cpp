@@ -1,5 +1,6 @@
 #include "runtime/dispatcher.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace dovrel::runtime {
@@ -12,6 +13,12 @@ struct Immediate {
   Msg operator()() const { return msg; }
 };
 
+// The post of a Stream run outside a program: there is no loop to take anything.
+class RefusedPost final : public Post {
+ public:
+  bool operator()(Msg /*msg*/) override { return false; }
+};
+
 std::vector<Cmd> NonEmpty(std::vector<Cmd> cmds) {
   std::erase_if(cmds, [](const Cmd& c) { return !c; });
   return cmds;
@@ -22,6 +29,17 @@ std::vector<Cmd> NonEmpty(std::vector<Cmd> cmds) {
 const Msg* ImmediateMessage(const Cmd& cmd) {
   const auto* imm = cmd.target<Immediate>();
   return imm != nullptr ? &imm->msg : nullptr;
+}
+
+Msg StreamWork::operator()() const {
+  RefusedPost refused;
+  return work(refused);
+}
+
+const StreamWork* StreamOf(const Cmd& cmd) { return cmd.target<StreamWork>(); }
+
+Cmd Stream(std::function<Msg(Post&)> work, std::size_t bound, std::chrono::milliseconds latency) {
+  return StreamWork{std::move(work), std::max<std::size_t>(bound, 1), std::max(latency, std::chrono::milliseconds(0))};
 }
 
 Cmd Emit(Msg msg) { return Immediate{std::move(msg)}; }

@@ -25,7 +25,8 @@ class DispatchHost {
  public:
   virtual ~DispatchHost() = default;
   /// Runs a command that may block, and later hands its message (empty for
-  /// none) with `seq` to `Dispatcher::Deliver` on the loop.
+  /// none) with `seq` to `Dispatcher::Deliver` on the loop. A Stream
+  /// (`StreamOf`) hands each posted message without `seq`, and its last with it.
   virtual void Spawn(Cmd cmd, SequenceRef seq) = 0;
   /// Text for the scroll-back.
   virtual void Print(std::string text) = 0;
@@ -54,6 +55,17 @@ class Dispatcher {
   DispatchHost& host_;
   bool quit_ = false;
 };
+
+/// What a Stream command carries; calling it runs `work` with every post refused.
+struct StreamWork {
+  std::function<Msg(Post&)> work;
+  std::size_t bound = 1;
+  std::chrono::milliseconds latency{0};
+  Msg operator()() const;
+};
+
+/// The work of a Stream command; nullptr for any other command.
+const StreamWork* StreamOf(const Cmd& cmd);
 
 /// The message of a command made by Emit/Quit/Batch/Sequence/Println/Tick,
 /// which never block; nullptr for any other command.

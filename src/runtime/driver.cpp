@@ -5,7 +5,13 @@
 namespace dovrel::runtime {
 
 Driver::Driver(Model& model, WindowSizeMsg size)
-    : model_(model), dispatcher_(model, *this), size_(size), now_(Clock::now()) {}
+    : model_(model),
+      dispatcher_(model, *this),
+      size_(size),
+      mailbox_(std::make_shared<Mailbox>([] {})),  // RunPending takes the mail itself
+      now_(Clock::now()) {}
+
+Driver::~Driver() { mailbox_->Close(); }
 
 void Driver::Init() {
   dispatcher_.Init();
@@ -32,12 +38,31 @@ void Driver::Resize(int width, int height) {
 
 int Driver::RunPending(int limit) {
   int ran = 0;
-  while (!pending_.empty() && ran < limit) {
-    Job job = std::move(pending_.front());
-    pending_.erase(pending_.begin());
-    Msg msg = job.cmd();
+  while (ran < limit) {
+    if (!pending_.empty()) {
+      Job job = std::move(pending_.front());
+      pending_.erase(pending_.begin());
+      if (const StreamWork* stream = StreamOf(job.cmd)) {
+        ++streams_;
+        SpawnStream(*stream, std::move(job.seq), mailbox_);
+        continue;
+      }
+      Msg msg = job.cmd();
+      ++ran;
+      dispatcher_.Deliver(std::move(msg), std::move(job.seq));
+      continue;
+    }
+    if (arrived_.empty()) {
+      if (streams_ == 0) break;
+      arrived_ = mailbox_->TakeWaiting();
+    }
+    Envelope e = std::move(arrived_.front());
+    arrived_.pop_front();
+    if (e.last) --streams_;
+    if (e.failure) std::rethrow_exception(e.failure);
     ++ran;
-    dispatcher_.Deliver(std::move(msg), std::move(job.seq));
+    dispatcher_.Deliver(std::move(e.msg), std::move(e.seq));
+    mailbox_->Handled(e);
   }
   return ran;
 }

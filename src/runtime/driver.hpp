@@ -1,7 +1,8 @@
 // Runs a screen model without a terminal, for unit tests of screens. It
 // routes messages exactly as the runtime does (Batch, Sequence, Quit,
 // Println, Tick) but runs background commands only when asked, on the
-// calling thread, and keeps its own clock for timers:
+// calling thread, and keeps its own clock for timers. A Stream's work runs
+// on the executor as in a program; its messages are delivered when asked:
 //
 //   Driver d(model);            // 80x24
 //   d.Init();                   // Init, then the first WindowSizeMsg
@@ -12,12 +13,14 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/dispatcher.hpp"
+#include "runtime/mailbox.hpp"
 #include "runtime/program.hpp"
 
 namespace dovrel::runtime {
@@ -27,6 +30,10 @@ class Driver final : private DispatchHost {
   using Clock = std::chrono::steady_clock;
 
   explicit Driver(Model& model, WindowSizeMsg size = {80, 24});
+  /// Streams still running have their posts refused from now on.
+  ~Driver() override;
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
 
   /// Calls Init (its command is handled) and delivers the first WindowSizeMsg.
   void Init();
@@ -42,10 +49,13 @@ class Driver final : private DispatchHost {
   size_t PendingCount() const { return pending_.size(); }
   /// Runs waiting commands one by one on this thread, delivering each
   /// message (new commands join the queue) until none are left or `limit`
-  /// commands ran. Returns how many ran. A command that blocks blocks here.
+  /// messages were delivered. Returns how many were. A command that blocks
+  /// blocks here. A Stream is started, then each message it posts counts
+  /// as one, its last one too; while one runs, this waits for its messages.
   int RunPending(int limit = 1000);
   /// Removes the waiting commands without running them (to run by hand and
-  /// `Send` their results). Sequences they belong to do not continue.
+  /// `Send` their results; a Stream run by hand has its posts refused).
+  /// Sequences they belong to do not continue.
   std::vector<Cmd> TakePending();
 
   /// The driver's clock: starts at the real time of construction.
@@ -80,6 +90,9 @@ class Driver final : private DispatchHost {
   Dispatcher dispatcher_;
   WindowSizeMsg size_;
   std::vector<Job> pending_;
+  std::shared_ptr<Mailbox> mailbox_;  // where running Streams post
+  std::deque<Envelope> arrived_;      // taken from the mailbox, not delivered yet
+  int streams_ = 0;                   // Streams whose last message is not delivered yet
   std::multimap<Clock::time_point, Timer> timers_;
   Clock::time_point now_;
   std::vector<std::string> printed_;

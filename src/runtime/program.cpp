@@ -2,8 +2,10 @@
 // decoder; it sleeps in Terminal::Read until input, a resize, a message from
 // a command (which wakes it), the next timer, the esc time-out or the next
 // frame is due. Commands run on the shared executor and post their message
-// into a mailbox that is closed when the program ends, so late messages are
-// dropped instead of touching a model that has moved on.
+// (a Stream each of its messages) into a mailbox that is closed when the
+// program ends, so late messages are dropped instead of touching a model
+// that has moved on. The loop takes all the mail at once and draws at most
+// once per frame, whatever number of messages came in it.
 //
 // Inline, every frame ends with a cursor position query. On a resize the
 // loop asks again and draws nothing until the answer comes (or a short
@@ -11,18 +13,18 @@
 // whether the terminal re-flowed the live region, so it erases exactly the
 // region's rows. After every frame the terminal's restore sequence is set to
 // erase the region, so a signal that ends the process leaves no debris.
-#include <deque>
-#include <exception>
-#include <map>
-#include <mutex>
+#include "runtime/program.hpp"
 
 #include <fmt/format.h>
+
+#include <exception>
+#include <map>
 
 #include "platform/terminal.hpp"
 #include "runtime/dispatcher.hpp"
 #include "runtime/executor.hpp"
 #include "runtime/key_decoder.hpp"
-#include "runtime/program.hpp"
+#include "runtime/mailbox.hpp"
 #include "runtime/renderer.hpp"
 
 namespace dovrel::runtime {
@@ -35,42 +37,6 @@ constexpr std::string_view kAskCursor = "\x1b[6n";
 constexpr int kMaxUnanswered = 4;
 // How long a resize waits for the terminal to say where the cursor went.
 constexpr std::chrono::milliseconds kLocateTimeout{500};
-
-struct Envelope {
-  Msg msg;
-  SequenceRef seq;
-  std::exception_ptr failure;  // a command threw
-};
-
-class Mailbox {
- public:
-  explicit Mailbox(platform::Terminal& terminal) : terminal_(&terminal) {}
-
-  void Post(Envelope e) {
-    std::lock_guard lock(mu_);
-    if (terminal_ == nullptr) return;
-    queue_.push_back(std::move(e));
-    terminal_->Wake();  // under the lock: Close cannot pull the terminal away meanwhile
-  }
-  void Wake() {
-    std::lock_guard lock(mu_);
-    if (terminal_ != nullptr) terminal_->Wake();
-  }
-  std::deque<Envelope> Take() {
-    std::lock_guard lock(mu_);
-    return std::exchange(queue_, {});
-  }
-  void Close() {
-    std::lock_guard lock(mu_);
-    terminal_ = nullptr;
-    queue_.clear();
-  }
-
- private:
-  std::mutex mu_;
-  platform::Terminal* terminal_;
-  std::deque<Envelope> queue_;
-};
 
 struct Timer {
   std::function<Msg(Clock::time_point)> make;
@@ -85,13 +51,17 @@ class Loop final : public DispatchHost {
         renderer_(options.alt_screen),
         dispatcher_(model, *this),
         model_(model),
-        mailbox_(std::make_shared<Mailbox>(terminal)),
+        mailbox_(std::make_shared<Mailbox>([&terminal] { terminal.Wake(); })),
         frame_interval_(std::chrono::nanoseconds(1'000'000'000 / (options.fps > 0 ? options.fps : 60))),
         alt_screen_(options.alt_screen) {}
 
   Result<> Run();
 
   void Spawn(Cmd cmd, SequenceRef seq) override {
+    if (const StreamWork* stream = StreamOf(cmd)) {
+      SpawnStream(*stream, std::move(seq), mailbox_);
+      return;
+    }
     Executor::Shared().Submit([cmd = std::move(cmd), seq = std::move(seq), mailbox = mailbox_] {
       Envelope e;
       e.seq = seq;
@@ -186,7 +156,8 @@ Result<> Loop::Serve() {
 }
 
 Result<> Loop::Step() {
-  auto input = terminal_.Read(WaitTime(Clock::now()));
+  auto input = terminal_.Read(mailbox_->Sleep(WaitTime(Clock::now())));
+  mailbox_->Awake();
   if (!input) return Fail(input.error());
   Clock::time_point now = Clock::now();
   DeliverInput(decoder_.Feed(input->bytes, now));
@@ -204,6 +175,7 @@ Result<> Loop::Step() {
   for (Envelope& e : mailbox_->Take()) {
     if (e.failure) std::rethrow_exception(e.failure);
     dispatcher_.Deliver(std::move(e.msg), std::move(e.seq));
+    mailbox_->Handled(e);
     dirty_ = true;
   }
   FireTimers(now);

@@ -3,11 +3,13 @@
 // looks like (`View`). Messages arrive one at a time on the program's loop,
 // so a model is never touched from two threads and needs no lock. Work that
 // blocks (HTTP, timers) is a command: a function run off the loop whose
-// result comes back as exactly one message (or none).
+// result comes back as exactly one message (or none); work that reports as
+// it goes (a streamed answer) is a Stream, which posts many.
 #pragma once
 
 #include <any>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -97,6 +99,33 @@ Cmd Println(std::string text);
 /// After `after`, delivers `make(now)`. Served by the loop's timer, not a sleeping thread.
 Cmd Tick(std::chrono::steady_clock::duration after,
          std::function<Msg(std::chrono::steady_clock::time_point)> make);
+
+/// How a Stream's work hands its messages to the program loop.
+class Post {
+ public:
+  virtual ~Post() = default;
+  /// Queues `msg` for the loop, after the ones posted before. Waits while
+  /// `bound` of this work's messages are posted and not yet handled, so a
+  /// producer faster than the screen goes at the screen's pace. False, with
+  /// `msg` dropped, once the program has ended: the work should stop then.
+  virtual bool operator()(Msg msg) = 0;
+};
+
+/// How many of a Stream's messages may wait for the loop, unless it says.
+inline constexpr std::size_t kStreamBound = 128;
+
+/// Background work that reports many messages: `work` runs off the loop and
+/// posts them through its Post, straight into the loop's mailbox (no thread
+/// or queue of its own, no command re-issued per message). A message may
+/// wait up to `latency` for the loop to wake on its own (its next timer or
+/// frame) before it wakes the loop: messages that come closer together are
+/// handled together, for one wake-up and one drawing. What the work returns
+/// is its last message (empty for none), due at once; inside a Sequence the
+/// next step starts once that one was handled. An exception escaping `work`
+/// ends the program like one escaping any command. Called directly, outside
+/// a program, the work runs on the calling thread and every post is refused.
+Cmd Stream(std::function<Msg(Post&)> work, std::size_t bound = kStreamBound,
+           std::chrono::milliseconds latency = std::chrono::milliseconds(0));
 
 /// Put in a view where the terminal's own cursor should show (an input's
 /// insertion point): the runtime removes it, places the cursor there and

@@ -69,7 +69,7 @@ class ChatTest : public dovrel::testing::TempHomeTest {
   void TearDown() override {
     gate_.Release();
     d_.reset();
-    m_.reset();  // cancels a turn still running and waits for its task
+    m_.reset();  // cancels a turn still running; its task holds copies only
     TempHomeTest::TearDown();
   }
 
@@ -112,7 +112,7 @@ class ChatTest : public dovrel::testing::TempHomeTest {
     d_->Type(text);
     Key("enter");
   }
-  /// Runs the turn's queue readers until the turn has ended.
+  /// Delivers what the turn's stream posts until the turn has ended.
   void RunTurn() { d_->RunPending(); }
 
   std::vector<std::string> SavedFiles() const {

@@ -4,10 +4,11 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "client/api_error.hpp"
-#include "repl/chat_fixture.hpp"
 #include "prompt/system_prompt.hpp"
+#include "repl/chat_fixture.hpp"
 
 namespace dovrel::repl::testing {
 namespace {
@@ -212,6 +213,22 @@ TEST_F(TurnTest, ARunEndingMidAnswerKeepsWhatArrived) {
   EXPECT_EQ(m_->history[1].Content, "cut short");
   ASSERT_EQ(SavedFiles().size(), 1u);
   EXPECT_EQ(ReadJSON(SavedFiles()[0])["messages"][1]["content"], "cut short");
+}
+
+// The screen may go while the service still holds the rest of the answer:
+// the turn's request stops with it, and its task lets go of what it shares
+// with the screen (it holds copies only, never the model).
+TEST_F(TurnTest, ClosingTheScreenMidAnswerStopsItsRequest) {
+  ServeHeld(Piece("cut short"));
+  Submit("hello");
+  d_->RunPending(1);
+  ASSERT_EQ(m_->answer, "cut short");
+  const long in_turn = client_.use_count();  // the fixture's two, the model's and the task's
+  d_.reset();
+  m_.reset();
+  const auto until = Clock::now() + 10s;
+  while (client_.use_count() > in_turn - 2 && Clock::now() < until) std::this_thread::sleep_for(2ms);
+  EXPECT_EQ(client_.use_count(), in_turn - 2) << "the turn's task still waits for the service";
 }
 
 TEST_F(TurnTest, ARunEndingBeforeAnyTextSavesNothing) {

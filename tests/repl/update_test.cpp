@@ -64,20 +64,19 @@ TEST_F(UpdateTest, AnswersAreRenderedInTheThemeAndFollowASwitch) {
   style::SetProfile(saved);
 }
 
-TEST_F(UpdateTest, DeltaAppendsMarksDirtyAndWaitsForTheNextEvent) {
-  m_->events = std::make_shared<EventQueue>(4);
-  m_->events->Push(DeltaMsg{"next", ""});
-  runtime::Cmd cmd = m_->Update(DeltaMsg{"Hel", "think"});
-  m_->Update(DeltaMsg{"lo", ""});
-  EXPECT_EQ(m_->answer, "Hello");
+// The turn's stream posts the next piece itself: a piece only appends, and
+// the answer is laid out at the next frame, not once per piece.
+TEST_F(UpdateTest, DeltaAppendsMarksDirtyAndLeavesTheRenderingToTheFrame) {
+  m_->streaming = true;
+  runtime::Cmd cmd = m_->Update(DeltaMsg{"**Hel", "think"});
+  EXPECT_FALSE(m_->Update(DeltaMsg{"lo**", ""}));
+  EXPECT_FALSE(cmd) << "nothing to fetch: the stream posts the next piece";
+  EXPECT_EQ(m_->answer, "**Hello**");
   EXPECT_EQ(m_->reasoning, "think");
   EXPECT_TRUE(m_->dirty);
-  ASSERT_TRUE(cmd);
-  runtime::Msg next = cmd();
-  ASSERT_NE(std::any_cast<DeltaMsg>(&next), nullptr);
-  EXPECT_EQ(std::any_cast<DeltaMsg>(next).Content, "next");
-  m_->events->Close();
-  EXPECT_FALSE(cmd().has_value()) << "a closed queue yields no message";
+  EXPECT_EQ(m_->live, "");
+  m_->Update(FrameMsg{Clock::now()});
+  EXPECT_EQ(m_->live, "  Hello");
 }
 
 TEST_F(UpdateTest, FrameRendersOnlyWhatChangedWhileStreaming) {

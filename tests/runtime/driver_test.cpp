@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 #include "runtime/recorder.hpp"
 
 namespace dovrel::runtime {
@@ -114,6 +117,70 @@ TEST(DriverTest, TakePendingHandsCommandsOver) {
   EXPECT_EQ(d.PendingCount(), 0u);
   d.Send(cmds[1]());
   EXPECT_EQ(m.log.back(), "note b");
+}
+
+// Posts "a", "b", "c" and ends with "end"; `refused` counts the posts refused.
+Cmd Letters(std::shared_ptr<std::atomic<int>> refused) {
+  return Stream([refused](Post& post) {
+    for (const char* text : {"a", "b", "c"}) {
+      if (!post(Note{text})) ++*refused;
+    }
+    return Msg(Note{"end"});
+  });
+}
+
+TEST(DriverTest, StreamMessagesAreDeliveredOneByOneWhenAsked) {
+  Recorder m;
+  auto refused = std::make_shared<std::atomic<int>>(0);
+  m.on_key["s"] = [refused] { return Sequence({Letters(refused), Println("after")}); };
+  Driver d(m);
+  d.Type("s");
+  EXPECT_EQ(d.PendingCount(), 1u);
+  EXPECT_EQ(d.RunPending(1), 1);
+  EXPECT_EQ(m.log.back(), "note a");
+  EXPECT_TRUE(d.Printed().empty());
+  EXPECT_EQ(d.RunPending(), 3);
+  EXPECT_EQ(m.log, (std::vector<std::string>{"key s", "note a", "note b", "note c", "note end"}));
+  EXPECT_EQ(d.Printed(), (std::vector<std::string>{"after"})) << "the last message ends the step";
+  EXPECT_EQ(*refused, 0);
+  EXPECT_EQ(d.RunPending(), 0);
+}
+
+TEST(DriverTest, AStreamRunByHandHasItsPostsRefused) {
+  Recorder m;
+  auto refused = std::make_shared<std::atomic<int>>(0);
+  m.on_key["s"] = [refused] { return Letters(refused); };
+  Driver d(m);
+  d.Type("s");
+  auto cmds = d.TakePending();
+  ASSERT_EQ(cmds.size(), 1u);
+  d.Send(cmds[0]());
+  EXPECT_EQ(*refused, 3);
+  EXPECT_EQ(m.log.back(), "note end");
+}
+
+TEST(DriverTest, AStreamWaitingForRoomStopsWhenTheDriverGoes) {
+  Recorder m;
+  auto stopped = std::make_shared<std::promise<int>>();
+  m.on_key["s"] = [stopped] {
+    return Stream(
+        [stopped](Post& post) {
+          int accepted = 0;
+          while (post(Note{"n"})) ++accepted;
+          stopped->set_value(accepted);
+          return Msg();
+        },
+        2);
+  };
+  auto ended = stopped->get_future();
+  {
+    Driver d(m);
+    d.Type("s");
+    EXPECT_EQ(d.RunPending(1), 1);
+    EXPECT_EQ(ended.wait_for(50ms), std::future_status::timeout) << "waits for room";
+  }
+  ASSERT_EQ(ended.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(ended.get(), 3) << "one handled, then the bound of two";
 }
 
 TEST(CommandsTest, EmptyCommandsCollapse) {

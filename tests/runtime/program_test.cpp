@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <thread>
@@ -348,6 +349,120 @@ TEST_F(ProgramTest, FramesAreCappedByFps) {
   auto elapsed = std::chrono::steady_clock::now() - start;
   int allowed = 2 + static_cast<int>(elapsed / 250ms) + 1;  // begin + frames + final
   EXPECT_LE(term_.writes(), allowed);
+}
+
+// --- Stream: background work that posts many messages ---------------------
+
+Rows Notes(const Rows& log) {
+  Rows notes;
+  for (const auto& entry : log) {
+    if (entry.starts_with("note ")) notes.push_back(entry.substr(5));
+  }
+  return notes;
+}
+
+// Also when the pieces may wait an hour for the loop: a full bound and the
+// last message wake it.
+TEST_F(ProgramTest, StreamMessagesArriveInOrderAndTheLastEndsItsStep) {
+  constexpr int kCount = 2000;
+  for (auto latency : {0h, 1h}) {
+    SCOPED_TRACE(latency.count());
+    FakeTerminal term(40, 10);
+    Recorder model;
+    model.init = [latency] {
+      auto work = [](Post& post) {
+        for (int i = 0; i < kCount; ++i) {
+          if (!post(Note{std::to_string(i)})) return Msg();
+        }
+        return Msg(Note{"last"});
+      };
+      return Sequence({Stream(work, 8, latency), Say("after")});
+    };
+    model.on_note["after"] = [] { return Quit(); };
+    auto run = std::async(std::launch::async, [&] { return runtime::Run(Context::Background(), model, term); });
+    ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(run.get().has_value());
+    Rows want;
+    for (int i = 0; i < kCount; ++i) want.push_back(std::to_string(i));
+    want.insert(want.end(), {"last", "after"});
+    EXPECT_EQ(Notes(model.log), want);
+  }
+}
+
+// The loop is slow on the first message: the producer may run ahead by the
+// bound and no further until the loop has handled what it posted.
+TEST_F(ProgramTest, AStreamWaitsWhileItsBoundIsUnhandled) {
+  std::promise<void> open;
+  std::shared_future<void> opened = open.get_future().share();
+  auto posted = std::make_shared<std::atomic<int>>(0);
+  model_.init = [posted] {
+    return Stream(
+        [posted](Post& post) {
+          for (int i = 0; i < 10 && post(Note{std::to_string(i)}); ++i) ++*posted;
+          return Msg(Note{"end"});
+        },
+        3);
+  };
+  model_.on_note["0"] = [opened] {
+    opened.wait();
+    return Cmd();
+  };
+  model_.on_note["end"] = [] { return Quit(); };
+  Start();
+  ASSERT_TRUE(Eventually([&] { return *posted == 3; }));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(*posted, 3) << "a fourth message waits for the loop";
+  open.set_value();
+  ASSERT_TRUE(Finish().has_value());
+  EXPECT_EQ(*posted, 10);
+  EXPECT_EQ(Notes(model_.log), (Rows{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "end"}));
+}
+
+// A stream that never ends on its own (it posts until refused) stops with
+// the program, however the program ends, even while it waits for room.
+TEST_F(ProgramTest, TheProgramsEndStopsAStream) {
+  for (bool by_quit : {true, false}) {
+    SCOPED_TRACE(by_quit ? "the model quits" : "the context is cancelled");
+    FakeTerminal term(40, 10);
+    Recorder model;
+    CancelScope scope(Context::Background());
+    auto stopped = std::make_shared<std::promise<void>>();
+    model.init = [stopped] {
+      return Stream(
+          [stopped](Post& post) {
+            while (post(Note{"n"})) {
+            }
+            stopped->set_value();
+            return Msg();
+          },
+          1);
+    };
+    auto handled = std::make_shared<std::atomic<int>>(0);
+    model.on_note["n"] = [handled, by_quit] { return ++*handled == 50 && by_quit ? Quit() : Cmd(); };
+    auto run = std::async(std::launch::async, [&] { return runtime::Run(scope.context(), model, term); });
+    if (!by_quit) {
+      ASSERT_TRUE(Eventually([&] { return *handled >= 50; }));
+      scope.Cancel();
+    }
+    ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(run.get().has_value(), by_quit);
+    auto ended = stopped->get_future();
+    EXPECT_EQ(ended.wait_for(5s), std::future_status::ready) << "the stream still posts";
+  }
+}
+
+TEST_F(ProgramTest, AStreamThatThrowsReportsLikeACommand) {
+  model_.init = [] {
+    return Stream([](Post& post) -> Msg {
+      post(Note{"first"});
+      throw std::runtime_error("lost connection");
+    });
+  };
+  Start();
+  auto r = Finish();
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().Message(), "screen model failed: lost connection");
+  ExpectRestored();
 }
 
 }  // namespace
