@@ -19,6 +19,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)) {
   session_id = dovrel::history::NewID();
   usage = opt.Usage;
   SetStyles(opt.Styles);
+  ReadClock();
 }
 
 Model::~Model() { StopTask(); }
@@ -70,6 +71,8 @@ runtime::Cmd Model::WaitEvent(std::shared_ptr<EventQueue> q) {
     return next ? std::move(*next) : runtime::Msg{};
   };
 }
+
+void Model::ReadClock() { now = Clock::now(); }
 
 runtime::Cmd Model::StartTicking() {
   if (ticking) return {};

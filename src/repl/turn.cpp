@@ -51,7 +51,8 @@ void StreamTurn(std::shared_ptr<EventQueue> q, std::shared_ptr<client::Client> c
 runtime::Cmd Model::Submit() {
   const std::string text(TrimSpace(input.Value()));
   if (text.empty() || streaming || compacting) return {};
-  if (const auto now = Clock::now(); now < retry_until) {
+  ReadClock();
+  if (now < retry_until) {
     notice = s.Warning.Render(fmt::format("rate limited · wait {}s", SecondsLeft(retry_until - now)));
     return {};
   }
@@ -79,7 +80,8 @@ runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<st
   cancel = [scope] { scope->Cancel(); };
   events = std::make_shared<EventQueue>(kQueueCapacity);
   streaming = true;
-  started = Clock::now();
+  ReadClock();
+  started = now;
   answer.clear();
   reasoning.clear();
   live.clear();
@@ -98,7 +100,8 @@ runtime::Cmd Model::Finish(const api::UsageDelta& delta, const std::optional<Err
   if (cancel) cancel();  // releases the turn's context
   input.Focus();
   std::vector<runtime::Cmd> cmds;
-  const auto elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+  ReadClock();
+  const auto elapsed = std::chrono::duration<double>(now - started).count();
 
   if (!answer.empty()) {
     history.push_back({"assistant", answer});
@@ -143,7 +146,8 @@ runtime::Cmd Model::Explain(const Error& err) {
   }
   if (const auto* api = err.As<client::APIError>()) {
     if (api->Code == "rate_limited") {
-      retry_until = Clock::now() + std::max<Clock::duration>(api->RetryAfter, std::chrono::seconds(1));
+      ReadClock();
+      retry_until = now + std::max<Clock::duration>(api->RetryAfter, std::chrono::seconds(1));
       if (!input_hist.empty()) input.SetValue(input_hist.back());
       ResizeInput();
       return StartTicking();
