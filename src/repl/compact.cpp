@@ -47,10 +47,10 @@ runtime::Cmd Model::CmdCompact(std::string_view /*arg*/) {
   std::vector<api::Message> request = history;
   request.push_back({"user", std::string(kInstruction)});
   // The run's own context: the turn keys (esc, ctrl+c) do not stop it.
-  return [client = opt.Client, parent = ctx, alias = model_name, request = std::move(request)]() -> runtime::Msg {
+  return [chat = opt.Services.ChatStream, parent = ctx, alias = model_name,
+          request = std::move(request)]() -> runtime::Msg {
     std::string summary;
-    client::ChatResult result =
-        client->ChatStream(parent, alias, request, [&](const client::Delta& d) { summary += d.Content; });
+    client::ChatResult result = chat(parent, alias, request, [&](const client::Delta& d) { summary += d.Content; });
     return CompactMsg{std::move(summary), std::move(result.Err)};  // its usage is not counted
   };
 }

@@ -70,10 +70,17 @@ struct FilesMsg {
   std::vector<std::string> files;
 };
 
+/// The end of a copy to the clipboard: what was copied, in the words of the
+/// notice, or why it failed.
+struct CopiedMsg {
+  std::string done;
+  std::optional<Error> err;
+};
+
 /// Every message the chat screen takes: the terminal's, its background
 /// work's, and the error a background command failed with. `Update` drops
 /// anything else.
-using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, FrameMsg, DeltaMsg,
-                             DoneMsg, CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, Error>;
+using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, FrameMsg, DeltaMsg, DoneMsg,
+                             CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, Error>;
 
 }  // namespace dovrel::repl

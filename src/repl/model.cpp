@@ -16,7 +16,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)) {
   input.Keys.InsertNewline = {"alt+enter", "ctrl+j"};
   input.Focus();
   model_name = opt.Model;
-  session_id = dovrel::history::NewID();
+  session_id = opt.Services.NewID();
   usage = opt.Usage;
   SetStyles(opt.Styles);
   ReadClock();
@@ -53,9 +53,9 @@ std::string Model::LastAnswer() const {
 }
 
 runtime::Cmd Model::FetchModels() {
-  return [client = opt.Client, parent = ctx]() -> runtime::Msg {
+  return [models = opt.Services.Models, parent = ctx]() -> runtime::Msg {
     CancelScope scope(parent, std::chrono::seconds(10));
-    auto list = client->Models(scope.context());
+    auto list = models(scope.context());
     if (!list) return list.error();
     return ModelsMsg{std::move(*list)};
   };
@@ -72,7 +72,7 @@ runtime::Cmd Model::WaitEvent(std::shared_ptr<EventQueue> q) {
   };
 }
 
-void Model::ReadClock() { now = Clock::now(); }
+void Model::ReadClock() { now = opt.Services.Now(); }
 
 runtime::Cmd Model::StartTicking() {
   if (ticking) return {};

@@ -138,6 +138,8 @@ struct Model final : runtime::Model {
   runtime::Cmd CmdCopy(std::string_view arg);
   /// "/copy code [N]": `number` is N, or empty for the last block.
   runtime::Cmd CopyCode(std::string_view number);
+  /// Puts `text` on the clipboard off the update loop; `done` is the notice once it is there.
+  runtime::Cmd CopyToClipboard(std::string text, std::string done) const;
   runtime::Cmd CmdExport(std::string_view arg);
   runtime::Cmd CmdCd(std::string_view arg);
   runtime::Cmd CmdIntro(std::string_view arg);
@@ -184,7 +186,7 @@ struct Model final : runtime::Model {
   int hist_pos = 0;                       // == input_hist.size() when not browsing
   std::optional<repl::Menu> menu;
   bool pick_after_fetch = false;
-  int suggest_pos = 0;  // kept inside the palette's entries by every update
+  int suggest_pos = 0;                            // kept inside the palette's entries by every update
   std::optional<std::vector<std::string>> files;  // project files; absent until listed
   bool listing_files = false;                     // a listing of the project folder is running
   bool streaming = false;
@@ -234,6 +236,7 @@ struct Model final : runtime::Model {
   runtime::Cmd OnUsage(const UsageMsg& fresh);
   runtime::Cmd OnLoggedOut(const LoggedOutMsg& out);
   runtime::Cmd OnFiles(const FilesMsg& listed);
+  runtime::Cmd OnCopied(const CopiedMsg& copied);
   runtime::Cmd OnError(const Error& err);
   /// After every update: the palette's cursor stays on an entry, and an "@"
   /// word with no file list yet starts listing the project folder.

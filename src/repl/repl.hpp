@@ -11,13 +11,15 @@
 #include "client/client.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
+#include "repl/services.hpp"
 #include "ui/styles.hpp"
 
 namespace dovrel::repl {
 
 /// What the chat screen starts with.
 struct Options {
-  std::shared_ptr<client::Client> Client;  // every service call goes through it
+  std::shared_ptr<client::Client> Client;  // the service; `Run` wraps it in `Services`
+  repl::Services Services;                 // everything the screen asks of the outside
   ui::Styles Styles;                       // styles of the configured theme
   bool NerdFont = false;                   // glyph set, kept for theme changes
   std::string Model;                       // alias of the start model

@@ -27,7 +27,7 @@ std::int64_t SecondsLeft(Clock::duration left) {
 
 /// The turn's background task: stream the answer into `q`, then the end,
 /// then close the queue. Touches nothing of the model.
-void StreamTurn(std::shared_ptr<EventQueue> q, std::shared_ptr<client::Client> c, Context turn_ctx, std::string alias,
+void StreamTurn(std::shared_ptr<EventQueue> q, decltype(Services::ChatStream) chat, Context turn_ctx, std::string alias,
                 std::vector<api::Message> request) {
   struct Closer {
     EventQueue& q;
@@ -35,9 +35,7 @@ void StreamTurn(std::shared_ptr<EventQueue> q, std::shared_ptr<client::Client> c
   } close_on_exit{*q};
   client::ChatResult result;
   try {
-    result = c->ChatStream(turn_ctx, alias, request, [&](const client::Delta& d) {
-      q->Push(DeltaMsg{d.Content, d.Reasoning});
-    });
+    result = chat(turn_ctx, alias, request, [&](const client::Delta& d) { q->Push(DeltaMsg{d.Content, d.Reasoning}); });
   } catch (const std::exception& e) {
     // Escaping this thread would end the program with the terminal raw;
     // the turn fails instead, with whatever came before kept.
@@ -87,7 +85,7 @@ runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<st
   live.clear();
   answer_stream = AnswerStream::New(RendererOptions(w, s.Theme));
   input.Blur();
-  task_ = std::thread(StreamTurn, events, opt.Client, scope->context(), model_name, std::move(request));
+  task_ = std::thread(StreamTurn, events, opt.Services.ChatStream, scope->context(), model_name, std::move(request));
 
   std::string echo = "\n" + s.Primary.Render("❯ ") + s.Text.Render(display);
   for (const auto& name : attached) echo += "\n  " + s.Secondary.Render("📎 " + name);
@@ -220,7 +218,7 @@ std::optional<Error> Model::WriteUnsaved() {
   std::optional<Error> failed;
   std::erase_if(unsaved, [&](Unsaved& u) {
     const std::string id = u.session.ID;
-    auto written = dovrel::history::Save(u.session);
+    auto written = opt.Services.Save(u.session);
     // A fresh conversation may have moved to the next free id.
     if (id == session_id && !u.session.ID.empty()) session_id = u.session.ID;
     if (!written) failed = written.error();

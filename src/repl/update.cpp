@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <variant>
 
-#include "repl/attachments.hpp"
 #include "repl/model.hpp"
 #include "runtime/as.hpp"
 #include "style/style.hpp"
@@ -26,6 +25,7 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       [this](const UsageMsg& fresh) { return OnUsage(fresh); },
       [this](const LoggedOutMsg& out) { return OnLoggedOut(out); },
       [this](const FilesMsg& listed) { return OnFiles(listed); },
+      [this](const CopiedMsg& copied) { return OnCopied(copied); },
       [this](const Error& err) { return OnError(err); },
   };
   runtime::Cmd cmd = std::visit(handlers, *typed);
@@ -104,8 +104,8 @@ runtime::Cmd Model::OnModels(const ModelsMsg& catalogue) {
 }
 
 runtime::Cmd Model::OnUsage(const UsageMsg& fresh) {
-  usage = api::Usage{fresh.Plan,          fresh.Period,   fresh.CreditsUsed, fresh.CreditsTotal,
-                     fresh.CreditsRemaining, fresh.ResetsAt, fresh.RPM};
+  usage = api::Usage{fresh.Plan,     fresh.Period, fresh.CreditsUsed, fresh.CreditsTotal, fresh.CreditsRemaining,
+                     fresh.ResetsAt, fresh.RPM};
   return runtime::Println(UsageCard());
 }
 
@@ -121,6 +121,11 @@ runtime::Cmd Model::OnFiles(const FilesMsg& listed) {
   return {};
 }
 
+runtime::Cmd Model::OnCopied(const CopiedMsg& copied) {
+  notice = copied.err ? s.Error.Render("✗ clipboard: " + copied.err->Message()) : s.Success.Render(copied.done);
+  return {};
+}
+
 runtime::Cmd Model::OnError(const Error& err) {
   SetError(err);
   return {};
@@ -132,7 +137,7 @@ runtime::Cmd Model::SyncPalette() {
   if (!entries.empty()) suggest_pos = std::min(suggest_pos, static_cast<int>(entries.size()) - 1);
   if (files || listing_files || !WantsFiles(input.Value())) return {};
   listing_files = true;
-  return [cwd = opt.Cwd]() -> runtime::Msg { return FilesMsg{cwd, WalkProject(cwd)}; };
+  return [walk = opt.Services.Files, cwd = opt.Cwd]() -> runtime::Msg { return FilesMsg{cwd, walk(cwd)}; };
 }
 
 void Model::SetError(const Error& err) {

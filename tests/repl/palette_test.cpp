@@ -2,7 +2,7 @@
 // keys, taking an entry, and its drawing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <utility>
 
 #include "repl/chat_fixture.hpp"
@@ -10,11 +10,17 @@
 namespace dovrel::repl::testing {
 namespace {
 
-class PaletteTest : public ChatTest {
+class PaletteTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ChatTest::SetUp();
-    for (const char* f : {"docs/notes.md", "docs/Other.txt", "src/app.txt", "README.md"}) write(cwd() + "/" + f, "x");
+    ScreenTest::SetUp();
+    Walked({"docs/notes.md", "docs/Other.txt", "src/app.txt", "README.md"});
+  }
+  /// Adds `paths` to the project folder's listing, in the walk's order.
+  void Walked(const std::vector<std::string>& paths) {
+    auto& files = fake_.state().files;
+    files.insert(files.end(), paths.begin(), paths.end());
+    std::sort(files.begin(), files.end());
   }
   /// Pastes `value` into an emptied input, and lets a listing of the
   /// project folder it starts come back.
@@ -61,7 +67,7 @@ TEST_F(PaletteTest, FileModeMatchesTheLastWordInAnyCase) {
 }
 
 TEST_F(PaletteTest, FileModeStopsAtFiftyEntries) {
-  for (int i = 0; i < 60; ++i) write(fmt::format("{}/many/f{:02}.txt", cwd(), i), "x");
+  for (int i = 0; i < 60; ++i) Walked({fmt::format("many/f{:02}.txt", i)});
   Input("@");
   const auto entries = m_->Suggestions();
   ASSERT_EQ(entries.size(), 50u);
@@ -127,7 +133,7 @@ TEST_F(PaletteTest, EnterOnAFileEntryOnlyTakesIt) {
 }
 
 TEST_F(PaletteTest, ViewShowsAWindowOfEightWithTheRestCounted) {
-  for (int i = 0; i < 12; ++i) write(fmt::format("{}/many/f{:02}", cwd(), i), "x");
+  for (int i = 0; i < 12; ++i) Walked({fmt::format("many/f{:02}", i)});
   Input("@many/");
   const auto entries = m_->Suggestions();
   ASSERT_EQ(entries.size(), 12u);
@@ -182,6 +188,7 @@ TEST_F(PaletteTest, AListingOfAFolderLeftMeanwhileIsDropped) {
   ASSERT_EQ(d_->PendingCount(), 1u) << "the current folder is listed instead";
   d_->RunPending();
   EXPECT_EQ(Inserts().size(), 4u);
+  EXPECT_EQ(fake_.state().listings, std::vector<std::string>{opt_.Cwd});
 }
 
 TEST_F(PaletteTest, NoPaletteWhileStreamingOrWithAMenu) {

@@ -10,7 +10,7 @@
 namespace dovrel::repl::testing {
 namespace {
 
-using ViewTest = ChatTest;
+using ViewTest = ScreenTest;
 
 std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> out;
@@ -114,7 +114,7 @@ TEST_F(ViewTest, StatusLineFillsTheWidthOrDropsItsRightPart) {
     EXPECT_TRUE(bar.starts_with(" demo-chat  │  PRO  │  ")) << "the left part is never cut";
     if (c.right) {
       EXPECT_EQ(style::StringWidth(bar), c.w - 2);
-      EXPECT_TRUE(bar.ends_with(ui::ShortPath(cwd(), 28) + " "));
+      EXPECT_TRUE(bar.ends_with(ui::ShortPath(opt_.Cwd, 28) + " "));
     }
   }
 }

@@ -57,11 +57,11 @@ TEST(As, AMessageOfNoAlternativeIsNone) {
 
 TEST(Overloaded, CallsTheHandlerOfTheHeldAlternative) {
   const auto name = [](const ScreenMsg& msg) {
-    return std::visit(Overloaded{[](const KeyMsg& k) { return "key " + k.key; },
-                                 [](const PasteMsg& p) { return "paste " + p.text; },
-                                 [](const WindowSizeMsg& s) { return "size " + std::to_string(s.width); },
-                                 [](const PingMsg& p) { return "ping " + std::to_string(p.n); }},
-                      msg);
+    return std::visit(
+        Overloaded{[](const KeyMsg& k) { return "key " + k.key; }, [](const PasteMsg& p) { return "paste " + p.text; },
+                   [](const WindowSizeMsg& s) { return "size " + std::to_string(s.width); },
+                   [](const PingMsg& p) { return "ping " + std::to_string(p.n); }},
+        msg);
   };
   EXPECT_EQ(name(KeyMsg{"up", "", false}), "key up");
   EXPECT_EQ(name(PasteMsg{"x"}), "paste x");
