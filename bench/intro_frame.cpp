@@ -4,16 +4,15 @@
 // as a renderer without prefix caching or runs would. Prints time and bytes
 // per frame, the share of the 60 Hz budget, and the ratios to the baseline.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <map>
 #include <string>
 
-#include <fmt/format.h>
-
 #include "bench_support.hpp"
+#include "intro/model.hpp"
 #include "style/style.hpp"
-#include "ui/intro/model.hpp"
 #include "ui/styles.hpp"
 #include "ui/theme.hpp"
 

@@ -38,14 +38,20 @@ std::string DovrelPath() {
 }
 
 // A home folder of its own, so `config` reads a settled user file and never
-// touches the real one.
+// touches the real one; removed when the benchmark ends.
 const std::string& BenchHome() {
-  static const std::string home = [] {
-    std::string pattern = (fs::temp_directory_path() / "dovrel-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    return pattern;
-  }();
-  return home;
+  struct Folder {
+    std::string path;
+    Folder() : path((fs::temp_directory_path() / "dovrel-bench-XXXXXX").string()) {
+      if (::mkdtemp(path.data()) == nullptr) std::abort();
+    }
+    ~Folder() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static const Folder home;
+  return home.path;
 }
 
 struct Child {

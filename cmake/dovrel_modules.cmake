@@ -1,12 +1,9 @@
-# dovrel_module(name [DIR folder] DEPS ...): one library per folder under src/.
-# Sources are the folder's own .cpp files (sub-folders are other modules);
+# dovrel_module(name DEPS ...): one library per folder under src/, named
+# like the folder. Sources are the folder's own .cpp files;
 # the platform module adds the posix/ or windows/ files of the build's OS.
 function(dovrel_module name)
-  cmake_parse_arguments(M "" "DIR" "DEPS" ${ARGN})
-  if(NOT M_DIR)
-    set(M_DIR ${name})
-  endif()
-  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/src/${M_DIR})
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/src/${name})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(name STREQUAL "platform")
     if(WIN32)

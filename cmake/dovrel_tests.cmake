@@ -11,15 +11,11 @@ function(dovrel_test_binary module)
 endfunction()
 
 # dovrel_module_tests(<module> [EXCLUDE <regex>]): the binary of the module's
-# tests/<folder>/*.cpp (intro's folder is ui/intro), less the files matching
+# tests/<module>/*.cpp, less the files matching
 # the regex, and its ctest case <module>; nothing when no test is left.
 function(dovrel_module_tests module)
   cmake_parse_arguments(arg "" "EXCLUDE" "" ${ARGN})
-  set(dir ${module})
-  if(module STREQUAL "intro")
-    set(dir ui/intro)
-  endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${dir}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${module}/*.cpp)
   if(arg_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${arg_EXCLUDE}")
   endif()

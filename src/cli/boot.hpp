@@ -15,7 +15,7 @@
 #include "client/client.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
-#include "ui/intro/boot.hpp"
+#include "intro/boot.hpp"
 
 namespace dovrel::cli {
 

@@ -11,11 +11,11 @@
 #include "cli/new_client.hpp"
 #include "cli/run.hpp"
 #include "config/build.hpp"
+#include "intro/intro.hpp"
 #include "platform/terminal_info.hpp"
 #include "repl/repl.hpp"
 #include "style/style.hpp"
 #include "ui/background.hpp"
-#include "ui/intro/intro.hpp"
 #include "ui/welcome.hpp"
 
 namespace dovrel::cli {

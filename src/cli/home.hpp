@@ -12,7 +12,7 @@
 #include "cli/env.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
-#include "ui/intro/boot.hpp"
+#include "intro/boot.hpp"
 
 namespace dovrel::cli {
 

@@ -3,22 +3,17 @@
 #include <array>
 #include <cstdio>
 
+#include "core/hex.hpp"
+
 namespace dovrel::platform {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // One channel of 1 to 4 hex digits scaled to 0..255; consumes it from `text`.
 std::optional<int> Channel(std::string_view& text) {
   std::size_t digits = 0;
   unsigned value = 0;
-  while (digits < text.size() && digits < 5 && HexDigit(text[digits]) >= 0) {
-    value = value * 16 + static_cast<unsigned>(HexDigit(text[digits]));
+  while (digits < text.size() && digits < 5 && HexDigitValue(text[digits]) >= 0) {
+    value = value * 16 + static_cast<unsigned>(HexDigitValue(text[digits]));
     ++digits;
   }
   if (digits == 0 || digits > 4) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/hex.hpp"
 #include "style/ansi.hpp"
 #include "style/profile_internal.hpp"
 #include "style/style.hpp"
@@ -17,13 +18,6 @@ namespace dovrel::style {
 namespace {
 
 std::atomic<Profile> g_profile{Profile::NoColor};
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // "Redmean": a cheap perceptual distance, good enough to pick palette entries.
 int Distance(const detail::Rgb& a, const detail::Rgb& b) {
@@ -58,7 +52,7 @@ std::optional<Rgb> ParseColor(std::string_view hex) {
   if (hex.size() != 7 || hex[0] != '#') return std::nullopt;
   int v[6];
   for (int k = 0; k < 6; ++k) {
-    v[k] = HexDigit(hex[static_cast<size_t>(k) + 1]);
+    v[k] = HexDigitValue(hex[static_cast<size_t>(k) + 1]);
     if (v[k] < 0) return std::nullopt;
   }
   return Rgb{v[0] * 16 + v[1], v[2] * 16 + v[3], v[4] * 16 + v[5]};

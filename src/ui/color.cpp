@@ -3,20 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/hex.hpp"
 #include "style/style.hpp"
 #include "style/utf8.hpp"
 
 namespace dovrel::ui {
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::string Rgb::hex() const {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -33,7 +24,7 @@ Rgb ParseHex(std::string_view s) {
   if (s.size() != 7 || s[0] != '#') return {};
   std::uint32_t v = 0;
   for (size_t k = 1; k < 7; ++k) {
-    const int d = HexValue(s[k]);
+    const int d = HexDigitValue(s[k]);
     if (d < 0) return {};
     v = v << 4 | static_cast<std::uint32_t>(d);
   }

@@ -65,10 +65,6 @@ login_pid=$!
 E2E_PIDS+=("$login_pid")
 while [ "$(service_stat device_starts)" -eq 0 ]; do sleep 0.02; done
 begin=$(now_ms)
-sleep 4
-polls=$(service_stat token_polls)
-[ "$(($(now_ms) - begin))" -lt 5000 ] || fail "too slow to observe the first interval"
-[ "$polls" -eq 0 ] || fail "polled before the interval"
 set +e
 wait "$login_pid"
 status=$?
@@ -77,6 +73,9 @@ elapsed=$(($(now_ms) - begin))
 [ "$status" -eq 1 ] || fail "login exited $status"
 has "login code expired" "$err"
 [ "$(service_stat token_polls)" -eq 1 ] || fail "expected exactly one poll, got $(service_stat token_polls)"
+# Measured by the service itself, so a loaded machine cannot blur it.
+first_poll=$(service_stat first_poll_after_ms)
+[ "$first_poll" -ge 5000 ] || fail "polled ${first_poll} ms after the code, before the interval"
 # `begin` was taken a little after the program's own start of the wait.
 [ "$elapsed" -ge 6500 ] || fail "expired after ${elapsed} ms"
 

@@ -33,6 +33,7 @@ void AddControlRoutes(httplib::Server& server, Service& service) {
     const Stats s = service.state.CurrentStats();
     sendJSON(res, {{"device_starts", s.device_starts},
                    {"token_polls", s.token_polls},
+                   {"first_poll_after_ms", s.first_poll_after_ms},
                    {"refreshes", s.refreshes},
                    {"logouts", s.logouts},
                    {"chats", s.chats},

@@ -53,6 +53,8 @@ std::string State::userCodeLocked() {
 api::DeviceStartResponse State::StartDevice(const std::string& base_url) {
   std::lock_guard lock(mu_);
   ++stats_.device_starts;
+  device_started_ = std::chrono::steady_clock::now();
+  stats_.first_poll_after_ms = -1;
   std::string user_code = userCodeLocked();
   while (grants_.contains(user_code)) user_code = userCodeLocked();
   Grant grant{randomToken("dvd_", 24), SysClock::now() + std::chrono::seconds(options_.device_expires_s)};
@@ -69,6 +71,11 @@ api::DeviceStartResponse State::StartDevice(const std::string& base_url) {
 PollOutcome State::PollDevice(const std::string& device_code, api::TokenResponse& tokens) {
   std::lock_guard lock(mu_);
   ++stats_.token_polls;
+  if (stats_.first_poll_after_ms < 0) {
+    stats_.first_poll_after_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - device_started_)
+            .count();
+  }
   auto it = std::find_if(grants_.begin(), grants_.end(),
                          [&](const auto& g) { return g.second.device_code == device_code; });
   if (it == grants_.end()) return PollOutcome::Unknown;

@@ -27,6 +27,8 @@ enum class PollOutcome { Pending, Approved, Denied, Expired, Unknown };
 struct Stats {
   int device_starts = 0;
   int token_polls = 0;
+  // Milliseconds from the latest sign-in start to its first poll; -1 before that poll.
+  long long first_poll_after_ms = -1;
   int refreshes = 0;
   int logouts = 0;
   int chats = 0;
@@ -102,6 +104,7 @@ class State {
   int64_t credits_used_ = 0;
   Knobs knobs_;
   Stats stats_;
+  std::chrono::steady_clock::time_point device_started_{};
 };
 
 }  // namespace dovrel::devserver

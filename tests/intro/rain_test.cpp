@@ -1,4 +1,4 @@
-#include "ui/intro/rain.hpp"
+#include "intro/rain.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,17 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "ui/intro/grid.hpp"
-#include "ui/intro/pcg.hpp"
+#include "intro/grid.hpp"
+#include "intro/pcg.hpp"
 #include "ui/theme.hpp"
 
 namespace dovrel::intro {
 
 /// The characters of the rain and of the logo's flying particles.
 inline constexpr std::array<char32_t, 37> glyphs = {
-    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9', U'A', U'B', U'C',
-    U'D', U'E', U'F', U'<', U'>', U'/', U'\\', U'|', U'=', U'+', U'*', U'#', U'$',
-    U'%', U'&', U'@', U'{', U'}', U'[', U']', U'~', U'^', U':', U';'};
+    U'0',  U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9', U'A', U'B', U'C', U'D', U'E', U'F', U'<', U'>', U'/',
+    U'\\', U'|', U'=', U'+', U'*', U'#', U'$', U'%', U'&', U'@', U'{', U'}', U'[', U']', U'~', U'^', U':', U';'};
 
 /// One rain column.
 struct Drop {

@@ -1,4 +1,4 @@
-#include "ui/intro/model.hpp"
+#include "intro/model.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,9 @@ bool IsQuit(const Cmd& cmd) {
   return std::any_cast<runtime::QuitMsg>(&msg) != nullptr;
 }
 
-nanoseconds ms(double v) { return std::chrono::duration_cast<nanoseconds>(std::chrono::duration<double, std::milli>(v)); }
+nanoseconds ms(double v) {
+  return std::chrono::duration_cast<nanoseconds>(std::chrono::duration<double, std::milli>(v));
+}
 
 class IntroModelTest : public testing::Test {
  protected:
@@ -103,12 +105,8 @@ TEST_F(IntroModelTest, LinesStartOnSchedule) {
     double at;
     std::vector<double> starts;  // -1: not started
   } cases[] = {
-      {3899, {-1, -1, -1, -1, -1}},
-      {3900, {3900, -1, -1, -1, -1}},
-      {4219, {3900, -1, -1, -1, -1}},
-      {4220, {3900, 4220, -1, -1, -1}},
-      {4540, {3900, 4220, 4540, -1, -1}},
-      {4860, {3900, 4220, 4540, 4860, -1}},
+      {3899, {-1, -1, -1, -1, -1}},           {3900, {3900, -1, -1, -1, -1}},     {4219, {3900, -1, -1, -1, -1}},
+      {4220, {3900, 4220, -1, -1, -1}},       {4540, {3900, 4220, 4540, -1, -1}}, {4860, {3900, 4220, 4540, 4860, -1}},
       {5180, {3900, 4220, 4540, 4860, 5180}},
   };
   for (const Case& c : cases) {
@@ -171,8 +169,8 @@ TEST_F(IntroModelTest, SpinnerUntilTheValueHasTyped) {
   const struct {
     nanoseconds at;
     std::u32string_view tag;
-  } frames[] = {{3900ms, U"[ =  ]"}, {3990ms, U"[  = ]"}, {4080ms, U"[   =]"}, {4170ms, U"[  = ]"},
-                {4260ms, U"[ =  ]"}, {4350ms, U"[=   ]"}};
+  } frames[] = {{3900ms, U"[ =  ]"}, {3990ms, U"[  = ]"}, {4080ms, U"[   =]"},
+                {4170ms, U"[  = ]"}, {4260ms, U"[ =  ]"}, {4350ms, U"[=   ]"}};
   for (const auto& f : frames) {
     tick(m, f.at);
     EXPECT_EQ(rows(m)[row].substr(x, 6), f.tag) << f.at.count();

@@ -1,4 +1,4 @@
-#include "ui/intro/grid.hpp"
+#include "intro/grid.hpp"
 
 #include <utf8proc.h>
 

@@ -1,4 +1,4 @@
-#include "ui/intro/rain.hpp"
+#include "intro/rain.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -73,8 +73,7 @@ void Rain::Draw(Grid& g, std::chrono::nanoseconds t, Pcg& rng) {
         const double dist = std::sqrt(nx * nx + ny * ny) / std::sqrt(2.0);
         if (dist < b + rng.Float64() * 0.05) continue;
       }
-      const std::string& color =
-          j == 0 ? head : palettes[i][std::min(7, j * kShades / (d.length + 1))];
+      const std::string& color = j == 0 ? head : palettes[i][std::min(7, j * kShades / (d.length + 1))];
       g.Set(i, row, cells[static_cast<std::size_t>(i) + static_cast<std::size_t>(row) * w], color);
     }
   }

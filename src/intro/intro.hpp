@@ -9,7 +9,7 @@
 
 #include "core/context.hpp"
 #include "core/error.hpp"
-#include "ui/intro/boot.hpp"
+#include "intro/boot.hpp"
 #include "ui/styles.hpp"
 
 namespace dovrel::platform {

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/context.hpp"
+#include "intro/boot.hpp"
+#include "intro/grid.hpp"
+#include "intro/intro.hpp"
+#include "intro/pcg.hpp"
+#include "intro/rain.hpp"
 #include "runtime/program.hpp"
-#include "ui/intro/boot.hpp"
-#include "ui/intro/grid.hpp"
-#include "ui/intro/intro.hpp"
-#include "ui/intro/pcg.hpp"
-#include "ui/intro/rain.hpp"
 
 namespace dovrel::intro {
 

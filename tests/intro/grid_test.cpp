@@ -1,4 +1,4 @@
-#include "ui/intro/grid.hpp"
+#include "intro/grid.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,7 @@ class GridTest : public testing::Test {
   void SetUp() override { style::SetProfile(style::Profile::TrueColor); }
   void TearDown() override { style::SetProfile(saved_); }
 
-  static std::string fg(const std::string& hex) {
-    return style::ForegroundSequence(hex, style::Profile::TrueColor);
-  }
+  static std::string fg(const std::string& hex) { return style::ForegroundSequence(hex, style::Profile::TrueColor); }
 
   static int count(const std::string& s, std::string_view what) {
     int n = 0;
@@ -56,8 +54,7 @@ TEST_F(GridTest, ColourChangesCloseTheRun) {
   g.Text(2, 0, "cd", blue_);
   g.Text(0, 1, "x", red_);
   const std::string reset(style::kReset);
-  EXPECT_EQ(g.Render(),
-            fg(red_) + "ab" + reset + fg(blue_) + "cd" + reset + "\n" + fg(red_) + "x   " + reset);
+  EXPECT_EQ(g.Render(), fg(red_) + "ab" + reset + fg(blue_) + "cd" + reset + "\n" + fg(red_) + "x   " + reset);
 }
 
 TEST_F(GridTest, UncolouredCharactersArePlain) {
@@ -100,7 +97,10 @@ TEST_F(GridTest, TextClipsAtBothEdges) {
 
 TEST_F(GridTest, ControlCharactersNeverReachTheTerminal) {
   Grid g = NewGrid(3, 1);
-  g.Text(0, 0, "a\x1b" "b", "");
+  g.Text(0, 0,
+         "a\x1b"
+         "b",
+         "");
   EXPECT_EQ(g.Render().find('\x1b'), std::string::npos);
 }
 

@@ -1,4 +1,4 @@
-#include "ui/intro/boot.hpp"
+#include "intro/boot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,8 +63,8 @@ TEST(RunStep, PendingBecomesOkAndOthersStay) {
   const Result empty = RunStep(Context::Background(), Step{"x", [](const Context&) { return Result{}; }});
   EXPECT_EQ(empty.Status, StatusOK);
   EXPECT_EQ(empty.Value, "");
-  const Result warn = RunStep(Context::Background(),
-                              Step{"x", [](const Context&) { return Result{"slow", StatusWarn}; }});
+  const Result warn =
+      RunStep(Context::Background(), Step{"x", [](const Context&) { return Result{"slow", StatusWarn}; }});
   EXPECT_EQ(warn.Status, StatusWarn);
   EXPECT_EQ(warn.Value, "slow");
 }
@@ -86,9 +86,9 @@ TEST(RunStep, StepContextHasFiveSecondLimitAndEndsAfter) {
 TEST(RunStep, ParentCancellationReachesTheStep) {
   CancelScope parent(Context::Background());
   parent.Cancel();
-  const Result r = RunStep(parent.context(), Step{"x", [](const Context& c) {
-                                                  return c.Done() ? Result{"stopped", StatusWarn} : Result{};
-                                                }});
+  const Result r =
+      RunStep(parent.context(),
+              Step{"x", [](const Context& c) { return c.Done() ? Result{"stopped", StatusWarn} : Result{}; }});
   EXPECT_EQ(r.Value, "stopped");
 }
 
@@ -149,9 +149,7 @@ class StaticTest : public testing::Test {
     return out;
   }
 
-  static std::string fg(const std::string& hex) {
-    return style::ForegroundSequence(hex, style::Profile::TrueColor);
-  }
+  static std::string fg(const std::string& hex) { return style::ForegroundSequence(hex, style::Profile::TrueColor); }
 
   style::Profile saved_ = style::CurrentProfile();
   ui::Styles styles_ = ui::NewStyles(false, ui::ThemeByName("dovrel").first);

@@ -1,4 +1,4 @@
-#include "ui/intro/model.hpp"
+#include "intro/model.hpp"
 
 #include <algorithm>
 
@@ -21,9 +21,7 @@ runtime::Cmd NextFrame() {
   return runtime::Tick(kFrame, [](Clock::time_point t) { return runtime::Msg(TickMsg{t}); });
 }
 
-nanoseconds TypingTime(std::string_view s) {
-  return kTypeBoot * static_cast<nanoseconds::rep>(CodePoints(s).size());
-}
+nanoseconds TypingTime(std::string_view s) { return kTypeBoot * static_cast<nanoseconds::rep>(CodePoints(s).size()); }
 
 }  // namespace
 
@@ -40,8 +38,8 @@ Model NewModel(Context ctx, Options opt, Pcg rng) {
       Particle p;
       p.sx = m.rng.Float64();
       p.sy = m.rng.Float64();
-      p.delay = std::chrono::duration_cast<nanoseconds>(
-          kParticleSpread * (static_cast<double>(c) / width * 0.55 + q * 0.45));
+      p.delay =
+          std::chrono::duration_cast<nanoseconds>(kParticleSpread * (static_cast<double>(c) / width * 0.55 + q * 0.45));
       ps.push_back(p);
     }
   }
@@ -56,9 +54,7 @@ runtime::Cmd Model::Init() {
   start = Clock::now();
   std::vector<runtime::Cmd> cmds{NextFrame()};
   for (std::size_t i = 0; i < opt.Steps.size(); ++i) {
-    cmds.push_back([c = ctx, step = opt.Steps[i], i] {
-      return runtime::Msg(StepMsg{i, RunStep(c, step)});
-    });
+    cmds.push_back([c = ctx, step = opt.Steps[i], i] { return runtime::Msg(StepMsg{i, RunStep(c, step)}); });
   }
   return runtime::Batch(std::move(cmds));
 }
@@ -121,8 +117,7 @@ nanoseconds Model::LineEnd(std::size_t i) const {
 }
 
 bool Model::AllResolved() const {
-  return std::none_of(resolved_at.begin(), resolved_at.end(),
-                      [](nanoseconds t) { return t < nanoseconds{0}; });
+  return std::none_of(resolved_at.begin(), resolved_at.end(), [](nanoseconds t) { return t < nanoseconds{0}; });
 }
 
 bool Model::Finished() const {

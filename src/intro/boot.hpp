@@ -60,7 +60,7 @@ std::vector<Result> RunSteps(const Context& ctx, const std::vector<Step>& steps)
 
 /// The coloured logo, the centred tagline, an empty line and one line per
 /// step, without a final newline. Missing results count as pending.
-std::string Static(std::string_view tagline, const std::vector<Step>& steps,
-                   const std::vector<Result>& results, const ui::Styles& styles);
+std::string Static(std::string_view tagline, const std::vector<Step>& steps, const std::vector<Result>& results,
+                   const ui::Styles& styles);
 
 }  // namespace dovrel::intro

@@ -1,4 +1,4 @@
-#include "ui/intro/pcg.hpp"
+#include "intro/pcg.hpp"
 
 #include <gtest/gtest.h>
 

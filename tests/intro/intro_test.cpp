@@ -1,4 +1,4 @@
-#include "ui/intro/intro.hpp"
+#include "intro/intro.hpp"
 
 #include <gtest/gtest.h>
 

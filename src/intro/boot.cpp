@@ -1,10 +1,10 @@
-#include "ui/intro/boot.hpp"
+#include "intro/boot.hpp"
 
 #include <algorithm>
 #include <thread>
 
+#include "intro/grid.hpp"
 #include "style/style.hpp"
-#include "ui/intro/grid.hpp"
 #include "ui/logo.hpp"
 
 namespace dovrel::intro {
@@ -23,30 +23,43 @@ std::string Paint(std::string_view text, const std::string& color) {
 
 std::string_view Tag(Status s) {
   switch (s) {
-    case StatusOK: return "[ OK ]";
-    case StatusWarn: return "[WARN]";
-    case StatusFail: return "[FAIL]";
-    case StatusSkip: return "[SKIP]";
-    default: return "[ .. ]";
+    case StatusOK:
+      return "[ OK ]";
+    case StatusWarn:
+      return "[WARN]";
+    case StatusFail:
+      return "[FAIL]";
+    case StatusSkip:
+      return "[SKIP]";
+    default:
+      return "[ .. ]";
   }
 }
 
 const std::string& TagColor(Status s, const ui::Theme& theme) {
   switch (s) {
-    case StatusOK: return theme.Success;
-    case StatusWarn: return theme.Warning;
-    case StatusFail: return theme.Error;
-    default: return theme.Muted;
+    case StatusOK:
+      return theme.Success;
+    case StatusWarn:
+      return theme.Warning;
+    case StatusFail:
+      return theme.Error;
+    default:
+      return theme.Muted;
   }
 }
 
 const std::string& ValueColor(Status s, const ui::Theme& theme) {
   switch (s) {
     case StatusPending:
-    case StatusSkip: return theme.Muted;
-    case StatusWarn: return theme.Warning;
-    case StatusFail: return theme.Error;
-    default: return theme.Text;
+    case StatusSkip:
+      return theme.Muted;
+    case StatusWarn:
+      return theme.Warning;
+    case StatusFail:
+      return theme.Error;
+    default:
+      return theme.Text;
   }
 }
 
@@ -77,8 +90,8 @@ std::vector<Result> RunSteps(const Context& ctx, const std::vector<Step>& steps)
   return results;
 }
 
-std::string Static(std::string_view tagline, const std::vector<Step>& steps,
-                   const std::vector<Result>& results, const ui::Styles& styles) {
+std::string Static(std::string_view tagline, const std::vector<Step>& steps, const std::vector<Result>& results,
+                   const ui::Styles& styles) {
   const ui::Theme& theme = styles.Theme;
   const int logo_width = CharCount(ui::Logo().front());
   const int pad = std::max(0, (logo_width - CharCount(tagline)) / 2);

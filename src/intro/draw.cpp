@@ -1,15 +1,15 @@
 // The intro's frame painting: layout, logo phase, tagline, boot lines and
 // progress bar, each painted over the previous into the cleared grid.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 
-#include <fmt/format.h>
-
+#include "intro/model.hpp"
 #include "style/style.hpp"
 #include "ui/color.hpp"
-#include "ui/intro/model.hpp"
 #include "ui/logo.hpp"
 
 namespace dovrel::intro {
@@ -32,8 +32,7 @@ constexpr int kBootWidth = 74;
 constexpr int kLogoRows = 6;
 constexpr char32_t kCursor = U'\u258C';
 
-constexpr std::array<std::string_view, 6> kBootSpinner = {"[=   ]", "[ =  ]", "[  = ]",
-                                                          "[   =]", "[  = ]", "[ =  ]"};
+constexpr std::array<std::string_view, 6> kBootSpinner = {"[=   ]", "[ =  ]", "[  = ]", "[   =]", "[  = ]", "[ =  ]"};
 
 double Seconds(nanoseconds d) { return duration<double>(d).count(); }
 

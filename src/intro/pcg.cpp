@@ -1,4 +1,4 @@
-#include "ui/intro/pcg.hpp"
+#include "intro/pcg.hpp"
 
 namespace dovrel::intro {
 namespace {
@@ -47,9 +47,7 @@ std::uint64_t Pcg::Uint64() {
   return x;
 }
 
-double Pcg::Float64() {
-  return static_cast<double>(Uint64() >> 11) / static_cast<double>(1ULL << 53);
-}
+double Pcg::Float64() { return static_cast<double>(Uint64() >> 11) / static_cast<double>(1ULL << 53); }
 
 std::uint64_t Pcg::IntN(std::uint64_t n) {
   if (n == 0) return 0;
