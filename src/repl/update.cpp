@@ -137,7 +137,7 @@ runtime::Cmd Model::SyncPalette() {
   if (!entries.empty()) suggest_pos = std::min(suggest_pos, static_cast<int>(entries.size()) - 1);
   if (files || listing_files || !WantsFiles(input.Value())) return {};
   listing_files = true;
-  return [walk = opt.Services.Files, cwd = opt.Cwd]() -> runtime::Msg { return FilesMsg{cwd, walk(cwd)}; };
+  return [list = opt.Services.Files, cwd = opt.Cwd]() -> runtime::Msg { return FilesMsg{cwd, list(cwd)}; };
 }
 
 void Model::SetError(const Error& err) {
