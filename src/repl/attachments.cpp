@@ -96,11 +96,6 @@ std::string_view LastWord(std::string_view text) {
   return cut == std::string_view::npos ? text : text.substr(cut + 1);
 }
 
-const std::vector<std::string>& Model::ProjectFiles() {
-  if (!files) files = WalkProject(opt.Cwd);
-  return *files;
-}
-
 Expansion Model::ExpandFiles(std::string_view text) {
   Expansion out{.prompt = std::string(text), .files = {}, .refused = {}};
   std::set<std::string, std::less<>> attached;

@@ -33,18 +33,18 @@ std::string DashboardURL(std::string_view site) {
 }  // namespace
 
 runtime::Cmd Model::CmdUsage(std::string_view /*arg*/) {
-  return [client = opt.Client, parent = ctx]() -> runtime::Msg {
+  return [usage = opt.Services.Usage, parent = ctx]() -> runtime::Msg {
     CancelScope scope(parent, kServiceLimit);
-    auto u = client->Usage(scope.context());
+    auto u = usage(scope.context());
     if (!u) return u.error();
     return UsageMsg{u->Plan, u->Period, u->CreditsUsed, u->CreditsTotal, u->CreditsRemaining, u->ResetsAt, u->RPM};
   };
 }
 
 runtime::Cmd Model::CmdLogout(std::string_view /*arg*/) {
-  return [client = opt.Client, parent = ctx]() -> runtime::Msg {
+  return [logout = opt.Services.Logout, parent = ctx]() -> runtime::Msg {
     CancelScope scope(parent, kServiceLimit);
-    auto out = client->Logout(scope.context());
+    auto out = logout(scope.context());
     return LoggedOutMsg{out ? std::nullopt : std::optional<Error>(out.error())};
   };
 }

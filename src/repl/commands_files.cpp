@@ -12,7 +12,6 @@
 
 #include "history/history.hpp"
 #include "markdown/code_blocks.hpp"
-#include "platform/clipboard.hpp"
 #include "platform/files.hpp"
 #include "platform/home.hpp"
 #include "repl/model.hpp"
@@ -76,12 +75,7 @@ runtime::Cmd Model::CmdCopy(std::string_view arg) {
     notice = s.Muted.Render("no answer to copy yet");
     return {};
   }
-  if (auto copied = platform::WriteClipboard(last); !copied) {
-    notice = s.Error.Render("✗ clipboard: " + copied.error().Message());
-    return {};
-  }
-  notice = s.Success.Render("✓ copied to clipboard");
-  return {};
+  return CopyToClipboard(last, "✓ copied to clipboard");
 }
 
 // "/copy code [N]": block N of the last answer as written (the last block
@@ -102,13 +96,15 @@ runtime::Cmd Model::CopyCode(std::string_view number) {
     }
   }
   const std::string& code = blocks[n - 1];
-  if (auto copied = platform::WriteClipboard(code); !copied) {
-    notice = s.Error.Render("✗ clipboard: " + copied.error().Message());
-    return {};
-  }
   const auto lines = std::count(code.begin(), code.end(), '\n') + 1;
-  notice = s.Success.Render(fmt::format("✓ copied code block {} · {} line{}", n, lines, lines == 1 ? "" : "s"));
-  return {};
+  return CopyToClipboard(code, fmt::format("✓ copied code block {} · {} line{}", n, lines, lines == 1 ? "" : "s"));
+}
+
+runtime::Cmd Model::CopyToClipboard(std::string text, std::string done) const {
+  return [copy = opt.Services.Copy, text = std::move(text), done = std::move(done)]() -> runtime::Msg {
+    auto copied = copy(text);
+    return CopiedMsg{done, copied ? std::nullopt : std::optional<Error>(copied.error())};
+  };
 }
 
 runtime::Cmd Model::CmdExport(std::string_view /*arg*/) {

@@ -52,11 +52,10 @@ runtime::Cmd Model::CmdCompact(std::string_view /*arg*/) {
 // The run's own context: the turn keys (esc, ctrl+c) do not stop it. The
 // pieces are collected here, not posted: only the whole summary is of use.
 runtime::Cmd Model::StreamSummary(std::vector<api::Message> request) const {
-  return runtime::Stream([client = opt.Client, parent = ctx, alias = model_name,
+  return runtime::Stream([chat = opt.Services.ChatStream, parent = ctx, alias = model_name,
                           request = std::move(request)](runtime::Post& /*post*/) -> runtime::Msg {
     std::string summary;
-    client::ChatResult result =
-        client->ChatStream(parent, alias, request, [&](const client::Delta& d) { summary += d.Content; });
+    client::ChatResult result = chat(parent, alias, request, [&](const client::Delta& d) { summary += d.Content; });
     return CompactMsg{std::move(summary), std::move(result.Err)};  // its usage is not counted
   });
 }

@@ -44,9 +44,9 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   // Only keys that reach the input disarm the double ctrl+c.
   quit_armed_at = {};
   suggest_pos = 0;
-  runtime::Cmd cmd = ToWidget(key);
+  input.Update(key);
   ResizeInput();
-  return cmd;
+  return {};
 }
 
 std::optional<runtime::Cmd> Model::OnPaletteKey(const runtime::KeyMsg& key,
@@ -92,7 +92,7 @@ runtime::Cmd Model::OnCtrlC() {
     ResizeInput();
     return {};
   }
-  const auto now = Clock::now();
+  ReadClock();
   if (quit_armed_at != Clock::time_point{} && now - quit_armed_at < kQuitWindow) return runtime::Quit();
   quit_armed_at = now;
   notice = s.Muted.Render("press ctrl+c again to exit");

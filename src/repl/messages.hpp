@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "api/records.hpp"
 #include "core/error.hpp"
+#include "runtime/program.hpp"
 
 namespace dovrel::repl {
 
@@ -60,5 +62,25 @@ struct UsageMsg {
 struct FrameMsg {
   std::chrono::steady_clock::time_point at;
 };
+
+/// The files of the project folder `cwd` for the "@" palette, listed off
+/// the update loop.
+struct FilesMsg {
+  std::string cwd;
+  std::vector<std::string> files;
+};
+
+/// The end of a copy to the clipboard: what was copied, in the words of the
+/// notice, or why it failed.
+struct CopiedMsg {
+  std::string done;
+  std::optional<Error> err;
+};
+
+/// Every message the chat screen takes: the terminal's, its background
+/// work's, and the error a background command failed with. `Update` drops
+/// anything else.
+using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, FrameMsg, DeltaMsg, DoneMsg,
+                             CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, Error>;
 
 }  // namespace dovrel::repl

@@ -16,9 +16,10 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)) {
   input.Keys.InsertNewline = {"alt+enter", "ctrl+j"};
   input.Focus();
   model_name = opt.Model;
-  session_id = dovrel::history::NewID();
+  session_id = opt.Services.NewID();
   usage = opt.Usage;
   SetStyles(opt.Styles);
+  ReadClock();
 }
 
 Model::~Model() { CancelTurn(); }
@@ -52,9 +53,9 @@ std::string Model::LastAnswer() const {
 }
 
 runtime::Cmd Model::FetchModels() {
-  return [client = opt.Client, parent = ctx]() -> runtime::Msg {
+  return [models = opt.Services.Models, parent = ctx]() -> runtime::Msg {
     CancelScope scope(parent, std::chrono::seconds(10));
-    auto list = client->Models(scope.context());
+    auto list = models(scope.context());
     if (!list) return list.error();
     return ModelsMsg{std::move(*list)};
   };
@@ -63,6 +64,8 @@ runtime::Cmd Model::FetchModels() {
 runtime::Cmd Model::FrameTick() {
   return runtime::Tick(kFramePeriod, [](Clock::time_point at) { return runtime::Msg(FrameMsg{at}); });
 }
+
+void Model::ReadClock() { now = opt.Services.Now(); }
 
 runtime::Cmd Model::StartTicking() {
   if (ticking) return {};

@@ -73,7 +73,11 @@ struct Model final : runtime::Model {
   // --- Runtime entry points (update.cpp, view.cpp) --------------------------
   runtime::Cmd Init() override;
   runtime::Cmd Update(const runtime::Msg& msg) override;
+  /// The runtime's entry point; the same as the const View.
   std::string View() override;
+  /// The live region as the state describes it: drawing changes nothing
+  /// and reads no clock (the time is `now`).
+  std::string View() const;
 
   // --- Update loop and keys (update.cpp) -------------------------------------
   runtime::Cmd OnKey(const runtime::KeyMsg& key);
@@ -135,6 +139,8 @@ struct Model final : runtime::Model {
   runtime::Cmd CmdCopy(std::string_view arg);
   /// "/copy code [N]": `number` is N, or empty for the last block.
   runtime::Cmd CopyCode(std::string_view number);
+  /// Puts `text` on the clipboard off the update loop; `done` is the notice once it is there.
+  runtime::Cmd CopyToClipboard(std::string text, std::string done) const;
   runtime::Cmd CmdExport(std::string_view arg);
   runtime::Cmd CmdCd(std::string_view arg);
   runtime::Cmd CmdIntro(std::string_view arg);
@@ -150,7 +156,8 @@ struct Model final : runtime::Model {
   runtime::Cmd CmdWhoami(std::string_view arg);
 
   // --- Palette, attachments, menus, compaction, cards ------------------------
-  std::vector<Suggestion> Suggestions();
+  /// The palette's entries for the input as it is (files only once listed).
+  std::vector<Suggestion> Suggestions() const;
   void ApplySuggestion(const Suggestion& entry);
   std::string PaletteView(const std::vector<Suggestion>& entries) const;
   Expansion ExpandFiles(std::string_view text);
@@ -160,8 +167,6 @@ struct Model final : runtime::Model {
   runtime::Cmd CmdModel(std::string_view arg);
   void OnCompact(std::string summary, std::optional<Error> err);
   std::string UsageCard() const;
-  /// The project files (built on first use, then cached in `files`).
-  const std::vector<std::string>& ProjectFiles();
   /// Opens `m` in place of the input box; an empty menu only says so.
   void OpenMenu(repl::Menu m);
   /// Makes `alias` the active model when the catalogue allows it.
@@ -182,8 +187,9 @@ struct Model final : runtime::Model {
   int hist_pos = 0;                       // == input_hist.size() when not browsing
   std::optional<repl::Menu> menu;
   bool pick_after_fetch = false;
-  int suggest_pos = 0;
-  std::optional<std::vector<std::string>> files;  // project files; absent until built
+  int suggest_pos = 0;                            // kept inside the palette's entries by every update
+  std::optional<std::vector<std::string>> files;  // project files; absent until listed
+  bool listing_files = false;                     // a listing of the project folder is running
   bool streaming = false;
   bool compacting = false;
   std::function<void()> cancel;  // cancels the current turn's request
@@ -193,6 +199,7 @@ struct Model final : runtime::Model {
   std::optional<AnswerStream> answer_stream;  // `answer` as shown; absent without a renderer
   bool dirty = false;
   Clock::time_point started{};
+  Clock::time_point now{};  // the latest time the update loop saw: a frame's, or the clock's
   std::int64_t frame = 0;
   bool ticking = false;
   api::Usage usage;
@@ -218,13 +225,26 @@ struct Model final : runtime::Model {
   std::optional<Error> save_error;  // why the latest save failed; empty once saving works
 
  private:
+  // One handler per kind of message (update.cpp; a turn's own in turn.cpp).
+  runtime::Cmd OnPaste(const runtime::PasteMsg& paste);
   runtime::Cmd OnWindowSize(const runtime::WindowSizeMsg& size);
   runtime::Cmd OnFrame(const FrameMsg& f);
+  runtime::Cmd OnCompacted(const CompactMsg& compacted);
+  runtime::Cmd OnModels(const ModelsMsg& catalogue);
+  runtime::Cmd OnUsage(const UsageMsg& fresh);
+  runtime::Cmd OnLoggedOut(const LoggedOutMsg& out);
+  runtime::Cmd OnFiles(const FilesMsg& listed);
+  runtime::Cmd OnCopied(const CopiedMsg& copied);
+  runtime::Cmd OnError(const Error& err);
+  /// After every update: the palette's cursor stays on an entry, and an "@"
+  /// word with no file list yet starts listing the project folder.
+  runtime::Cmd SyncPalette();
+  /// Reads the clock into `now`.
+  void ReadClock();
   /// The palette's keys; nullopt when `key` is not one of them.
   std::optional<runtime::Cmd> OnPaletteKey(const runtime::KeyMsg& key,
                                            const std::vector<Suggestion>& entries);
   runtime::Cmd OnCtrlC();
-  runtime::Cmd ToWidget(const runtime::Msg& msg);
   void SetError(const Error& err);
   /// Starts the frame tick chain unless one is running.
   runtime::Cmd StartTicking();

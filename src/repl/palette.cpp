@@ -22,7 +22,9 @@ bool CommandMode(std::string_view value) {
 
 }  // namespace
 
-std::vector<Suggestion> Model::Suggestions() {
+bool WantsFiles(std::string_view value) { return !CommandMode(value) && LastWord(value).starts_with('@'); }
+
+std::vector<Suggestion> Model::Suggestions() const {
   const std::string& value = input.Value();
   std::vector<Suggestion> out;
   if (CommandMode(value)) {
@@ -31,10 +33,9 @@ std::vector<Suggestion> Model::Suggestions() {
     }
     return out;
   }
-  const std::string_view word = LastWord(value);
-  if (!word.starts_with('@')) return out;
-  const std::string query = style::Lower(word.substr(1));
-  for (const std::string& path : ProjectFiles()) {
+  if (!WantsFiles(value) || !files) return out;
+  const std::string query = style::Lower(LastWord(value).substr(1));
+  for (const std::string& path : *files) {
     if (style::Lower(path).find(query) == std::string::npos) continue;
     out.push_back({"@" + path, style::Sanitize("@" + path, false), ""});
     if (out.size() == kMaxFileEntries) break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace dovrel::repl {
 
@@ -12,5 +13,9 @@ struct Suggestion {
   std::string label;   // left column
   std::string desc;    // right column; may be empty
 };
+
+/// Whether the palette completes files for `value`: its last word starts
+/// with "@" and no slash command is being typed.
+bool WantsFiles(std::string_view value);
 
 }  // namespace dovrel::repl

@@ -11,13 +11,14 @@
 #include "client/client.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
+#include "repl/services.hpp"
 #include "ui/styles.hpp"
 
 namespace dovrel::repl {
 
 /// What the chat screen starts with.
 struct Options {
-  std::shared_ptr<client::Client> Client;  // every service call goes through it
+  std::shared_ptr<client::Client> Client;  // the service; `Run` wraps it in `Services`
   ui::Styles Styles;                       // styles of the configured theme
   bool NerdFont = false;                   // glyph set, kept for theme changes
   std::string Model;                       // alias of the start model
@@ -25,6 +26,7 @@ struct Options {
   api::Me Me;                              // the signed-in account
   api::Usage Usage;                        // usage of the current period at start
   std::vector<api::Model> Models;          // the catalogue; may be empty
+  repl::Services Services;                 // what the screen asks of the outside; set by `Run`
 };
 
 /// Runs the chat screen inline until the user quits, signs out or `ctx`

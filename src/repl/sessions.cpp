@@ -18,7 +18,7 @@ constexpr int kListLimit = 30;
 }  // namespace
 
 runtime::Cmd Model::CmdSessions(std::string_view /*arg*/) {
-  auto listed = dovrel::history::List(kListLimit);
+  auto listed = opt.Services.List(kListLimit);
   if (!listed) {
     notice = s.Error.Render("✗ " + style::Sanitize(listed.error().Message(), false));
     return {};
@@ -60,7 +60,7 @@ runtime::Cmd Model::CmdSessions(std::string_view /*arg*/) {
 
 runtime::Cmd Model::CmdNew(std::string_view /*arg*/) {
   history.clear();
-  session_id = dovrel::history::NewID();
+  session_id = opt.Services.NewID();
   session_tokens = 0;
   notice = s.Success.Render("✓ new conversation");
   const int width = std::max(10, std::min(60, w - 4));

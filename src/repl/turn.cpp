@@ -29,12 +29,12 @@ std::int64_t SecondsLeft(Clock::duration left) {
 
 // Touches nothing of the model: it may be gone before the answer ends.
 runtime::Cmd Model::StreamTurn(const Context& turn_ctx, std::vector<api::Message> request) const {
-  auto work = [client = opt.Client, turn_ctx, alias = model_name,
+  auto work = [chat = opt.Services.ChatStream, turn_ctx, alias = model_name,
                request = std::move(request)](runtime::Post& post) -> runtime::Msg {
     CancelScope scope(turn_ctx);  // also stopped once the screen takes no more pieces
     client::ChatResult result;
     try {
-      result = client->ChatStream(scope.context(), alias, request, [&](const client::Delta& d) {
+      result = chat(scope.context(), alias, request, [&](const client::Delta& d) {
         if (!post(DeltaMsg{d.Content, d.Reasoning})) scope.Cancel();
       });
     } catch (const std::exception& e) {
@@ -50,7 +50,8 @@ runtime::Cmd Model::StreamTurn(const Context& turn_ctx, std::vector<api::Message
 runtime::Cmd Model::Submit() {
   const std::string text(TrimSpace(input.Value()));
   if (text.empty() || streaming || compacting) return {};
-  if (const auto now = Clock::now(); now < retry_until) {
+  ReadClock();
+  if (now < retry_until) {
     notice = s.Warning.Render(fmt::format("rate limited · wait {}s", SecondsLeft(retry_until - now)));
     return {};
   }
@@ -75,7 +76,8 @@ runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<st
   auto scope = std::make_shared<CancelScope>(ctx);
   cancel = [scope] { scope->Cancel(); };
   streaming = true;
-  started = Clock::now();
+  ReadClock();
+  started = now;
   answer.clear();
   reasoning.clear();
   live.clear();
@@ -111,7 +113,8 @@ runtime::Cmd Model::Finish(const api::UsageDelta& delta, const std::optional<Err
   if (cancel) cancel();  // releases the turn's context
   input.Focus();
   std::vector<runtime::Cmd> cmds;
-  const auto elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+  ReadClock();
+  const auto elapsed = std::chrono::duration<double>(now - started).count();
 
   if (!answer.empty()) {
     history.push_back({"assistant", answer});
@@ -156,7 +159,8 @@ runtime::Cmd Model::Explain(const Error& err) {
   }
   if (const auto* api = err.As<client::APIError>()) {
     if (api->Code == "rate_limited") {
-      retry_until = Clock::now() + std::max<Clock::duration>(api->RetryAfter, std::chrono::seconds(1));
+      ReadClock();
+      retry_until = now + std::max<Clock::duration>(api->RetryAfter, std::chrono::seconds(1));
       if (!input_hist.empty()) input.SetValue(input_hist.back());
       ResizeInput();
       return StartTicking();
@@ -233,7 +237,7 @@ std::optional<Error> Model::WriteUnsaved() {
   std::optional<Error> failed;
   std::erase_if(unsaved, [&](Unsaved& u) {
     const std::string id = u.session.ID;
-    auto written = dovrel::history::Save(u.session);
+    auto written = opt.Services.Save(u.session);
     // A fresh conversation may have moved to the next free id.
     if (id == session_id && !u.session.ID.empty()) session_id = u.session.ID;
     if (!written) failed = written.error();

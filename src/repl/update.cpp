@@ -1,55 +1,44 @@
 // The update loop: every message of the chat screen arrives here, one at a
 // time, and is routed to the operation that owns it.
 #include <algorithm>
+#include <variant>
 
 #include "repl/model.hpp"
+#include "runtime/as.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {
 
 runtime::Cmd Model::Update(const runtime::Msg& msg) {
-  if (const auto* size = std::any_cast<runtime::WindowSizeMsg>(&msg)) return OnWindowSize(*size);
-  if (const auto* key = std::any_cast<runtime::KeyMsg>(&msg)) return OnKey(*key);
-  if (const auto* tick = std::any_cast<FrameMsg>(&msg)) return OnFrame(*tick);
-  if (const auto* delta = std::any_cast<DeltaMsg>(&msg)) return OnDelta(*delta);
-  if (const auto* done = std::any_cast<DoneMsg>(&msg)) return OnDone(*done);
-  if (const auto* compacted = std::any_cast<CompactMsg>(&msg)) {
-    OnCompact(compacted->summary, compacted->err);
-    return {};
-  }
-  if (const auto* catalogue = std::any_cast<ModelsMsg>(&msg)) {
-    opt.Models = catalogue->models;
-    if (!pick_after_fetch) return {};
-    pick_after_fetch = false;
-    if (opt.Models.empty()) {
-      notice = s.Muted.Render("nothing to show");
-      return {};
-    }
-    return CmdModel("");
-  }
-  if (const auto* u = std::any_cast<UsageMsg>(&msg)) {
-    usage = api::Usage{u->Plan,         u->Period,   u->CreditsUsed, u->CreditsTotal,
-                       u->CreditsRemaining, u->ResetsAt, u->RPM};
-    return runtime::Println(UsageCard());
-  }
-  if (const auto* out = std::any_cast<LoggedOutMsg>(&msg)) {
-    if (out->err) {
-      SetError(*out->err);
-      return {};
-    }
-    return runtime::Sequence({runtime::Println(s.Success.Render("  ✓ signed out")), runtime::Quit()});
-  }
-  if (const auto* err = std::any_cast<Error>(&msg)) {
-    SetError(*err);
-    return {};
-  }
-  if (std::any_cast<runtime::PasteMsg>(&msg) != nullptr) {
-    // A pasted block may bring several lines: let the box grow with them.
-    auto cmd = ToWidget(msg);
-    ResizeInput();
-    return cmd;
-  }
-  return ToWidget(msg);
+  const std::optional<ChatMsg> typed = runtime::As<ChatMsg>(msg);
+  // A message of no kind this screen knows is dropped: never guessed to be input.
+  if (!typed) return {};
+  const runtime::Overloaded handlers{
+      [this](const runtime::KeyMsg& key) { return OnKey(key); },
+      [this](const runtime::PasteMsg& paste) { return OnPaste(paste); },
+      [this](const runtime::WindowSizeMsg& size) { return OnWindowSize(size); },
+      [this](const FrameMsg& tick) { return OnFrame(tick); },
+      [this](const DeltaMsg& delta) { return OnDelta(delta); },
+      [this](const DoneMsg& done) { return OnDone(done); },
+      [this](const CompactMsg& compacted) { return OnCompacted(compacted); },
+      [this](const ModelsMsg& catalogue) { return OnModels(catalogue); },
+      [this](const UsageMsg& fresh) { return OnUsage(fresh); },
+      [this](const LoggedOutMsg& out) { return OnLoggedOut(out); },
+      [this](const FilesMsg& listed) { return OnFiles(listed); },
+      [this](const CopiedMsg& copied) { return OnCopied(copied); },
+      [this](const Error& err) { return OnError(err); },
+  };
+  runtime::Cmd cmd = std::visit(handlers, *typed);
+  runtime::Cmd listing = SyncPalette();
+  if (!listing) return cmd;
+  return runtime::Batch({std::move(cmd), std::move(listing)});
+}
+
+runtime::Cmd Model::OnPaste(const runtime::PasteMsg& paste) {
+  input.Update(paste);
+  // A pasted block may bring several lines: let the box grow with them.
+  ResizeInput();
+  return {};
 }
 
 runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
@@ -64,6 +53,7 @@ runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
 
 runtime::Cmd Model::OnFrame(const FrameMsg& f) {
   ++frame;
+  now = f.at;
   if (streaming && dirty && !answer.empty()) {
     dirty = false;
     if (!answer_stream) {
@@ -82,9 +72,57 @@ runtime::Cmd Model::OnFrame(const FrameMsg& f) {
   return FrameTick();
 }
 
-runtime::Cmd Model::ToWidget(const runtime::Msg& msg) {
-  input.Update(msg);
+runtime::Cmd Model::OnCompacted(const CompactMsg& compacted) {
+  OnCompact(compacted.summary, compacted.err);
   return {};
+}
+
+runtime::Cmd Model::OnModels(const ModelsMsg& catalogue) {
+  opt.Models = catalogue.models;
+  if (!pick_after_fetch) return {};
+  pick_after_fetch = false;
+  if (opt.Models.empty()) {
+    notice = s.Muted.Render("nothing to show");
+    return {};
+  }
+  return CmdModel("");
+}
+
+runtime::Cmd Model::OnUsage(const UsageMsg& fresh) {
+  usage = api::Usage{fresh.Plan,     fresh.Period, fresh.CreditsUsed, fresh.CreditsTotal, fresh.CreditsRemaining,
+                     fresh.ResetsAt, fresh.RPM};
+  return runtime::Println(UsageCard());
+}
+
+runtime::Cmd Model::OnLoggedOut(const LoggedOutMsg& out) {
+  if (out.err) return OnError(*out.err);
+  return runtime::Sequence({runtime::Println(s.Success.Render("  ✓ signed out")), runtime::Quit()});
+}
+
+runtime::Cmd Model::OnFiles(const FilesMsg& listed) {
+  listing_files = false;
+  // A list of the folder left by /cd meanwhile is stale: the next "@" lists the new one.
+  if (listed.cwd == opt.Cwd) files = listed.files;
+  return {};
+}
+
+runtime::Cmd Model::OnCopied(const CopiedMsg& copied) {
+  notice = copied.err ? s.Error.Render("✗ clipboard: " + copied.err->Message()) : s.Success.Render(copied.done);
+  return {};
+}
+
+runtime::Cmd Model::OnError(const Error& err) {
+  SetError(err);
+  return {};
+}
+
+runtime::Cmd Model::SyncPalette() {
+  if (streaming || menu) return {};
+  const std::vector<Suggestion> entries = Suggestions();
+  if (!entries.empty()) suggest_pos = std::min(suggest_pos, static_cast<int>(entries.size()) - 1);
+  if (files || listing_files || !WantsFiles(input.Value())) return {};
+  listing_files = true;
+  return [list = opt.Services.Files, cwd = opt.Cwd]() -> runtime::Msg { return FilesMsg{cwd, list(cwd)}; };
 }
 
 void Model::SetError(const Error& err) {

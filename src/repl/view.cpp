@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "repl/model.hpp"
 #include "style/style.hpp"
@@ -40,11 +41,13 @@ std::string_view LastLines(std::string_view text, int budget) {
 
 }  // namespace
 
-std::string Model::View() {
+std::string Model::View() { return std::as_const(*this).View(); }
+
+std::string Model::View() const {
   if (w == 0) return {};
   std::vector<std::string> blocks;
   if (streaming) blocks.push_back(LiveView());
-  if (const auto now = Clock::now(); now < retry_until) {
+  if (now < retry_until) {
     blocks.push_back(Countdown(retry_until - now));
   } else if (!notice.empty()) {
     blocks.push_back("  " + notice);
@@ -54,10 +57,7 @@ std::string Model::View() {
   } else {
     if (!streaming) {
       const std::vector<Suggestion> entries = Suggestions();
-      if (!entries.empty()) {
-        suggest_pos = std::min(suggest_pos, static_cast<int>(entries.size()) - 1);
-        blocks.push_back(PaletteView(entries));
-      }
+      if (!entries.empty()) blocks.push_back(PaletteView(entries));
     }
     blocks.push_back(InputBox());
   }
@@ -70,7 +70,8 @@ std::string Model::Spinner() const {
 }
 
 std::string Model::LiveView() const {
-  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  // A frame's time may trail the turn's start by a moment: never "-0.0s".
+  const double seconds = std::chrono::duration<double>(std::max(now - started, Clock::duration::zero())).count();
   const std::string elapsed = s.Subtle.Render(fmt::format("{:.1f}s", seconds));
   // The waiting line until the answer shows; an answer partly printed above
   // may have no open block for a moment.

@@ -70,13 +70,20 @@ TEST_F(AttachmentsTest, LinksAreListedNotFollowed) {
   EXPECT_EQ(WalkProject(cwd()), (std::vector<std::string>{"link", "real/inner.txt", "real/loop"}));
 }
 
-TEST_F(AttachmentsTest, ProjectFilesAreCachedUntilDropped) {
+TEST_F(AttachmentsTest, ProjectFilesAreListedOnceUntilDropped) {
   File("one");
-  EXPECT_EQ(m_->ProjectFiles(), std::vector<std::string>{"one"});
+  d_->Type("@");
+  EXPECT_FALSE(m_->files.has_value()) << "listed off the update loop";
+  EXPECT_EQ(d_->RunPending(), 1);
+  EXPECT_EQ(m_->files, std::vector<std::string>{"one"});
   File("two");
-  EXPECT_EQ(m_->ProjectFiles(), std::vector<std::string>{"one"});
+  d_->Type("o");
+  EXPECT_EQ(d_->PendingCount(), 0u);
+  EXPECT_EQ(m_->files, std::vector<std::string>{"one"});
   m_->files.reset();
-  EXPECT_EQ(m_->ProjectFiles(), (std::vector<std::string>{"one", "two"}));
+  d_->Type("n");
+  d_->RunPending();
+  EXPECT_EQ(m_->files, (std::vector<std::string>{"one", "two"}));
 }
 
 TEST_F(AttachmentsTest, LastWord) {

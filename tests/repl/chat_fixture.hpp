@@ -1,5 +1,6 @@
-// A chat screen on the test driver, talking to a loopback stand-in for the
-// service, with a throw-away home folder for its saved conversations.
+// A chat screen on the test driver: with fake services (ScreenTest), or
+// with the real ones talking to a loopback stand-in for the service, with a
+// throw-away home folder for its saved conversations (ChatTest).
 #pragma once
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 #include "client/client.hpp"
 #include "client/fake_service.hpp"
 #include "client/memory_store.hpp"
+#include "repl/fake_services.hpp"
 #include "repl/model.hpp"
 #include "runtime/driver.hpp"
 #include "support/temp_home.hpp"
@@ -40,25 +42,23 @@ inline std::string UsageLine(const api::UsageDelta& u) {
 
 inline constexpr std::string_view kDone = "data: [DONE]\n";
 
-class ChatTest : public dovrel::testing::TempHomeTest {
+/// The start options of every test screen, in the project folder `cwd`.
+inline Options ScreenOptions(std::string cwd) {
+  Options opt;
+  opt.Styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
+  opt.Model = "demo-chat";
+  opt.Cwd = std::move(cwd);
+  opt.Me.Handle = "ada";
+  opt.Me.Plan.Name = "pro";
+  opt.Usage.CreditsUsed = 10;
+  opt.Usage.CreditsTotal = 100;
+  opt.Usage.CreditsRemaining = 90;
+  return opt;
+}
+
+/// The screen on its driver, and what a test does with it.
+class Screen {
  protected:
-  void SetUp() override {
-    TempHomeTest::SetUp();
-    client_ = client::Client::New(
-        svc_.URL(), std::make_shared<client::MemoryStore>(client::testing::Pair("acc", "ref", 3600s)));
-    Options opt;
-    opt.Client = client_;
-    opt.Styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
-    opt.Model = "demo-chat";
-    opt.Cwd = cwd();
-    opt.Me.Handle = "ada";
-    opt.Me.Plan.Name = "pro";
-    opt.Usage.CreditsUsed = 10;
-    opt.Usage.CreditsTotal = 100;
-    opt.Usage.CreditsRemaining = 90;
-    opt_ = opt;
-    Restart();
-  }
   /// A fresh chat screen on a fresh driver, as at start.
   void Restart() {
     d_.reset();
@@ -66,10 +66,64 @@ class ChatTest : public dovrel::testing::TempHomeTest {
     d_ = std::make_unique<runtime::Driver>(*m_, runtime::WindowSizeMsg{80, 24});
     d_->Init();
   }
-  void TearDown() override {
-    gate_.Release();
+  void Stop() {
     d_.reset();
     m_.reset();  // cancels a turn still running; its task holds copies only
+  }
+
+  /// Opens a one-row menu, as the pickers do.
+  void OpenMenu() {
+    MenuItem row;
+    row.Label = "x";
+    m_->menu = repl::Menu{"t", {row}, 0, {}};
+    m_->input.Blur();
+  }
+
+  void Key(const std::string& name) { d_->Send(runtime::KeyMsg{name, "", false}); }
+  /// Types `text` into the input and presses enter.
+  void Submit(const std::string& text) {
+    d_->Type(text);
+    Key("enter");
+  }
+  /// Delivers what the turn's stream posts until the turn has ended.
+  void RunTurn() { d_->RunPending(); }
+
+  Options opt_;
+  std::unique_ptr<Model> m_;
+  std::unique_ptr<runtime::Driver> d_;
+};
+
+/// The screen with fake services: no network, no home folder.
+class ScreenTest : public ::testing::Test, protected Screen {
+ protected:
+  static constexpr std::string_view kCwd = "/home/ada/project";
+
+  void SetUp() override {
+    opt_ = ScreenOptions(std::string(kCwd));
+    opt_.Services = fake_.Make();
+    Restart();
+  }
+  void TearDown() override { Stop(); }
+
+  FakeServices fake_;
+};
+
+/// The screen with the real services against a loopback service and a
+/// throw-away home.
+class ChatTest : public dovrel::testing::TempHomeTest, protected Screen {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    client_ = client::Client::New(svc_.URL(),
+                                  std::make_shared<client::MemoryStore>(client::testing::Pair("acc", "ref", 3600s)));
+    opt_ = ScreenOptions(cwd());
+    opt_.Client = client_;
+    opt_.Services = RealServices(client_);
+    Restart();
+  }
+  void TearDown() override {
+    gate_.Release();
+    Stop();
     TempHomeTest::TearDown();
   }
 
@@ -98,23 +152,6 @@ class ChatTest : public dovrel::testing::TempHomeTest {
     return fmt::format(R"({{"error":{{"code":"{}","message":"{}"}}}})", code, message);
   }
 
-  /// Opens a one-row menu, as the pickers do.
-  void OpenMenu() {
-    MenuItem row;
-    row.Label = "x";
-    m_->menu = repl::Menu{"t", {row}, 0, {}};
-    m_->input.Blur();
-  }
-
-  void Key(const std::string& name) { d_->Send(runtime::KeyMsg{name, "", false}); }
-  /// Types `text` into the input and presses enter.
-  void Submit(const std::string& text) {
-    d_->Type(text);
-    Key("enter");
-  }
-  /// Delivers what the turn's stream posts until the turn has ended.
-  void RunTurn() { d_->RunPending(); }
-
   std::vector<std::string> SavedFiles() const {
     std::vector<std::string> out;
     const auto folder = std::filesystem::path(home()) / ".dovrel" / "sessions";
@@ -134,9 +171,6 @@ class ChatTest : public dovrel::testing::TempHomeTest {
   Gate gate_;  // outlives the service, whose handlers wait on it
   FakeService svc_;
   std::shared_ptr<client::Client> client_;
-  Options opt_;
-  std::unique_ptr<Model> m_;
-  std::unique_ptr<runtime::Driver> d_;
 };
 
 }  // namespace dovrel::repl::testing

@@ -6,7 +6,7 @@
 namespace dovrel::repl::testing {
 namespace {
 
-using KeysTest = ChatTest;
+using KeysTest = ScreenTest;
 
 TEST_F(KeysTest, DoubleCtrlCWithinTwoSecondsQuits) {
   Key("ctrl+c");
@@ -22,9 +22,13 @@ TEST_F(KeysTest, DoubleCtrlCArming) {
     std::function<void()> between;
     bool quits;
   } cases[] = {
-      {"a typed character disarms", [this] { d_->Type("x"); Key("backspace"); }, false},
-      {"more than two seconds re-arm only", [this] { m_->quit_armed_at = Clock::now() - 2100ms; },
+      {"a typed character disarms",
+       [this] {
+         d_->Type("x");
+         Key("backspace");
+       },
        false},
+      {"more than two seconds re-arm only", [this] { fake_.state().now += 2100ms; }, false},
       {"enter keeps it armed", [this] { Key("enter"); }, true},
       {"esc keeps it armed", [this] { Key("esc"); }, true},
   };

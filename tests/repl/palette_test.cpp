@@ -2,22 +2,33 @@
 // keys, taking an entry, and its drawing.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <utility>
 
 #include "repl/chat_fixture.hpp"
 
 namespace dovrel::repl::testing {
 namespace {
 
-class PaletteTest : public ChatTest {
+class PaletteTest : public ScreenTest {
  protected:
   void SetUp() override {
-    ChatTest::SetUp();
-    for (const char* f : {"docs/notes.md", "docs/Other.txt", "src/app.txt", "README.md"}) write(cwd() + "/" + f, "x");
+    ScreenTest::SetUp();
+    Walked({"docs/notes.md", "docs/Other.txt", "src/app.txt", "README.md"});
   }
+  /// Adds `paths` to the project folder's listing, in the walk's order.
+  void Walked(const std::vector<std::string>& paths) {
+    auto& files = fake_.state().files;
+    files.insert(files.end(), paths.begin(), paths.end());
+    std::sort(files.begin(), files.end());
+  }
+  /// Pastes `value` into an emptied input, and lets a listing of the
+  /// project folder it starts come back.
   void Input(const std::string& value) {
-    m_->input.SetValue(value);
+    m_->input.Reset();
     m_->suggest_pos = 0;
+    d_->Send(runtime::PasteMsg{value});
+    d_->RunPending();
   }
   std::vector<std::string> Inserts() {
     std::vector<std::string> out;
@@ -56,7 +67,7 @@ TEST_F(PaletteTest, FileModeMatchesTheLastWordInAnyCase) {
 }
 
 TEST_F(PaletteTest, FileModeStopsAtFiftyEntries) {
-  for (int i = 0; i < 60; ++i) write(fmt::format("{}/many/f{:02}.txt", cwd(), i), "x");
+  for (int i = 0; i < 60; ++i) Walked({fmt::format("many/f{:02}.txt", i)});
   Input("@");
   const auto entries = m_->Suggestions();
   ASSERT_EQ(entries.size(), 50u);
@@ -122,7 +133,7 @@ TEST_F(PaletteTest, EnterOnAFileEntryOnlyTakesIt) {
 }
 
 TEST_F(PaletteTest, ViewShowsAWindowOfEightWithTheRestCounted) {
-  for (int i = 0; i < 12; ++i) write(fmt::format("{}/many/f{:02}", cwd(), i), "x");
+  for (int i = 0; i < 12; ++i) Walked({fmt::format("many/f{:02}", i)});
   Input("@many/");
   const auto entries = m_->Suggestions();
   ASSERT_EQ(entries.size(), 12u);
@@ -138,6 +149,46 @@ TEST_F(PaletteTest, ViewShowsAWindowOfEightWithTheRestCounted) {
             "  /cd       change the project folder\n"
             "  /clear    same as /new\n"
             "  tab complete  ·  ↑↓ choose");
+}
+
+// Drawing moves nothing: the cursor is brought back onto the entries by the
+// update that shrank them (a paste does not reset it as typing does).
+TEST_F(PaletteTest, TheUpdateThatShrinksTheEntriesKeepsTheCursorOnOne) {
+  Input("/c");
+  Key("up");
+  ASSERT_EQ(m_->suggest_pos, 3);
+  d_->Send(runtime::PasteMsg{"o"});
+  EXPECT_EQ(Inserts(), (std::vector<std::string>{"/compact", "/copy"}));
+  EXPECT_EQ(m_->suggest_pos, 1);
+  const std::string view = std::as_const(*m_).View();
+  EXPECT_NE(view.find("❯ /copy"), std::string::npos) << view;
+  EXPECT_EQ(std::as_const(*m_).View(), view);
+}
+
+TEST_F(PaletteTest, OnlyAnAtWordListsTheFolderAndOneListingRunsAtATime) {
+  for (const char* value : {"plain words", "/c@", "mail me@host", "@x done"}) {
+    SCOPED_TRACE(value);
+    Input(value);
+    EXPECT_FALSE(m_->files.has_value());
+  }
+  m_->input.Reset();
+  d_->Type("@doc");
+  EXPECT_EQ(d_->PendingCount(), 1u) << "later keys wait for the listing the first started";
+  EXPECT_TRUE(Inserts().empty()) << "no entries before the list arrives";
+  d_->RunPending();
+  EXPECT_EQ(Inserts(), (std::vector<std::string>{"@docs/Other.txt", "@docs/notes.md"}));
+}
+
+// A listing that comes back after /cd is of the old folder: dropped, and the
+// "@" word lists the new one.
+TEST_F(PaletteTest, AListingOfAFolderLeftMeanwhileIsDropped) {
+  m_->input.SetValue("@");
+  d_->Send(FilesMsg{"/elsewhere", {"old.txt"}});
+  EXPECT_FALSE(m_->files.has_value());
+  ASSERT_EQ(d_->PendingCount(), 1u) << "the current folder is listed instead";
+  d_->RunPending();
+  EXPECT_EQ(Inserts().size(), 4u);
+  EXPECT_EQ(fake_.state().listings, std::vector<std::string>{opt_.Cwd});
 }
 
 TEST_F(PaletteTest, NoPaletteWhileStreamingOrWithAMenu) {

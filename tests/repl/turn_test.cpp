@@ -144,6 +144,7 @@ TEST_F(TurnTest, ExceptionOnTheTurnsThreadBecomesTheNotice) {
     Result<api::TokenResponse> Load() override { throw std::runtime_error("keyring fell over"); }
   };
   opt_.Client = client::Client::New(svc_.URL(), std::make_shared<ThrowingStore>());
+  opt_.Services = RealServices(opt_.Client);
   Restart();
   Submit("hello");
   RunTurn();

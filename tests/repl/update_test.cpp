@@ -190,6 +190,32 @@ TEST_F(UpdateTest, PasteReachesTheInputAndGrowsIt) {
   EXPECT_EQ(m_->input.Height(), 3);
 }
 
+// The widget gets keys and pastes by name; anything of no known kind is
+// dropped whole, even while a paste-like or key-like value.
+TEST_F(UpdateTest, AMessageOfNoKnownKindIsDropped) {
+  struct OtherScreenMsg {
+    std::string text = "x";
+  };
+  d_->Type("draft");
+  const std::string before = d_->View();
+  struct Case {
+    const char* name;
+    runtime::Msg msg;
+  } cases[] = {
+      {"another screen's message", OtherScreenMsg{}},
+      {"a bare text", std::string("typed")},
+      {"a runtime request", runtime::QuitMsg{}},
+      {"no message", runtime::Msg{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(m_->Update(c.msg));
+    EXPECT_EQ(m_->input.Value(), "draft");
+    EXPECT_EQ(m_->notice, "");
+    EXPECT_EQ(d_->View(), before);
+  }
+}
+
 TEST_F(UpdateTest, LastAnswerIsTheVeryLastAssistantMessage) {
   EXPECT_EQ(m_->LastAnswer(), "");
   m_->history = {{"user", "q1"}, {"assistant", "a1"}, {"user", "q2"}};

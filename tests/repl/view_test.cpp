@@ -10,7 +10,7 @@
 namespace dovrel::repl::testing {
 namespace {
 
-using ViewTest = ChatTest;
+using ViewTest = ScreenTest;
 
 std::vector<std::string> Lines(std::string_view text) {
   std::vector<std::string> out;
@@ -74,7 +74,7 @@ TEST_F(ViewTest, LiveAnswerKeepsTheLastLinesOfItsBudget) {
 }
 
 TEST_F(ViewTest, WaitingLineAnimatesWithTheFrame) {
-  m_->started = Clock::now();
+  m_->started = m_->now;
   struct Case {
     std::int64_t frame;
     std::string expected;
@@ -94,9 +94,11 @@ TEST_F(ViewTest, WaitingLineAnimatesWithTheFrame) {
 }
 
 TEST_F(ViewTest, ElapsedTimeHasOneDecimal) {
-  m_->started = Clock::now() - 3400ms;
+  m_->started = m_->now - 3400ms;
   m_->live = "text";
   EXPECT_TRUE(m_->LiveView().starts_with("◆ demo-chat  ⠋  3.4s\n")) << m_->LiveView();
+  m_->now = m_->started - 300ms;  // a frame's time trailing the start
+  EXPECT_TRUE(m_->LiveView().starts_with("◆ demo-chat  ⠋  0.0s\n")) << m_->LiveView();
 }
 
 TEST_F(ViewTest, StatusLineFillsTheWidthOrDropsItsRightPart) {
@@ -112,7 +114,7 @@ TEST_F(ViewTest, StatusLineFillsTheWidthOrDropsItsRightPart) {
     EXPECT_TRUE(bar.starts_with(" demo-chat  │  PRO  │  ")) << "the left part is never cut";
     if (c.right) {
       EXPECT_EQ(style::StringWidth(bar), c.w - 2);
-      EXPECT_TRUE(bar.ends_with(ui::ShortPath(cwd(), 28) + " "));
+      EXPECT_TRUE(bar.ends_with(ui::ShortPath(opt_.Cwd, 28) + " "));
     }
   }
 }
@@ -128,18 +130,18 @@ TEST_F(ViewTest, CountdownAndNoticeShareOneSlot) {
   m_->notice = "✓ something";
   EXPECT_EQ(Lines(m_->View()).at(0), "  ✓ something");
 
-  m_->retry_until = Clock::now() + 5s;
+  m_->retry_until = m_->now + 5s;
   std::string screen = m_->View();
   EXPECT_EQ(screen.find("something"), std::string::npos) << "the countdown wins";
   EXPECT_TRUE(screen.starts_with("  ⏳ rate limit  ")) << screen;
 
-  m_->retry_until = Clock::now() - 1ms;
+  m_->retry_until = m_->now - 1ms;
   EXPECT_EQ(Lines(m_->View()).at(0), "  ✓ something") << "the notice comes back";
 }
 
 TEST_F(ViewTest, StreamingAreaComesFirstAndKeepsTheInputBox) {
   m_->streaming = true;
-  m_->started = Clock::now();
+  m_->started = m_->now;
   m_->notice = "note";
   const auto lines = Lines(m_->View());
   ASSERT_GE(lines.size(), 6u);

@@ -1,0 +1,96 @@
+// In-memory stand-ins for everything the chat screen asks of the outside:
+// a scripted chat stream, a store in a map, a clipboard that records, a
+// clock that moves only when told, and a fixed project file list.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "repl/services.hpp"
+
+namespace dovrel::repl::testing {
+
+class FakeServices {
+ public:
+  /// What the fakes hold and record; shared with the functions they hand out.
+  struct State {
+    std::mutex mu;                    // the chat stream runs on the turn's thread
+    std::vector<std::string> pieces;  // the answer, piece by piece
+    client::ChatResult result;        // how every stream ends
+    std::vector<std::vector<api::Message>> requests;
+
+    std::map<std::string, history::Session> saved;
+    std::optional<Error> save_error;  // every save fails with it while set
+    std::vector<history::Session> listed;
+    int ids = 0;
+
+    std::vector<std::string> copied;
+    std::optional<Error> copy_error;
+
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    std::vector<std::string> files;
+    std::vector<std::string> listings;  // the folders listed, in order
+  };
+
+  /// Answers every chat request with `pieces`, then `result`.
+  void Answer(std::vector<std::string> pieces, client::ChatResult result = {}) {
+    const std::lock_guard lock(state_->mu);
+    state_->pieces = std::move(pieces);
+    state_->result = std::move(result);
+  }
+  std::vector<std::vector<api::Message>> Requests() const {
+    const std::lock_guard lock(state_->mu);
+    return state_->requests;
+  }
+  State& state() { return *state_; }
+
+  Services Make() const {
+    Services out;
+    out.ChatStream = [s = state_](const Context&, std::string_view, const std::vector<api::Message>& request,
+                                  const client::DeltaFn& on_delta) {
+      std::vector<std::string> pieces;
+      client::ChatResult result;
+      {
+        const std::lock_guard lock(s->mu);
+        s->requests.push_back(request);
+        pieces = s->pieces;
+        result = s->result;
+      }
+      for (const auto& piece : pieces) on_delta(client::Delta{piece, ""});
+      return result;
+    };
+    out.Models = [](const Context&) -> Result<std::vector<api::Model>> { return Fail("no catalogue here"); };
+    out.Usage = [](const Context&) -> Result<api::Usage> { return Fail("no usage here"); };
+    out.Logout = [](const Context&) -> Result<> { return {}; };
+    out.Save = [s = state_](history::Session& session) -> Result<> {
+      if (s->save_error) return Fail(*s->save_error);
+      s->saved[session.ID] = session;
+      return {};
+    };
+    out.List = [s = state_](int) -> Result<std::vector<history::Session>> { return s->listed; };
+    out.NewID = [s = state_] { return fmt::format("chat-{}", ++s->ids); };
+    out.Copy = [s = state_](std::string_view text) -> Result<> {
+      if (s->copy_error) return Fail(*s->copy_error);
+      s->copied.emplace_back(text);
+      return {};
+    };
+    out.Now = [s = state_] { return s->now; };
+    out.Files = [s = state_](std::string_view root) {
+      s->listings.emplace_back(root);
+      return s->files;
+    };
+    return out;
+  }
+
+ private:
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+}  // namespace dovrel::repl::testing
