@@ -220,16 +220,17 @@ TEST_F(TurnTest, ARunEndingMidAnswerKeepsWhatArrived) {
 // the turn's request stops with it, and its task lets go of what it shares
 // with the screen (it holds copies only, never the model).
 TEST_F(TurnTest, ClosingTheScreenMidAnswerStopsItsRequest) {
+  Stop();
+  const long without_screen = client_.use_count();  // the fixture's own references
+  Restart();
   ServeHeld(Piece("cut short"));
   Submit("hello");
   d_->RunPending(1);
   ASSERT_EQ(m_->answer, "cut short");
-  const long in_turn = client_.use_count();  // the fixture's two, the model's and the task's
-  d_.reset();
-  m_.reset();
+  Stop();
   const auto until = Clock::now() + 10s;
-  while (client_.use_count() > in_turn - 2 && Clock::now() < until) std::this_thread::sleep_for(2ms);
-  EXPECT_EQ(client_.use_count(), in_turn - 2) << "the turn's task still waits for the service";
+  while (client_.use_count() > without_screen && Clock::now() < until) std::this_thread::sleep_for(2ms);
+  EXPECT_EQ(client_.use_count(), without_screen) << "the turn's task still waits for the service";
 }
 
 TEST_F(TurnTest, ARunEndingBeforeAnyTextSavesNothing) {
