@@ -1,6 +1,5 @@
 #include "runtime/mailbox.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "runtime/executor.hpp"
@@ -11,7 +10,7 @@ namespace {
 class MailboxPost final : public Post {
  public:
   MailboxPost(std::shared_ptr<Mailbox> mailbox, const StreamWork& stream)
-      : mailbox_(std::move(mailbox)), flow_(std::make_shared<Flow>(Flow{stream.bound, stream.latency, 0})) {}
+      : mailbox_(std::move(mailbox)), flow_(std::make_shared<Flow>(Flow{stream.bound, 0})) {}
   bool operator()(Msg msg) override { return mailbox_->Post(std::move(msg), flow_); }
   const std::shared_ptr<Flow>& flow() const { return flow_; }
 
@@ -24,26 +23,22 @@ class MailboxPost final : public Post {
 
 void Mailbox::Post(Envelope e) {
   std::lock_guard lock(mu_);
-  if (wake_) Queue(std::move(e), std::chrono::milliseconds(0));
+  if (wake_) Queue(std::move(e));
 }
 
 bool Mailbox::Post(Msg msg, const std::shared_ptr<Flow>& flow) {
   std::unique_lock lock(mu_);
   changed_.wait(lock, [&] { return !wake_ || flow->in_flight < flow->bound; });
   if (!wake_) return false;
-  // A full flow cannot wait: its producer stops until the loop comes.
-  const bool full = ++flow->in_flight == flow->bound;
-  Queue(Envelope{.msg = std::move(msg), .seq = nullptr, .failure = nullptr, .flow = flow, .last = false},
-        full ? std::chrono::milliseconds(0) : flow->latency);
+  ++flow->in_flight;
+  Queue(Envelope{.msg = std::move(msg), .seq = nullptr, .failure = nullptr, .flow = flow, .last = false});
   return true;
 }
 
-void Mailbox::Queue(Envelope e, std::chrono::milliseconds latency) {
+void Mailbox::Queue(Envelope e) {
   const bool was_empty = queue_.empty();
   queue_.push_back(std::move(e));
-  const Clock::time_point due = Clock::now() + latency;
-  due_ = std::min(due_, due);
-  if (sleeping_ && due < wakes_at_) {
+  if (sleeping_) {
     sleeping_ = false;  // one wake-up per sleep
     wake_();
   }
@@ -52,14 +47,9 @@ void Mailbox::Queue(Envelope e, std::chrono::milliseconds latency) {
 
 std::optional<std::chrono::milliseconds> Mailbox::Sleep(std::optional<std::chrono::milliseconds> timeout) {
   std::lock_guard lock(mu_);
-  const Clock::time_point now = Clock::now();
-  Clock::time_point until = timeout ? now + *timeout : Clock::time_point::max();
-  if (!queue_.empty()) until = std::min(until, due_);
-  if (until <= now) return std::chrono::milliseconds(0);
+  if (!queue_.empty()) return std::chrono::milliseconds(0);
   sleeping_ = true;
-  wakes_at_ = until;
-  if (until == Clock::time_point::max()) return std::nullopt;
-  return std::chrono::ceil<std::chrono::milliseconds>(until - now);
+  return timeout;
 }
 
 void Mailbox::Awake() {
@@ -74,14 +64,12 @@ void Mailbox::Wake() {
 
 std::deque<Envelope> Mailbox::Take() {
   std::lock_guard lock(mu_);
-  due_ = Clock::time_point::max();
   return std::exchange(queue_, {});
 }
 
 std::deque<Envelope> Mailbox::TakeWaiting() {
   std::unique_lock lock(mu_);
   changed_.wait(lock, [&] { return !queue_.empty() || !wake_; });
-  due_ = Clock::time_point::max();
   return std::exchange(queue_, {});
 }
 
