@@ -2,8 +2,9 @@
 // their one message; a Stream posts many, each counted against its bound
 // until the loop has handled it. The loop says when it goes to sleep; mail
 // wakes it once per sleep, so pieces arriving while it sleeps or works cost
-// no wake-up each. The mailbox is closed when the program ends: later messages are dropped and waiting producers let go, so nothing
-// touches a model that has moved on and no producer waits forever.
+// no wake-up each. The mailbox is closed when the program ends: later
+// messages are dropped and waiting producers let go, so nothing touches a
+// model that has moved on and no producer waits forever.
 #pragma once
 
 #include <chrono>
@@ -36,7 +37,6 @@ struct Envelope {
 
 class Mailbox {
  public:
-
   /// `wake` rouses a sleeping loop; it runs under the mailbox's lock.
   explicit Mailbox(std::function<void()> wake) : wake_(std::move(wake)) {}
 
