@@ -4,6 +4,7 @@
 // escape sequence, so that is the last resort.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,13 +16,18 @@ namespace dovrel::platform {
 /// $WAYLAND_DISPLAY is set), `xclip -selection clipboard` or `xsel
 /// --clipboard --input` (when $DISPLAY is set) found on $PATH, started
 /// without a shell with the text on its standard input and waited for (at
-/// most 3 seconds); when none is there or none succeeds and standard output
-/// is a terminal, the OSC 52 sequence is written to it (the terminal may
-/// still ignore it: that cannot be detected). Windows: the Win32 clipboard as
-/// Unicode text. Error: the failing program's error, or "no clipboard
-/// available". Blocks the caller; call it from the thread that owns the
-/// terminal's output, since it may write to it.
+/// most 3 seconds). Windows: the Win32 clipboard as Unicode text. Error: the
+/// failing program's error, or "no clipboard available". Blocks the caller;
+/// writes nothing to the terminal.
 Result<> WriteClipboard(std::string_view text);
+
+/// The last resort when WriteClipboard fails: what to write to the terminal
+/// so that it puts `text` on the clipboard (the terminal may still ignore
+/// it: that cannot be detected). POSIX: the OSC 52 sequence (wrapped for
+/// tmux inside tmux) when standard output is a terminal. Windows: never
+/// needed (nullopt). Written by whoever owns the terminal's output, so that
+/// it cannot land inside a frame.
+std::optional<std::string> TerminalClipboard(std::string_view text);
 
 /// The OSC 52 "set clipboard" sequence carrying `text` in base64. With
 /// `tmux` it is wrapped in tmux's DCS passthrough (every ESC doubled) so it

@@ -101,9 +101,11 @@ runtime::Cmd Model::CopyCode(std::string_view number) {
 }
 
 runtime::Cmd Model::CopyToClipboard(std::string text, std::string done) const {
-  return [copy = opt.Services.Copy, text = std::move(text), done = std::move(done)]() -> runtime::Msg {
+  return [copy = opt.Services.Copy, terminal = opt.Services.TerminalCopy, text = std::move(text),
+          done = std::move(done)]() -> runtime::Msg {
     auto copied = copy(text);
-    return CopiedMsg{done, copied ? std::nullopt : std::optional<Error>(copied.error())};
+    if (copied) return CopiedMsg{done, std::nullopt, std::nullopt};
+    return CopiedMsg{done, copied.error(), terminal(text)};
   };
 }
 

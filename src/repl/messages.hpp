@@ -75,6 +75,7 @@ struct FilesMsg {
 struct CopiedMsg {
   std::string done;
   std::optional<Error> err;
+  std::optional<std::string> terminal;  // no clipboard took it: the terminal may, from this sequence
 };
 
 /// Every message the chat screen takes: the terminal's, its background

@@ -40,6 +40,7 @@ Services RealServices(std::shared_ptr<client::Client> client) {
   out.List = [](int limit) { return history::List(limit); };
   out.NewID = [] { return history::NewID(); };
   out.Copy = [](std::string_view text) { return platform::WriteClipboard(text); };
+  out.TerminalCopy = [](std::string_view text) { return platform::TerminalClipboard(text); };
   out.Now = [] { return std::chrono::steady_clock::now(); };
   out.Files = [](std::string_view root) { return WalkProject(root); };
   return out;

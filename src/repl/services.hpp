@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,8 @@ struct Services {
 
   /// Puts text on the clipboard; may take seconds.
   std::function<Result<>(std::string_view text)> Copy;
+  /// When Copy failed: what the terminal may take instead, to be written by the loop.
+  std::function<std::optional<std::string>(std::string_view text)> TerminalCopy;
   /// The steady clock.
   std::function<std::chrono::steady_clock::time_point()> Now;
   /// The files below a project folder for the "@" palette; may take long.

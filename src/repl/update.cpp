@@ -107,6 +107,11 @@ runtime::Cmd Model::OnFiles(const FilesMsg& listed) {
 }
 
 runtime::Cmd Model::OnCopied(const CopiedMsg& copied) {
+  if (copied.terminal) {
+    // Written by the loop, between two frames.
+    notice = s.Success.Render(copied.done);
+    return runtime::WriteTerminal(*copied.terminal);
+  }
   notice = copied.err ? s.Error.Render("✗ clipboard: " + copied.err->Message()) : s.Success.Render(copied.done);
   return {};
 }

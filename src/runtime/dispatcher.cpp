@@ -62,6 +62,8 @@ Cmd Sequence(std::vector<Cmd> cmds) {
 
 Cmd Println(std::string text) { return Immediate{PrintMsg{std::move(text)}}; }
 
+Cmd WriteTerminal(std::string bytes) { return Immediate{WriteMsg{std::move(bytes)}}; }
+
 Cmd Tick(std::chrono::steady_clock::duration after,
          std::function<Msg(std::chrono::steady_clock::time_point)> make) {
   return Immediate{TickRequestMsg{after, std::move(make)}};
@@ -85,6 +87,9 @@ void Dispatcher::Deliver(Msg msg, SequenceRef seq) {
     Advance(std::move(inner));
   } else if (auto* print = std::any_cast<PrintMsg>(&msg)) {
     host_.Print(std::move(print->text));
+    Advance(std::move(seq));
+  } else if (auto* write = std::any_cast<WriteMsg>(&msg)) {
+    host_.Write(std::move(write->bytes));
     Advance(std::move(seq));
   } else if (auto* tick = std::any_cast<TickRequestMsg>(&msg)) {
     if (tick->make) {

@@ -1,5 +1,5 @@
 // The message routing shared by the terminal loop and the test driver: what
-// Quit, Batch, Sequence, Println and Tick mean, which messages reach the
+// Quit, Batch, Sequence, Println, WriteTerminal and Tick mean, which messages reach the
 // model, and how a sequence moves on. Where commands run and where printed
 // text and timers go is the host's business.
 #pragma once
@@ -30,6 +30,8 @@ class DispatchHost {
   virtual void Spawn(Cmd cmd, SequenceRef seq) = 0;
   /// Text for the scroll-back.
   virtual void Print(std::string text) = 0;
+  /// Bytes for the terminal, written as they are.
+  virtual void Write(std::string bytes) = 0;
   /// Delivers `request.make(now)` with `seq` once `request.after` has passed.
   virtual void Schedule(TickRequestMsg request, SequenceRef seq) = 0;
 };

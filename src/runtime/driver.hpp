@@ -1,6 +1,6 @@
 // Runs a screen model without a terminal, for unit tests of screens. It
 // routes messages exactly as the runtime does (Batch, Sequence, Quit,
-// Println, Tick) but runs background commands only when asked, on the
+// Println, WriteTerminal, Tick) but runs background commands only when asked, on the
 // calling thread, and keeps its own clock for timers. A Stream's work runs
 // on the executor as in a program; its messages are delivered when asked:
 //
@@ -68,6 +68,8 @@ class Driver final : private DispatchHost {
 
   /// Texts printed above the live region, one entry per Println.
   const std::vector<std::string>& Printed() const { return printed_; }
+  /// Bytes written to the terminal as they are, one entry per WriteTerminal.
+  const std::vector<std::string>& Written() const { return written_; }
   /// The model's current view.
   std::string View() { return model_.View(); }
   bool QuitRequested() const { return dispatcher_.quit(); }
@@ -75,6 +77,7 @@ class Driver final : private DispatchHost {
  private:
   void Spawn(Cmd cmd, SequenceRef seq) override;
   void Print(std::string text) override { printed_.push_back(std::move(text)); }
+  void Write(std::string bytes) override { written_.push_back(std::move(bytes)); }
   void Schedule(TickRequestMsg request, SequenceRef seq) override;
 
   struct Job {
@@ -96,6 +99,7 @@ class Driver final : private DispatchHost {
   std::multimap<Clock::time_point, Timer> timers_;
   Clock::time_point now_;
   std::vector<std::string> printed_;
+  std::vector<std::string> written_;
 };
 
 }  // namespace dovrel::runtime

@@ -77,6 +77,8 @@ class Loop final : public DispatchHost {
     renderer_.Print(text);
     dirty_ = true;
   }
+  // A terminal that fails to take these fails the next frame as well.
+  void Write(std::string bytes) override { (void)terminal_.Write(bytes); }
   void Schedule(TickRequestMsg request, SequenceRef seq) override {
     timers_.emplace(Clock::now() + request.after, Timer{std::move(request.make), std::move(seq)});
   }

@@ -75,6 +75,9 @@ struct SequenceMsg {
 struct PrintMsg {
   std::string text;
 };
+struct WriteMsg {
+  std::string bytes;
+};
 struct TickRequestMsg {
   std::chrono::steady_clock::duration after;
   std::function<Msg(std::chrono::steady_clock::time_point)> make;
@@ -96,6 +99,11 @@ Cmd Sequence(std::vector<Cmd> cmds);
 /// Printed lines are not clipped: long ones wrap in the terminal.
 /// In alternate-screen mode the text is dropped.
 Cmd Println(std::string text);
+/// Writes `bytes` to the terminal as they are, between two frames: for a
+/// sequence the terminal acts on (OSC 52 setting the clipboard), never for
+/// text, which goes through Println. Only the loop writes to the terminal,
+/// so such a sequence never lands inside a frame.
+Cmd WriteTerminal(std::string bytes);
 /// After `after`, delivers `make(now)`. Served by the loop's timer, not a sleeping thread.
 Cmd Tick(std::chrono::steady_clock::duration after,
          std::function<Msg(std::chrono::steady_clock::time_point)> make);

@@ -80,12 +80,13 @@ TEST_F(ClipboardToolTest, PrefersWaylandAndFallsBackToTheNextProgram) {
 
 TEST_F(ClipboardToolTest, ProgramsOfAnotherSessionAreNotTried) {
   tool("xclip", "cat > " + out("xclip"));
-  (void)WriteClipboard("text");  // no display: only the terminal could take it
+  EXPECT_FALSE(WriteClipboard("text"));  // no display: only the terminal could take it
   EXPECT_FALSE(std::filesystem::exists(out("xclip")));
 }
 
-TEST_F(ClipboardToolTest, FailureIsReportedWithoutATerminal) {
-  if (IsTerminal(1)) GTEST_SKIP() << "standard output is a terminal: OSC 52 would be used";
+// Failures are reported, and nothing goes to the terminal: that is the
+// caller's to write (TerminalClipboard), between two frames.
+TEST_F(ClipboardToolTest, FailureIsReported) {
   setEnv("DISPLAY", ":7");
   tool("xclip", "cat > /dev/null; exit 3");
   auto failed = WriteClipboard("text");
@@ -105,6 +106,16 @@ TEST_F(ClipboardToolTest, AProgramThatNeverEndsIsStopped) {
   auto failed = WriteClipboard("text");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message(), "xclip: did not finish");
+}
+
+// The terminal's own way (OSC 52) is only worth writing to a terminal.
+TEST_F(ClipboardToolTest, TheTerminalsWayIsOfferedOnlyToATerminal) {
+  setEnv("TMUX", "/tmp/tmux-0/default,1,0");
+  if (IsTerminal(1)) {
+    EXPECT_EQ(TerminalClipboard("hi"), Osc52("hi", true));
+  } else {
+    EXPECT_EQ(TerminalClipboard("hi"), std::nullopt);
+  }
 }
 
 }  // namespace

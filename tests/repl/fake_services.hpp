@@ -33,6 +33,7 @@ class FakeServices {
 
     std::vector<std::string> copied;
     std::optional<Error> copy_error;
+    bool terminal_copies = false;  // standard output is a terminal that may take OSC 52
 
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     std::vector<std::string> files;
@@ -80,6 +81,10 @@ class FakeServices {
       if (s->copy_error) return Fail(*s->copy_error);
       s->copied.emplace_back(text);
       return {};
+    };
+    out.TerminalCopy = [s = state_](std::string_view text) -> std::optional<std::string> {
+      if (!s->terminal_copies) return std::nullopt;
+      return "osc52:" + std::string(text);
     };
     out.Now = [s = state_] { return s->now; };
     out.Files = [s = state_](std::string_view root) {

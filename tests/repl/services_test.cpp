@@ -14,19 +14,23 @@ TEST_F(ServicesTest, CopyRunsOffTheLoopAndItsEndBecomesTheNotice) {
   struct Case {
     const char* line;
     std::optional<Error> fails;
+    bool terminal;  // standard output is a terminal
     std::vector<std::string> copied;
     std::string notice;
+    std::vector<std::string> written;  // to the terminal, by the loop
   } cases[] = {
-      {"/copy", std::nullopt, {answer}, "✓ copied to clipboard"},
-      {"/copy code", std::nullopt, {"a = 1\nb = 2"}, "✓ copied code block 2 · 2 lines"},
-      {"/copy code 1", std::nullopt, {"make"}, "✓ copied code block 1 · 1 line"},
-      {"/copy", Error("xclip: exit status 1"), {}, "✗ clipboard: xclip: exit status 1"},
+      {"/copy", std::nullopt, true, {answer}, "✓ copied to clipboard", {}},
+      {"/copy code", std::nullopt, false, {"a = 1\nb = 2"}, "✓ copied code block 2 · 2 lines", {}},
+      {"/copy code 1", std::nullopt, false, {"make"}, "✓ copied code block 1 · 1 line", {}},
+      {"/copy", Error("xclip: exit status 1"), false, {}, "✗ clipboard: xclip: exit status 1", {}},
+      {"/copy code 1", Error("no clipboard available"), true, {}, "✓ copied code block 1 · 1 line", {"osc52:make"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     Restart();
     fake_.state().copied.clear();
     fake_.state().copy_error = c.fails;
+    fake_.state().terminal_copies = c.terminal;
     m_->history = {{"user", "how?"}, {"assistant", answer}};
     Submit(c.line);
     EXPECT_TRUE(fake_.state().copied.empty()) << "nothing is copied on the update loop";
@@ -34,6 +38,7 @@ TEST_F(ServicesTest, CopyRunsOffTheLoopAndItsEndBecomesTheNotice) {
     ASSERT_EQ(d_->RunPending(), 1);
     EXPECT_EQ(fake_.state().copied, c.copied);
     EXPECT_EQ(m_->notice, c.notice);
+    EXPECT_EQ(d_->Written(), c.written);
   }
 }
 

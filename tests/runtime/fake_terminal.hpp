@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/terminal.hpp"
 #include "runtime/vt_screen.hpp"
@@ -41,6 +43,7 @@ class FakeTerminal final : public platform::Terminal {
   Result<> Write(std::string_view bytes) override {
     std::lock_guard lock(mu_);
     screen_.Write(bytes);
+    log_.emplace_back(bytes);
     ++writes_;
     bytes_ += bytes.size();
     std::string replies = screen_.TakeReplies();
@@ -105,6 +108,11 @@ class FakeTerminal final : public platform::Terminal {
     std::lock_guard lock(mu_);
     return raw_entries_;
   }
+  /// Every write so far, one entry each.
+  std::vector<std::string> log() {
+    std::lock_guard lock(mu_);
+    return log_;
+  }
   int writes() {
     std::lock_guard lock(mu_);
     return writes_;
@@ -133,6 +141,7 @@ class FakeTerminal final : public platform::Terminal {
   bool raw_ = false, resized_ = false, woken_ = false, closed_ = false;
   int raw_entries_ = 0;
   int writes_ = 0;
+  std::vector<std::string> log_;  // every write, whole
   size_t bytes_ = 0;
   bool answers_ = true;
 };

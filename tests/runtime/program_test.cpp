@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -140,6 +141,23 @@ TEST_F(ProgramTest, PrintedTextGoesAboveTheLiveRegion) {
   term_.Type("q");
   ASSERT_TRUE(Finish().has_value());
   EXPECT_EQ(History(), (Rows{"printed", "twice", "bye"})) << "only what was printed stays";
+}
+
+// A sequence for the terminal itself goes out whole, in a write of its own,
+// and leaves the screen as it was.
+TEST_F(ProgramTest, WriteTerminalSendsBytesBetweenFrames) {
+  const std::string osc = "\x1b]52;c;aGk=\x07";
+  model_.view = [](const Rows& log) { return "live (" + std::to_string(log.size()) + ")"; };
+  model_.on_key["c"] = [osc] { return WriteTerminal(osc); };
+  model_.on_key["q"] = [] { return Quit(); };
+  Start();
+  ASSERT_TRUE(Shows("live (1)"));
+  term_.Type("c");
+  ASSERT_TRUE(Shows("live (2)"));
+  const std::vector<std::string> log = term_.log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), osc), 1);
+  term_.Type("q");
+  ASSERT_TRUE(Finish().has_value());
 }
 
 TEST_F(ProgramTest, BatchRunsCommandsAtTheSameTime) {

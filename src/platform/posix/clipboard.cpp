@@ -1,5 +1,5 @@
 // The clipboard on POSIX desktops: a clipboard program of the session is fed
-// the text on its standard input; without one, the terminal gets OSC 52.
+// the text on its standard input; without one, the terminal can take OSC 52.
 #include "platform/clipboard.hpp"
 
 #include <fcntl.h>
@@ -160,16 +160,6 @@ Result<> RunTool(const std::string& program, const Tool& t, std::string_view tex
   return waited;
 }
 
-Result<> WriteTerminal(std::string_view seq) {
-  while (!seq.empty()) {
-    const ssize_t n = ::write(1, seq.data(), seq.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(posix::SysError("write", "terminal", errno));
-    seq.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
 }  // namespace
 
 Result<> WriteClipboard(std::string_view text) {
@@ -181,8 +171,12 @@ Result<> WriteClipboard(std::string_view text) {
     if (ran) return {};
     if (!first) first = ran.error();
   }
-  if (IsTerminal(1)) return WriteTerminal(Osc52(text, NonEmpty("TMUX")));
   return Fail(first.value_or(Error("no clipboard available")));
+}
+
+std::optional<std::string> TerminalClipboard(std::string_view text) {
+  if (!IsTerminal(1)) return std::nullopt;
+  return Osc52(text, NonEmpty("TMUX"));
 }
 
 }  // namespace dovrel::platform

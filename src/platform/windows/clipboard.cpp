@@ -65,4 +65,7 @@ Result<> WriteClipboard(std::string_view text) {
   return {};
 }
 
+// The Win32 clipboard needs no help from the terminal.
+std::optional<std::string> TerminalClipboard(std::string_view /*text*/) { return std::nullopt; }
+
 }  // namespace dovrel::platform
