@@ -1,6 +1,7 @@
 // In-memory stand-ins for everything the chat screen asks of the outside:
-// a scripted chat stream, a store in a map, a clipboard that records, a
-// clock that moves only when told, and a fixed project file list.
+// a scripted chat stream, a store in a map (that fails, records its writes
+// and moves ids when told), a clipboard that records, a clock that moves
+// only when told, and a fixed project file list.
 #pragma once
 
 #include <fmt/format.h>
@@ -27,7 +28,9 @@ class FakeServices {
     std::vector<std::vector<api::Message>> requests;
 
     std::map<std::string, history::Session> saved;
-    std::optional<Error> save_error;  // every save fails with it while set
+    std::vector<history::Session> writes;      // every write that got through, in order
+    std::optional<Error> save_error;           // every save fails with it while set
+    std::map<std::string, std::string> moves;  // id -> the id a save of it goes to instead
     std::vector<history::Session> listed;
     int ids = 0;
 
@@ -70,8 +73,11 @@ class FakeServices {
     out.Usage = [](const Context&) -> Result<api::Usage> { return Fail("no usage here"); };
     out.Logout = [](const Context&) -> Result<> { return {}; };
     out.Save = [s = state_](history::Session& session) -> Result<> {
+      // Like the store, a moved conversation follows its new id also when the write fails.
+      if (auto moved = s->moves.find(session.ID); moved != s->moves.end()) session.ID = moved->second;
       if (s->save_error) return Fail(*s->save_error);
       s->saved[session.ID] = session;
+      s->writes.push_back(session);
       return {};
     };
     out.List = [s = state_](int) -> Result<std::vector<history::Session>> { return s->listed; };

@@ -212,6 +212,7 @@ TEST_F(TurnTest, ARunEndingMidAnswerKeepsWhatArrived) {
   EXPECT_FALSE(m_->streaming);
   ASSERT_EQ(m_->history.size(), 2u);
   EXPECT_EQ(m_->history[1].Content, "cut short");
+  ASSERT_EQ(m_->SaveAtExit(), std::nullopt);  // as the end of the run writes it
   ASSERT_EQ(SavedFiles().size(), 1u);
   EXPECT_EQ(ReadJSON(SavedFiles()[0])["messages"][1]["content"], "cut short");
 }
