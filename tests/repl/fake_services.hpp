@@ -1,7 +1,8 @@
 // In-memory stand-ins for everything the chat screen asks of the outside:
-// a scripted chat stream, a store in a map (that fails, records its writes
-// and moves ids when told), a clipboard that records, a clock that moves
-// only when told, and a fixed project file list.
+// a scripted chat stream, catalogue, usage and sign-out, a store in a map
+// (that fails, records its writes and moves ids when told), a clipboard
+// that records, a clock that moves only when told, and a fixed project
+// file list.
 #pragma once
 
 #include <fmt/format.h>
@@ -33,6 +34,11 @@ class FakeServices {
     std::map<std::string, std::string> moves;  // id -> the id a save of it goes to instead
     std::vector<history::Session> listed;
     int ids = 0;
+
+    Result<std::vector<api::Model>> catalogue = Fail("no catalogue here");
+    Result<api::Usage> usage = Fail("no usage here");
+    Result<> logout;
+    int logouts = 0;
 
     std::vector<std::string> copied;
     std::optional<Error> copy_error;
@@ -69,9 +75,12 @@ class FakeServices {
       for (const auto& piece : pieces) on_delta(client::Delta{piece, ""});
       return result;
     };
-    out.Models = [](const Context&) -> Result<std::vector<api::Model>> { return Fail("no catalogue here"); };
-    out.Usage = [](const Context&) -> Result<api::Usage> { return Fail("no usage here"); };
-    out.Logout = [](const Context&) -> Result<> { return {}; };
+    out.Models = [s = state_](const Context&) { return s->catalogue; };
+    out.Usage = [s = state_](const Context&) { return s->usage; };
+    out.Logout = [s = state_](const Context&) {
+      ++s->logouts;
+      return s->logout;
+    };
     out.Save = [s = state_](history::Session& session) -> Result<> {
       // Like the store, a moved conversation follows its new id also when the write fails.
       if (auto moved = s->moves.find(session.ID); moved != s->moves.end()) session.ID = moved->second;
