@@ -139,7 +139,6 @@ class ChatTest : public dovrel::testing::TempHomeTest, protected Screen {
     client_ = client::Client::New(svc_.URL(),
                                   std::make_shared<client::MemoryStore>(client::testing::Pair("acc", "ref", 3600s)));
     opt_ = ScreenOptions(cwd());
-    opt_.Client = client_;
     opt_.Services = RealServices(client_);
     Restart();
   }

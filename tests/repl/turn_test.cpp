@@ -143,8 +143,7 @@ TEST_F(TurnTest, ExceptionOnTheTurnsThreadBecomesTheNotice) {
   struct ThrowingStore : client::MemoryStore {
     Result<api::TokenResponse> Load() override { throw std::runtime_error("keyring fell over"); }
   };
-  opt_.Client = client::Client::New(svc_.URL(), std::make_shared<ThrowingStore>());
-  opt_.Services = RealServices(opt_.Client);
+  opt_.Services = RealServices(client::Client::New(svc_.URL(), std::make_shared<ThrowingStore>()));
   Restart();
   Submit("hello");
   RunTurn();
