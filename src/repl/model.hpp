@@ -203,6 +203,9 @@ struct Model final : runtime::Model {
   int hist_pos = 0;                       // == input_hist.size() when not browsing
   std::optional<repl::Menu> menu;
   bool pick_after_fetch = false;
+  /// The palette's entries (`Suggestions`) as of the last update, which
+  /// computes them once for its keys and the views drawn until the next.
+  std::vector<Suggestion> palette;
   int suggest_pos = 0;                            // kept inside the palette's entries by every update
   std::optional<std::vector<std::string>> files;  // project files; absent until listed
   bool listing_files = false;                     // a listing of the project folder is running
@@ -269,8 +272,9 @@ struct Model final : runtime::Model {
   runtime::Cmd OnFiles(const FilesMsg& listed);
   runtime::Cmd OnCopied(const CopiedMsg& copied);
   runtime::Cmd OnError(const Error& err);
-  /// After every update: the palette's cursor stays on an entry, and an "@"
-  /// word with no file list yet starts listing the project folder.
+  /// After every update: the palette's entries for the input as it is now,
+  /// its cursor on one of them, and an "@" word with no file list yet
+  /// starts listing the project folder.
   runtime::Cmd SyncPalette();
   /// Reads the clock into `now`.
   void ReadClock();

@@ -115,9 +115,10 @@ runtime::Cmd Model::OnError(const Error& err) {
 }
 
 runtime::Cmd Model::SyncPalette() {
+  palette.clear();
   if (streaming || menu) return {};
-  const std::vector<Suggestion> entries = Suggestions();
-  if (!entries.empty()) suggest_pos = std::min(suggest_pos, static_cast<int>(entries.size()) - 1);
+  palette = Suggestions();
+  if (!palette.empty()) suggest_pos = std::min(suggest_pos, static_cast<int>(palette.size()) - 1);
   if (files || listing_files || !WantsFiles(input.Value())) return {};
   listing_files = true;
   return [list = opt.Services.Files, cwd = opt.Cwd]() -> runtime::Msg { return FilesMsg{cwd, list(cwd)}; };
