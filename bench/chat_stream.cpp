@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
   opt.Cwd = home;
   opt.Me.Plan.Name = "pro";
   opt.Usage.CreditsTotal = 1000;
+  opt.Services = repl::RealServices(nullptr);  // no turn reaches the service: the answer is fed by hand
 
   auto m = std::make_unique<repl::Model>(Context::Background(), opt);
   m->Update(runtime::WindowSizeMsg{width, height});

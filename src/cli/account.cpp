@@ -1,12 +1,14 @@
 // The account sub-commands: login, logout and whoami.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/boot.hpp"
 #include "cli/commands.hpp"
 #include "cli/login.hpp"
 #include "cli/new_client.hpp"
+#include "platform/terminal_info.hpp"
 #include "ui/welcome.hpp"
 
 namespace dovrel::cli {
@@ -28,7 +30,9 @@ Result<> RunWhoami(const Context& ctx, const RootFlags& flags) {
   auto c = NewClient(*e);
   Account a = FetchAccount(ctx, *c);
   if (a.err) return Fail(*a.err);
-  fmt::print("\n{}\n\n", Indent().Render(ui::WelcomeCard(e->styles, SessionView(true, *e, a))));
+  ui::Welcome welcome = SessionView(true, *e, a);
+  if (auto width = platform::TerminalWidth()) welcome.Width = std::max(*width - 2, 1);  // less the indent
+  fmt::print("\n{}\n\n", Indent().Render(ui::WelcomeCard(e->styles, welcome)));
   std::fflush(stdout);
   return {};
 }

@@ -65,13 +65,6 @@ std::string CenterParagraph(std::string_view paragraph, std::optional<int> width
   return style::PlaceHorizontal(*width - 1, style::Position::Center, PadLines(paragraph, w, 0));
 }
 
-// `text` cut to `cells` columns, the cut shown by "…".
-std::string CutTo(std::string_view text, int cells) {
-  if (style::StringWidth(text) <= cells) return std::string(text);
-  if (cells <= 0) return "";
-  return style::Truncate(text, cells - 1) + "…";
-}
-
 }  // namespace
 
 std::vector<intro::Result> FitBootValues(std::vector<intro::Result> results, const std::vector<intro::Step>& steps,
@@ -80,7 +73,7 @@ std::vector<intro::Result> FitBootValues(std::vector<intro::Result> results, con
   for (size_t i = 0; i < results.size() && i < steps.size(); ++i) {
     const std::string_view label = steps[i].Label;
     const int before = 6 + 1 + style::StringWidth(label) + intro::DotCount(label) + 1;  // tag, label, dots
-    results[i].Value = CutTo(results[i].Value, *width - 1 - before);
+    results[i].Value = style::Shorten(results[i].Value, *width - 1 - before);
   }
   return results;
 }
@@ -100,9 +93,12 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& e) {
   // Every step has delivered its result, so `acct` is complete from here on.
   const bool online = !results.empty() && results.front().Status == intro::StatusOK;
 
-  const std::vector<intro::Result> shown = FitBootValues(results, steps, platform::TerminalWidth());
+  const std::optional<int> width = platform::TerminalWidth();
+  const std::vector<intro::Result> shown = FitBootValues(results, steps, width);
+  ui::Welcome welcome = SessionView(online, e, *acct);
+  welcome.Width = width.value_or(0);
   fmt::print("\n{}\n\n{}\n", Centered(intro::Static(Tagline(), steps, shown, e.styles)),
-             Centered(ui::WelcomeCard(e.styles, SessionView(online, e, *acct))));
+             Centered(ui::WelcomeCard(e.styles, welcome)));
   std::fflush(stdout);
 
   if (!online && !results.empty() && results.front().Value.ends_with(kUntrustedCertificate)) {

@@ -202,6 +202,7 @@ class Transfer {
   int on_done_id_ = -1;
   bool attached_ = false;
   bool closed_ = false;
+  bool performed_ = false;  // curl has been driven once: wait before driving it again
 
   int status_ = 0;
   bool headers_done_ = false;
@@ -318,27 +319,34 @@ void Transfer::CollectDone() {
   }
 }
 
+// curl is driven perform, wait, perform, ...: after a perform has handed out
+// what the socket held, another one before waiting would only find it empty
+// (a poll and a read for nothing on every piece of a slow stream). curl's
+// own timers, data it still holds included, cut the wait short.
 template <class Ready>
 Result<> Transfer::Pump(Ready ready) {
   for (;;) {
     if (ready() || done_) return {};
     if (ctx_.Done()) return Fail(ctx_.Err());
+    if (performed_) {
+      auto wait = std::chrono::milliseconds(kPollMillis);
+      if (options_.Idle.count() > 0) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(last_byte_ + options_.Idle - SteadyClock::now());
+        if (left.count() <= 0) return Fail(IdleFailure());
+        wait = std::min(wait, left);
+      }
+      if (CURLMcode mc = curl_multi_poll(slot_.multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+          mc != CURLM_OK) {
+        return Fail(curl_multi_strerror(mc));
+      }
+      if (ctx_.Done()) return Fail(ctx_.Err());
+    }
     int running = 0;
     if (CURLMcode mc = curl_multi_perform(slot_.multi, &running); mc != CURLM_OK) {
       return Fail(curl_multi_strerror(mc));
     }
+    performed_ = true;
     CollectDone();
-    if (ready() || done_) return {};
-    auto wait = std::chrono::milliseconds(kPollMillis);
-    if (options_.Idle.count() > 0) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(last_byte_ + options_.Idle - SteadyClock::now());
-      if (left.count() <= 0) return Fail(IdleFailure());
-      wait = std::min(wait, left);
-    }
-    if (CURLMcode mc = curl_multi_poll(slot_.multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
-        mc != CURLM_OK) {
-      return Fail(curl_multi_strerror(mc));
-    }
   }
 }
 

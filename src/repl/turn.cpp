@@ -43,7 +43,9 @@ runtime::Cmd Model::StreamTurn(const Context& turn_ctx, std::vector<api::Message
     }
     return DoneMsg{result.Usage, std::move(result.Err), result.Unreadable};
   };
-  return runtime::Stream(std::move(work), runtime::kStreamBound);
+  // A piece waits for the next frame rather than waking the screen: it is
+  // only shown then anyway, and one wake-up takes all that came meanwhile.
+  return runtime::Stream(std::move(work), runtime::kStreamBound, kFramePeriod);
 }
 
 runtime::Cmd Model::Submit() {

@@ -38,8 +38,8 @@ Msg StreamWork::operator()() const {
 
 const StreamWork* StreamOf(const Cmd& cmd) { return cmd.target<StreamWork>(); }
 
-Cmd Stream(std::function<Msg(Post&)> work, std::size_t bound) {
-  return StreamWork{std::move(work), std::max<std::size_t>(bound, 1)};
+Cmd Stream(std::function<Msg(Post&)> work, std::size_t bound, std::chrono::milliseconds latency) {
+  return StreamWork{std::move(work), std::max<std::size_t>(bound, 1), std::max(latency, std::chrono::milliseconds(0))};
 }
 
 Cmd Emit(Msg msg) { return Immediate{std::move(msg)}; }

@@ -60,6 +60,7 @@ class Dispatcher {
 struct StreamWork {
   std::function<Msg(Post&)> work;
   std::size_t bound = 1;
+  std::chrono::milliseconds latency{0};
   Msg operator()() const;
 };
 

@@ -1,5 +1,6 @@
 #include "runtime/mailbox.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "runtime/executor.hpp"
@@ -10,7 +11,7 @@ namespace {
 class MailboxPost final : public Post {
  public:
   MailboxPost(std::shared_ptr<Mailbox> mailbox, const StreamWork& stream)
-      : mailbox_(std::move(mailbox)), flow_(std::make_shared<Flow>(Flow{stream.bound, 0})) {}
+      : mailbox_(std::move(mailbox)), flow_(std::make_shared<Flow>(Flow{stream.bound, stream.latency, 0})) {}
   bool operator()(Msg msg) override { return mailbox_->Post(std::move(msg), flow_); }
   const std::shared_ptr<Flow>& flow() const { return flow_; }
 
@@ -23,22 +24,26 @@ class MailboxPost final : public Post {
 
 void Mailbox::Post(Envelope e) {
   std::lock_guard lock(mu_);
-  if (wake_) Queue(std::move(e));
+  if (wake_) Queue(std::move(e), std::chrono::milliseconds(0));
 }
 
 bool Mailbox::Post(Msg msg, const std::shared_ptr<Flow>& flow) {
   std::unique_lock lock(mu_);
   changed_.wait(lock, [&] { return !wake_ || flow->in_flight < flow->bound; });
   if (!wake_) return false;
-  ++flow->in_flight;
-  Queue(Envelope{.msg = std::move(msg), .seq = nullptr, .failure = nullptr, .flow = flow, .last = false});
+  // A full flow cannot wait: its producer stops until the loop comes.
+  const bool full = ++flow->in_flight == flow->bound;
+  Queue(Envelope{.msg = std::move(msg), .seq = nullptr, .failure = nullptr, .flow = flow, .last = false},
+        full ? std::chrono::milliseconds(0) : flow->latency);
   return true;
 }
 
-void Mailbox::Queue(Envelope e) {
+void Mailbox::Queue(Envelope e, std::chrono::milliseconds latency) {
   const bool was_empty = queue_.empty();
   queue_.push_back(std::move(e));
-  if (sleeping_) {
+  const Clock::time_point due = Clock::now() + latency;
+  due_ = std::min(due_, due);
+  if (sleeping_ && due < wakes_at_) {
     sleeping_ = false;  // one wake-up per sleep
     wake_();
   }
@@ -47,9 +52,14 @@ void Mailbox::Queue(Envelope e) {
 
 std::optional<std::chrono::milliseconds> Mailbox::Sleep(std::optional<std::chrono::milliseconds> timeout) {
   std::lock_guard lock(mu_);
-  if (!queue_.empty()) return std::chrono::milliseconds(0);
+  const Clock::time_point now = Clock::now();
+  Clock::time_point until = timeout ? now + *timeout : Clock::time_point::max();
+  if (!queue_.empty()) until = std::min(until, due_);
+  if (until <= now) return std::chrono::milliseconds(0);
   sleeping_ = true;
-  return timeout;
+  wakes_at_ = until;
+  if (until == Clock::time_point::max()) return std::nullopt;
+  return std::chrono::ceil<std::chrono::milliseconds>(until - now);
 }
 
 void Mailbox::Awake() {
@@ -64,12 +74,14 @@ void Mailbox::Wake() {
 
 std::deque<Envelope> Mailbox::Take() {
   std::lock_guard lock(mu_);
+  due_ = Clock::time_point::max();
   return std::exchange(queue_, {});
 }
 
 std::deque<Envelope> Mailbox::TakeWaiting() {
   std::unique_lock lock(mu_);
   changed_.wait(lock, [&] { return !queue_.empty() || !wake_; });
+  due_ = Clock::time_point::max();
   return std::exchange(queue_, {});
 }
 

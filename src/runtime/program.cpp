@@ -7,11 +7,11 @@
 // that has moved on. The loop takes all the mail at once and draws at most
 // once per frame, whatever number of messages came in it.
 //
-// Inline, every frame ends with a cursor position query. On a resize the
-// loop asks again and draws nothing until the answer comes (or a short
-// time-out passes): the rows reported before and after tell the renderer
-// whether the terminal re-flowed the live region, so it erases exactly the
-// region's rows. After every frame the terminal's restore sequence is set to
+// Inline, every frame that shows the cursor ends with a cursor position
+// query. On a resize the loop asks again and draws nothing until the answer
+// comes (or a short time-out passes): the rows reported before and after
+// tell the renderer whether the terminal re-flowed the live region, so it
+// erases exactly the region's rows. After every frame the terminal's restore sequence is set to
 // erase the region, so a signal that ends the process leaves no debris.
 #include "runtime/program.hpp"
 
@@ -267,7 +267,14 @@ Result<> Loop::Draw() {
   next_frame_ = Clock::now() + frame_interval_;
   std::string out = renderer_.Render(model_.View());
   if (out.empty()) return {};
-  if (!alt_screen_ && unanswered_ < kMaxUnanswered) AskCursor(out);
+  // Without a cursor shown it rests on the region's first row, which a
+  // resize cannot hide: no need to ask (and be woken by the answer) on every
+  // frame of a streaming answer.
+  if (!alt_screen_ && renderer_.cursor() && unanswered_ < kMaxUnanswered) {
+    AskCursor(out);
+  } else {
+    row_.reset();
+  }
   if (auto r = terminal_.Write(out); !r) return r;
   UpdateRestore();
   return {};

@@ -116,14 +116,16 @@ inline constexpr std::size_t kStreamBound = 128;
 
 /// Background work that reports many messages: `work` runs off the loop and
 /// posts them through its Post, straight into the loop's mailbox (no thread
-/// or queue of its own, no command re-issued per message). Messages that
-/// come while the loop is awake are handled together with no wake-up of
-/// their own, and drawn once. What the work returns
+/// or queue of its own, no command re-issued per message). A message may
+/// wait up to `latency` for the loop to wake on its own (its next timer or
+/// frame) before it wakes the loop: messages that come closer together are
+/// handled together, for one wake-up and one drawing. What the work returns
 /// is its last message (empty for none), due at once; inside a Sequence the
 /// next step starts once that one was handled. An exception escaping `work`
 /// ends the program like one escaping any command. Called directly, outside
 /// a program, the work runs on the calling thread and every post is refused.
-Cmd Stream(std::function<Msg(Post&)> work, std::size_t bound = kStreamBound);
+Cmd Stream(std::function<Msg(Post&)> work, std::size_t bound = kStreamBound,
+           std::chrono::milliseconds latency = std::chrono::milliseconds(0));
 
 /// Put in a view where the terminal's own cursor should show (an input's
 /// insertion point): the runtime removes it, places the cursor there and

@@ -235,7 +235,7 @@ Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_wid
   }
   const bool reflowed =
       row_before && row_after && *row_after != std::min(*row_before, std::max(new_height, 1));
-  Placement p = reflowed ? flowed : flat;
+  Placement p{reflowed ? flowed.rows_above : flat.rows_above, flowed.rows};
   if (row_after && p.rows_above > *row_after - 1) {
     // The region's top went into the scroll-back, out of reach of the cursor.
     p.rows -= p.rows_above - (*row_after - 1);
@@ -302,9 +302,11 @@ void Renderer::Print(std::string_view text) {
   if (!alt_screen_) printed_.emplace_back(text);
 }
 
-Spot Renderer::Rest() const {
-  return cursor_ ? *cursor_ : Spot{std::max(static_cast<int>(shown_.size()) - 1, 0), 0};
-}
+// Without a cursor to show, the cursor rests on the region's first row: a
+// terminal that re-flows moves it with that row's start, so the region's top
+// is found on any terminal (a rest further down is ambiguous where only the
+// lines above it re-flow and the screen scrolled to make room).
+Spot Renderer::Rest() const { return cursor_ ? *cursor_ : Spot{0, 0}; }
 
 std::string Renderer::Render(std::string_view view) {
   Lines next = FrameLines(view, width_, height_, !alt_screen_);
@@ -335,6 +337,8 @@ std::string Renderer::Render(std::string_view view) {
         if (spot->col > 0) out += fmt::format("\x1b[{}C", spot->col);
       }
       out += kShowCursor;
+    } else if (!alt_screen_) {
+      CursorUp(out, static_cast<int>(next.size()) - 1);
     }
     out += kSyncOff;
   }

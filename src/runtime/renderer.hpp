@@ -52,7 +52,7 @@ std::optional<Spot> TakeCursor(Lines& lines);
 struct Placement {
   /// Screen rows between the region's first row and the cursor's row.
   int rows_above = 0;
-  /// Screen rows the region occupies.
+  /// Screen rows to erase from the region's first row (at least those it occupies).
   int rows = 0;
   friend bool operator==(const Placement&, const Placement&) = default;
 };
@@ -65,7 +65,9 @@ struct Placement {
 /// before and just after the resize (1-based) tells them apart: a terminal
 /// that does not re-flow keeps the cursor's row unless the screen got too
 /// short for it. Without both reports nothing is assumed to have re-flowed,
-/// so no line above the region can be taken for part of it.
+/// so no line above the region can be taken for part of it. The rows to
+/// erase are always the re-flowed count: nothing of the terminal's lies
+/// below the region, so erasing too many costs nothing, too few leaves debris.
 Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_width, int new_height,
                        std::optional<int> row_before, std::optional<int> row_after);
 
@@ -117,7 +119,6 @@ class Renderer {
 
  private:
   Spot Rest() const;
-  std::string RenderInline(Lines next);
 
   bool alt_screen_;
   int width_ = 0;

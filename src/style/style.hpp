@@ -106,6 +106,8 @@ int Height(std::string_view block);
 /// Clips one line to at most `cells` display cells, keeping escape sequences
 /// intact and never splitting a grapheme; a reset is added if styling was cut.
 std::string Truncate(std::string_view line, int cells);
+/// `line` cut to at most `cells` cells, the cut shown by a closing "…".
+std::string Shorten(std::string_view line, int cells);
 
 /// Word-wraps plain or styled text to `cells` columns (long words are broken
 /// between graphemes; existing line breaks stay). Styling open at a break is

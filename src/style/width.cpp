@@ -150,4 +150,10 @@ std::string Truncate(std::string_view line, int cells) {
   return out;
 }
 
+std::string Shorten(std::string_view line, int cells) {
+  if (StringWidth(line) <= cells) return std::string(line);
+  if (cells <= 0) return "";
+  return Truncate(line, cells - 1) + "…";
+}
+
 }  // namespace dovrel::style

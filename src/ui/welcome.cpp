@@ -1,5 +1,6 @@
 #include "ui/welcome.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "style/style.hpp"
@@ -23,10 +24,24 @@ struct AccountValues {
   std::string op, plan, credits;
 };
 
+// The card's border and padding (8 columns), an icon, a space and the label.
+constexpr int kRowChrome = 8 + 2 + 1 + 10;
+constexpr int kFolderCells = 42;
+constexpr int kLeastValueCells = 12;
+
+// The cells a row's value may take; 0: no limit.
+int ValueCells(const Welcome& w) { return w.Width > 0 ? std::max(w.Width - 1 - kRowChrome, kLeastValueCells) : 0; }
+
+// `text` cleaned and, with a limit, cut to it.
+std::string Fit(std::string_view text, int cells) {
+  std::string clean = Clean(text);
+  return cells > 0 ? style::Shorten(clean, cells) : clean;
+}
+
 AccountValues Account(const Styles& s, const Welcome& w) {
   AccountValues v;
   if (!w.Handle.empty()) {
-    v.op = s.Text.Render("@" + Clean(w.Handle));
+    v.op = s.Text.Render(Fit("@" + w.Handle, ValueCells(w)));
     v.plan = s.Accent.Bold().Render(style::Upper(Clean(w.Plan)));
     v.credits = CreditsBar(w.CreditsUsed, w.CreditsTotal, 20, s);
   } else {
@@ -54,14 +69,15 @@ std::string WelcomeCard(const Styles& s, const Welcome& w) {
     return s.Secondary.Render(icon) + " " + label.Render(name) + value;
   };
   const AccountValues account = Account(s, w);
+  const int folder_cells = ValueCells(w) > 0 ? std::min(ValueCells(w), kFolderCells) : kFolderCells;
   std::vector<std::string> body = {
       Header(s, w),
       "",
       row(s.Icons.User, "operator", account.op),
-      row(s.Icons.Model, "model", s.Primary.Render(Clean(w.Model))),
+      row(s.Icons.Model, "model", s.Primary.Render(Fit(w.Model, ValueCells(w)))),
       row(s.Icons.Plan, "plan", account.plan),
       row(s.Icons.Credits, "credits", account.credits),
-      row(s.Icons.Folder, "cwd", s.Text.Render(Clean(ShortPath(w.Cwd, 42)))),
+      row(s.Icons.Folder, "cwd", s.Text.Render(Clean(ShortPath(w.Cwd, folder_cells)))),
   };
   if (w.Handle.empty()) {
     body.emplace_back();

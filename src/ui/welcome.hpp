@@ -23,12 +23,14 @@ struct Welcome {
   std::int64_t CreditsUsed = 0;
   std::int64_t CreditsTotal = 0;
   bool Online = false;  // the service answered the start-up uplink check
+  int Width = 0;        // the terminal's columns, when known: longer values are cut to fit
 };
 
 /// The card, a blank line, the question and the key hints, centred on the
 /// widest of them (not centred in the terminal). Texts that came from the
 /// service or the file system are shown with their control characters
-/// neutralised.
+/// neutralised. With a `Width`, the operator, model and folder are cut
+/// (the folder from its start) so that the card fits in it.
 std::string WelcomeCard(const Styles& s, const Welcome& w);
 
 /// A gauge of `width` cells filled in proportion used/total (Success below

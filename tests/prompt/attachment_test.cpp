@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+
+#include "support/temp_home.hpp"
 
 namespace dovrel::prompt {
 namespace {
@@ -64,16 +65,15 @@ TEST(AttachmentTextTest, ValidUtf8WithoutNulIsText) {
   }
 }
 
-class ReadAttachmentTest : public ::testing::Test {
+class ReadAttachmentTest : public testing::TempHomeTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("dovrel-prompt-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+    TempHomeTest::SetUp();
+    dir_ = cwd();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   fs::path File(const std::string& name, const std::string& content) {
-    std::ofstream(dir_ / name, std::ios::binary) << content;
+    write((dir_ / name).string(), content);
     return dir_ / name;
   }
 

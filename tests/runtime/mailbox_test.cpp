@@ -24,9 +24,9 @@ Envelope Command(std::string text) {
   return Envelope{.msg = Note{std::move(text)}, .seq = nullptr, .failure = nullptr, .flow = nullptr, .last = false};
 }
 
-// Mail wakes a sleeping loop once per sleep; a loop at work takes its mail
-// before sleeping.
-TEST(MailboxTest, WakesASleepingLoopOncePerSleep) {
+// The loop says how long it sleeps: mail wakes it only when due before
+// that, and once per sleep; a loop at work takes its mail before sleeping.
+TEST(MailboxTest, WakesASleepingLoopOnceWhenMailIsDueBeforeItWakes) {
   int wakes = 0;
   Mailbox box([&wakes] { ++wakes; });
   box.Post(Command("a"));
@@ -43,12 +43,18 @@ TEST(MailboxTest, WakesASleepingLoopOncePerSleep) {
   ASSERT_EQ(mail.size(), 2u);
   EXPECT_EQ(Text(mail[0]) + Text(mail[1]), "bc");
 
-  // A stream's pieces wake a sleeping loop the same way.
-  auto flow = std::make_shared<Flow>(Flow{.bound = 2});
+  // A stream's piece may wait its latency for a loop that wakes sooner.
+  auto flow = std::make_shared<Flow>(Flow{.bound = 2, .latency = 60s});
   ASSERT_EQ(box.Sleep(10ms), 10ms);
   ASSERT_TRUE(box.Post(Note{"piece"}, flow));
-  ASSERT_TRUE(box.Post(Note{"another"}, flow));
-  EXPECT_EQ(wakes, 2) << "one wake-up for the sleep";
+  EXPECT_EQ(wakes, 1) << "the loop comes by itself first";
+  box.Awake();
+  const auto slept = box.Sleep(std::nullopt);
+  ASSERT_TRUE(slept.has_value()) << "the waiting piece sets a deadline";
+  EXPECT_GT(*slept, 0ms);
+  EXPECT_LE(*slept, 60s);
+  ASSERT_TRUE(box.Post(Note{"fills the bound"}, flow));
+  EXPECT_EQ(wakes, 2) << "a full flow cannot wait: its producer would stop";
 }
 
 // Taking mail is not handling it: room comes back only once the loop has

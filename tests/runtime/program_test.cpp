@@ -361,27 +361,32 @@ Rows Notes(const Rows& log) {
   return notes;
 }
 
+// Also when the pieces may wait an hour for the loop: a full bound and the
+// last message wake it.
 TEST_F(ProgramTest, StreamMessagesArriveInOrderAndTheLastEndsItsStep) {
   constexpr int kCount = 2000;
-  FakeTerminal term(40, 10);
-  Recorder model;
-  model.init = [] {
-    auto work = [](Post& post) {
-      for (int i = 0; i < kCount; ++i) {
-        if (!post(Note{std::to_string(i)})) return Msg();
-      }
-      return Msg(Note{"last"});
+  for (auto latency : {0h, 1h}) {
+    SCOPED_TRACE(latency.count());
+    FakeTerminal term(40, 10);
+    Recorder model;
+    model.init = [latency] {
+      auto work = [](Post& post) {
+        for (int i = 0; i < kCount; ++i) {
+          if (!post(Note{std::to_string(i)})) return Msg();
+        }
+        return Msg(Note{"last"});
+      };
+      return Sequence({Stream(work, 8, latency), Say("after")});
     };
-    return Sequence({Stream(work, 8), Say("after")});
-  };
-  model.on_note["after"] = [] { return Quit(); };
-  auto run = std::async(std::launch::async, [&] { return runtime::Run(Context::Background(), model, term); });
-  ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
-  ASSERT_TRUE(run.get().has_value());
-  Rows want;
-  for (int i = 0; i < kCount; ++i) want.push_back(std::to_string(i));
-  want.insert(want.end(), {"last", "after"});
-  EXPECT_EQ(Notes(model.log), want);
+    model.on_note["after"] = [] { return Quit(); };
+    auto run = std::async(std::launch::async, [&] { return runtime::Run(Context::Background(), model, term); });
+    ASSERT_EQ(run.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(run.get().has_value());
+    Rows want;
+    for (int i = 0; i < kCount; ++i) want.push_back(std::to_string(i));
+    want.insert(want.end(), {"last", "after"});
+    EXPECT_EQ(Notes(model.log), want);
+  }
 }
 
 // The loop is slow on the first message: the producer may run ahead by the

@@ -81,10 +81,15 @@ TEST_F(InlineTest, RegionGrowsAndShrinksWithoutDebris) {
   }
 }
 
-TEST_F(InlineTest, CursorRestsOnRegionsLastLine) {
+// With no cursor to show it rests where a resize cannot hide the region's
+// top: at the start of the region's first row.
+TEST_F(InlineTest, CursorRestsOnRegionsFirstLine) {
   Frame("a\nb\nc");
-  EXPECT_EQ(screen_.row(), 4);
+  EXPECT_EQ(screen_.row(), 2);
   EXPECT_EQ(screen_.col(), 0);
+  Frame("a\nB\nc\nd");
+  EXPECT_EQ(screen_.row(), 2);
+  EXPECT_EQ(screen_.Rows()[5], "d");
   Frame("a");
   EXPECT_EQ(screen_.row(), 2);
   Frame("");
@@ -190,10 +195,10 @@ TEST(LocateRegionTest, ReflowIsToldApartByTheCursorsRow) {
   };
   const Case cases[] = {
       {"widening moves nothing", 40, 24, 10, 7, {1, 2}},
-      {"narrowing, row kept: lines were cut", 10, 24, 10, 10, {1, 2}},
+      {"narrowing, row kept: lines were cut (the re-flowed rows are erased all the same)", 10, 24, 10, 10, {1, 6}},
       {"narrowing, row moved: lines re-flowed", 10, 24, 10, 12, {3 + 1, 6}},
-      {"screen shortened under a cut terminal's cursor", 10, 8, 10, 8, {1, 2}},
-      {"no reports: nothing assumed re-flowed", 10, 24, std::nullopt, std::nullopt, {1, 2}},
+      {"screen shortened under a cut terminal's cursor", 10, 8, 10, 8, {1, 6}},
+      {"no reports: nothing assumed re-flowed", 10, 24, std::nullopt, std::nullopt, {1, 6}},
       {"lines that still fit: either way the same", 26, 24, std::nullopt, 5, {1, 2}},
       {"region's top gone into the scroll-back", 10, 24, 10, 3, {2, 4}},
   };

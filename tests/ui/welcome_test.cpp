@@ -171,6 +171,30 @@ TEST_F(WelcomeTest, SignedInCard) {
   for (const std::string& line : lines) EXPECT_EQ(style::StringWidth(line), style::Width(card));
 }
 
+// A long folder, model or handle is cut so the card fits the terminal; with
+// room to spare nothing changes.
+TEST_F(WelcomeTest, CardFitsTheTerminal) {
+  Welcome w = SignedIn();
+  w.Handle = "ann-with-a-rather-long-handle-from-the-service";
+  w.Model = "a-model-whose-name-goes-on-and-on-for-a-while";
+  w.Cwd = "/srv/projects/a-folder-deep-down/with-a-long-name/and-more";
+  const int unbounded = style::Width(WelcomeCard(s, w));
+  for (const int width : {60, 52}) {  // the credits gauge and the key hints need about 50
+    SCOPED_TRACE(width);
+    w.Width = width;
+    const std::string card = WelcomeCard(s, w);
+    EXPECT_LT(style::Width(card), width);
+    const std::vector<std::string> body = Body(card);
+    EXPECT_TRUE(body[2].ends_with("…")) << body[2];
+    EXPECT_TRUE(body[3].starts_with("▸ model     a-model-")) << body[3];
+    EXPECT_TRUE(body[6].find("…") != std::string::npos && body[6].ends_with("and-more")) << body[6];
+  }
+  Welcome roomy = w;
+  roomy.Width = unbounded + 2;  // the icon may take two cells
+  w.Width = 0;
+  EXPECT_EQ(WelcomeCard(s, roomy), WelcomeCard(s, w));
+}
+
 TEST_F(WelcomeTest, GuestCardEndsWithSignInHint) {
   const std::vector<std::string> body = Body(WelcomeCard(s, {"0.3.1", "", "", "m", "/srv", 0, 0, true}));
   ASSERT_EQ(body.size(), 9u);
