@@ -124,16 +124,8 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& e) {
 
   fmt::print("\n");
   std::fflush(stdout);
-  // The services are left to Run, which wires them around the client.
-  return repl::Run(ctx, repl::Options{c,
-                                      e.styles,
-                                      e.cfg.NerdFont,
-                                      PickModel(e.cfg.Model, acct->models),
-                                      e.cwd,
-                                      acct->me,
-                                      acct->usage,
-                                      acct->models,
-                                      {}});
+  return repl::Run(ctx, repl::Options{e.styles, e.cfg.NerdFont, PickModel(e.cfg.Model, acct->models), e.cwd, acct->me,
+                                      acct->usage, acct->models, repl::RealServices(c)});
 }
 
 std::string PickModel(std::string_view wanted, const std::vector<api::Model>& catalogue) {

@@ -60,24 +60,27 @@ runtime::Cmd Model::StreamSummary(std::vector<api::Message> request) const {
   });
 }
 
-void Model::OnCompact(std::string summary, std::optional<Error> err) {
+runtime::Cmd Model::OnCompact(std::string summary, std::optional<Error> err) {
   compacting = false;
   const std::optional<CompactSource> source = std::exchange(compact_from, std::nullopt);
   if (err || TrimSpace(summary).empty()) {
     notice = s.Error.Render("✗ compact failed");
     if (err) notice += s.Muted.Render(": " + style::Sanitize(err->Message(), false));
-    return;
+    return {};
   }
   // The conversation was replaced meanwhile (/new, /sessions): these notes
   // are about another one and must not overwrite the current one's file.
   if (!source || source->session_id != session_id || !SameMessages(source->history, history)) {
     notice = s.Muted.Render("summary dropped · the conversation changed meanwhile");
-    return;
+    return {};
   }
   const size_t before = history.size();
   history = {{"user", std::string(kNotesHeader) + summary}, {"assistant", std::string(kNotesReply)}};
-  Save(0);  // a summary is no new answer
-  if (!save_error) notice = s.Success.Render(fmt::format("✓ compacted {} messages into a summary", before));
+  // The compaction is done once the summary is written: its notice waits
+  // for the save, which may come after one that is running.
+  after_save =
+      AfterSave{s.Success.Render(fmt::format("✓ compacted {} messages into a summary", before)), saves_started + 1};
+  return Save(0);  // a summary is no new answer
 }
 
 }  // namespace dovrel::repl

@@ -19,12 +19,9 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   if (menu) return OnMenuKey(key);
 
-  if (!streaming) {
-    const std::vector<Suggestion> entries = Suggestions();
-    if (!entries.empty()) {
-      suggest_pos = std::min(suggest_pos, static_cast<int>(entries.size()) - 1);
-      if (auto handled = OnPaletteKey(key, entries)) return *handled;
-    }
+  // The palette as the last update left it: the input has not changed since.
+  if (!streaming && !palette.empty()) {
+    if (auto handled = OnPaletteKey(key, palette)) return *handled;
   }
 
   const std::string& k = key.key;

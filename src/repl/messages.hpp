@@ -1,5 +1,5 @@
 // The messages of the chat screen. Background work (the turn's stream, the
-// catalogue, usage and sign-out requests, compaction, the frame timer)
+// catalogue, usage and sign-out requests, compaction, saving, the frame timer)
 // reports back to the update loop only through these values; a background
 // command that fails yields its `dovrel::Error` as the message instead.
 #pragma once
@@ -78,10 +78,27 @@ struct CopiedMsg {
   std::optional<std::string> terminal;  // no clipboard took it: the terminal may, from this sequence
 };
 
+/// The end of a save of the queued conversations, the save's `number` in
+/// the order they started: each conversation it wrote, and the last failure.
+/// `superseded` when the end of the run took over the writing midway.
+struct SavedMsg {
+  struct Written {
+    std::string id;             // the id it was queued under
+    std::string saved_as;       // the id it went to: a fresh one may move to the next free id
+    std::uint64_t version = 0;  // the queued entry's version that was written
+    int turns = 0;              // the answers that write held beyond the file's
+    bool ok = false;
+  };
+  std::uint64_t number = 0;
+  std::vector<Written> sessions;
+  std::optional<Error> err;
+  bool superseded = false;
+};
+
 /// Every message the chat screen takes: the terminal's, its background
 /// work's, and the error a background command failed with. `Update` drops
 /// anything else.
 using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, FrameMsg, DeltaMsg, DoneMsg,
-                             CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, Error>;
+                             CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, SavedMsg, Error>;
 
 }  // namespace dovrel::repl

@@ -6,15 +6,17 @@
 // piece of the answer, then its end).
 //
 // The operations are grouped by file: update.cpp (the loop and the keys),
-// turn.cpp (sending, streaming, finishing a turn), view.cpp (the live
-// region), render.cpp (Markdown), commands*.cpp (slash commands), and one
-// file each for menus, palette, attachments, compaction and cards.
+// turn.cpp (sending, streaming, finishing a turn), save.cpp (writing the
+// conversation), view.cpp (the live region), render.cpp (Markdown),
+// commands*.cpp (slash commands), and one file each for menus, palette,
+// attachments, compaction and cards.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +62,14 @@ markdown::Options RendererOptions(int width, const ui::Theme& theme);
 /// The Markdown renderer for a terminal `width` cells wide, in the colours of
 /// `theme`; nullopt when it cannot be built (answers are then shown as plain text).
 std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme);
+
+/// Between the update loop and the save it runs: a save numbered up to
+/// `superseded` writes nothing more, the end of the run having written the
+/// queue itself. Each write holds `mu`, so none lands after the exit's.
+struct SaveGate {
+  std::mutex mu;
+  std::uint64_t superseded = 0;
+};
 
 struct Model final : runtime::Model {
   /// `NewModel`: the input widget configured for chat, a new conversation id,
@@ -107,15 +117,21 @@ struct Model final : runtime::Model {
   /// The rate-limit line for `left` time remaining.
   std::string Countdown(Clock::duration left) const;
   runtime::Cmd CmdRetry(std::string_view arg);
-  /// Writes the conversation, `new_turns` answers longer than at its last
-  /// save. A failed save keeps it queued in memory: every later save writes
-  /// the queue again. The first failure and the recovery are told in `notice`.
-  void Save(int new_turns = 1);
-  /// At the end of the run: writes what is still queued; the error naming
-  /// the answers that are lost when that fails too.
+  // --- Saving (save.cpp) -----------------------------------------------------
+  /// Queues the conversation, `new_turns` answers longer than at its last
+  /// save, and writes the queue off the loop: at once, or after the save
+  /// that is running. A failed save keeps the queue in memory: every later
+  /// save writes it again. The first failure and the recovery are told in
+  /// `notice` when the save's SavedMsg arrives.
+  [[nodiscard]] runtime::Cmd Save(int new_turns = 1);
+  /// Puts the conversation's current state in the queue, without writing it.
+  void Queue(int new_turns = 1);
+  /// At the end of the run: writes what is still queued, on this thread,
+  /// and no save still running writes after it; the error naming the
+  /// answers that are lost when that fails too.
   std::optional<Error> SaveAtExit();
   /// Ends a turn that the end of the run cut off: what had arrived is kept
-  /// and saved, as after "esc".
+  /// and queued for SaveAtExit, as "esc" would save it.
   void AbandonTurn();
   /// "esc", "ctrl+c": stops the turn's request; its end arrives as a DoneMsg.
   void CancelTurn();
@@ -165,7 +181,7 @@ struct Model final : runtime::Model {
   std::string MenuView() const;
   runtime::Cmd CmdMenu(std::string_view arg);
   runtime::Cmd CmdModel(std::string_view arg);
-  void OnCompact(std::string summary, std::optional<Error> err);
+  runtime::Cmd OnCompact(std::string summary, std::optional<Error> err);
   std::string UsageCard() const;
   /// Opens `m` in place of the input box; an empty menu only says so.
   void OpenMenu(repl::Menu m);
@@ -187,6 +203,9 @@ struct Model final : runtime::Model {
   int hist_pos = 0;                       // == input_hist.size() when not browsing
   std::optional<repl::Menu> menu;
   bool pick_after_fetch = false;
+  /// The palette's entries (`Suggestions`) as of the last update, which
+  /// computes them once for its keys and the views drawn until the next.
+  std::vector<Suggestion> palette;
   int suggest_pos = 0;                            // kept inside the palette's entries by every update
   std::optional<std::vector<std::string>> files;  // project files; absent until listed
   bool listing_files = false;                     // a listing of the project folder is running
@@ -215,14 +234,31 @@ struct Model final : runtime::Model {
   };
   std::optional<CompactSource> compact_from;
   /// A conversation whose last state no file holds yet, and the answers it
-  /// has beyond what was written; kept until a save gets through, also
-  /// after /new or /sessions leave it.
+  /// has beyond what was written; kept until a save of this very state gets
+  /// through, also after /new or /sessions leave it.
   struct Unsaved {
     dovrel::history::Session session;
     int turns = 0;
+    std::uint64_t version = 0;  // changes whenever `session` does
   };
   std::vector<Unsaved> unsaved;
   std::optional<Error> save_error;  // why the latest save failed; empty once saving works
+  // One save runs at a time, so an older state is never written over a
+  // newer one; a save asked meanwhile starts when the running one's
+  // SavedMsg arrives, with the queue as it is then.
+  bool saving = false;
+  bool save_again = false;
+  std::uint64_t saves_started = 0;
+  std::uint64_t queue_versions = 0;  // the version the next change of the queue gets
+  /// What a compaction says once the save holding its summary (the save
+  /// numbered `save` or a later one) got through.
+  struct AfterSave {
+    std::string notice;
+    std::uint64_t save = 0;
+  };
+  std::optional<AfterSave> after_save;
+  /// Shared with the running save: the exit's own write takes over from it.
+  std::shared_ptr<SaveGate> save_gate = std::make_shared<SaveGate>();
 
  private:
   // One handler per kind of message (update.cpp; a turn's own in turn.cpp).
@@ -236,8 +272,9 @@ struct Model final : runtime::Model {
   runtime::Cmd OnFiles(const FilesMsg& listed);
   runtime::Cmd OnCopied(const CopiedMsg& copied);
   runtime::Cmd OnError(const Error& err);
-  /// After every update: the palette's cursor stays on an entry, and an "@"
-  /// word with no file list yet starts listing the project folder.
+  /// After every update: the palette's entries for the input as it is now,
+  /// its cursor on one of them, and an "@" word with no file list yet
+  /// starts listing the project folder.
   runtime::Cmd SyncPalette();
   /// Reads the clock into `now`.
   void ReadClock();
@@ -253,8 +290,14 @@ struct Model final : runtime::Model {
   runtime::Cmd StreamTurn(const Context& turn_ctx, std::vector<api::Message> request) const;
   /// The summary request of a compaction; its end is a CompactMsg.
   runtime::Cmd StreamSummary(std::vector<api::Message> request) const;
-  /// Writes every queued conversation; the last failure, if any.
-  std::optional<Error> WriteUnsaved();
+  runtime::Cmd OnSaved(const SavedMsg& saved);
+  /// Starts a save of the queue as it is now.
+  runtime::Cmd StartSave();
+  /// The save asked for while the last one ran, if the queue still holds anything.
+  runtime::Cmd SaveAgain();
+  /// Takes in what a save wrote: written states leave the queue, and a
+  /// fresh conversation that moved is followed to its new id.
+  void Settle(const SavedMsg::Written& written);
 };
 
 }  // namespace dovrel::repl

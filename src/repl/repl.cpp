@@ -6,7 +6,6 @@
 namespace dovrel::repl {
 
 Result<> Run(const Context& ctx, Options opt) {
-  opt.Services = RealServices(opt.Client);
   Model m(ctx, std::move(opt));
   auto ran = runtime::Run(ctx, m);
   m.AbandonTurn();  // an interrupted run keeps the answer it was receiving

@@ -3,12 +3,10 @@
 // the signed-in account and the start model and waits until the user leaves.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "api/records.hpp"
-#include "client/client.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
 #include "repl/services.hpp"
@@ -18,7 +16,6 @@ namespace dovrel::repl {
 
 /// What the chat screen starts with.
 struct Options {
-  std::shared_ptr<client::Client> Client;  // the service; `Run` wraps it in `Services`
   ui::Styles Styles;                       // styles of the configured theme
   bool NerdFont = false;                   // glyph set, kept for theme changes
   std::string Model;                       // alias of the start model
@@ -26,11 +23,11 @@ struct Options {
   api::Me Me;                              // the signed-in account
   api::Usage Usage;                        // usage of the current period at start
   std::vector<api::Model> Models;          // the catalogue; may be empty
-  repl::Services Services;                 // what the screen asks of the outside; set by `Run`
+  repl::Services Services;                 // what the screen asks of the outside (RealServices)
 };
 
-/// Runs the chat screen inline until the user quits, signs out or `ctx`
-/// ends (both count as a normal end). Other failures of the terminal
+/// Runs the chat screen inline, on `opt.Services`, until the user quits,
+/// signs out or `ctx` ends (both count as a normal end). Other failures of the terminal
 /// runtime are returned unchanged.
 Result<> Run(const Context& ctx, Options opt);
 

@@ -1,9 +1,10 @@
 // What the chat screen asks of the world outside its own state: the service
 // (chat stream, catalogue, usage, sign-out), the saved conversations, the
-// clipboard, the clock and the project folder. `Run` wires the real ones;
-// tests give the screen fakes, so keys, views and commands need neither a
-// network nor a home folder. The slow ones run in commands, off the update
-// loop; each function may be called from any thread.
+// clipboard, the clock and the project folder. The home flow hands `Run`
+// the real ones (RealServices); tests give the screen fakes, so keys, views
+// and commands need neither a network nor a home folder. The slow ones run
+// in commands, off the update loop; each function may be called from any
+// thread.
 #pragma once
 
 #include <chrono>

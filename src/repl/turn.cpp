@@ -11,10 +11,9 @@
 
 #include "client/api_error.hpp"
 #include "client/client.hpp"
-#include "history/history.hpp"
+#include "prompt/system_prompt.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
-#include "prompt/system_prompt.hpp"
 #include "ui/welcome.hpp"
 
 namespace dovrel::repl {
@@ -120,7 +119,7 @@ runtime::Cmd Model::Finish(const api::UsageDelta& delta, const std::optional<Err
 
   if (!answer.empty()) {
     history.push_back({"assistant", answer});
-    Save();
+    cmds.push_back(Save());
     std::string stats = s.Subtle.Render(fmt::format("  {:.1f}s", elapsed));
     if (delta.Credits > 0) stats += s.Subtle.Render(fmt::format("  ·  {} credits", ui::Compact(delta.Credits)));
     if (answer_stream && answer_stream->Printed()) {
@@ -212,50 +211,10 @@ void Model::AbandonTurn() {
   streaming = false;
   if (!answer.empty()) {
     history.push_back({"assistant", answer});
-    Save();
+    Queue();  // written by SaveAtExit: no more commands run
   } else if (!history.empty() && history.back().Role == "user") {
     history.pop_back();
   }
-}
-
-void Model::Save(int new_turns) {
-  auto it = std::ranges::find(unsaved, session_id, [](const Unsaved& u) { return u.session.ID; });
-  if (it == unsaved.end()) it = unsaved.insert(unsaved.end(), Unsaved{});
-  it->session = {.ID = session_id, .Title = "", .Model = model_name, .Cwd = opt.Cwd, .Updated = {}, .Messages = history};
-  it->turns += new_turns;
-
-  const bool was_failing = save_error.has_value();
-  save_error = WriteUnsaved();
-  if (save_error && !was_failing) {
-    // Once, not after every answer: the chat goes on and each answer tries again.
-    notice = s.Error.Render("✗ conversation not saved: " + style::Sanitize(save_error->Message(), false)) +
-             s.Muted.Render("  ·  kept in memory, saved again after the next answer");
-  } else if (!save_error && was_failing) {
-    notice = s.Success.Render("✓ conversation saved");
-  }
-}
-
-std::optional<Error> Model::WriteUnsaved() {
-  std::optional<Error> failed;
-  std::erase_if(unsaved, [&](Unsaved& u) {
-    const std::string id = u.session.ID;
-    auto written = opt.Services.Save(u.session);
-    // A fresh conversation may have moved to the next free id.
-    if (id == session_id && !u.session.ID.empty()) session_id = u.session.ID;
-    if (!written) failed = written.error();
-    return written.has_value();
-  });
-  return failed;
-}
-
-std::optional<Error> Model::SaveAtExit() {
-  if (unsaved.empty()) return std::nullopt;
-  auto failed = WriteUnsaved();
-  if (!failed) return std::nullopt;
-  int turns = 0;
-  for (const Unsaved& u : unsaved) turns += u.turns;
-  const std::string lost = turns == 1 ? "1 answer lost" : fmt::format("{} answers lost", turns);
-  return Error(fmt::format("conversation not saved ({}): {}", lost, failed->Message()));
 }
 
 }  // namespace dovrel::repl

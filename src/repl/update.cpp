@@ -26,6 +26,7 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       [this](const LoggedOutMsg& out) { return OnLoggedOut(out); },
       [this](const FilesMsg& listed) { return OnFiles(listed); },
       [this](const CopiedMsg& copied) { return OnCopied(copied); },
+      [this](const SavedMsg& saved) { return OnSaved(saved); },
       [this](const Error& err) { return OnError(err); },
   };
   runtime::Cmd cmd = std::visit(handlers, *typed);
@@ -72,10 +73,7 @@ runtime::Cmd Model::OnFrame(const FrameMsg& f) {
   return FrameTick();
 }
 
-runtime::Cmd Model::OnCompacted(const CompactMsg& compacted) {
-  OnCompact(compacted.summary, compacted.err);
-  return {};
-}
+runtime::Cmd Model::OnCompacted(const CompactMsg& compacted) { return OnCompact(compacted.summary, compacted.err); }
 
 runtime::Cmd Model::OnModels(const ModelsMsg& catalogue) {
   opt.Models = catalogue.models;
@@ -122,9 +120,10 @@ runtime::Cmd Model::OnError(const Error& err) {
 }
 
 runtime::Cmd Model::SyncPalette() {
+  palette.clear();
   if (streaming || menu) return {};
-  const std::vector<Suggestion> entries = Suggestions();
-  if (!entries.empty()) suggest_pos = std::min(suggest_pos, static_cast<int>(entries.size()) - 1);
+  palette = Suggestions();
+  if (!palette.empty()) suggest_pos = std::min(suggest_pos, static_cast<int>(palette.size()) - 1);
   if (files || listing_files || !WantsFiles(input.Value())) return {};
   listing_files = true;
   return [list = opt.Services.Files, cwd = opt.Cwd]() -> runtime::Msg { return FilesMsg{cwd, list(cwd)}; };

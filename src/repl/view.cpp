@@ -55,10 +55,7 @@ std::string Model::View() const {
   if (menu) {
     blocks.push_back(MenuView());
   } else {
-    if (!streaming) {
-      const std::vector<Suggestion> entries = Suggestions();
-      if (!entries.empty()) blocks.push_back(PaletteView(entries));
-    }
+    if (!streaming && !palette.empty()) blocks.push_back(PaletteView(palette));
     blocks.push_back(InputBox());
   }
   blocks.push_back(StatusBar());

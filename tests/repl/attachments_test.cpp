@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AttachmentsTest : public ChatTest {
+// The files are real: the walk and the expansion read the project folder.
+class AttachmentsTest : public HomeScreenTest {
  protected:
   std::string File(const std::string& rel, const std::string& content = "x") {
     write(cwd() + "/" + rel, content);
@@ -71,12 +72,13 @@ TEST_F(AttachmentsTest, LinksAreListedNotFollowed) {
 }
 
 TEST_F(AttachmentsTest, ProjectFilesAreListedOnceUntilDropped) {
-  File("one");
+  std::vector<std::string>& files = fake_.state().files;
+  files = {"one"};
   d_->Type("@");
   EXPECT_FALSE(m_->files.has_value()) << "listed off the update loop";
   EXPECT_EQ(d_->RunPending(), 1);
   EXPECT_EQ(m_->files, std::vector<std::string>{"one"});
-  File("two");
+  files = {"one", "two"};
   d_->Type("o");
   EXPECT_EQ(d_->PendingCount(), 0u);
   EXPECT_EQ(m_->files, std::vector<std::string>{"one"});
@@ -84,6 +86,7 @@ TEST_F(AttachmentsTest, ProjectFilesAreListedOnceUntilDropped) {
   d_->Type("n");
   d_->RunPending();
   EXPECT_EQ(m_->files, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(fake_.state().listings, (std::vector<std::string>{cwd(), cwd()})) << "the project folder, twice";
 }
 
 TEST_F(AttachmentsTest, LastWord) {
@@ -159,27 +162,28 @@ TEST_F(AttachmentsTest, PathsStayBelowTheProjectFolderUnlessTheyStepOut) {
 TEST_F(AttachmentsTest, TheEchoNamesTheFilesLeftOut) {
   File("docs/notes.md", "- one");
   File("big.log", std::string(prompt::kMaxAttachmentBytes + 1, 'x'));
-  Serve(Piece("ok") + std::string(kDone));
+  fake_.Answer({"ok"});
   Submit("read @big.log and @docs/notes.md now");
   RunTurn();
   ASSERT_GE(d_->Printed().size(), 1u);
   EXPECT_EQ(d_->Printed()[0],
             "\n❯ read @big.log and @docs/notes.md now\n  📎 docs/notes.md\n  not attached: big.log (larger than 200 KB)");
-  const auto requests = ChatRequests();
+  const auto requests = fake_.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0]["messages"][1]["content"].get<std::string>().find("big.log ---"), std::string::npos);
+  EXPECT_EQ(requests[0].at(1).Content.find("big.log ---"), std::string::npos);
 }
 
 TEST_F(AttachmentsTest, SubmittedRequestCarriesTheBlocksAndEchoesTheFiles) {
   File("docs/notes.md", "- one\n- two");
-  Serve(Piece("ok") + std::string(kDone));
+  fake_.Answer({"ok"});
   Submit("explain @docs/notes.md, please");
   RunTurn();
   ASSERT_GE(d_->Printed().size(), 1u);
   EXPECT_EQ(d_->Printed()[0], "\n❯ explain @docs/notes.md, please\n  📎 docs/notes.md");
-  const auto requests = ChatRequests();
+  const auto requests = fake_.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0]["messages"][1]["content"],
+  ASSERT_EQ(requests[0].size(), 2u);  // the system prompt, then the request
+  EXPECT_EQ(requests[0][1].Content,
             "explain @docs/notes.md, please\n\n--- file: docs/notes.md ---\n```md\n- one\n- two\n```");
 }
 

@@ -20,7 +20,7 @@ class ScopedZone {
   dovrel::testing::ScopedEnv env_;
 };
 
-class CardsTest : public ChatTest {
+class CardsTest : public ScreenTest {
  protected:
   /// The rows of the last printed card, borders and padding removed.
   std::vector<std::string> CardRows() const {

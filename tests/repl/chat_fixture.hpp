@@ -108,6 +108,28 @@ class ScreenTest : public ::testing::Test, protected Screen {
   FakeServices fake_;
 };
 
+/// The screen with fake services in a throw-away home, for what it writes
+/// itself rather than through its services: the settings file, exports,
+/// and the process's folder (which /cd moves, and is put back after).
+class HomeScreenTest : public dovrel::testing::TempHomeTest, protected Screen {
+ protected:
+  void SetUp() override {
+    TempHomeTest::SetUp();
+    start_dir_ = std::filesystem::current_path();
+    opt_ = ScreenOptions(cwd());
+    opt_.Services = fake_.Make();
+    Restart();
+  }
+  void TearDown() override {
+    Stop();
+    std::filesystem::current_path(start_dir_);
+    TempHomeTest::TearDown();
+  }
+
+  FakeServices fake_;
+  std::filesystem::path start_dir_;
+};
+
 /// The screen with the real services against a loopback service and a
 /// throw-away home.
 class ChatTest : public dovrel::testing::TempHomeTest, protected Screen {
@@ -117,7 +139,6 @@ class ChatTest : public dovrel::testing::TempHomeTest, protected Screen {
     client_ = client::Client::New(svc_.URL(),
                                   std::make_shared<client::MemoryStore>(client::testing::Pair("acc", "ref", 3600s)));
     opt_ = ScreenOptions(cwd());
-    opt_.Client = client_;
     opt_.Services = RealServices(client_);
     Restart();
   }

@@ -1,6 +1,9 @@
 // Slash commands: the table, the dispatcher, and the handlers whose work
 // lives on this screen (/copy, /export, /cd, /intro, /upgrade, /usage,
-// /logout, /version, /help, /exit).
+// /logout, /version, /help, /exit), on fake services; those that write files
+// or move the process's folder in a throw-away home.
+#include "repl/commands.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,41 +12,38 @@
 #include <thread>
 
 #include "config/config.hpp"
-#include "platform/terminal_info.hpp"
 #include "repl/chat_fixture.hpp"
-#include "repl/commands.hpp"
 
 namespace dovrel::repl::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-class CommandsTest : public ChatTest {
+/// Runs a command line as the user would submit it, and what it started.
+template <class Fixture>
+class CommandLines : public Fixture {
  protected:
-  void SetUp() override {
-    ChatTest::SetUp();
-    startDir_ = fs::current_path();
-  }
-  void TearDown() override {
-    fs::current_path(startDir_);  // /cd moves the whole process
-    ChatTest::TearDown();
-  }
-  /// Runs a command line as the user would submit it.
   void Run(const std::string& line) {
-    m_->input.SetValue(line);
-    Key("enter");
-    d_->RunPending();
+    this->m_->input.SetValue(line);
+    this->Key("enter");
+    this->d_->RunPending();
   }
   void Converse() {
-    m_->history = {{"user", "hello   there"}, {"assistant", "Hi **you**"}, {"user", "more"}, {"assistant", "last"}};
+    this->m_->history = {
+        {"user", "hello   there"}, {"assistant", "Hi **you**"}, {"user", "more"}, {"assistant", "last"}};
   }
+};
+
+using CommandsTest = CommandLines<ScreenTest>;
+
+/// The commands that write files or move the process's folder.
+class FolderCommandsTest : public CommandLines<HomeScreenTest> {
+ protected:
   /// A stand-in program at `path` running `body` under sh.
   void Script(const std::string& path, const std::string& body) {
     write(path, "#!/bin/sh\n" + body + "\n");
     ::chmod(path.c_str(), 0755);
   }
-
-  fs::path startDir_;
 };
 
 TEST_F(CommandsTest, TableHoldsNineteenCommandsInOrder) {
@@ -99,35 +99,30 @@ TEST_F(CommandsTest, HelpPrintsEveryCommandAndShortcut) {
 }
 
 TEST_F(CommandsTest, CopyTakesTheVeryLastAnswer) {
-  setEnv("DISPLAY", ":5");
-  setEnv("WAYLAND_DISPLAY", std::nullopt);
-  setEnv("PATH", home() + "/bin:/usr/bin:/bin");
-  Script(home() + "/bin/xclip", "cat > " + home() + "/clip");
-
+  std::vector<std::string>& copied = fake_.state().copied;
   Run("/copy");
   EXPECT_EQ(m_->notice, "no answer to copy yet");
+  EXPECT_TRUE(copied.empty());
 
   Converse();
   Run("/copy these words too");
   EXPECT_EQ(m_->notice, "✓ copied to clipboard");
-  EXPECT_EQ(read(home() + "/clip"), "last");
+  EXPECT_EQ(copied, std::vector<std::string>{"last"});
 
   m_->history.push_back({"assistant", ""});  // an empty last answer is not skipped
   Run("/copy");
   EXPECT_EQ(m_->notice, "no answer to copy yet");
+  EXPECT_EQ(copied.size(), 1u);
 }
 
 // "/copy code [N]" copies one code block of the last answer as written:
 // numbered in document order, nested ones included, the last by default.
 TEST_F(CommandsTest, CopyCodeTakesOneBlockOfTheLastAnswer) {
-  setEnv("DISPLAY", ":5");
-  setEnv("WAYLAND_DISPLAY", std::nullopt);
-  setEnv("PATH", home() + "/bin:/usr/bin:/bin");
-  Script(home() + "/bin/xclip", "cat > " + home() + "/clip");
-
+  std::vector<std::string>& copied = fake_.state().copied;
   Converse();
   Run("/copy code");
   EXPECT_EQ(m_->notice, "no code block to copy");
+  EXPECT_TRUE(copied.empty());
 
   m_->history.push_back({"assistant",
                          "Intro\n\n```go\nfunc a() {\n\treturn\n}\n```\n\n1. step\n\n   ```sh\n   make\n   ```\n\n"
@@ -135,7 +130,7 @@ TEST_F(CommandsTest, CopyCodeTakesOneBlockOfTheLastAnswer) {
   struct Case {
     const char* command;
     std::string notice;
-    std::string clip;
+    std::string clip;  // empty: nothing copied
   };
   const Case cases[] = {
       {"/copy code", "✓ copied code block 3 · 2 lines", "indented\ncode"},
@@ -147,26 +142,17 @@ TEST_F(CommandsTest, CopyCodeTakesOneBlockOfTheLastAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    write(home() + "/clip", "");
+    copied.clear();
     Run(c.command);
     EXPECT_EQ(m_->notice, c.notice);
-    EXPECT_EQ(read(home() + "/clip"), c.clip);
+    EXPECT_EQ(copied, c.clip.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.clip});
   }
+  copied.clear();
   Run("/copy");  // the whole answer, as before
-  EXPECT_EQ(read(home() + "/clip"), m_->history.back().Content);
+  EXPECT_EQ(copied, std::vector<std::string>{m_->history.back().Content});
 }
 
-TEST_F(CommandsTest, CopyFailureNamesTheClipboard) {
-  if (platform::IsTerminal(1)) GTEST_SKIP() << "stdout is a terminal: OSC 52 would take the text";
-  setEnv("DISPLAY", ":5");
-  setEnv("PATH", home() + "/bin:/usr/bin:/bin");
-  Script(home() + "/bin/xclip", "cat >/dev/null; exit 2");
-  Converse();
-  Run("/copy");
-  EXPECT_EQ(m_->notice, "✗ clipboard: xclip: exit status 2");
-}
-
-TEST_F(CommandsTest, ExportWritesTheConversationAsMarkdown) {
+TEST_F(FolderCommandsTest, ExportWritesTheConversationAsMarkdown) {
   Run("/export");
   EXPECT_EQ(m_->notice, "nothing to export yet");
 
@@ -182,7 +168,7 @@ TEST_F(CommandsTest, ExportWritesTheConversationAsMarkdown) {
   EXPECT_EQ(mode(cwd() + "/" + names[0]), 0644u);
 }
 
-TEST_F(CommandsTest, ExportFailureIsShown) {
+TEST_F(FolderCommandsTest, ExportFailureIsShown) {
   Converse();
   m_->opt.Cwd = cwd() + "/missing";
   Run("/export");
@@ -190,7 +176,7 @@ TEST_F(CommandsTest, ExportFailureIsShown) {
   EXPECT_NE(m_->notice.find("missing"), std::string::npos) << m_->notice;
 }
 
-TEST_F(CommandsTest, CdResolvesRelativeQuotedAndHomePaths) {
+TEST_F(FolderCommandsTest, CdResolvesRelativeQuotedAndHomePaths) {
   fs::create_directories(cwd() + "/src/deep");
   fs::create_directories(home() + "/my project");
   write(cwd() + "/notes.txt", "x");
@@ -224,10 +210,10 @@ TEST_F(CommandsTest, CdResolvesRelativeQuotedAndHomePaths) {
 
 TEST_F(CommandsTest, CdWithoutArgumentShowsTheFolder) {
   Run("/cd");
-  EXPECT_EQ(m_->notice, "current folder: " + cwd() + " · usage: /cd <path>");
+  EXPECT_EQ(m_->notice, "current folder: " + std::string(kCwd) + " · usage: /cd <path>");
 }
 
-TEST_F(CommandsTest, IntroTogglesTheStoredSettingAndSavesItInPlace) {
+TEST_F(FolderCommandsTest, IntroTogglesTheStoredSettingAndSavesItInPlace) {
   ASSERT_FALSE(config::Load(cwd()).err);  // creates the user file from its template
   Run("/intro");
   EXPECT_EQ(m_->notice, "✓ startup animation off");
@@ -248,7 +234,7 @@ TEST_F(CommandsTest, IntroTogglesTheStoredSettingAndSavesItInPlace) {
   }
 }
 
-TEST_F(CommandsTest, IntroToggleUnderNoAnimAlwaysTurnsItOn) {
+TEST_F(FolderCommandsTest, IntroToggleUnderNoAnimAlwaysTurnsItOn) {
   setEnv("DOVREL_NO_ANIM", "1");
   Run("/intro");
   Run("/intro");
@@ -257,7 +243,7 @@ TEST_F(CommandsTest, IntroToggleUnderNoAnimAlwaysTurnsItOn) {
   EXPECT_TRUE(config::Load(cwd()).cfg.Intro);
 }
 
-TEST_F(CommandsTest, IntroSaveFailureIsShown) {
+TEST_F(FolderCommandsTest, IntroSaveFailureIsShown) {
   write(home() + "/.dovrel", "a file where the folder should be");
   Run("/intro on");
   EXPECT_TRUE(m_->notice.starts_with("✗ ")) << m_->notice;
@@ -269,7 +255,7 @@ TEST_F(CommandsTest, VersionNamesTheBuild) {
       << m_->notice;
 }
 
-TEST_F(CommandsTest, UpgradeOpensTheDashboardOrShowsTheAddress) {
+TEST_F(FolderCommandsTest, UpgradeOpensTheDashboardOrShowsTheAddress) {
   Run("/upgrade");
   EXPECT_EQ(m_->notice, "website address unknown, visit your Dovrel dashboard");
 
@@ -294,9 +280,14 @@ TEST_F(CommandsTest, UpgradeOpensTheDashboardOrShowsTheAddress) {
 }
 
 TEST_F(CommandsTest, UsageFetchesStoresAndPrintsTheCard) {
-  svc_.Handle("GET", "/v1/me/usage",
-              client::testing::Reply(200, R"({"plan":"pro","period":"2026-12","credits_used":850,"credits_total":1000,)"
-                                          R"("credits_remaining":150,"resets_at":"2027-01-01T12:00:00Z","rpm":60})"));
+  api::Usage fresh;
+  fresh.Plan = "pro";
+  fresh.Period = "2026-12";
+  fresh.CreditsUsed = 850;
+  fresh.CreditsTotal = 1000;
+  fresh.CreditsRemaining = 150;
+  fresh.RPM = 60;
+  fake_.state().usage = fresh;
   Run("/usage");
   EXPECT_EQ(m_->usage.CreditsUsed, 850);
   EXPECT_EQ(m_->usage.Period, "2026-12");
@@ -306,19 +297,28 @@ TEST_F(CommandsTest, UsageFetchesStoresAndPrintsTheCard) {
 }
 
 TEST_F(CommandsTest, UsageFailureBecomesTheNotice) {
-  svc_.Handle("GET", "/v1/me/usage", client::testing::Reply(503, R"({"error":{"code":"down","message":"try later"}})"));
+  fake_.state().usage = Fail("try later");
   Run("/usage");
-  EXPECT_TRUE(m_->notice.starts_with("✗ ")) << m_->notice;
+  EXPECT_EQ(m_->notice, "✗ try later");
   EXPECT_TRUE(d_->Printed().empty());
   EXPECT_EQ(m_->usage.CreditsUsed, 10);
 }
 
 TEST_F(CommandsTest, LogoutSignsOutThenQuits) {
-  svc_.Handle("POST", "/v1/auth/logout", client::testing::Reply(204, ""));
   Run("/logout");
+  EXPECT_EQ(fake_.state().logouts, 1);
   ASSERT_EQ(d_->Printed().size(), 1u);
   EXPECT_EQ(d_->Printed()[0], "  ✓ signed out");
   EXPECT_TRUE(d_->QuitRequested());
+}
+
+TEST_F(CommandsTest, AFailedLogoutStaysAndSaysWhy) {
+  fake_.state().logout = Fail("service down");
+  Run("/logout");
+  EXPECT_EQ(fake_.state().logouts, 1);
+  EXPECT_EQ(m_->notice, "✗ service down");
+  EXPECT_TRUE(d_->Printed().empty());
+  EXPECT_FALSE(d_->QuitRequested());
 }
 
 }  // namespace

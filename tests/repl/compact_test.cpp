@@ -11,13 +11,13 @@ constexpr std::string_view kInstruction =
     "Summarize our conversation so far in under 200 words. Keep decisions, file names, code snippets that matter "
     "and open questions. Write it as notes for yourself.";
 
-class CompactTest : public ChatTest {
+class CompactTest : public ScreenTest {
  protected:
   void Converse(int n) {
     m_->history.clear();
     for (int i = 0; i < n; ++i) m_->history.push_back({i % 2 == 0 ? "user" : "assistant", fmt::format("m{}", i)});
   }
-  std::string SavedFile() const { return home() + "/.dovrel/sessions/" + m_->session_id + ".json"; }
+  const std::vector<history::Session>& Writes() { return fake_.state().writes; }
 };
 
 TEST_F(CompactTest, ThreeMessagesAreAlreadyShort) {
@@ -29,7 +29,9 @@ TEST_F(CompactTest, ThreeMessagesAreAlreadyShort) {
 }
 
 TEST_F(CompactTest, FourMessagesBecomeTheNotesPair) {
-  Serve(Piece("- uses ") + Piece("cmake\n", "thinking") + UsageLine({100, 50, 7, 40, 100}) + std::string(kDone));
+  client::ChatResult end;
+  end.Usage = {100, 50, 7, 40, 100};
+  fake_.AnswerDeltas({{"- uses ", ""}, {"cmake\n", "thinking"}}, end);
   Converse(4);
   Submit("/compact");
   EXPECT_TRUE(m_->compacting);
@@ -48,66 +50,68 @@ TEST_F(CompactTest, FourMessagesBecomeTheNotesPair) {
   EXPECT_EQ(m_->session_tokens, 0);
   EXPECT_TRUE(d_->Printed().empty());
 
-  const auto requests = ChatRequests();
+  const auto requests = fake_.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0]["model"], "demo-chat");
-  const auto& sent = requests[0]["messages"];
+  EXPECT_EQ(fake_.Aliases(), std::vector<std::string>{"demo-chat"});
+  const auto& sent = requests[0];
   ASSERT_EQ(sent.size(), 5u);  // no system prompt
-  EXPECT_EQ(sent[0]["content"], "m0");
-  EXPECT_EQ(sent[4]["role"], "user");
-  EXPECT_EQ(sent[4]["content"], kInstruction);
+  EXPECT_EQ(sent[0].Content, "m0");
+  EXPECT_EQ(sent[4].Role, "user");
+  EXPECT_EQ(sent[4].Content, kInstruction);
 
-  const auto saved = nlohmann::json::parse(read(SavedFile()));
-  ASSERT_EQ(saved["messages"].size(), 2u);
-  EXPECT_TRUE(saved["title"].get<std::string>().starts_with("Notes from our earlier conversation:")) << saved["title"];
+  ASSERT_EQ(Writes().size(), 1u);
+  EXPECT_EQ(Writes()[0].ID, m_->session_id);
+  ASSERT_EQ(Writes()[0].Messages.size(), 2u);
+  EXPECT_EQ(Writes()[0].Messages[0].Content, m_->history[0].Content);
+  EXPECT_EQ(Writes()[0].Messages[1].Content, m_->history[1].Content);
 }
 
 TEST_F(CompactTest, TheNextTurnSendsTheNotesAndTheNewRequest) {
-  Serve(Piece("summary") + std::string(kDone));
+  fake_.Answer({"summary"});
   Converse(6);
   Submit("/compact");
   d_->RunPending();
   Submit("next question");
   d_->RunPending();
-  const auto requests = ChatRequests();
+  const auto requests = fake_.Requests();
   ASSERT_EQ(requests.size(), 2u);
-  const auto& sent = requests[1]["messages"];
+  const auto& sent = requests[1];
   ASSERT_EQ(sent.size(), 4u);
-  EXPECT_EQ(sent[0]["role"], "system");
-  EXPECT_EQ(sent[1]["content"], "Notes from our earlier conversation:\n\nsummary");
-  EXPECT_EQ(sent[2]["content"], "Got it, I'll continue from these notes.");
-  EXPECT_EQ(sent[3]["content"], "next question");
+  EXPECT_EQ(sent[0].Role, "system");
+  EXPECT_EQ(sent[1].Content, "Notes from our earlier conversation:\n\nsummary");
+  EXPECT_EQ(sent[2].Content, "Got it, I'll continue from these notes.");
+  EXPECT_EQ(sent[3].Content, "next question");
 }
 
 TEST_F(CompactTest, EmptyOrFailedSummariesChangeNothing) {
   struct {
-    std::string body;
-    int status;
+    const char* name;
+    std::vector<std::string> pieces;
+    std::optional<Error> err;
     std::string notice;
   } cases[] = {
-      {Piece(" \n\t ") + std::string(kDone), 200, "✗ compact failed"},
-      {std::string(kDone), 200, "✗ compact failed"},
-      {ErrorBody("overloaded", "busy"), 503, "✗ compact failed: "},
+      {"blank", {" \n\t "}, std::nullopt, "✗ compact failed"},
+      {"empty", {}, std::nullopt, "✗ compact failed"},
+      {"failed", {"half a sum"}, Error("busy"), "✗ compact failed: busy"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.body);
-    Serve(c.body, c.status);
+    SCOPED_TRACE(c.name);
+    client::ChatResult end;
+    end.Err = c.err;
+    fake_.Answer(c.pieces, end);
     Converse(4);
     Submit("/compact");
     d_->RunPending();
     EXPECT_FALSE(m_->compacting);
-    EXPECT_TRUE(m_->notice.starts_with(c.notice)) << m_->notice;
-    if (c.status == 200) {
-      EXPECT_EQ(m_->notice, c.notice);
-    }
+    EXPECT_EQ(m_->notice, c.notice);
     EXPECT_EQ(m_->history.size(), 4u);
     EXPECT_EQ(m_->history[3].Content, "m3");
   }
-  EXPECT_TRUE(SavedFiles().empty());
+  EXPECT_TRUE(Writes().empty());
 }
 
 TEST_F(CompactTest, SubmissionsWaitForTheSummary) {
-  Serve(Piece("summary") + std::string(kDone));
+  fake_.Answer({"summary"});
   Converse(4);
   Submit("/compact");
   auto held = d_->TakePending();
@@ -123,7 +127,7 @@ TEST_F(CompactTest, SubmissionsWaitForTheSummary) {
 }
 
 TEST_F(CompactTest, ASummaryForAConversationLeftBehindIsDropped) {
-  Serve(Piece("notes of the first") + std::string(kDone));
+  fake_.Answer({"notes of the first"});
   Converse(4);
   const std::string firstID = m_->session_id;
   Submit("/compact");
@@ -141,7 +145,7 @@ TEST_F(CompactTest, ASummaryForAConversationLeftBehindIsDropped) {
   EXPECT_EQ(m_->notice, "summary dropped · the conversation changed meanwhile");
   ASSERT_EQ(m_->history.size(), 2u);
   EXPECT_EQ(m_->history[0].Content, "fresh");
-  EXPECT_TRUE(SavedFiles().empty());
+  EXPECT_TRUE(Writes().empty());
 }
 
 }  // namespace

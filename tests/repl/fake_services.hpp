@@ -1,6 +1,8 @@
 // In-memory stand-ins for everything the chat screen asks of the outside:
-// a scripted chat stream, a store in a map, a clipboard that records, a
-// clock that moves only when told, and a fixed project file list.
+// a scripted chat stream, catalogue, usage and sign-out, a store in a map
+// (that fails, records its writes and moves ids when told), a clipboard
+// that records, a clock that moves only when told, and a fixed project
+// file list.
 #pragma once
 
 #include <fmt/format.h>
@@ -22,14 +24,24 @@ class FakeServices {
   /// What the fakes hold and record; shared with the functions they hand out.
   struct State {
     std::mutex mu;                    // the chat stream runs on the turn's thread
-    std::vector<std::string> pieces;  // the answer, piece by piece
+    std::vector<client::Delta> pieces;  // the answer, piece by piece
     client::ChatResult result;        // how every stream ends
     std::vector<std::vector<api::Message>> requests;
+    std::vector<std::string> aliases;  // the model each request named
 
     std::map<std::string, history::Session> saved;
-    std::optional<Error> save_error;  // every save fails with it while set
-    std::vector<history::Session> listed;
+    std::vector<history::Session> writes;      // every write that got through, in order
+    std::optional<Error> save_error;           // every save fails with it while set
+    std::map<std::string, std::string> moves;  // id -> the id a save of it goes to instead
+    std::vector<history::Session> listed;      // newest first, as the store lists them
+    std::optional<Error> list_error;
+    std::vector<int> list_limits;  // the limit of every listing asked for
     int ids = 0;
+
+    Result<std::vector<api::Model>> catalogue = Fail("no catalogue here");
+    Result<api::Usage> usage = Fail("no usage here");
+    Result<> logout;
+    int logouts = 0;
 
     std::vector<std::string> copied;
     std::optional<Error> copy_error;
@@ -41,10 +53,20 @@ class FakeServices {
   };
 
   /// Answers every chat request with `pieces`, then `result`.
-  void Answer(std::vector<std::string> pieces, client::ChatResult result = {}) {
+  void Answer(const std::vector<std::string>& pieces, client::ChatResult result = {}) {
+    std::vector<client::Delta> deltas;
+    for (const std::string& piece : pieces) deltas.push_back({piece, ""});
+    AnswerDeltas(std::move(deltas), std::move(result));
+  }
+  /// The same with pieces that carry reasoning text.
+  void AnswerDeltas(std::vector<client::Delta> pieces, client::ChatResult result = {}) {
     const std::lock_guard lock(state_->mu);
     state_->pieces = std::move(pieces);
     state_->result = std::move(result);
+  }
+  std::vector<std::string> Aliases() const {
+    const std::lock_guard lock(state_->mu);
+    return state_->aliases;
   }
   std::vector<std::vector<api::Message>> Requests() const {
     const std::lock_guard lock(state_->mu);
@@ -54,28 +76,41 @@ class FakeServices {
 
   Services Make() const {
     Services out;
-    out.ChatStream = [s = state_](const Context&, std::string_view, const std::vector<api::Message>& request,
+    out.ChatStream = [s = state_](const Context&, std::string_view alias, const std::vector<api::Message>& request,
                                   const client::DeltaFn& on_delta) {
-      std::vector<std::string> pieces;
+      std::vector<client::Delta> pieces;
       client::ChatResult result;
       {
         const std::lock_guard lock(s->mu);
         s->requests.push_back(request);
+        s->aliases.emplace_back(alias);
         pieces = s->pieces;
         result = s->result;
       }
-      for (const auto& piece : pieces) on_delta(client::Delta{piece, ""});
+      for (const auto& piece : pieces) on_delta(piece);
       return result;
     };
-    out.Models = [](const Context&) -> Result<std::vector<api::Model>> { return Fail("no catalogue here"); };
-    out.Usage = [](const Context&) -> Result<api::Usage> { return Fail("no usage here"); };
-    out.Logout = [](const Context&) -> Result<> { return {}; };
+    out.Models = [s = state_](const Context&) { return s->catalogue; };
+    out.Usage = [s = state_](const Context&) { return s->usage; };
+    out.Logout = [s = state_](const Context&) {
+      ++s->logouts;
+      return s->logout;
+    };
     out.Save = [s = state_](history::Session& session) -> Result<> {
+      // Like the store, a moved conversation follows its new id also when the write fails.
+      if (auto moved = s->moves.find(session.ID); moved != s->moves.end()) session.ID = moved->second;
       if (s->save_error) return Fail(*s->save_error);
       s->saved[session.ID] = session;
+      s->writes.push_back(session);
       return {};
     };
-    out.List = [s = state_](int) -> Result<std::vector<history::Session>> { return s->listed; };
+    out.List = [s = state_](int limit) -> Result<std::vector<history::Session>> {
+      s->list_limits.push_back(limit);
+      if (s->list_error) return Fail(*s->list_error);
+      std::vector<history::Session> newest = s->listed;
+      if (limit > 0 && newest.size() > static_cast<size_t>(limit)) newest.resize(limit);
+      return newest;
+    };
     out.NewID = [s = state_] { return fmt::format("chat-{}", ++s->ids); };
     out.Copy = [s = state_](std::string_view text) -> Result<> {
       if (s->copy_error) return Fail(*s->copy_error);

@@ -1,8 +1,7 @@
 // The list menu (window, keys, drawing) and the menus built on it: the main
-// menu, the model picker with switching, and the theme picker.
+// menu, the model picker with switching, and the theme picker. On fake
+// services; the rows that change the settings file in a throw-away home.
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 #include "config/config.hpp"
 #include "repl/chat_fixture.hpp"
@@ -42,7 +41,7 @@ class ScopedProfile {
   style::Profile old_;
 };
 
-class MenuTest : public ChatTest {
+class MenuTest : public ScreenTest {
  protected:
   /// A menu of `n` rows "row00", "row01", … whose pick records the row.
   void OpenRows(int n, size_t cursor) {
@@ -76,13 +75,18 @@ class MenuTest : public ChatTest {
     for (int i = from; i <= to; ++i) out.push_back(fmt::format("row{:02}", i));
     return out;
   }
+
+  std::string picked_;
+};
+
+/// The menus whose rows change the settings file, in a throw-away home.
+class MenuSettingsTest : public HomeScreenTest {
+ protected:
   std::vector<std::string> Labels() const {
     std::vector<std::string> out;
     for (const auto& it : m_->menu->items) out.push_back(it.Label);
     return out;
   }
-
-  std::string picked_;
 };
 
 TEST_F(MenuTest, WindowKeepsTheCursorInTheMiddle) {
@@ -170,7 +174,7 @@ TEST_F(MenuTest, AnEmptyMenuNeverOpens) {
   EXPECT_TRUE(m_->input.Focused());
 }
 
-TEST_F(MenuTest, MainMenuRowsRunTheirCommands) {
+TEST_F(MenuSettingsTest, MainMenuRowsRunTheirCommands) {
   Key("f2");
   ASSERT_TRUE(m_->menu.has_value());
   EXPECT_EQ(m_->menu->title, "Dovrel · main menu");
@@ -190,7 +194,7 @@ TEST_F(MenuTest, MainMenuRowsRunTheirCommands) {
 }
 
 TEST_F(MenuTest, ModelsRowFetchesTheCatalogueThenOpensThePicker) {
-  svc_.Handle("GET", "/v1/models", client::testing::Reply(200, nlohmann::json(Catalogue()).dump()));
+  fake_.state().catalogue = Catalogue();
   m_->CmdMenu("");
   Key("enter");
   EXPECT_TRUE(m_->pick_after_fetch);
@@ -202,7 +206,7 @@ TEST_F(MenuTest, ModelsRowFetchesTheCatalogueThenOpensThePicker) {
 }
 
 TEST_F(MenuTest, AnEmptyFetchedCatalogueSaysSoAndStops) {
-  svc_.Handle("GET", "/v1/models", client::testing::Reply(200, "[]"));
+  fake_.state().catalogue = std::vector<api::Model>{};
   Key("f3");
   d_->RunPending();
   EXPECT_FALSE(m_->menu.has_value());
@@ -255,7 +259,7 @@ TEST_F(MenuTest, ChoosingADimmedRowExplainsInsteadOfSwitching) {
   EXPECT_EQ(m_->notice, "big-brain needs the MAX plan · /upgrade");
 }
 
-TEST_F(MenuTest, SwitchingFollowsTheCatalogue) {
+TEST_F(MenuSettingsTest, SwitchingFollowsTheCatalogue) {
   ASSERT_FALSE(config::Load(cwd()).err);
   const std::string before = read(userFile());
   struct {
@@ -285,7 +289,7 @@ TEST_F(MenuTest, SwitchingFollowsTheCatalogue) {
   EXPECT_EQ(m_->notice, "unknown model deep-think · F3 to pick");
 }
 
-TEST_F(MenuTest, SwitchHoldsWhenSavingFails) {
+TEST_F(MenuSettingsTest, SwitchHoldsWhenSavingFails) {
   write(home() + "/.dovrel", "a file where the folder should be");
   m_->opt.Models = Catalogue();
   m_->SwitchModel("deep-think");
@@ -305,7 +309,7 @@ TEST_F(MenuTest, ContextLabels) {
   }
 }
 
-TEST_F(MenuTest, ThemePickerRestylesAndSaves) {
+TEST_F(MenuSettingsTest, ThemePickerRestylesAndSaves) {
   ASSERT_FALSE(config::Load(cwd()).err);
   m_->Command("/theme whatever");
   ASSERT_TRUE(m_->menu.has_value());

@@ -76,6 +76,39 @@ TEST_F(PaletteTest, FileModeStopsAtFiftyEntries) {
   EXPECT_EQ(entries[49].insert, "@many/f46.txt");
 }
 
+// The palette a view shows is the one the last update computed: it follows
+// every kind of message (a key, a paste, the file listing, a menu, a turn).
+TEST_F(PaletteTest, TheViewShowsThePaletteOfTheLastUpdate) {
+  const auto shows = [this](std::string_view entry) { return d_->View().find(entry) != std::string::npos; };
+  d_->Type("/he");
+  EXPECT_TRUE(shows("/help")) << d_->View();
+  Key("backspace");
+  Key("backspace");
+  d_->Type("co");
+  EXPECT_FALSE(shows("/help"));
+  EXPECT_TRUE(shows("/copy"));
+  Key("f2");
+  EXPECT_FALSE(shows("/copy")) << "the menu takes the palette's place";
+  Key("esc");
+  EXPECT_TRUE(shows("/copy"));
+
+  m_->input.Reset();
+  d_->Send(runtime::PasteMsg{"explain @notes"});
+  EXPECT_FALSE(shows("@docs/notes.md")) << "no file list yet";
+  d_->RunPending();  // the listing arrives
+  EXPECT_TRUE(shows("@docs/notes.md"));
+
+  fake_.Answer({"answer"});
+  Key("esc");  // empties the input
+  d_->Send(runtime::PasteMsg{"/c"});
+  EXPECT_TRUE(shows("/copy"));
+  Key("esc");
+  Submit("ask");
+  EXPECT_TRUE(m_->streaming);
+  d_->Send(runtime::PasteMsg{"/c"});
+  EXPECT_FALSE(shows("/copy")) << "no palette while an answer streams";
+}
+
 TEST_F(PaletteTest, TabTakesTheEntryKeepingEarlierText) {
   Input("please explain @DOCS/No");
   Key("tab");

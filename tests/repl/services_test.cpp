@@ -1,7 +1,11 @@
 // The screen through its services, with fakes: a copy to the clipboard runs
 // off the update loop and reports back, a turn's answer reaches the store.
+// And the real services as `RealServices` wires them: the service's
+// catalogue, usage and sign-out over HTTP, the platform clipboard's failure.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "platform/terminal_info.hpp"
 #include "repl/chat_fixture.hpp"
 
 namespace dovrel::repl::testing {
@@ -57,6 +61,52 @@ TEST_F(ServicesTest, ATurnStreamsFromTheChatStreamAndIsStored) {
   EXPECT_EQ(fake_.state().saved[m_->session_id].Messages.size(), 2u);
   ASSERT_FALSE(d_->Printed().empty());
   EXPECT_NE(d_->Printed().back().find("3.4s"), std::string::npos) << d_->Printed().back();
+}
+
+using RealServicesTest = ChatTest;
+
+TEST_F(RealServicesTest, CatalogueUsageAndSignOutComeFromTheService) {
+  svc_.Handle("GET", "/v1/models",
+              client::testing::Reply(200, R"([{"alias":"a1","description":"d","context_window":1000,
+                 "cost_multiplier":1,"min_plan":"free","allowed":true,"available":true}])"));
+  Key("f3");
+  d_->RunPending();
+  ASSERT_TRUE(m_->menu.has_value());
+  ASSERT_EQ(m_->opt.Models.size(), 1u);
+  EXPECT_EQ(m_->opt.Models[0].Alias, "a1");
+  Key("esc");
+
+  svc_.Handle("GET", "/v1/me/usage",
+              client::testing::Reply(200, R"({"plan":"pro","period":"2026-12","credits_used":850,"credits_total":1000,)"
+                                          R"("credits_remaining":150,"resets_at":"2027-01-01T12:00:00Z","rpm":60})"));
+  Submit("/usage");
+  d_->RunPending();
+  EXPECT_EQ(m_->usage.CreditsUsed, 850);
+  EXPECT_EQ(m_->usage.Period, "2026-12");
+
+  svc_.Handle("GET", "/v1/me/usage", client::testing::Reply(503, ErrorBody("down", "try later")));
+  Submit("/usage");
+  d_->RunPending();
+  EXPECT_TRUE(m_->notice.starts_with("✗ ")) << m_->notice;
+  EXPECT_EQ(m_->usage.CreditsUsed, 850);
+
+  svc_.Handle("POST", "/v1/auth/logout", client::testing::Reply(204, ""));
+  Submit("/logout");
+  d_->RunPending();
+  EXPECT_TRUE(d_->QuitRequested());
+  EXPECT_EQ(svc_.Count("/v1/auth/logout"), 1);
+}
+
+TEST_F(RealServicesTest, ACopyFailureNamesTheClipboard) {
+  if (platform::IsTerminal(1)) GTEST_SKIP() << "stdout is a terminal: OSC 52 would take the text";
+  setEnv("DISPLAY", ":5");
+  setEnv("PATH", home() + "/bin:/usr/bin:/bin");
+  write(home() + "/bin/xclip", "#!/bin/sh\ncat >/dev/null; exit 2\n");
+  ::chmod((home() + "/bin/xclip").c_str(), 0755);
+  m_->history = {{"user", "q"}, {"assistant", "last"}};
+  Submit("/copy");
+  d_->RunPending();
+  EXPECT_EQ(m_->notice, "✗ clipboard: xclip: exit status 2");
 }
 
 }  // namespace

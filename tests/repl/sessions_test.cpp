@@ -1,30 +1,25 @@
 // Going back to a saved conversation and starting a new one.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "api/time.hpp"
+#include "client/fake_service.hpp"
 #include "history/history.hpp"
 #include "repl/chat_fixture.hpp"
 
 namespace dovrel::repl::testing {
 namespace {
 
-class SessionsTest : public ChatTest {
+class SessionsTest : public ScreenTest {
  protected:
-  /// A saved conversation `id` last updated `age` ago.
+  /// A saved conversation `id` last updated `age` ago, listed after those saved before.
   void Saved(const std::string& id, std::chrono::minutes age, const std::vector<api::Message>& messages) {
-    nlohmann::json j{{"id", id},
-                     {"title", ""},
-                     {"model", "old-model"},
-                     {"cwd", "/elsewhere"},
-                     {"updated", api::FormatTime(client::testing::In(-age))},
-                     {"messages", nlohmann::json::array()}};
-    for (const auto& m : messages) j["messages"].push_back({{"role", m.Role}, {"content", m.Content}});
-    j["title"] = dovrel::history::Title(messages);
-    write(Path(id), j.dump());
+    fake_.state().listed.push_back({.ID = id,
+                                    .Title = dovrel::history::Title(messages),
+                                    .Model = "old-model",
+                                    .Cwd = "/elsewhere",
+                                    .Updated = client::testing::In(-age),
+                                    .Messages = messages});
   }
-  std::string Path(const std::string& id) const { return home() + "/.dovrel/sessions/" + id + ".json"; }
+  history::Session& Stored(const std::string& id) { return fake_.state().saved[id]; }
 };
 
 TEST_F(SessionsTest, NothingSavedYet) {
@@ -34,10 +29,10 @@ TEST_F(SessionsTest, NothingSavedYet) {
 }
 
 TEST_F(SessionsTest, AListingFailureLeavesTheConversation) {
-  write(home() + "/.dovrel/sessions", "a file, not a folder");
+  fake_.state().list_error = Error("read /home/ada/.dovrel/sessions: not a directory");
   m_->history = {{"user", "keep"}};
   Submit("/sessions");
-  EXPECT_TRUE(m_->notice.starts_with("✗ ")) << m_->notice;
+  EXPECT_EQ(m_->notice, "✗ read /home/ada/.dovrel/sessions: not a directory");
   EXPECT_EQ(m_->history.size(), 1u);
 }
 
@@ -48,6 +43,7 @@ TEST_F(SessionsTest, PickerListsTheThirtyNewestWithTheCurrentOneMarked) {
   m_->session_id = "20261201-120003";
   Submit("/sessions");
   ASSERT_TRUE(m_->menu.has_value());
+  EXPECT_EQ(fake_.state().list_limits, std::vector<int>{30});
   EXPECT_EQ(m_->menu->title, "Resume a conversation");
   const auto& items = m_->menu->items;
   ASSERT_EQ(items.size(), 30u);
@@ -74,17 +70,17 @@ TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
   EXPECT_EQ(d_->Printed()[0], "── last answer ──\n  the last one");
   // Only the conversation changes: model, folder and counters stay.
   EXPECT_EQ(m_->model_name, "demo-chat");
-  EXPECT_EQ(m_->opt.Cwd, cwd());
+  EXPECT_EQ(m_->opt.Cwd, kCwd);
   EXPECT_EQ(m_->session_tokens, 77);
 
   // The next answer is saved into the resumed conversation's own file.
-  Serve(Piece("new answer") + std::string(kDone));
+  fake_.Answer({"new answer"});
   Submit("go on");
   RunTurn();
-  const auto saved = nlohmann::json::parse(read(Path("20261201-090000")));
-  EXPECT_EQ(saved["messages"].size(), 6u);
-  EXPECT_EQ(saved["model"], "demo-chat");
-  EXPECT_EQ(saved["cwd"], cwd());
+  const history::Session& saved = Stored("20261201-090000");
+  EXPECT_EQ(saved.Messages.size(), 6u);
+  EXPECT_EQ(saved.Model, "demo-chat");
+  EXPECT_EQ(saved.Cwd, kCwd);
 }
 
 TEST_F(SessionsTest, ResumingWithoutAnswersPrintsNothing) {
@@ -96,12 +92,12 @@ TEST_F(SessionsTest, ResumingWithoutAnswersPrintsNothing) {
 }
 
 TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
-  Serve(Piece("answer") + std::string(kDone));
+  fake_.Answer({"answer"});
   Submit("hello");
   RunTurn();
   const std::string oldID = m_->session_id;
-  const std::string oldFile = read(Path(oldID));
-  ASSERT_FALSE(oldFile.empty());
+  ASSERT_EQ(Stored(oldID).Messages.size(), 2u);
+  const size_t writes = fake_.state().writes.size();
   m_->session_tokens = 12;
 
   struct {
@@ -124,7 +120,8 @@ TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
     for (int i = 0; i < c.rule; ++i) rule += "─";
     EXPECT_EQ(d_->Printed().back(), "\n" + rule);
   }
-  EXPECT_EQ(read(Path(oldID)), oldFile);
+  EXPECT_EQ(fake_.state().writes.size(), writes) << "the old conversation is not written again";
+  EXPECT_EQ(Stored(oldID).Messages.size(), 2u);
   EXPECT_EQ(m_->model_name, "demo-chat");
 }
 

@@ -143,8 +143,7 @@ TEST_F(TurnTest, ExceptionOnTheTurnsThreadBecomesTheNotice) {
   struct ThrowingStore : client::MemoryStore {
     Result<api::TokenResponse> Load() override { throw std::runtime_error("keyring fell over"); }
   };
-  opt_.Client = client::Client::New(svc_.URL(), std::make_shared<ThrowingStore>());
-  opt_.Services = RealServices(opt_.Client);
+  opt_.Services = RealServices(client::Client::New(svc_.URL(), std::make_shared<ThrowingStore>()));
   Restart();
   Submit("hello");
   RunTurn();
@@ -212,6 +211,7 @@ TEST_F(TurnTest, ARunEndingMidAnswerKeepsWhatArrived) {
   EXPECT_FALSE(m_->streaming);
   ASSERT_EQ(m_->history.size(), 2u);
   EXPECT_EQ(m_->history[1].Content, "cut short");
+  ASSERT_EQ(m_->SaveAtExit(), std::nullopt);  // as the end of the run writes it
   ASSERT_EQ(SavedFiles().size(), 1u);
   EXPECT_EQ(ReadJSON(SavedFiles()[0])["messages"][1]["content"], "cut short");
 }

@@ -6,12 +6,12 @@
 namespace dovrel::repl::testing {
 namespace {
 
-using UpdateTest = ChatTest;
+using UpdateTest = ScreenTest;
 
 TEST_F(UpdateTest, StartsFocusedWithNewConversationAndOptionsUsage) {
   EXPECT_TRUE(m_->input.Focused());
   EXPECT_EQ(m_->model_name, "demo-chat");
-  EXPECT_EQ(m_->session_id.size(), 15u) << m_->session_id;
+  EXPECT_EQ(m_->session_id, "chat-1") << "a new conversation, named by the store";
   EXPECT_EQ(m_->usage.CreditsTotal, 100);
   EXPECT_EQ(m_->input.Height(), 1);
   EXPECT_EQ(m_->input.CharLimit, 32000);
@@ -142,14 +142,14 @@ TEST_F(UpdateTest, CatalogueReplacesTheListAndAnswersAPendingPicker) {
 }
 
 TEST_F(UpdateTest, FetchModelsYieldsTheCatalogueOrTheError) {
-  svc_.Handle("GET", "/v1/models",
-              client::testing::Reply(200, R"([{"alias":"a1","description":"d","context_window":1000,
-                 "cost_multiplier":1,"min_plan":"free","allowed":true,"available":true}])"));
+  api::Model one;
+  one.Alias = "a1";
+  fake_.state().catalogue = std::vector<api::Model>{one};
   runtime::Msg got = m_->FetchModels()();
   ASSERT_NE(std::any_cast<ModelsMsg>(&got), nullptr);
   EXPECT_EQ(std::any_cast<ModelsMsg>(got).models.at(0).Alias, "a1");
 
-  svc_.Handle("GET", "/v1/models", client::testing::Reply(500, ErrorBody("server_error", "catalogue down")));
+  fake_.state().catalogue = Fail("catalogue down");
   got = m_->FetchModels()();
   ASSERT_NE(std::any_cast<Error>(&got), nullptr);
   d_->Send(got);
