@@ -38,10 +38,10 @@ std::string Fit(std::string_view text, int cells) {
   return cells > 0 ? style::Shorten(clean, cells) : clean;
 }
 
-AccountValues Account(const Styles& s, const Welcome& w) {
+AccountValues Account(const Styles& s, const Welcome& w, int cells) {
   AccountValues v;
   if (!w.Handle.empty()) {
-    v.op = s.Text.Render(Fit("@" + w.Handle, ValueCells(w)));
+    v.op = s.Text.Render(Fit("@" + w.Handle, cells));
     v.plan = s.Accent.Bold().Render(style::Upper(Clean(w.Plan)));
     v.credits = CreditsBar(w.CreditsUsed, w.CreditsTotal, 20, s);
   } else {
@@ -68,13 +68,14 @@ std::string WelcomeCard(const Styles& s, const Welcome& w) {
   const auto row = [&](const std::string& icon, std::string_view name, const std::string& value) {
     return s.Secondary.Render(icon) + " " + label.Render(name) + value;
   };
-  const AccountValues account = Account(s, w);
-  const int folder_cells = ValueCells(w) > 0 ? std::min(ValueCells(w), kFolderCells) : kFolderCells;
+  const int cells = ValueCells(w);
+  const AccountValues account = Account(s, w, cells);
+  const int folder_cells = cells > 0 ? std::min(cells, kFolderCells) : kFolderCells;
   std::vector<std::string> body = {
       Header(s, w),
       "",
       row(s.Icons.User, "operator", account.op),
-      row(s.Icons.Model, "model", s.Primary.Render(Fit(w.Model, ValueCells(w)))),
+      row(s.Icons.Model, "model", s.Primary.Render(Fit(w.Model, cells))),
       row(s.Icons.Plan, "plan", account.plan),
       row(s.Icons.Credits, "credits", account.credits),
       row(s.Icons.Folder, "cwd", s.Text.Render(Clean(ShortPath(w.Cwd, folder_cells)))),
