@@ -23,25 +23,28 @@ Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<s
   // Text piped in is a task of its own: `echo "what is 2+2" | dovrel`.
   auto input = ReadPipedInput(ctx, kInputGrace, stderr);
   if (!input) return Fail(input.error());
-  if (!words.empty() || *input) return RunOneShot(ctx, fmt::format("{}", fmt::join(words, " ")), *input, flags.OneShot, *e);
-  if (flags.OneShot.Any()) return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
+  if (!words.empty() || *input)
+    return RunOneShot(ctx, fmt::format("{}", fmt::join(words, " ")), *input, flags.one_shot, *e);
+  if (flags.one_shot.Any())
+    return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
   return RunHomeFlow(ctx, flags.no_intro, *e);
 }
 
 // The one-shot's own flags: like --no-intro they belong to the root alone,
 // so next to a sub-command they are refused.
 void AddOneShotFlags(Tree& t) {
-  OneShotFlags& f = t.Flags().OneShot;
+  OneShotFlags& f = t.Flags().one_shot;
   t.Root()
-      .add_option("-a,--attach", f.Attach, "attach a file to the task (repeatable), as @path does in the chat")
+      .add_option("-a,--attach", f.attach, "attach a file to the task (repeatable), as @path does in the chat")
       ->type_name("PATH")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
-  t.Root().add_flag("-c,--continue", f.Continue, "continue the most recent saved conversation and save the turn into it");
-  t.Root().add_flag("--save", f.Save, "save the one-shot turn as a new conversation");
-  t.Root().add_flag("--code", f.Code, "print only the contents of the answer's code blocks");
-  t.Root().add_flag("--render", f.Render, "show the answer as rendered Markdown on a terminal");
+  t.Root().add_flag("-c,--continue", f.continue_latest,
+                    "continue the most recent saved conversation and save the turn into it");
+  t.Root().add_flag("--save", f.save, "save the one-shot turn as a new conversation");
+  t.Root().add_flag("--code", f.code, "print only the contents of the answer's code blocks");
+  t.Root().add_flag("--render", f.render, "show the answer as rendered Markdown on a terminal");
 }
 
 void AddHelpCommand(Tree& tree) {
@@ -101,7 +104,7 @@ std::unique_ptr<Tree> NewRoot() {
       "  dovrel -c \"now write the tests\"                # go on with the newest saved conversation\n"
       "  dovrel --code \"a bash loop that …\" > run.sh    # only the code of the answer\n"
       "  while read -r f; do dovrel -a \"$f\" sum up < /dev/null; done < list\n");
-  t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::buildVersion),
+  t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::kBuildVersion),
                             "version for dovrel");
   t.SetRootRun([&t](const Context& ctx, const RootFlags& flags) {
     return RunRoot(ctx, flags, t.Words());

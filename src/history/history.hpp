@@ -17,12 +17,12 @@ using Time = std::chrono::sys_time<std::chrono::nanoseconds>;
 /// One saved conversation. JSON members, in this order: "id", "title",
 /// "model", "cwd", "updated" (RFC 3339 in local time), "messages".
 struct Session {
-  std::string ID;     // YYYYMMDD-HHMMSS, local time of creation; the file's base name
-  std::string Title;  // derived from the first user message
-  std::string Model;  // model alias at the last save
-  std::string Cwd;    // project folder at the last save
-  Time Updated{};     // time of the last save
-  std::vector<api::Message> Messages;  // user and assistant turns, never the system prompt
+  std::string id;                      // YYYYMMDD-HHMMSS, local time of creation; the file's base name
+  std::string title;                   // derived from the first user message
+  std::string model;                   // model alias at the last save
+  std::string cwd;                     // project folder at the last save
+  Time updated{};                      // time of the last save
+  std::vector<api::Message> messages;  // user and assistant turns, never the system prompt
 };
 
 /// The folder of saved conversations, or the error of locating the user

@@ -26,19 +26,19 @@ Result<std::string> Dir() {
 }
 
 Result<> Save(Session& s) {
-  if (s.Messages.empty()) return {};
+  if (s.messages.empty()) return {};
   auto folder = Dir();
   if (!folder) return Fail(folder.error());
   if (auto made = platform::MakeDirs(*folder, kFolderMode); !made) return made;
-  s.Updated = std::chrono::system_clock::now();
-  if (s.Title.empty()) s.Title = Title(s.Messages);
-  s.ID = ClaimID(*folder, s.ID);
+  s.updated = std::chrono::system_clock::now();
+  if (s.title.empty()) s.title = Title(s.messages);
+  s.id = ClaimID(*folder, s.id);
   auto text = Encode(s);
   if (!text) return Fail(text.error());
-  if (auto written = platform::WriteFileAtomic(SessionPath(*folder, s.ID), *text, kFileMode); !written) {
+  if (auto written = platform::WriteFileAtomic(SessionPath(*folder, s.id), *text, kFileMode); !written) {
     return written;
   }
-  MarkSaved(s.ID);
+  MarkSaved(s.id);
   return {};
 }
 
@@ -64,10 +64,10 @@ Result<std::vector<Session>> List(int limit) {
     auto text = platform::ReadFile(path.string());
     if (!text) continue;
     auto s = Decode(*text);
-    if (!s || s->ID.empty()) continue;
+    if (!s || s->id.empty()) continue;
     sessions.push_back(std::move(*s));
   }
-  std::ranges::stable_sort(sessions, std::greater<>{}, &Session::Updated);
+  std::ranges::stable_sort(sessions, std::greater<>{}, &Session::updated);
   if (limit > 0 && sessions.size() > static_cast<std::size_t>(limit)) {
     sessions.resize(static_cast<std::size_t>(limit));
   }

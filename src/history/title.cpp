@@ -57,8 +57,8 @@ Collapsed Collapse(std::string_view text) {
 
 std::string Title(const std::vector<api::Message>& messages) {
   for (const api::Message& m : messages) {
-    if (m.Role != "user") continue;
-    Collapsed c = Collapse(m.Content);
+    if (m.role != "user") continue;
+    Collapsed c = Collapse(m.content);
     if (c.cps <= kTitleMax) return std::move(c.text);
     c.text.resize(c.cut);
     return c.text + "…";

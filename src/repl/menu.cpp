@@ -58,25 +58,25 @@ std::string Menus::View(const ui::Styles& s, int width, int height) const {
   const int last = std::min(first + budget, n);
 
   int label_column = 0;
-  for (const MenuItem& it : items) label_column = std::max(label_column, style::StringWidth(it.Label));
+  for (const MenuItem& it : items) label_column = std::max(label_column, style::StringWidth(it.label));
   label_column = std::min(label_column + 2, kMaxLabelColumn);
 
-  std::string text = s.Bold.Render(open->title) + "\n\n";
-  if (first > 0) text += s.Subtle.Render("  ↑ more") + "\n";
+  std::string text = s.bold.Render(open->title) + "\n\n";
+  if (first > 0) text += s.subtle.Render("  ↑ more") + "\n";
   for (int i = first; i < last; ++i) {
     const MenuItem& it = items[static_cast<size_t>(i)];
     const bool current = i == cursor;
-    const style::Style label = current ? (it.Dim ? s.Muted : s.Primary.Bold()) : (it.Dim ? s.Subtle : s.Text);
-    text += current ? s.Primary.Render("❯ ") : "  ";
-    text += label.Render(it.Label);
-    text += std::string(static_cast<size_t>(std::max(1, label_column - style::StringWidth(it.Label))), ' ');
-    text += s.Muted.Render(it.Desc);
-    if (!it.Badge.empty()) text += " " + it.BadgeStyle.Render(it.Badge);
+    const style::Style label = current ? (it.dim ? s.muted : s.primary.Bold()) : (it.dim ? s.subtle : s.text);
+    text += current ? s.primary.Render("❯ ") : "  ";
+    text += label.Render(it.label);
+    text += std::string(static_cast<size_t>(std::max(1, label_column - style::StringWidth(it.label))), ' ');
+    text += s.muted.Render(it.desc);
+    if (!it.badge.empty()) text += " " + it.badge_style.Render(it.badge);
     text += "\n";
   }
-  if (last < n) text += s.Subtle.Render("  ↓ more") + "\n";
-  text += "\n" + s.Subtle.Render("↑↓ choose  ·  enter select  ·  esc back");
-  return s.Card.Padding(0, 2).Width(std::max(20, width - 4)).Render(text);
+  if (last < n) text += s.subtle.Render("  ↓ more") + "\n";
+  text += "\n" + s.subtle.Render("↑↓ choose  ·  enter select  ·  esc back");
+  return s.card.Padding(0, 2).Width(std::max(20, width - 4)).Render(text);
 }
 
 }  // namespace dovrel::repl

@@ -20,13 +20,13 @@ constexpr int kListLimit = 30;
 }  // namespace
 
 runtime::Cmd CmdSessions(Model& m, std::string_view /*arg*/) {
-  auto listed = m.opt.Services.List(kListLimit);
+  auto listed = m.opt.services.list(kListLimit);
   if (!listed) {
-    m.notice = m.s.Error.Render("✗ " + style::Sanitize(listed.error().Message(), false));
+    m.notice = m.s.error.Render("✗ " + style::Sanitize(listed.error().Message(), false));
     return {};
   }
   if (listed->empty()) {
-    m.notice = m.s.Muted.Render("no saved conversations yet");
+    m.notice = m.s.muted.Render("no saved conversations yet");
     return {};
   }
   // The pick resumes from the list read now, not from the files again.
@@ -39,13 +39,13 @@ Menu SessionPicker(std::vector<history::Session> listed, std::string_view curren
   Menu menu{.title = "Resume a conversation", .items = {}, .cursor = 0, .purpose = PickSession{saved}};
   for (const history::Session& c : *saved) {
     MenuItem row;
-    row.Label = style::Sanitize(c.Title, false);
-    row.Desc =
-        style::Sanitize(fmt::format("{} msgs · {} · {}", c.Messages.size(), c.Model, history::Ago(c.Updated)), false);
-    row.Value = c.ID;
-    if (c.ID == current) {
-      row.Badge = "● current";
-      row.BadgeStyle = s.Success;
+    row.label = style::Sanitize(c.title, false);
+    row.desc =
+        style::Sanitize(fmt::format("{} msgs · {} · {}", c.messages.size(), c.model, history::Ago(c.updated)), false);
+    row.value = c.id;
+    if (c.id == current) {
+      row.badge = "● current";
+      row.badge_style = s.success;
     }
     menu.items.push_back(std::move(row));
   }
@@ -53,24 +53,24 @@ Menu SessionPicker(std::vector<history::Session> listed, std::string_view curren
 }
 
 runtime::Cmd Model::Resume(const std::vector<history::Session>& saved, std::string_view id) {
-  auto it = std::ranges::find(saved, id, &history::Session::ID);
+  auto it = std::ranges::find(saved, id, &history::Session::id);
   if (it == saved.end()) return {};
-  chat.session_id = it->ID;
-  chat.history = it->Messages;
-  notice = s.Success.Render(
-      fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(it->Title, false), it->Messages.size()));
+  chat.session_id = it->id;
+  chat.history = it->messages;
+  notice = s.success.Render(
+      fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(it->title, false), it->messages.size()));
   const std::string last = chat.LastAnswer();
   if (last.empty()) return {};
-  return runtime::Println(s.Subtle.Render("── last answer ──") + "\n" + TrimBreaks(Render(last)));
+  return runtime::Println(s.subtle.Render("── last answer ──") + "\n" + TrimBreaks(Render(last)));
 }
 
 runtime::Cmd CmdNew(Model& m, std::string_view /*arg*/) {
   m.chat.history.clear();
-  m.chat.session_id = m.opt.Services.NewID();
+  m.chat.session_id = m.opt.services.new_id();
   m.session_tokens = 0;
-  m.notice = m.s.Success.Render("✓ new conversation");
+  m.notice = m.s.success.Render("✓ new conversation");
   const int width = std::max(10, std::min(60, m.w - 4));
-  return runtime::Println("\n" + m.s.Subtle.Render(RepeatText("─", width)));
+  return runtime::Println("\n" + m.s.subtle.Render(RepeatText("─", width)));
 }
 
 }  // namespace dovrel::repl

@@ -12,14 +12,14 @@ class SessionsTest : public ScreenTest {
  protected:
   /// A saved conversation `id` last updated `age` ago, listed after those saved before.
   void Saved(const std::string& id, std::chrono::minutes age, const std::vector<api::Message>& messages) {
-    fake_.state().listed.push_back({.ID = id,
-                                    .Title = dovrel::history::Title(messages),
-                                    .Model = "old-model",
-                                    .Cwd = "/elsewhere",
-                                    .Updated = client::testing::In(-age),
-                                    .Messages = messages});
+    fake_.SharedState().listed.push_back({.id = id,
+                                          .title = dovrel::history::Title(messages),
+                                          .model = "old-model",
+                                          .cwd = "/elsewhere",
+                                          .updated = client::testing::In(-age),
+                                          .messages = messages});
   }
-  history::Session& Stored(const std::string& id) { return fake_.state().saved[id]; }
+  history::Session& Stored(const std::string& id) { return fake_.SharedState().saved[id]; }
 };
 
 TEST_F(SessionsTest, NothingSavedYet) {
@@ -29,7 +29,7 @@ TEST_F(SessionsTest, NothingSavedYet) {
 }
 
 TEST_F(SessionsTest, AListingFailureLeavesTheConversation) {
-  fake_.state().list_error = Error("read /home/ada/.dovrel/sessions: not a directory");
+  fake_.SharedState().list_error = Error("read /home/ada/.dovrel/sessions: not a directory");
   m_->chat.history = {{"user", "keep"}};
   Submit("/sessions");
   EXPECT_EQ(m_->notice, "✗ read /home/ada/.dovrel/sessions: not a directory");
@@ -43,17 +43,17 @@ TEST_F(SessionsTest, PickerListsTheThirtyNewestWithTheCurrentOneMarked) {
   m_->chat.session_id = "20261201-120003";
   Submit("/sessions");
   ASSERT_TRUE(m_->menus.open.has_value());
-  EXPECT_EQ(fake_.state().list_limits, std::vector<int>{30});
+  EXPECT_EQ(fake_.SharedState().list_limits, std::vector<int>{30});
   EXPECT_EQ(m_->menus.open->title, "Resume a conversation");
   const auto& items = m_->menus.open->items;
   ASSERT_EQ(items.size(), 30u);
-  EXPECT_EQ(items[0].Label, "question 0");
-  EXPECT_EQ(items[0].Value, "20261201-120000");
-  EXPECT_EQ(items[0].Desc, "1 msgs · old-model · 5m ago");
-  EXPECT_EQ(items[29].Label, "question 29");
+  EXPECT_EQ(items[0].label, "question 0");
+  EXPECT_EQ(items[0].value, "20261201-120000");
+  EXPECT_EQ(items[0].desc, "1 msgs · old-model · 5m ago");
+  EXPECT_EQ(items[29].label, "question 29");
   EXPECT_EQ(m_->menus.open->cursor, 0u);
-  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].Badge, i == 3 ? "● current" : "") << i;
-  EXPECT_EQ(items[3].BadgeStyle.foreground(), m_->s.Success.foreground());
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].badge, i == 3 ? "● current" : "") << i;
+  EXPECT_EQ(items[3].badge_style.ForegroundColour(), m_->s.success.ForegroundColour());
 }
 
 TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
@@ -70,7 +70,7 @@ TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
   EXPECT_EQ(d_->Printed()[0], "── last answer ──\n  the last one");
   // Only the conversation changes: model, folder and counters stay.
   EXPECT_EQ(m_->chat.model_name, "demo-chat");
-  EXPECT_EQ(m_->opt.Cwd, kCwd);
+  EXPECT_EQ(m_->opt.cwd, kCwd);
   EXPECT_EQ(m_->session_tokens, 77);
 
   // The next answer is saved into the resumed conversation's own file.
@@ -78,9 +78,9 @@ TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
   Submit("go on");
   RunTurn();
   const history::Session& saved = Stored("20261201-090000");
-  EXPECT_EQ(saved.Messages.size(), 6u);
-  EXPECT_EQ(saved.Model, "demo-chat");
-  EXPECT_EQ(saved.Cwd, kCwd);
+  EXPECT_EQ(saved.messages.size(), 6u);
+  EXPECT_EQ(saved.model, "demo-chat");
+  EXPECT_EQ(saved.cwd, kCwd);
 }
 
 TEST_F(SessionsTest, ResumingWithoutAnswersPrintsNothing) {
@@ -95,9 +95,9 @@ TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
   fake_.Answer({"answer"});
   Submit("hello");
   RunTurn();
-  const std::string oldID = m_->chat.session_id;
-  ASSERT_EQ(Stored(oldID).Messages.size(), 2u);
-  const size_t writes = fake_.state().writes.size();
+  const std::string old_id = m_->chat.session_id;
+  ASSERT_EQ(Stored(old_id).messages.size(), 2u);
+  const size_t writes = fake_.SharedState().writes.size();
   m_->session_tokens = 12;
 
   struct {
@@ -120,8 +120,8 @@ TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
     for (int i = 0; i < c.rule; ++i) rule += "─";
     EXPECT_EQ(d_->Printed().back(), "\n" + rule);
   }
-  EXPECT_EQ(fake_.state().writes.size(), writes) << "the old conversation is not written again";
-  EXPECT_EQ(Stored(oldID).Messages.size(), 2u);
+  EXPECT_EQ(fake_.SharedState().writes.size(), writes) << "the old conversation is not written again";
+  EXPECT_EQ(Stored(old_id).messages.size(), 2u);
   EXPECT_EQ(m_->chat.model_name, "demo-chat");
 }
 
