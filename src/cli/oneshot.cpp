@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "cli/code_blocks.hpp"
 #include "cli/new_client.hpp"
 #include "cli/rendered_answer.hpp"
 #include "cli/run.hpp"
 #include "core/quote.hpp"
 #include "core/utf8.hpp"
 #include "history/history.hpp"
+#include "markdown/code_blocks.hpp"
 #include "platform/terminal_info.hpp"
 #include "prompt/attachment.hpp"
 #include "prompt/system_prompt.hpp"
@@ -180,7 +180,7 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
   // --code prints the code as written, ready to run or save: never rendered.
   const std::unique_ptr<AnswerSink> answer_out = StandardAnswer(e, render && !flags.code);
   AnswerSink& out = *answer_out;
-  CodeBlocks code;
+  markdown::CodeBlockStream code;
   const std::vector<api::Message> none;
   Streamed answer = Stream(
       ctx, *c, e, *session ? (*session)->messages : none, user,

@@ -1,25 +1,110 @@
 #include "markdown/code_blocks.hpp"
 
+#include <algorithm>
+
 #include "markdown/cmark_tree.hpp"
 
 namespace dovrel::markdown {
+namespace {
 
-std::vector<std::string> CodeBlocks(std::string_view markdown) {
-  std::vector<std::string> blocks;
-  auto extensions = GfmExtensions();
-  if (!extensions) return blocks;
-  auto document = Parse(markdown, *extensions);
-  if (!document) return blocks;
-  IterPtr iter(cmark_iter_new(document->get()));
+/// An open tail this short is parsed again for every new line; a longer one
+/// once a part of its size as large as this fraction has arrived, so a very
+/// long block costs time linear in its length, not quadratic.
+constexpr std::size_t kSmallTail = 16 * 1024;
+constexpr std::size_t kGrowthFraction = 8;
+
+/// Calls `each` with every code block of `document` in document order.
+template <typename Fn>
+void ForEachCodeBlock(cmark_node* document, Fn each) {
+  IterPtr iter(cmark_iter_new(document));
   for (cmark_event_type event = cmark_iter_next(iter.get()); event != CMARK_EVENT_DONE;
        event = cmark_iter_next(iter.get())) {
     cmark_node* node = cmark_iter_get_node(iter.get());
-    if (event != CMARK_EVENT_ENTER || KindOf(node) != NodeKind::CodeBlock) continue;
+    if (event == CMARK_EVENT_ENTER && KindOf(node) == NodeKind::CodeBlock) each(node);
+  }
+}
+
+NodePtr ParseText(std::string_view markdown) {
+  auto extensions = GfmExtensions();
+  if (!extensions) return nullptr;
+  auto document = Parse(markdown, *extensions);
+  if (!document) return nullptr;
+  return std::move(*document);
+}
+
+/// The byte where line `line` (1-based) of `text` begins.
+std::size_t LineStart(std::string_view text, int line) {
+  std::size_t pos = 0;
+  for (int n = 1; n < line && pos != std::string_view::npos; ++n) {
+    pos = text.find('\n', pos);
+    if (pos != std::string_view::npos) ++pos;
+  }
+  return pos == std::string_view::npos ? text.size() : pos;
+}
+
+}  // namespace
+
+std::vector<std::string> CodeBlocks(std::string_view markdown) {
+  std::vector<std::string> blocks;
+  const NodePtr document = ParseText(markdown);
+  if (!document) return blocks;
+  ForEachCodeBlock(document.get(), [&](cmark_node* node) {
     std::string code(LiteralOf(node));
     if (code.ends_with('\n')) code.pop_back();
     blocks.push_back(std::move(code));
-  }
+  });
   return blocks;
+}
+
+std::string CodeBlockStream::Feed(std::string_view piece) {
+  text_ += piece;
+  const std::size_t end = text_.rfind('\n') + 1;  // 0 without a line break
+  if (end <= parsed_) return {};
+  const std::size_t grown = end - parsed_;
+  if (end > kSmallTail && grown * kGrowthFraction < end) return {};
+  return Scan(end);
+}
+
+std::string CodeBlockStream::Finish() {
+  if (!text_.empty() && !text_.ends_with('\n')) text_ += '\n';
+  std::string out = Scan(text_.size());
+  text_.clear();
+  parsed_ = 0;
+  shown_.clear();
+  return out;
+}
+
+std::string CodeBlockStream::Scan(std::size_t end) {
+  parsed_ = end;
+  const std::string_view lines(text_.data(), end);
+  const NodePtr document = ParseText(lines);
+  if (!document) return {};
+  std::string out;
+  std::size_t index = 0;
+  ForEachCodeBlock(document.get(), [&](cmark_node* node) {
+    const std::string_view code = LiteralOf(node);
+    if (index == shown_.size()) {
+      shown_.push_back(0);
+      if (blocks_++ > 0) out += '\n';
+    }
+    std::size_t& shown = shown_[index++];
+    if (code.size() > shown) out += code.substr(shown);
+    shown = std::max(shown, code.size());
+  });
+  // Every top-level block before the last one is final: its code is out,
+  // and nothing after it needs it.
+  // (Footnote definitions are moved to the end: then nothing is cut.)
+  cmark_node* last = cmark_node_last_child(document.get());
+  if (last == nullptr || KindOf(last) == NodeKind::FootnoteDefinition) return out;
+  const int line = cmark_node_get_start_line(last);
+  if (line <= 1) return out;
+  const std::size_t cut = LineStart(lines, line);
+  std::size_t kept = 0;  // code blocks of the last top-level block
+  ForEachCodeBlock(last, [&](cmark_node*) { ++kept; });
+  shown_.erase(shown_.begin(), shown_.end() - static_cast<std::ptrdiff_t>(std::min(kept, shown_.size())));
+  text_.erase(0, cut);
+  parsed_ -= cut;
+  return out;
 }
 
 }  // namespace dovrel::markdown

@@ -24,7 +24,7 @@ INSTANTIATE_TYPED_TEST_SUITE_P(Windows, CredentialsContract, CredentialManager);
 using CredentialManagerTest = CredentialsContract<CredentialManager>;
 
 TEST_F(CredentialManagerTest, EntryIsAGenericCredentialNamedServiceColonUser) {
-  ASSERT_TRUE(store.Set(kService, kUser, "secret"));
+  ASSERT_TRUE(store_.Set(kService, kUser, "secret"));
   PCREDENTIALW cred = nullptr;
   ASSERT_TRUE(::CredReadW(L"dovrel-test:127.0.0.1:7001", CRED_TYPE_GENERIC, 0, &cred));
   EXPECT_EQ(cred->Persist, static_cast<DWORD>(CRED_PERSIST_LOCAL_MACHINE));
@@ -37,14 +37,14 @@ TEST_F(CredentialManagerTest, EntryIsAGenericCredentialNamedServiceColonUser) {
 
 TEST_F(CredentialManagerTest, SecretsUpTo2560BytesFitAndLargerOnesFailWithoutTouchingTheEntry) {
   const std::string largest(2560, 'x');
-  ASSERT_TRUE(store.Set(kService, kUser, largest));
-  EXPECT_EQ(store.Get(kService, kUser).value_or(""), largest);
+  ASSERT_TRUE(store_.Set(kService, kUser, largest));
+  EXPECT_EQ(store_.Get(kService, kUser).value_or(""), largest);
 
-  auto r = store.Set(kService, kUser, std::string(2561, 'y'));
+  auto r = store_.Set(kService, kUser, std::string(2561, 'y'));
   ASSERT_FALSE(r);
   EXPECT_FALSE(r.error().Is(ErrCredentialNotFound));
   EXPECT_EQ(r.error().Message().find("yyyy"), std::string::npos);  // never the secret
-  EXPECT_EQ(store.Get(kService, kUser).value_or(""), largest);
+  EXPECT_EQ(store_.Get(kService, kUser).value_or(""), largest);
 }
 
 }  // namespace
