@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <mutex>
 
 #include "core/quote.hpp"
+#include "platform/terminal_info.hpp"
 
 namespace dovrel::client::http {
 namespace {
@@ -102,10 +102,7 @@ FailureKind KindOf(CURLcode code) {
   }
 }
 
-std::string Getenv(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? v : "";
-}
+std::string Getenv(std::string_view name) { return platform::GetEnv(name).value_or(""); }
 
 using SteadyClock = std::chrono::steady_clock;
 

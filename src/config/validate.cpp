@@ -2,11 +2,12 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <utility>
 
 #include "config/build.hpp"
 #include "config/internal.hpp"
 #include "core/quote.hpp"
+#include "platform/terminal_info.hpp"
 
 namespace dovrel::config {
 
@@ -34,12 +35,8 @@ bool MatchesModelPattern(std::string_view model) {
 }
 
 void ApplyEnv(Config& cfg) {
-  if (const char* url = std::getenv("DOVREL_API_URL"); url != nullptr && *url != '\0') {
-    cfg.apiurl = url;
-  }
-  if (const char* no_anim = std::getenv("DOVREL_NO_ANIM"); no_anim != nullptr && *no_anim != '\0') {
-    cfg.intro = false;
-  }
+  if (auto url = platform::GetEnv("DOVREL_API_URL"); url && !url->empty()) cfg.apiurl = std::move(*url);
+  if (auto no_anim = platform::GetEnv("DOVREL_NO_ANIM"); no_anim && !no_anim->empty()) cfg.intro = false;
   for (const auto& [alias, id] : kModelAliases) {
     if (cfg.model == alias) {
       cfg.model = std::string(id);
