@@ -24,7 +24,8 @@ test:
 	$(MAKE) lint
 	$(MAKE) windows-test
 
-# Naming (clang-tidy) on src/ and formatting (clang-format) of changed lines.
+# Naming (clang-tidy) on src/, tests/, bench/ and tools/, and formatting
+# (clang-format) of changed lines; LINT_FORMAT=all checks every file.
 lint: configure
 	JOBS=$(JOBS) scripts/lint $(BUILD)
 

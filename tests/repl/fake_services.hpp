@@ -23,7 +23,7 @@ class FakeServices {
  public:
   /// What the fakes hold and record; shared with the functions they hand out.
   struct State {
-    std::mutex mu;                    // the chat stream runs on the turn's thread
+    std::mutex mu;  // guards the four chat fields below: the stream reads and writes them on the turn's thread
     std::vector<client::Delta> pieces;  // the answer, piece by piece
     client::ChatResult result;        // how every stream ends
     std::vector<std::vector<api::Message>> requests;
