@@ -24,11 +24,24 @@ bool Skipped(std::string_view name) {
   return std::find(std::begin(kSkipDirs), std::end(kSkipDirs), name) != std::end(kSkipDirs);
 }
 
+/// One entry of a folder: its name, and whether it is a folder to walk into
+/// (told by the listing itself, so no file is inspected for it).
+struct Entry {
+  std::string name;
+  bool folder = false;
+};
+
+Entry Describe(const fs::directory_entry& e) {
+  std::error_code ec;
+  // A link counts as what it is, not what it points to: never followed.
+  return Entry{.name = PathText(e.path().filename()), .folder = !e.is_symlink(ec) && e.is_directory(ec)};
+}
+
 /// Pipes, devices and sockets (or links to them): reading one might block or
 /// never end, so they are never offered.
-bool Special(const fs::directory_entry& e) {
+bool Special(const fs::path& file) {
   std::error_code ec;
-  const fs::file_type type = e.status(ec).type();
+  const fs::file_type type = fs::status(file, ec).type();
   return type == fs::file_type::fifo || type == fs::file_type::block || type == fs::file_type::character ||
          type == fs::file_type::socket;
 }
@@ -42,25 +55,25 @@ struct Walker {
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     if (ec) return true;  // unreadable: left out
-    std::vector<fs::directory_entry> entries;
+    std::vector<Entry> entries;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) break;
-      entries.push_back(*it);
+      entries.push_back(Describe(*it));
     }
-    std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-      return PathText(a.path().filename()) < PathText(b.path().filename());
-    });
-    for (const fs::directory_entry& e : entries) {
-      const std::string name = PathText(e.path().filename());
-      std::string path = rel.empty() ? name : rel + "/" + name;
-      // A link counts as what it is, not what it points to: never followed.
-      const bool folder = !e.is_symlink(ec) && e.is_directory(ec);
-      if (folder) {
-        if (Skipped(name) || std::count(path.begin(), path.end(), '/') >= kMaxSeparators) continue;
-        if (!Walk(e.path(), path)) return false;
+    // Name order, one entry at a time off a heap: a folder of 100,000 files
+    // is not sorted whole for the few thousand the list can hold.
+    const auto later = [](const Entry& a, const Entry& b) { return a.name > b.name; };
+    std::make_heap(entries.begin(), entries.end(), later);
+    for (auto end = entries.end(); end != entries.begin(); --end) {
+      std::pop_heap(entries.begin(), end, later);
+      const Entry& e = *(end - 1);
+      std::string path = rel.empty() ? e.name : rel + "/" + e.name;
+      if (e.folder) {
+        if (Skipped(e.name) || std::count(path.begin(), path.end(), '/') >= kMaxSeparators) continue;
+        if (!Walk(dir / Utf8Path(e.name), path)) return false;
         continue;
       }
-      if (Special(e)) continue;
+      if (Special(dir / Utf8Path(e.name))) continue;
       std::replace(path.begin(), path.end(), '\\', '/');
       out.push_back(std::move(path));
       if (out.size() >= kMaxProjectFiles) return false;
