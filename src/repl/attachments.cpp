@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
+#include <type_traits>
 
 #include "prompt/attachment.hpp"
 #include "repl/strings.hpp"
@@ -31,10 +33,22 @@ struct Entry {
   bool folder = false;
 };
 
+/// The entry's name: what follows the separator the listing put before it,
+/// without path::filename()'s parse of the whole path.
+std::string NameOf(const fs::path& listed) {
+  const auto& native = listed.native();
+  const auto name = std::basic_string_view(native).substr(native.find_last_of(fs::path::preferred_separator) + 1);
+  if constexpr (std::is_same_v<fs::path::value_type, char>) {
+    return std::string(name);
+  } else {
+    return PathText(fs::path(name));
+  }
+}
+
 Entry Describe(const fs::directory_entry& e) {
   std::error_code ec;
   // A link counts as what it is, not what it points to: never followed.
-  return Entry{.name = PathText(e.path().filename()), .folder = !e.is_symlink(ec) && e.is_directory(ec)};
+  return Entry{.name = NameOf(e.path()), .folder = !e.is_symlink(ec) && e.is_directory(ec)};
 }
 
 /// Pipes, devices and sockets (or links to them): reading one might block or
@@ -60,25 +74,34 @@ struct Walker {
       if (ec) break;
       entries.push_back(Describe(*it));
     }
-    // Name order, one entry at a time off a heap: a folder of 100,000 files
-    // is not sorted whole for the few thousand the list can hold.
-    const auto later = [](const Entry& a, const Entry& b) { return a.name > b.name; };
-    std::make_heap(entries.begin(), entries.end(), later);
-    for (auto end = entries.end(); end != entries.begin(); --end) {
-      std::pop_heap(entries.begin(), end, later);
-      const Entry& e = *(end - 1);
-      std::string path = rel.empty() ? e.name : rel + "/" + e.name;
-      if (e.folder) {
-        if (Skipped(e.name) || std::count(path.begin(), path.end(), '/') >= kMaxSeparators) continue;
-        if (!Walk(dir / Utf8Path(e.name), path)) return false;
-        continue;
+    // Name order, sorted only as far as the list has room: a folder of
+    // 100,000 files is not sorted whole for the 3,000 listed. Only when
+    // those leave room (empty or skipped folders, pipes) is the next part
+    // of the folder put in order.
+    const auto by_name = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+    for (auto first = entries.begin(); first != entries.end();) {
+      const auto room = static_cast<std::ptrdiff_t>(kMaxProjectFiles - out.size());
+      const auto last = entries.end() - first > room ? first + room : entries.end();
+      std::nth_element(first, last, entries.end(), by_name);
+      std::sort(first, last, by_name);
+      for (; first != last; ++first) {
+        if (!Visit(dir, rel, *first)) return false;
       }
-      if (Special(dir / Utf8Path(e.name))) continue;
-      std::replace(path.begin(), path.end(), '\\', '/');
-      out.push_back(std::move(path));
-      if (out.size() >= kMaxProjectFiles) return false;
     }
     return true;
+  }
+
+  /// Lists the entry `e` of `dir`; false once the list is full.
+  bool Visit(const fs::path& dir, const std::string& rel, const Entry& e) {
+    std::string path = rel.empty() ? e.name : rel + "/" + e.name;
+    if (e.folder) {
+      if (Skipped(e.name) || std::count(path.begin(), path.end(), '/') >= kMaxSeparators) return true;
+      return Walk(dir / Utf8Path(e.name), path);
+    }
+    if (Special(dir / Utf8Path(e.name))) return true;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    out.push_back(std::move(path));
+    return out.size() < kMaxProjectFiles;
   }
 };
 
