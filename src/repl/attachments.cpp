@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
-#include <string_view>
 #include <system_error>
 #include <type_traits>
 
@@ -33,15 +32,15 @@ struct Entry {
   bool folder = false;
 };
 
-/// The entry's name: what follows the separator the listing put before it,
-/// without path::filename()'s parse of the whole path.
+/// The entry's name. Where paths are narrow (POSIX), what follows the last
+/// "/", a character no name holds, without path::filename()'s parse of the
+/// whole path.
 std::string NameOf(const fs::path& listed) {
-  const auto& native = listed.native();
-  const auto name = std::basic_string_view(native).substr(native.find_last_of(fs::path::preferred_separator) + 1);
   if constexpr (std::is_same_v<fs::path::value_type, char>) {
-    return std::string(name);
+    const std::string& native = listed.native();
+    return native.substr(native.find_last_of('/') + 1);
   } else {
-    return PathText(fs::path(name));
+    return PathText(listed.filename());
   }
 }
 
