@@ -2,10 +2,6 @@
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm-extension_api.h>
-// The node's own fields, which cmark-gfm ships for extensions: a literal
-// read through cmark_node_get_literal is first copied into a string of its
-// own, an allocation per text node of every rendering.
-#include <cmark-gfm/node.h>
 
 #include <array>
 #include <cstring>
@@ -18,9 +14,6 @@ namespace {
 constexpr std::array<const char*, 4> kExtensionNames = {"table", "strikethrough", "autolink", "tasklist"};
 
 std::string_view View(const char* s) { return s == nullptr ? std::string_view() : std::string_view(s); }
-std::string_view View(const cmark_chunk& chunk) {
-  return std::string_view(reinterpret_cast<const char*>(chunk.data), static_cast<std::size_t>(chunk.len));
-}
 
 // Extension node kinds have numbers assigned at registration; their names
 // are stable.
@@ -79,35 +72,10 @@ int FootnoteNumber(cmark_node* definition) {
   return number;
 }
 
-std::string_view LiteralOf(cmark_node* node) {
-  switch (cmark_node_get_type(node)) {  // the kinds cmark_node_get_literal answers for
-    case CMARK_NODE_HTML_BLOCK:
-    case CMARK_NODE_TEXT:
-    case CMARK_NODE_HTML_INLINE:
-    case CMARK_NODE_CODE:
-    case CMARK_NODE_FOOTNOTE_REFERENCE:
-    case CMARK_NODE_FOOTNOTE_DEFINITION:
-      return View(node->as.literal);
-    case CMARK_NODE_CODE_BLOCK:
-      return View(node->as.code.literal);
-    default:
-      return View(cmark_node_get_literal(node));
-  }
-}
-
-std::string_view UrlOf(cmark_node* node) {
-  const cmark_node_type type = cmark_node_get_type(node);
-  return type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE ? View(node->as.link.url) : std::string_view();
-}
-
-std::string_view TitleOf(cmark_node* node) {
-  const cmark_node_type type = cmark_node_get_type(node);
-  return type == CMARK_NODE_LINK || type == CMARK_NODE_IMAGE ? View(node->as.link.title) : std::string_view();
-}
-
-std::string_view FenceInfoOf(cmark_node* node) {
-  return cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK ? View(node->as.code.info) : std::string_view();
-}
+std::string_view LiteralOf(cmark_node* node) { return View(cmark_node_get_literal(node)); }
+std::string_view UrlOf(cmark_node* node) { return View(cmark_node_get_url(node)); }
+std::string_view TitleOf(cmark_node* node) { return View(cmark_node_get_title(node)); }
+std::string_view FenceInfoOf(cmark_node* node) { return View(cmark_node_get_fence_info(node)); }
 
 Result<std::span<cmark_syntax_extension* const>> GfmExtensions() {
   static std::once_flag once;

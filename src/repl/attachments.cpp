@@ -35,9 +35,11 @@ struct Entry {
 /// The entry's name. Where paths are narrow (POSIX), what follows the last
 /// "/", a character no name holds, without path::filename()'s parse of the
 /// whole path.
-std::string NameOf(const fs::path& listed) {
-  if constexpr (std::is_same_v<fs::path::value_type, char>) {
-    const std::string& native = listed.native();
+/// (A template, so that only the branch of this platform's paths is compiled.)
+template <class Path>
+std::string NameOf(const Path& listed) {
+  if constexpr (std::is_same_v<typename Path::value_type, char>) {
+    const auto& native = listed.native();
     return native.substr(native.find_last_of('/') + 1);
   } else {
     return PathText(listed.filename());
