@@ -12,7 +12,6 @@
 // measured in the same run by its own copy of this benchmark.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,10 +22,10 @@
 #include <string>
 
 #include "bench_support.hpp"
-#include "support/answer_corpus.hpp"
 #include "markdown/cmark_tree.hpp"
 #include "markdown/highlight.hpp"
 #include "markdown/renderer.hpp"
+#include "support/answer_corpus.hpp"
 
 namespace {
 
@@ -211,7 +210,8 @@ RenderFigures BaselineFigures() {
 
 void PrintRenderAgainstParse(const char* label, const RenderFigures& f) {
   for (const char* size : {"20480", "204800"}) {
-    const double render = f.count(std::string("BM_RenderCold/") + size) ? f.at(std::string("BM_RenderCold/") + size) : 0;
+    const double render =
+        f.count(std::string("BM_RenderCold/") + size) ? f.at(std::string("BM_RenderCold/") + size) : 0;
     const double parse = f.count(std::string("BM_ParseOnly/") + size) ? f.at(std::string("BM_ParseOnly/") + size) : 0;
     if (render <= 0 || parse <= 0) continue;
     fmt::print("  {:<9} {:>3} KB: cold render {:7.3f} ms, parse alone {:7.3f} ms, render / parse {:.2f}x\n", label,

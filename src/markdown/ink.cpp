@@ -122,7 +122,8 @@ Ink::Ink(const Palette& palette, style::Profile profile) : plain_(profile == sty
 void Ink::Build(std::size_t index) const {
   const std::size_t color = index / kAttrCombinations;
   const auto attrs = static_cast<std::uint8_t>(index % kAttrCombinations);
-  if (!plain_) open_[index] = AttributeSequence(static_cast<std::uint8_t>(attrs | stand_in_[color])) + foreground_[color];
+  if (!plain_)
+    open_[index] = AttributeSequence(static_cast<std::uint8_t>(attrs | stand_in_[color])) + foreground_[color];
   built_.set(index);
 }
 

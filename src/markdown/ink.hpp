@@ -104,8 +104,8 @@ class Ink {
 
   void Build(std::size_t index) const;
 
-  bool plain_ = false;                          // the no-colour profile: every look opens with nothing
-  std::array<std::string, kColors> foreground_;  // per colour, empty for none
+  bool plain_ = false;                            // the no-colour profile: every look opens with nothing
+  std::array<std::string, kColors> foreground_;   // per colour, empty for none
   std::array<std::uint8_t, kColors> stand_in_{};  // attributes a monochrome palette adds per colour
   mutable std::array<std::string, kColors * kAttrCombinations> open_;
   mutable std::bitset<kColors * kAttrCombinations> built_;

@@ -18,7 +18,7 @@ namespace {
 
 // Blocks unused for this many renders are dropped from the cache.
 constexpr std::uint64_t kCacheLifetime = 8;
-constexpr std::size_t kFirstGrowth = 3;  // output bytes per source byte, about, in colour
+constexpr std::size_t kFirstGrowth = 3;                   // output bytes per source byte, about, in colour
 constexpr std::size_t kUnknown = std::string_view::npos;  // a block start cmark did not record
 
 // The top-level blocks with the byte offset of their first line, or

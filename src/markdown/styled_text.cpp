@@ -29,8 +29,8 @@ void StyledText::Append(std::string_view text, Look look) {
 }
 
 void StyledText::Emit(std::size_t begin, std::size_t end, const Ink& ink, std::string& out) const {
-  const auto first = std::upper_bound(runs_.begin(), runs_.end(), begin,
-                                      [](std::size_t pos, const Run& r) { return pos < r.end; });
+  const auto first =
+      std::upper_bound(runs_.begin(), runs_.end(), begin, [](std::size_t pos, const Run& r) { return pos < r.end; });
   // Calls use(opening sequence, from, to) for each run's part of the range.
   const auto each_run = [&](auto&& use) {
     auto run = first;

@@ -24,8 +24,10 @@ using testing::RichDocument;
 // escape sequences, C0 and C1 controls, broken UTF-8, CR line ends, tabs,
 // wide and combining characters, words longer than any line.
 std::string HostileDocument() {
-  return "# Title \x1b[31mred\x1b[0m and \x07" "bell\n\n"
-         "Para with \x9b C1, broken \xff\xfe bytes, DEL \x7f" " and a tab\there.\r\n"
+  return "# Title \x1b[31mred\x1b[0m and \x07"
+         "bell\n\n"
+         "Para with \x9b C1, broken \xff\xfe bytes, DEL \x7f"
+         " and a tab\there.\r\n"
          "CRLF line two\r\nlone CR\rthree\n\n"
          "`code \x1b]0;title\x07 span` and **bold \x1b[2J**\n\n"
          "```c\nint\tx = 1;\t// tab\n\x1b[1mnot bold\x1b[0m\n  e\xcc\x81 combining\n```\n\n"
@@ -39,17 +41,20 @@ std::string HostileDocument() {
 // links, a table too narrow for its columns.
 std::string NestedDocument() {
   std::string doc;
-  for (int i = 0; i < 20; ++i) doc += std::string(static_cast<std::size_t>(i), ' ') + "- level " + std::to_string(i) + "\n";
+  for (int i = 0; i < 20; ++i)
+    doc += std::string(static_cast<std::size_t>(i), ' ') + "- level " + std::to_string(i) + "\n";
   doc += "\n";
-  for (int i = 1; i < 20; ++i) doc += std::string(static_cast<std::size_t>(i), '>') + " quote " + std::to_string(i) + "\n";
-  doc += "\n> [!WARNING]\n> Mind the gap.\n\n> [!tip]\n\nText with a note[^1] and another[^b].\n\n"
-         "[^1]: The first note, long enough to wrap around at a narrow width for sure.\n"
-         "[^b]: Second.\n\n"
-         "| one | two | three | four | five | six | seven | eight |\n"
-         "|-----|-----|-------|------|------|-----|-------|-------|\n"
-         "| a | b | c | d | e | f | g | h |\n\n"
-         "[same](same) [https://x.y](https://x.y) <https://auto.link> [](/empty) ![](/img.png) "
-         "[ref][r] ![alt *em*](/a.png \"t\")\n\n[r]: /target \"Title\"\n";
+  for (int i = 1; i < 20; ++i)
+    doc += std::string(static_cast<std::size_t>(i), '>') + " quote " + std::to_string(i) + "\n";
+  doc +=
+      "\n> [!WARNING]\n> Mind the gap.\n\n> [!tip]\n\nText with a note[^1] and another[^b].\n\n"
+      "[^1]: The first note, long enough to wrap around at a narrow width for sure.\n"
+      "[^b]: Second.\n\n"
+      "| one | two | three | four | five | six | seven | eight |\n"
+      "|-----|-----|-------|------|------|-----|-------|-------|\n"
+      "| a | b | c | d | e | f | g | h |\n\n"
+      "[same](same) [https://x.y](https://x.y) <https://auto.link> [](/empty) ![](/img.png) "
+      "[ref][r] ![alt *em*](/a.png \"t\")\n\n[r]: /target \"Title\"\n";
   return doc;
 }
 
