@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <set>
 #include <system_error>
-#include <type_traits>
 
+#include "platform/files.hpp"
 #include "prompt/attachment.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
@@ -25,33 +25,6 @@ bool Skipped(std::string_view name) {
   return std::find(std::begin(kSkipDirs), std::end(kSkipDirs), name) != std::end(kSkipDirs);
 }
 
-/// One entry of a folder: its name, and whether it is a folder to walk into
-/// (told by the listing itself, so no file is inspected for it).
-struct Entry {
-  std::string name;
-  bool folder = false;
-};
-
-/// The entry's name. Where paths are narrow (POSIX), what follows the last
-/// "/", a character no name holds, without path::filename()'s parse of the
-/// whole path.
-/// (A template, so that only the branch of this platform's paths is compiled.)
-template <class Path>
-std::string NameOf(const Path& listed) {
-  if constexpr (std::is_same_v<typename Path::value_type, char>) {
-    const auto& native = listed.native();
-    return native.substr(native.find_last_of('/') + 1);
-  } else {
-    return PathText(listed.filename());
-  }
-}
-
-Entry Describe(const fs::directory_entry& e) {
-  std::error_code ec;
-  // A link counts as what it is, not what it points to: never followed.
-  return Entry{.name = NameOf(e.path()), .folder = !e.is_symlink(ec) && e.is_directory(ec)};
-}
-
 /// Pipes, devices and sockets (or links to them): reading one might block or
 /// never end, so they are never offered.
 bool Special(const fs::path& file) {
@@ -66,20 +39,15 @@ struct Walker {
 
   /// Lists the folder `dir` whose path below the root is `rel` ("" for the
   /// root itself); false once the list is full.
-  bool Walk(const fs::path& dir, const std::string& rel) {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) return true;  // unreadable: left out
-    std::vector<Entry> entries;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      entries.push_back(Describe(*it));
-    }
+  bool Walk(const std::string& dir, const std::string& rel) {
+    auto listed = platform::ListFolder(dir);
+    if (!listed) return true;  // unreadable: left out
+    std::vector<platform::FolderEntry>& entries = *listed;
     // Name order, sorted only as far as the list has room: a folder of
     // 100,000 files is not sorted whole for the 3,000 listed. Only when
     // those leave room (empty or skipped folders, pipes) is the next part
     // of the folder put in order.
-    const auto by_name = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+    const auto by_name = [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return a.name < b.name; };
     for (auto first = entries.begin(); first != entries.end();) {
       const auto room = static_cast<std::ptrdiff_t>(kMaxProjectFiles - out.size());
       const auto last = entries.end() - first > room ? first + room : entries.end();
@@ -93,13 +61,13 @@ struct Walker {
   }
 
   /// Lists the entry `e` of `dir`; false once the list is full.
-  bool Visit(const fs::path& dir, const std::string& rel, const Entry& e) {
+  bool Visit(const std::string& dir, const std::string& rel, const platform::FolderEntry& e) {
     std::string path = rel.empty() ? e.name : rel + "/" + e.name;
-    if (e.folder) {
+    if (e.folder) {  // a link to a folder is not one: never followed
       if (Skipped(e.name) || std::count(path.begin(), path.end(), '/') >= kMaxSeparators) return true;
-      return Walk(dir / Utf8Path(e.name), path);
+      return Walk(platform::JoinPath(dir, e.name), path);
     }
-    if (Special(dir / Utf8Path(e.name))) return true;
+    if (Special(Utf8Path(platform::JoinPath(dir, e.name)))) return true;
     std::replace(path.begin(), path.end(), '\\', '/');
     out.push_back(std::move(path));
     return out.size() < kMaxProjectFiles;
@@ -123,7 +91,7 @@ std::vector<std::string_view> Words(std::string_view text) {
 
 std::vector<std::string> WalkProject(std::string_view root) {
   std::vector<std::string> out;
-  Walker{out}.Walk(Utf8Path(root), "");
+  Walker{out}.Walk(std::string(root), "");
   return out;
 }
 
