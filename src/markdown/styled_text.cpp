@@ -15,9 +15,9 @@ constexpr std::size_t kFirstRuns = 8;
 
 void StyledText::Append(std::string_view text, Look look) {
   if (text.empty()) return;
-  if (runs_.empty()) {  // most texts are a line or two in a few looks: grow once, not step by step
-    text_.reserve(std::max(text.size(), kFirstText));
-    runs_.reserve(kFirstRuns);
+  if (runs_.empty()) runs_.reserve(kFirstRuns);  // a text has a few looks: grow once, not step by step
+  if (text_.size() + text.size() > text_.capacity() && text_.capacity() < kFirstText) {
+    text_.reserve(std::max(text_.size() + text.size(), kFirstText));  // past the short-string room: a line or two
   }
   text_ += text;
   const auto end = static_cast<std::uint32_t>(text_.size());
