@@ -6,18 +6,26 @@
 // set against parsing the same text alone (cmark-gfm, the part no cache can
 // skip), and a whole 200 KB stream in 60-character pieces against one cold
 // render of the finished answer. The highlighter's throughput is in MB/s.
-// The ratios are printed at the end.
+// The ratios are printed at the end: cold renders against the parse alone
+// at 20 KB and 200 KB, and with DOVREL_BASELINE set (another build's
+// program, as bench/stream_chat.sh takes it) the same figures of that build,
+// measured in the same run by its own copy of this benchmark.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "bench_support.hpp"
-#include "support/answer_corpus.hpp"
 #include "markdown/cmark_tree.hpp"
 #include "markdown/highlight.hpp"
 #include "markdown/renderer.hpp"
+#include "support/answer_corpus.hpp"
 
 namespace {
 
@@ -161,15 +169,75 @@ BENCHMARK_CAPTURE(BM_Highlight, json, std::string("json"))->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_Highlight, bash, std::string("bash"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Highlight, html, std::string("html"))->Unit(benchmark::kMillisecond);
 
+// Cold render and parse alone at 20 KB and 200 KB, processor ms, by run name.
+using RenderFigures = std::map<std::string, double>;
+constexpr const char* kRenderRuns[] = {"BM_RenderCold/20480", "BM_ParseOnly/20480", "BM_RenderCold/204800",
+                                       "BM_ParseOnly/204800"};
+
+// The same figures from the build before, when DOVREL_BASELINE names its
+// program: that build's bench_markdown_render (in bench/ beside it) runs
+// them now and leaves them in a CSV file. Empty when there is none.
+RenderFigures BaselineFigures() {
+  const char* baseline = std::getenv("DOVREL_BASELINE");
+  if (baseline == nullptr) return {};
+  namespace fs = std::filesystem;
+  const fs::path bench = fs::path(baseline).parent_path() / "bench" / "bench_markdown_render";
+  const fs::path csv = fs::temp_directory_path() / fmt::format("dovrel-markdown-baseline-{}.csv", ::getpid());
+  const std::string command = fmt::format(
+      "'{}' --benchmark_filter='^BM_(RenderCold|ParseOnly)/(20480|204800)$' --benchmark_repetitions=5 "
+      "--benchmark_out='{}' --benchmark_out_format=csv >/dev/null 2>&1",
+      bench.string(), csv.string());
+  if (!fs::exists(bench) || std::system(command.c_str()) != 0) {
+    fmt::print("  (no baseline: {} did not run)\n", bench.string());
+    return {};
+  }
+  RenderFigures figures;
+  std::ifstream in(csv);
+  for (std::string line; std::getline(in, line);) {
+    // "name_median",iterations,real_time,cpu_time,time_unit,...
+    const std::size_t close = line.find("_median\",");
+    if (line.empty() || line[0] != '"' || close == std::string::npos) continue;
+    std::istringstream fields(line.substr(close + 9));
+    std::string iterations, real, cpu;
+    std::getline(fields, iterations, ',');
+    std::getline(fields, real, ',');
+    std::getline(fields, cpu, ',');
+    figures[line.substr(1, close - 1)] = std::stod(cpu);
+  }
+  std::filesystem::remove(csv);
+  return figures;
+}
+
+void PrintRenderAgainstParse(const char* label, const RenderFigures& f) {
+  for (const char* size : {"20480", "204800"}) {
+    const double render =
+        f.count(std::string("BM_RenderCold/") + size) ? f.at(std::string("BM_RenderCold/") + size) : 0;
+    const double parse = f.count(std::string("BM_ParseOnly/") + size) ? f.at(std::string("BM_ParseOnly/") + size) : 0;
+    if (render <= 0 || parse <= 0) continue;
+    fmt::print("  {:<9} {:>3} KB: cold render {:7.3f} ms, parse alone {:7.3f} ms, render / parse {:.2f}x\n", label,
+               std::stoi(size) / 1024, render, parse, render / parse);
+  }
+}
+
 void PrintRatios(const bench::FigureReporter& r) {
   const double frame20 = r.Cpu("BM_StreamFrame/20480");
   const double frame200 = r.Cpu("BM_StreamFrame/204800");
   const double parse20 = r.Cpu("BM_ParseOnly/20480");
   const double parse200 = r.Cpu("BM_ParseOnly/204800");
+  RenderFigures current;
+  for (const char* run : kRenderRuns) current[run] = r.Cpu(run);
+  fmt::print("\nRendering against cmark-gfm's own parse of the same text (same run, processor time):\n");
+  const RenderFigures baseline = BaselineFigures();
+  PrintRenderAgainstParse("baseline", baseline);
+  PrintRenderAgainstParse("this", current);
+  for (const char* size : {"20480", "204800"}) {
+    const std::string cold = std::string("BM_RenderCold/") + size;
+    if (baseline.count(cold) == 0 || current[cold] <= 0) continue;
+    fmt::print("  cold render {} KB: {:.2f}x the baseline's time\n", std::stoi(size) / 1024,
+               current[cold] / baseline.at(cold));
+  }
   if (frame200 <= 0 || parse200 <= 0) return;  // filtered out
   fmt::print("\nRatios (same run, processor time):\n");
-  fmt::print("  cold render 20 KB: {:.2f} ms, 200 KB: {:.2f} ms\n", r.Cpu("BM_RenderCold/20480"),
-             r.Cpu("BM_RenderCold/204800"));
   fmt::print("  frame / parse alone: 20 KB {:.2f}x, 200 KB {:.2f}x\n", frame20 / parse20, frame200 / parse200);
   fmt::print("  frame cost beyond parsing: 20 KB {:.3f} ms, 200 KB {:.3f} ms\n", frame20 - parse20,
              frame200 - parse200);

@@ -23,6 +23,7 @@ CORPUS="$DOVREL_BUILD_DIR/bench/bench_chat_stream"
 [ -x "$CORPUS" ] || fail "no $CORPUS (build the benchmarks first)"
 
 start_devserver --pace-ms 10
+describe_service
 sign_in "$DEVSERVER_URL"
 export DOVREL_API_URL=$DEVSERVER_URL
 ticks=$(getconf CLK_TCK)

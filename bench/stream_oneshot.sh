@@ -15,6 +15,7 @@ ROUNDS=${ROUNDS:-3}
 e2e_setup "$@"
 
 start_devserver --pace-ms 0 --pieces "$PIECES"
+describe_service
 sign_in "$DEVSERVER_URL"
 token=$(secret-tool lookup service dovrel username "$(host_of "$DEVSERVER_URL")" | json_field access_token)
 body='{"messages":[{"role":"user","content":"stream a long answer"}],"model":"deepseek-chat","stream":true}'

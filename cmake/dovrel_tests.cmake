@@ -7,6 +7,8 @@ function(dovrel_test_binary module)
   add_executable(${module}_tests ${ARGN})
   target_link_libraries(${module}_tests PRIVATE ${module} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${module}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  # Files a module's tests compare with (golden renderings) live beside them.
+  target_compile_definitions(${module}_tests PRIVATE DOVREL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/${module}")
   dovrel_set_options(${module}_tests)
 endfunction()
 

@@ -1,5 +1,7 @@
 #include "markdown/ink.hpp"
 
+#include <algorithm>
+
 namespace dovrel::markdown {
 namespace {
 
@@ -109,18 +111,20 @@ Color ColorFor(TokenKind kind) {
   return Color::Code;
 }
 
-Ink::Ink(const Palette& palette, style::Profile profile) {
-  if (profile == style::Profile::NoColor) return;  // every look opens with nothing
-  for (std::size_t color = 0; color < static_cast<std::size_t>(Color::Count); ++color) {
-    const bool coloured = color != 0 && !palette.monochrome;
-    const std::string foreground =
-        coloured ? style::ForegroundSequence(palette.*kFields[color - 1], profile) : std::string();
-    const std::uint8_t stand_in = palette.monochrome ? kMonochrome[color] : 0;
-    for (std::size_t attrs = 0; attrs < kAttrCombinations; ++attrs) {
-      open_[color * kAttrCombinations + attrs] =
-          AttributeSequence(static_cast<std::uint8_t>(attrs | stand_in)) + foreground;
-    }
+Ink::Ink(const Palette& palette, style::Profile profile) : plain_(profile == style::Profile::NoColor) {
+  if (plain_) return;
+  for (std::size_t color = 1; color < kColors; ++color) {  // Default has no colour
+    if (!palette.monochrome) foreground_[color] = style::ForegroundSequence(palette.*kFields[color - 1], profile);
   }
+  if (palette.monochrome) std::copy(std::begin(kMonochrome), std::end(kMonochrome), stand_in_.begin());
+}
+
+void Ink::Build(std::size_t index) const {
+  const std::size_t color = index / kAttrCombinations;
+  const auto attrs = static_cast<std::uint8_t>(index % kAttrCombinations);
+  if (!plain_)
+    open_[index] = AttributeSequence(static_cast<std::uint8_t>(attrs | stand_in_[color])) + foreground_[color];
+  built_.set(index);
 }
 
 }  // namespace dovrel::markdown

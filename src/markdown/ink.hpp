@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -89,13 +90,25 @@ class Ink {
   Ink(const Palette& palette, style::Profile profile);
 
   /// The sequence that opens `look`; empty when the look changes nothing.
+  /// Each is put together on first use: a rendering meets a few dozen of
+  /// the thousand-odd looks, and a renderer is built on every resize.
   const std::string& Open(Look look) const {
-    return open_[static_cast<std::size_t>(look.color) * kAttrCombinations + (look.attrs & attr::kAll)];
+    const std::size_t index = static_cast<std::size_t>(look.color) * kAttrCombinations + (look.attrs & attr::kAll);
+    if (!built_[index]) Build(index);
+    return open_[index];
   }
 
  private:
+  static constexpr std::size_t kColors = static_cast<std::size_t>(Color::Count);
   static constexpr std::size_t kAttrCombinations = attr::kAll + 1;
-  std::array<std::string, static_cast<std::size_t>(Color::Count) * kAttrCombinations> open_;
+
+  void Build(std::size_t index) const;
+
+  bool plain_ = false;                            // the no-colour profile: every look opens with nothing
+  std::array<std::string, kColors> foreground_;   // per colour, empty for none
+  std::array<std::uint8_t, kColors> stand_in_{};  // attributes a monochrome palette adds per colour
+  mutable std::array<std::string, kColors * kAttrCombinations> open_;
+  mutable std::bitset<kColors * kAttrCombinations> built_;
 };
 
 }  // namespace dovrel::markdown

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "markdown/cmark_tree.hpp"
+#include "markdown/text_chars.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::markdown {
@@ -19,6 +20,59 @@ bool TextIsAddress(std::string_view text, std::string_view url) {
   return false;
 }
 
+// The nodes cmark reports only on entry (see cmark_iter_next).
+bool IsLeaf(cmark_node* node) {
+  switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_HTML_BLOCK:
+    case CMARK_NODE_THEMATIC_BREAK:
+    case CMARK_NODE_CODE_BLOCK:
+    case CMARK_NODE_TEXT:
+    case CMARK_NODE_SOFTBREAK:
+    case CMARK_NODE_LINEBREAK:
+    case CMARK_NODE_CODE:
+    case CMARK_NODE_HTML_INLINE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Calls `visit(node, entering)` for every node under `root`, root excluded,
+// in the order and with the events of a cmark iterator, which would cost an
+// allocation per paragraph and cell. Iterative: nesting is the answer's.
+template <class Visit>
+void Walk(cmark_node* root, Visit visit) {
+  cmark_node* node = cmark_node_first_child(root);
+  while (node != nullptr) {
+    visit(node, true);
+    const bool leaf = IsLeaf(node);
+    if (cmark_node* child = leaf ? nullptr : cmark_node_first_child(node); child != nullptr) {
+      node = child;
+      continue;
+    }
+    if (!leaf) visit(node, false);
+    while (node != nullptr && cmark_node_next(node) == nullptr) {  // leave finished containers
+      node = cmark_node_parent(node);
+      if (node == root) {
+        node = nullptr;
+      } else {
+        visit(node, false);
+      }
+    }
+    if (node != nullptr) node = cmark_node_next(node);
+  }
+}
+
+// Appends `text` as CleanInline leaves it. Printable ASCII, nearly all of an
+// answer, needs no cleaning and no copy.
+void AppendClean(std::string_view text, Look look, StyledText& out) {
+  if (IsPlainAscii(text)) {
+    out.Append(text, look);
+  } else {
+    out.Append(CleanInline(text), look);
+  }
+}
+
 // The styling state of the inline walk: what encloses the current node.
 class InlineWalk {
  public:
@@ -27,13 +81,13 @@ class InlineWalk {
   void Visit(cmark_node* node, bool enter) {
     switch (KindOf(node)) {
       case NodeKind::Text:
-        out_.Append(CleanInline(LiteralOf(node)), Current());
+        AppendClean(LiteralOf(node), Current(), out_);
         break;
       case NodeKind::Code:
-        out_.Append(CleanInline(LiteralOf(node)), Current().In(Color::InlineCode));
+        AppendClean(LiteralOf(node), Current().In(Color::InlineCode), out_);
         break;
       case NodeKind::HtmlInline:
-        out_.Append(CleanInline(LiteralOf(node)), Current().In(Color::Html));
+        AppendClean(LiteralOf(node), Current().In(Color::Html), out_);
         break;
       case NodeKind::SoftBreak:
         out_.Append(" ", Current());
@@ -119,17 +173,6 @@ class InlineWalk {
   std::vector<std::size_t> links_;  // where each open link's text starts
 };
 
-// Calls `visit(node, entering)` for every node under `root`, root excluded.
-template <class Visit>
-void Walk(cmark_node* root, Visit visit) {
-  const IterPtr iter(cmark_iter_new(root));
-  for (cmark_event_type event = cmark_iter_next(iter.get()); event != CMARK_EVENT_DONE;
-       event = cmark_iter_next(iter.get())) {
-    cmark_node* node = cmark_iter_get_node(iter.get());
-    if (node != root) visit(node, event == CMARK_EVENT_ENTER);
-  }
-}
-
 }  // namespace
 
 std::string CleanInline(std::string_view text) {
@@ -155,7 +198,7 @@ void AppendPlainText(cmark_node* node, Look base, StyledText& out) {
     } else if (enter && kind == NodeKind::FootnoteReference) {
       out.Append(FootnoteMark(child), base);
     } else if (enter) {
-      out.Append(CleanInline(LiteralOf(child)), base);
+      AppendClean(LiteralOf(child), base, out);
     }
   });
 }

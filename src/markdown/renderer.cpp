@@ -18,6 +18,7 @@ namespace {
 
 // Blocks unused for this many renders are dropped from the cache.
 constexpr std::uint64_t kCacheLifetime = 8;
+constexpr std::size_t kFirstGrowth = 3;                   // output bytes per source byte, about, in colour
 constexpr std::size_t kUnknown = std::string_view::npos;  // a block start cmark did not record
 
 // The top-level blocks with the byte offset of their first line, or
@@ -70,10 +71,14 @@ struct Renderer::State {
   }
 
   std::string Lay(cmark_node* node) const {
+    const Lines lines = blocks.Render(node, options.width - options.margin);
+    std::size_t size = 0;
+    for (const Line& line : lines) size += line.text.size() + static_cast<std::size_t>(options.margin) + 1;
     std::string text;
+    text.reserve(size);
     const std::string margin(static_cast<std::size_t>(options.margin), ' ');
     bool first = true;
-    for (const Line& line : blocks.Render(node, options.width - options.margin)) {
+    for (const Line& line : lines) {
       if (!first) text += '\n';
       first = false;
       if (line.width > 0) {
@@ -90,7 +95,10 @@ struct Renderer::State {
     ++generation;
     const auto starts = BlockStarts(document->get(), markdown);
     std::string out;
-    out.reserve(last_size + markdown.size() / 8);  // one allocation, not a chain of doublings
+    // One allocation, not a chain of doublings: the last output and what
+    // came since, or for a first rendering what escape sequences and
+    // gutters usually add to an answer.
+    out.reserve(last_size == 0 ? markdown.size() * kFirstGrowth : last_size + markdown.size() / 8);
     for (std::size_t i = 0; i < starts.size(); ++i) {
       // A block's source runs from its first line to the next block's:
       // whatever lies between (blank lines, link definitions) stays with it,

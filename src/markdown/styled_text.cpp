@@ -2,19 +2,23 @@
 
 #include <algorithm>
 
+#include "markdown/text_chars.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::markdown {
 namespace {
 
-bool IsPlainAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
-}
+constexpr std::size_t kFirstText = 128;  // bytes a styled text makes room for at first
+constexpr std::size_t kFirstRuns = 8;
 
 }  // namespace
 
 void StyledText::Append(std::string_view text, Look look) {
   if (text.empty()) return;
+  if (runs_.empty()) runs_.reserve(kFirstRuns);  // a text has a few looks: grow once, not step by step
+  if (text_.size() + text.size() > text_.capacity() && text_.capacity() < kFirstText) {
+    text_.reserve(std::max(text_.size() + text.size(), kFirstText));  // past the short-string room: a line or two
+  }
   text_ += text;
   const auto end = static_cast<std::uint32_t>(text_.size());
   if (!runs_.empty() && runs_.back().look == look) {
@@ -25,17 +29,29 @@ void StyledText::Append(std::string_view text, Look look) {
 }
 
 void StyledText::Emit(std::size_t begin, std::size_t end, const Ink& ink, std::string& out) const {
-  auto run = std::upper_bound(runs_.begin(), runs_.end(), begin,
-                              [](std::size_t pos, const Run& r) { return pos < r.end; });
-  while (begin < end && run != runs_.end()) {
-    const std::size_t stop = std::min<std::size_t>(end, run->end);
-    const std::string& open = ink.Open(run->look);
+  const auto first =
+      std::upper_bound(runs_.begin(), runs_.end(), begin, [](std::size_t pos, const Run& r) { return pos < r.end; });
+  // Calls use(opening sequence, from, to) for each run's part of the range.
+  const auto each_run = [&](auto&& use) {
+    auto run = first;
+    for (std::size_t pos = begin; pos < end && run != runs_.end(); ++run) {
+      const std::size_t stop = std::min<std::size_t>(end, run->end);
+      use(ink.Open(run->look), pos, stop);
+      pos = stop;
+    }
+  };
+  // Sized first: growing a line run by run, doubling its way there, costs
+  // more than walking the runs twice.
+  std::size_t size = out.size();
+  each_run([&](const std::string& open, std::size_t from, std::size_t to) {
+    size += to - from + (open.empty() ? 0 : open.size() + style::kReset.size());
+  });
+  out.reserve(size);
+  each_run([&](const std::string& open, std::size_t from, std::size_t to) {
     out += open;
-    out.append(text_, begin, stop - begin);
+    out.append(text_, from, to - from);
     if (!open.empty()) out += style::kReset;
-    begin = stop;
-    ++run;
-  }
+  });
 }
 
 Lines StyledText::EmitSpans(const std::vector<Span>& spans, const Ink& ink) const {
@@ -90,6 +106,7 @@ int WidestCharacter(std::string_view plain) {
 std::vector<Span> BreakWords(std::string_view plain, int width) {
   width = std::max(width, 1);
   std::vector<Span> spans;
+  spans.reserve(plain.size() / static_cast<std::size_t>(width) + 1);  // lines of ASCII prose, about
   Span line;
   bool open = false;  // a line has content
   std::size_t pos = 0;
@@ -150,6 +167,8 @@ std::vector<Span> BreakCells(std::string_view plain, int width) {
 }
 
 void AppendRepeated(std::string& out, std::string_view text, int n) {
+  if (n <= 0) return;
+  out.reserve(out.size() + text.size() * static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) out += text;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace dovrel::markdown {
 
@@ -14,6 +15,14 @@ constexpr bool IsHex(char c) {
   return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 constexpr char ToLower(char c) { return IsUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+
+/// Printable ASCII only: one cell per byte, nothing to clean. Branch-free,
+/// so the compiler can take it a vector at a time.
+constexpr bool IsPlainAscii(std::string_view s) {
+  bool plain = true;
+  for (const char c : s) plain &= static_cast<unsigned char>(c - 0x20) < 0x5f;
+  return plain;
+}
 
 /// Bytes in the UTF-8 sequence that `lead` starts (1 for stray bytes).
 constexpr std::size_t Utf8Length(char lead) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 
@@ -29,6 +30,20 @@ Result<std::string> CurrentDir();
 /// True when something exists at `path`, false when nothing does, an error
 /// ("stat <path>: <cause>") when the path cannot be examined.
 Result<bool> PathExists(const std::string& path);
+
+/// One entry of a folder: its name (UTF-8) and whether it is a folder itself
+/// (a link to a folder is not one).
+struct FolderEntry {
+  std::string name;
+  bool folder = false;
+};
+
+/// The entries of the folder `path` ("." and ".." left out) in the order
+/// the system keeps them. Each entry's kind comes with the listing where the
+/// system gives it, so a folder of 100,000 files lists without a look at
+/// each one. An entry that cannot be read ends the list with what came
+/// before it. Error: "open folder <path>: <cause>".
+Result<std::vector<FolderEntry>> ListFolder(const std::string& path);
 
 /// Reads a whole file. Errors: "open <path>: <cause>" (wrapping ErrNotExist
 /// when the file is missing) or "read <path>: <cause>".

@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "platform/files.hpp"
 #include "prompt/attachment.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
@@ -26,9 +27,9 @@ bool Skipped(std::string_view name) {
 
 /// Pipes, devices and sockets (or links to them): reading one might block or
 /// never end, so they are never offered.
-bool Special(const fs::directory_entry& e) {
+bool Special(const fs::path& file) {
   std::error_code ec;
-  const fs::file_type type = e.status(ec).type();
+  const fs::file_type type = fs::status(file, ec).type();
   return type == fs::file_type::fifo || type == fs::file_type::block || type == fs::file_type::character ||
          type == fs::file_type::socket;
 }
@@ -38,34 +39,38 @@ struct Walker {
 
   /// Lists the folder `dir` whose path below the root is `rel` ("" for the
   /// root itself); false once the list is full.
-  bool Walk(const fs::path& dir, const std::string& rel) {
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) return true;  // unreadable: left out
-    std::vector<fs::directory_entry> entries;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      entries.push_back(*it);
-    }
-    std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-      return PathText(a.path().filename()) < PathText(b.path().filename());
-    });
-    for (const fs::directory_entry& e : entries) {
-      const std::string name = PathText(e.path().filename());
-      std::string path = rel.empty() ? name : rel + "/" + name;
-      // A link counts as what it is, not what it points to: never followed.
-      const bool folder = !e.is_symlink(ec) && e.is_directory(ec);
-      if (folder) {
-        if (Skipped(name) || std::count(path.begin(), path.end(), '/') >= kMaxSeparators) continue;
-        if (!Walk(e.path(), path)) return false;
-        continue;
+  bool Walk(const std::string& dir, const std::string& rel) {
+    auto listed = platform::ListFolder(dir);
+    if (!listed) return true;  // unreadable: left out
+    std::vector<platform::FolderEntry>& entries = *listed;
+    // Name order, sorted only as far as the list has room: a folder of
+    // 100,000 files is not sorted whole for the 3,000 listed. Only when
+    // those leave room (empty or skipped folders, pipes) is the next part
+    // of the folder put in order.
+    const auto by_name = [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return a.name < b.name; };
+    for (auto first = entries.begin(); first != entries.end();) {
+      const auto room = static_cast<std::ptrdiff_t>(kMaxProjectFiles - out.size());
+      const auto last = entries.end() - first > room ? first + room : entries.end();
+      std::nth_element(first, last, entries.end(), by_name);
+      std::sort(first, last, by_name);
+      for (; first != last; ++first) {
+        if (!Visit(dir, rel, *first)) return false;
       }
-      if (Special(e)) continue;
-      std::replace(path.begin(), path.end(), '\\', '/');
-      out.push_back(std::move(path));
-      if (out.size() >= kMaxProjectFiles) return false;
     }
     return true;
+  }
+
+  /// Lists the entry `e` of `dir`; false once the list is full.
+  bool Visit(const std::string& dir, const std::string& rel, const platform::FolderEntry& e) {
+    std::string path = rel.empty() ? e.name : rel + "/" + e.name;
+    if (e.folder) {  // a link to a folder is not one: never followed
+      if (Skipped(e.name) || std::count(path.begin(), path.end(), '/') >= kMaxSeparators) return true;
+      return Walk(platform::JoinPath(dir, e.name), path);
+    }
+    if (Special(Utf8Path(platform::JoinPath(dir, e.name)))) return true;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    out.push_back(std::move(path));
+    return out.size() < kMaxProjectFiles;
   }
 };
 
@@ -86,7 +91,7 @@ std::vector<std::string_view> Words(std::string_view text) {
 
 std::vector<std::string> WalkProject(std::string_view root) {
   std::vector<std::string> out;
-  Walker{out}.Walk(Utf8Path(root), "");
+  Walker{out}.Walk(std::string(root), "");
   return out;
 }
 

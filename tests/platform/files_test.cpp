@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "support/temp_home.hpp"
@@ -20,6 +21,39 @@ TEST(PathTest, JoinAndParent) {
   EXPECT_EQ(ParentDir("/home/a/.dovrel/config.toml"), "/home/a/.dovrel");
   EXPECT_EQ(ParentDir("/config.toml"), "/");
   EXPECT_EQ(ParentDir("config.toml"), ".");
+}
+
+// Folders are told apart from everything else by what the listing says;
+// a link to a folder is a link, not a folder.
+TEST_F(FilesTest, ListFolderNamesEveryEntryAndItsKind) {
+  const std::string dir = home() + "/list";
+  std::filesystem::create_directories(dir + "/sub/inner");
+  std::ofstream(dir + "/file.txt") << "x";
+  std::ofstream(dir + "/.hidden");
+  std::filesystem::create_directory_symlink(dir + "/sub", dir + "/to_sub");
+  std::filesystem::create_symlink(dir + "/file.txt", dir + "/to_file");
+  ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  auto listed = ListFolder(dir);
+  ASSERT_TRUE(listed) << listed.error().Message();
+  std::set<std::pair<std::string, bool>> got;
+  for (const FolderEntry& e : *listed) got.emplace(e.name, e.folder);
+  EXPECT_EQ(got, (std::set<std::pair<std::string, bool>>{{".hidden", false},
+                                                         {"file.txt", false},
+                                                         {"pipe", false},
+                                                         {"sub", true},
+                                                         {"to_file", false},
+                                                         {"to_sub", false}}));
+  EXPECT_EQ(listed->size(), got.size()) << "an entry listed twice";
+}
+
+TEST_F(FilesTest, ListFolderFailsOnWhatIsNoFolder) {
+  std::ofstream(home() + "/plain") << "x";
+  for (const std::string& path : {home() + "/missing", home() + "/plain"}) {
+    SCOPED_TRACE(path);
+    auto listed = ListFolder(path);
+    ASSERT_FALSE(listed);
+    EXPECT_TRUE(listed.error().Message().starts_with("open folder " + path + ": ")) << listed.error().Message();
+  }
 }
 
 TEST_F(FilesTest, MissingFileIsRecognisable) {

@@ -69,6 +69,11 @@ int Run(const Options& options) {
                  options.tls_key.c_str());
     return 1;
   }
+  // Small writes (headers, then a body; one SSE piece after another) go out
+  // at once: with Nagle's algorithm each waits for the client's delayed
+  // acknowledgement, about 40 ms on a reused connection. Accepted sockets
+  // inherit the option from the listening one.
+  server.set_tcp_nodelay(true);
   PrepareRequests(server, service);
   AddAuthRoutes(server, service);
   AddDevicePage(server, service);

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/windows/wide.hpp"
@@ -62,6 +64,19 @@ std::string ParentDir(std::string_view path) {
   // Keep the root of "C:\" and "\" whole.
   if (sep == 0 || (sep == 2 && path[1] == ':')) return std::string(path.substr(0, sep + 1));
   return std::string(path.substr(0, sep));
+}
+
+Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(std::filesystem::path(Widen(path)), ec);
+  if (ec) return Fail("open folder " + path + ": " + ec.message());
+  std::vector<FolderEntry> out;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    // A link counts as what it is, not what it points to.
+    out.push_back(FolderEntry{Narrow(it->path().filename().native()), !it->is_symlink(ec) && it->is_directory(ec)});
+  }
+  return out;
 }
 
 Result<std::string> CurrentDir() {

@@ -70,6 +70,12 @@ start_devserver() {
   fail "reference service did not start"
 }
 
+# One line naming the service the figures that follow were measured
+# against, for benchmarks (a figure means little without it).
+describe_service() {
+  echo "service: reference service $DEVSERVER at $DEVSERVER_URL"
+}
+
 # Changes the running service's knobs: knobs URL '{"chat_fault":"drop"}'.
 knobs() {
   curl -sf -X POST "$1/_dev/knobs" -H 'Content-Type: application/json' -d "$2" >/dev/null
