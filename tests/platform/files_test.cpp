@@ -26,7 +26,7 @@ TEST(PathTest, JoinAndParent) {
 // Folders are told apart from everything else by what the listing says;
 // a link to a folder is a link, not a folder.
 TEST_F(FilesTest, ListFolderNamesEveryEntryAndItsKind) {
-  const std::string dir = home() + "/list";
+  const std::string dir = Home() + "/list";
   std::filesystem::create_directories(dir + "/sub/inner");
   std::ofstream(dir + "/file.txt") << "x";
   std::ofstream(dir + "/.hidden");
@@ -47,8 +47,8 @@ TEST_F(FilesTest, ListFolderNamesEveryEntryAndItsKind) {
 }
 
 TEST_F(FilesTest, ListFolderFailsOnWhatIsNoFolder) {
-  std::ofstream(home() + "/plain") << "x";
-  for (const std::string& path : {home() + "/missing", home() + "/plain"}) {
+  std::ofstream(Home() + "/plain") << "x";
+  for (const std::string& path : {Home() + "/missing", Home() + "/plain"}) {
     SCOPED_TRACE(path);
     auto listed = ListFolder(path);
     ASSERT_FALSE(listed);

@@ -70,16 +70,16 @@ TEST_F(AttachmentsTest, WalkKeepsTheFirst3000Files) {
 TEST_F(AttachmentsTest, AFlatFolderPastTheCapListsTheFirstNames) {
   std::vector<std::string> names;
   for (int i = 0; i < 3600; ++i) names.push_back(fmt::format("f{:04}", (i * 7919) % 3600));  // created out of order
-  for (const std::string& name : names) std::ofstream(cwd() + "/" + name);
-  for (int i = 0; i < 10; ++i) fs::create_directories(cwd() + fmt::format("/e{}", i));
+  for (const std::string& name : names) std::ofstream(Cwd() + "/" + name);
+  for (int i = 0; i < 10; ++i) fs::create_directories(Cwd() + fmt::format("/e{}", i));
   File("build/skipped.o");
-  fs::create_directories(cwd() + "/f1000x/inner");
-  std::ofstream(cwd() + "/f1000x/inner/deep.txt");
+  fs::create_directories(Cwd() + "/f1000x/inner");
+  std::ofstream(Cwd() + "/f1000x/inner/deep.txt");
   std::sort(names.begin(), names.end());
   std::vector<std::string> want(names.begin(), names.begin() + 1001);  // f0000 … f1000
   want.push_back("f1000x/inner/deep.txt");
   want.insert(want.end(), names.begin() + 1001, names.begin() + 2999);
-  EXPECT_EQ(WalkProject(cwd()), want);
+  EXPECT_EQ(WalkProject(Cwd()), want);
 }
 
 TEST_F(AttachmentsTest, LinksAreListedNotFollowed) {
