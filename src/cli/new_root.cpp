@@ -6,6 +6,7 @@
 
 #include "cli/info.hpp"
 #include "cli/oneshot.hpp"
+#include "cli/oneshot_changes.hpp"
 #include "cli/piped_input.hpp"
 #include "cli/root.hpp"
 #include "cli/run.hpp"
@@ -23,8 +24,17 @@ Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<s
   // Text piped in is a task of its own: `echo "what is 2+2" | dovrel`.
   auto input = ReadPipedInput(ctx, kInputGrace, stderr);
   if (!input) return Fail(input.error());
+  if (flags.undo) {
+    if (!words.empty() || *input || flags.OneShot.Any() || flags.OneShot.Apply) {
+      return Fail("--undo takes no task and no other one-shot flag");
+    }
+    return RunUndo(*e);
+  }
   if (!words.empty() || *input) return RunOneShot(ctx, fmt::format("{}", fmt::join(words, " ")), *input, flags.OneShot, *e);
   if (flags.OneShot.Any()) return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
+  if (flags.OneShot.Apply || flags.OneShot.Yes) {
+    return Fail("--apply and --yes need a task: words after dovrel or text on standard input");
+  }
   return RunHomeFlow(ctx, flags.no_intro, *e);
 }
 
@@ -42,6 +52,10 @@ void AddOneShotFlags(Tree& t) {
   t.Root().add_flag("--save", f.Save, "save the one-shot turn as a new conversation");
   t.Root().add_flag("--code", f.Code, "print only the contents of the answer's code blocks");
   t.Root().add_flag("--render", f.Render, "show the answer as rendered Markdown on a terminal");
+  t.Root().add_flag("--apply", f.Apply,
+                    "apply the changes the answer proposes (diffs, whole files) after a preview on stderr");
+  t.Root().add_flag("--yes", f.Yes, "with --apply: apply without asking, also in mode \"ask\"");
+  t.Root().add_flag("--undo", t.Flags().undo, "revert the last --apply exactly");
 }
 
 void AddHelpCommand(Tree& tree) {
@@ -100,6 +114,8 @@ std::unique_ptr<Tree> NewRoot() {
       "  dovrel --save \"plan a cache\"                   # save the turn as a new conversation\n"
       "  dovrel -c \"now write the tests\"                # go on with the newest saved conversation\n"
       "  dovrel --code \"a bash loop that …\" > run.sh    # only the code of the answer\n"
+      "  dovrel -a src/net.c --apply \"fix the leak\"     # preview, ask, apply the answer's diff\n"
+      "  dovrel --undo                                  # revert that apply exactly\n"
       "  while read -r f; do dovrel -a \"$f\" sum up < /dev/null; done < list\n");
   t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::buildVersion),
                             "version for dovrel");

@@ -10,6 +10,7 @@
 
 #include "cli/code_blocks.hpp"
 #include "cli/new_client.hpp"
+#include "cli/oneshot_changes.hpp"
 #include "cli/rendered_answer.hpp"
 #include "cli/run.hpp"
 #include "core/quote.hpp"
@@ -165,11 +166,12 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
     fmt::print(stderr, "note: the task is not valid UTF-8; its invalid bytes are sent as U+FFFD\n");
   }
   const bool render = flags.Render || e.cfg.Render;
-  if (!flags.Any() && !input) {
+  if (!flags.Any() && !flags.Apply && !flags.Yes && !input) {
     auto c = NewClient(e);
     return OneShot(ctx, *c, task, e, *StandardAnswer(e, render));
   }
   // Everything that can refuse does so before the request goes out.
+  if (auto can = CheckCanApply(flags, e); !can) return can;
   auto files = ReadAttachments(flags.Attach, e);
   if (!files) return Fail(files.error());
   auto session = SavedConversation(flags);
@@ -202,6 +204,7 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
   NoteUnreadable(answer.unreadable);
   if (!saved) return saved;
   if (flags.Code && !code.Found()) return Fail("the answer has no code block");
+  if (flags.Apply) return ApplyAnswer(answer.text, flags, e);
   return {};
 }
 
