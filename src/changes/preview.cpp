@@ -116,8 +116,17 @@ FilePreview Preview(const PlannedFile& file) {
       if (k - last > 2 * kPreviewContext) break;
     }
     const size_t end = std::min(rows.size(), last + 1 + kPreviewContext);
-    preview.lines.push_back({PreviewKind::HunkHeader,
-                             fmt::format("@@ -{} +{} @@", rows[first].old_index + 1, rows[first].new_index + 1)});
+    int old_count = 0;
+    int new_count = 0;
+    for (size_t k = first; k < end; ++k) {
+      old_count += rows[k].op != Op::Add ? 1 : 0;
+      new_count += rows[k].op != Op::Remove ? 1 : 0;
+    }
+    // As diff writes it: an empty side names the line before it.
+    const size_t old_from = rows[first].old_index + (old_count > 0 ? 1 : 0);
+    const size_t new_from = rows[first].new_index + (new_count > 0 ? 1 : 0);
+    preview.lines.push_back(
+        {PreviewKind::HunkHeader, fmt::format("@@ -{},{} +{},{} @@", old_from, old_count, new_from, new_count)});
     for (size_t k = first; k < end; ++k) {
       const Row& row = rows[k];
       if (row.op == Op::Keep) preview.lines.push_back({PreviewKind::Context, Marked(' ', old_lines[row.old_index])});

@@ -162,7 +162,7 @@ TEST_F(ApplyTest, PreviewCountsAndShowsContext) {
   EXPECT_EQ(preview.added, 2);
   EXPECT_EQ(preview.removed, 1);
   const std::vector<PreviewLine> want = {
-      {PreviewKind::Title, "p.txt  +2 -1"}, {PreviewKind::HunkHeader, "@@ -2 +2 @@"},
+      {PreviewKind::Title, "p.txt  +2 -1"}, {PreviewKind::HunkHeader, "@@ -2,7 +2,8 @@"},
       {PreviewKind::Context, " 2"},         {PreviewKind::Context, " 3"},
       {PreviewKind::Context, " 4"},         {PreviewKind::Removed, "-5"},
       {PreviewKind::Added, "+five"},        {PreviewKind::Added, "+5b"},
@@ -173,6 +173,7 @@ TEST_F(ApplyTest, PreviewCountsAndShowsContext) {
 
   const FilePreview created = Preview({"n.txt", std::nullopt, FileState{"a\n", 0644}});
   EXPECT_EQ(created.lines.front().text, "n.txt  new file  +1 -0");
+  EXPECT_EQ(created.lines[1].text, "@@ -0,0 +1,1 @@");
   const FilePreview deleted = Preview({"d.txt", FileState{"a\nb\n", 0644}, std::nullopt});
   EXPECT_EQ(deleted.lines.front().text, "d.txt  deleted file  +0 -2");
 }
