@@ -181,6 +181,14 @@ TEST_F(BinaryTest, FailuresPrintOneStyledLineAndExitOne) {
       {"unknown completion shell", {"completion", "tcsh"}, nullptr, nullptr,
        "unsupported shell \"tcsh\" (available: [bash zsh fish powershell])"},
       {"unknown help topic", {"help", "nope"}, nullptr, nullptr, "unknown help topic \"nope\""},
+      {"apply without a task", {"--apply"}, nullptr, nullptr,
+       "--apply and --yes need a task: words after dovrel or text on standard input"},
+      {"yes without apply", {"--yes", "fix", "it"}, nullptr, nullptr, "--yes goes with --apply"},
+      {"undo with a task", {"--undo", "fix", "it"}, nullptr, nullptr, "--undo takes no task and no other one-shot flag"},
+      {"undo with apply", {"--undo", "--apply"}, nullptr, nullptr, "--undo takes no task and no other one-shot flag"},
+      {"undo with nothing applied", {"--undo"}, nullptr, nullptr, "nothing to undo"},
+      {"apply after a command", {"version", "--apply"}, nullptr, nullptr,
+       "The following argument was not expected: --apply"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

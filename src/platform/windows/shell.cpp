@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
-#include <array>
 #include <fmt/format.h>
+
+#include <array>
 #include <string>
 
 #include "platform/windows/wide.hpp"
@@ -22,6 +23,11 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
   HANDLE get() const { return h_; }
   HANDLE* out() { return &h_; }
+  /// Closes the handle now rather than at the end of the scope.
+  void Close() {
+    if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
+    h_ = nullptr;
+  }
 
  private:
   HANDLE h_;
@@ -86,8 +92,7 @@ Result<ShellExit> RunShell(const Context& ctx, std::string_view command, const s
   Handle thread(info.hThread);
   ::AssignProcessToJobObject(job.get(), process.get());
   ::ResumeThread(thread.get());
-  ::CloseHandle(*write_end.out());
-  *write_end.out() = nullptr;
+  write_end.Close();  // the child holds its own copy: the pipe ends when it and its children do
 
   ShellExit result;
   std::array<char, 16384> buffer{};
