@@ -97,8 +97,7 @@ bool IsFileHeader(const std::vector<std::string_view>& lines, size_t i) {
 }
 
 bool EndsHunk(const std::vector<std::string_view>& lines, size_t i) {
-  return lines[i].starts_with("@@") || lines[i].starts_with("diff ") || IsFileHeader(lines, i) ||
-         !IsBodyLine(lines[i]);
+  return lines[i].starts_with("@@") || lines[i].starts_with("diff ") || IsFileHeader(lines, i) || !IsBodyLine(lines[i]);
 }
 
 class Parser {

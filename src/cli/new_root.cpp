@@ -1,8 +1,9 @@
 // The command tree of the program, in registration order: the account
 // commands, version, config, then help and completion.
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+
+#include <CLI/CLI.hpp>
 
 #include "cli/info.hpp"
 #include "cli/oneshot.hpp"

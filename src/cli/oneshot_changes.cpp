@@ -59,8 +59,9 @@ Result<> ApplyAnswer(std::string_view answer, const OneShotFlags& flags, const E
   if (auto applied = changes::ApplyPlan(e.cwd, *plan, *journal); !applied) return applied;
   std::vector<std::string> paths;
   for (const changes::PlannedFile& file : *plan) paths.push_back(file.path);
-  fmt::print(stderr, "{}\n", e.styles.Success.Render(fmt::format("✓ applied to {}: {} (dovrel --undo reverts it)",
-                                                                 Files(paths.size()), Joined(paths))));
+  fmt::print(stderr, "{}\n",
+             e.styles.Success.Render(
+                 fmt::format("✓ applied to {}: {} (dovrel --undo reverts it)", Files(paths.size()), Joined(paths))));
   return {};
 }
 
@@ -69,8 +70,8 @@ Result<> RunUndo(const Env& e) {
   if (!journal) return Fail(journal.error());
   auto undone = changes::UndoLast(*journal);
   if (!undone) return Fail(undone.error());
-  fmt::print("{}\n", e.styles.Success.Render(fmt::format("✓ reverted {}: {}", Files(undone->paths.size()),
-                                                         Joined(undone->paths))));
+  fmt::print("{}\n", e.styles.Success.Render(
+                         fmt::format("✓ reverted {}: {}", Files(undone->paths.size()), Joined(undone->paths))));
   return {};
 }
 

@@ -108,8 +108,8 @@ runtime::Cmd CmdRun(Model& m, std::string_view arg) {
     m.notice = m.s.Muted.Render(fmt::format("/run takes a block number, not {}", style::Sanitize(arg, false)));
     return {};
   }
-  auto command = changes::ProposedCommand(markdown::CodeBlockRecords(m.chat.LastAnswer()), only,
-                                          platform::kOSName == "windows");
+  auto command =
+      changes::ProposedCommand(markdown::CodeBlockRecords(m.chat.LastAnswer()), only, platform::kOSName == "windows");
   if (!command) {
     m.notice = m.s.Muted.Render(style::Sanitize(command.error().Message(), false));
     return {};
@@ -117,11 +117,13 @@ runtime::Cmd CmdRun(Model& m, std::string_view arg) {
   m.proposals.command = std::move(*command);
   const auto destructive = changes::DestructiveReason(m.proposals.command);
   runtime::Cmd shown = runtime::Println("  " + m.s.Secondary.Render("$ " + style::Sanitize(m.proposals.command, true)));
-  if (m.opt.Mode == "yolo" && !destructive) return runtime::Sequence({std::move(shown), m.proposals.Run(m.ctx, m.opt.Cwd)});
+  if (m.opt.Mode == "yolo" && !destructive)
+    return runtime::Sequence({std::move(shown), m.proposals.Run(m.ctx, m.opt.Cwd)});
   m.proposals.asking = Proposals::Question::Run;
-  m.notice = destructive ? m.s.Warning.Render(fmt::format("⚠ {}: this destroys data · run it? y/enter run · n/esc no",
-                                                          *destructive))
-                         : m.s.Warning.Render("run it? y/enter run · n/esc no");
+  m.notice =
+      destructive
+          ? m.s.Warning.Render(fmt::format("⚠ {}: this destroys data · run it? y/enter run · n/esc no", *destructive))
+          : m.s.Warning.Render("run it? y/enter run · n/esc no");
   return shown;
 }
 
@@ -170,15 +172,13 @@ runtime::Cmd Model::OnApplied(const AppliedMsg& applied) {
   }
   std::string paths;
   for (const std::string& path : applied.paths) paths += (paths.empty() ? "" : ", ") + path;
-  const std::string done = applied.undo ? fmt::format("✓ reverted {}: {}", Files(applied.paths.size()), paths)
-                                        : fmt::format("✓ applied to {}: {} · /undo reverts it",
-                                                      Files(applied.paths.size()), paths);
+  const std::string done =
+      applied.undo ? fmt::format("✓ reverted {}: {}", Files(applied.paths.size()), paths)
+                   : fmt::format("✓ applied to {}: {} · /undo reverts it", Files(applied.paths.size()), paths);
   notice = s.Success.Render(style::Sanitize(done, false));
   return {};
 }
 
-runtime::Cmd Model::OnRunDone(const RunDoneMsg& done) {
-  return runtime::Println(proposals.OnRunDone(done, s, notice));
-}
+runtime::Cmd Model::OnRunDone(const RunDoneMsg& done) { return runtime::Println(proposals.OnRunDone(done, s, notice)); }
 
 }  // namespace dovrel::repl

@@ -109,9 +109,8 @@ runtime::Cmd Proposals::Run(const Context& parent, std::string cwd) {
   run_scope.emplace(parent);
   return runtime::Stream([ctx = run_scope->context(), command = command, cwd = std::move(cwd)](runtime::Post& post) {
     RunDoneMsg done;
-    auto ran = platform::RunShell(ctx, command, cwd, [&](std::string_view piece) {
-      (void)post(RunOutputMsg{std::string(piece)});
-    });
+    auto ran = platform::RunShell(ctx, command, cwd,
+                                  [&](std::string_view piece) { (void)post(RunOutputMsg{std::string(piece)}); });
     if (!ran) {
       done.err = ran.error();
     } else {
@@ -145,8 +144,8 @@ std::string Proposals::OnRunDone(const RunDoneMsg& done, const ui::Styles& s, st
     notice = s.Error.Render("✗ " + done.err->Message());
     return printed;
   }
-  const std::string status = done.stopped ? fmt::format("stopped (exit {})", done.code)
-                                          : fmt::format("exit {}", done.code);
+  const std::string status =
+      done.stopped ? fmt::format("stopped (exit {})", done.code) : fmt::format("exit {}", done.code);
   printed += "\n  " + (done.code == 0 && !done.stopped ? s.Success : s.Warning).Render(status);
   // A command of several lines is named by its first.
   const size_t cut = command.find('\n');
@@ -158,8 +157,8 @@ std::string Proposals::OnRunDone(const RunDoneMsg& done, const ui::Styles& s, st
 }
 
 std::string Proposals::RunView(const ui::Styles& s, int width, int rows) const {
-  std::string view = "  " + s.Secondary.Render("$ " + style::Sanitize(command, false)) + "  " +
-                     s.Muted.Render("esc stops it");
+  std::string view =
+      "  " + s.Secondary.Render("$ " + style::Sanitize(command, false)) + "  " + s.Muted.Render("esc stops it");
   for (std::string_view line : LastLines(output, std::max(rows, 1))) {
     std::string shown = style::Sanitize(line, false);
     view += "\n  " + style::Truncate(shown, std::max(width - 4, 10));

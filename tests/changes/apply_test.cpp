@@ -36,8 +36,9 @@ TEST_F(ApplyTest, TwoFilesAppliedAndUndoneExactly) {
   write(at("a.txt"), "one\ntwo\n");
   write(at("src/b.sh"), "echo hi\n");
   ::chmod(at("src/b.sh").c_str(), 0751);
-  auto p = plan(Diff("--- a/a.txt\n+++ b/a.txt\n@@ -2 +2 @@\n-two\n+TWO\n"
-                     "--- a/src/b.sh\n+++ b/src/b.sh\n@@ -1 +1,2 @@\n echo hi\n+echo there\n"));
+  auto p =
+      plan(Diff("--- a/a.txt\n+++ b/a.txt\n@@ -2 +2 @@\n-two\n+TWO\n"
+                "--- a/src/b.sh\n+++ b/src/b.sh\n@@ -1 +1,2 @@\n echo hi\n+echo there\n"));
   ASSERT_TRUE(p) << p.error().Message();
   ASSERT_EQ(p->size(), 2U);
   ASSERT_TRUE(ApplyPlan(cwd(), *p, journal()));
@@ -59,8 +60,9 @@ TEST_F(ApplyTest, TwoFilesAppliedAndUndoneExactly) {
 
 TEST_F(ApplyTest, NewAndDeletedFilesComeAndGoBack) {
   write(at("old.md"), "bye\n");
-  auto p = plan(Diff("--- /dev/null\n+++ b/docs/new.md\n@@ -0,0 +1,2 @@\n+# New\n+text\n"
-                     "--- a/old.md\n+++ /dev/null\n@@ -1 +0,0 @@\n-bye\n"));
+  auto p =
+      plan(Diff("--- /dev/null\n+++ b/docs/new.md\n@@ -0,0 +1,2 @@\n+# New\n+text\n"
+                "--- a/old.md\n+++ /dev/null\n@@ -1 +0,0 @@\n-bye\n"));
   ASSERT_TRUE(p) << p.error().Message();
   ASSERT_TRUE(ApplyPlan(cwd(), *p, journal()));
   EXPECT_EQ(read(at("docs/new.md")), "# New\ntext\n");
@@ -74,7 +76,8 @@ TEST_F(ApplyTest, WholeFileKeepsLineEndingsFinalBreakAndMode) {
   write(at("win.txt"), "a\r\nb\r\n");
   write(at("tail.txt"), "x\ny");
   ::chmod(at("tail.txt").c_str(), 0600);
-  auto p = plan("```text win.txt\nA\nB\nC\n```\n\n**tail.txt**\n```\nX\nY\n```\n\n```py path=fresh.py\nprint(1)\n```\n");
+  auto p =
+      plan("```text win.txt\nA\nB\nC\n```\n\n**tail.txt**\n```\nX\nY\n```\n\n```py path=fresh.py\nprint(1)\n```\n");
   ASSERT_TRUE(p) << p.error().Message();
   ASSERT_TRUE(ApplyPlan(cwd(), *p, journal()));
   EXPECT_EQ(read(at("win.txt")), "A\r\nB\r\nC\r\n");
@@ -127,7 +130,8 @@ TEST_F(ApplyTest, RefusalsNameTheFileAndWriteNothing) {
 TEST_F(ApplyTest, UndoRefusesWhenAFileChangedSinceAndRevertsNothing) {
   write(at("a.txt"), "1\n");
   write(at("b.txt"), "2\n");
-  auto p = plan(Diff("--- a/a.txt\n+++ b/a.txt\n@@ -1 +1 @@\n-1\n+one\n--- a/b.txt\n+++ b/b.txt\n@@ -1 +1 @@\n-2\n+two\n"));
+  auto p =
+      plan(Diff("--- a/a.txt\n+++ b/a.txt\n@@ -1 +1 @@\n-1\n+one\n--- a/b.txt\n+++ b/b.txt\n@@ -1 +1 @@\n-2\n+two\n"));
   ASSERT_TRUE(p);
   ASSERT_TRUE(ApplyPlan(cwd(), *p, journal()));
   write(at("b.txt"), "edited by hand\n");

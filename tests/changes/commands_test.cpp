@@ -85,7 +85,8 @@ TEST(DestructiveReason, FlagsWhatDestroysDataAndOnlyThat) {
   }
   for (const std::string command :
        {"rm file.txt", "rm -f a.o", "git reset HEAD file", "git clean -n", "ls -R", "echo x > /dev/null",
-        "grep -r foo .", "dd if=a", "npm run format", "cp -r a b", "chmod -R u+w .", "terraform -destroy-plan", "rm a.txt && ls -R", "git status; clean -f"}) {
+        "grep -r foo .", "dd if=a", "npm run format", "cp -r a b", "chmod -R u+w .", "terraform -destroy-plan",
+        "rm a.txt && ls -R", "git status; clean -f"}) {
     EXPECT_EQ(DestructiveReason(command), std::nullopt) << command;
   }
 }

@@ -46,8 +46,8 @@ TEST(ProposedChanges, TakesApplicableBlocksInOrder) {
   ASSERT_TRUE(all) << all.error().Message();
   std::vector<std::pair<size_t, std::string>> got;
   for (const ProposedFile& file : *all) got.emplace_back(file.block, file.Path());
-  const std::vector<std::pair<size_t, std::string>> want = {{2, "x.c"}, {2, "y.c"}, {3, "src/z.c"},
-                                                            {4, "x.c"}, {4, "y.c"}};
+  const std::vector<std::pair<size_t, std::string>> want = {
+      {2, "x.c"}, {2, "y.c"}, {3, "src/z.c"}, {4, "x.c"}, {4, "y.c"}};
   EXPECT_EQ(got, want);
   EXPECT_EQ((*all)[2].content, "int z;\n");
 

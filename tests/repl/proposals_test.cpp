@@ -1,6 +1,8 @@
 // /apply, /undo, /run and /edit on the fake services, in a throw-away
 // project folder whose files are real: the question on the notice line, what
 // the mode changes, and the output that goes along with the next request.
+#include "repl/proposals.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "repl/chat_fixture.hpp"
-#include "repl/proposals.hpp"
 
 namespace dovrel::repl::testing {
 namespace {
@@ -130,7 +131,8 @@ TEST_F(ProposalsTest, RunConfirmsAndItsOutputGoesWithTheNextRequest) {
   EXPECT_TRUE(sent.starts_with("what now?\n\n--- file: output of echo hello … (exit 3) ---\n")) << sent;
   EXPECT_NE(sent.find("hello\n"), std::string::npos);
   bool shown = false;
-  for (const std::string& line : d_->Printed()) shown = shown || Plain(line).find("📎 output of echo hello") != std::string::npos;
+  for (const std::string& line : d_->Printed())
+    shown = shown || Plain(line).find("📎 output of echo hello") != std::string::npos;
   EXPECT_TRUE(shown);
 
   // It went once: the request after that carries nothing.

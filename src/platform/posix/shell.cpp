@@ -1,6 +1,7 @@
 #include "platform/shell.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,8 +12,6 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
-
-#include <fmt/format.h>
 
 #include "platform/terminal_info.hpp"
 

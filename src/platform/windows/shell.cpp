@@ -1,8 +1,7 @@
 #include "platform/shell.hpp"
 
-#include <windows.h>
-
 #include <fmt/format.h>
+#include <windows.h>
 
 #include <array>
 #include <string>
@@ -67,8 +66,8 @@ Result<ShellExit> RunShell(const Context& ctx, std::string_view command, const s
   Handle write_end;
   if (!::CreatePipe(read_end.out(), write_end.out(), &inherit, 0)) return Fail(StartError(::GetLastError()));
   ::SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
-  Handle null_in(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                               nullptr));
+  Handle null_in(
+      ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
   // Everything the command starts stays in the job and ends with it.
   Handle job(::CreateJobObjectW(nullptr, nullptr));
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
