@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -71,6 +72,33 @@ Result<> Put(std::string_view root, const std::string& path, const std::optional
   return platform::WriteFileAtomic(*file, state->bytes, state->mode);
 }
 
+/// The folders below `root` that the plan's new files need and that do not
+/// exist yet, outermost first, "/"-separated and relative to `root`.
+std::vector<std::string> MissingDirs(std::string_view root, const std::vector<PlannedFile>& plan) {
+  std::vector<std::string> missing;
+  for (const PlannedFile& file : plan) {
+    if (file.before || !file.after) continue;
+    std::string dir;
+    for (const fs::path& part : AsPath(file.path).parent_path()) {
+      const std::u8string name = part.u8string();
+      dir += (dir.empty() ? "" : "/") + std::string(name.begin(), name.end());
+      std::error_code ec;
+      if (fs::exists(AsPath(root) / AsPath(dir), ec)) continue;
+      if (std::find(missing.begin(), missing.end(), dir) == missing.end()) missing.push_back(dir);
+    }
+  }
+  return missing;
+}
+
+/// Removes the folders an apply made, innermost first, as far as they are
+/// empty again: one that holds anything else stays.
+void RemoveEmptyDirs(std::string_view root, const std::vector<std::string>& dirs) {
+  for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) {
+    std::error_code ec;
+    fs::remove(AsPath(root) / AsPath(*it), ec);
+  }
+}
+
 }  // namespace
 
 std::string JournalPath(std::string_view user_dir, std::string_view name) {
@@ -87,7 +115,7 @@ Result<std::vector<JournalEntry>> ReadJournal(const std::string& path) {
     std::vector<JournalEntry> entries;
     const json document = json::parse(*text);
     for (const json& e : document.at("entries")) {
-      JournalEntry entry{e.at("root").get<std::string>(), {}};
+      JournalEntry entry{e.at("root").get<std::string>(), {}, e.value("dirs", std::vector<std::string>{})};
       for (const json& f : e.at("files")) {
         entry.files.push_back({f.at("path").get<std::string>(), StateOf(f.at("before")), StateOf(f.at("after"))});
       }
@@ -107,7 +135,7 @@ Result<> WriteJournal(const std::string& path, std::vector<JournalEntry> entries
     for (const JournalFile& file : entry.files) {
       files.push_back({{"path", file.path}, {"before", StateJson(file.before)}, {"after", StateJson(file.after)}});
     }
-    list.push_back({{"root", entry.root}, {"files", std::move(files)}});
+    list.push_back({{"root", entry.root}, {"files", std::move(files)}, {"dirs", entry.made_dirs}});
   }
   if (auto made = platform::MakeDirs(platform::ParentDir(path), 0700); !made) return made;
   return platform::WriteFileAtomic(path, json{{"version", 1}, {"entries", std::move(list)}}.dump(), 0600);
@@ -117,7 +145,7 @@ Result<> ApplyPlan(std::string_view root, const std::vector<PlannedFile>& plan, 
   auto entries = ReadJournal(journal);
   if (!entries) return Fail(entries.error());
   const std::vector<JournalEntry> kept = *entries;
-  JournalEntry entry{std::string(root), {}};
+  JournalEntry entry{std::string(root), {}, MissingDirs(root, plan)};
   for (const PlannedFile& file : plan) entry.files.push_back({file.path, file.before, file.after});
   entries->push_back(entry);
   if (auto written = WriteJournal(journal, std::move(*entries)); !written) {
@@ -128,6 +156,7 @@ Result<> ApplyPlan(std::string_view root, const std::vector<PlannedFile>& plan, 
     if (put) continue;
     // Back to where it started: what was written goes back, the record goes.
     for (size_t k = 0; k < i; ++k) (void)Put(root, plan[k].path, plan[k].before);
+    RemoveEmptyDirs(root, entry.made_dirs);
     (void)WriteJournal(journal, kept);
     return Fail(put.error());
   }
@@ -154,6 +183,7 @@ Result<Undone> UndoLast(const std::string& journal) {
     if (auto put = Put(entry.root, file.path, file.before); !put) return Fail(put.error());
     undone.paths.push_back(file.path);
   }
+  RemoveEmptyDirs(entry.root, entry.made_dirs);
   entries->pop_back();
   if (auto written = WriteJournal(journal, std::move(*entries)); !written) {
     return Fail(Error::Wrap("write undo journal", written.error()));

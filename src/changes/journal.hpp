@@ -28,6 +28,7 @@ struct JournalFile {
 struct JournalEntry {
   std::string root;  // the project folder of the apply
   std::vector<JournalFile> files;
+  std::vector<std::string> made_dirs;  // folders the apply created for new files, outermost first
 };
 
 /// The entries of the journal at `path`, oldest first; none when it does not

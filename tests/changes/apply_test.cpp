@@ -69,7 +69,20 @@ TEST_F(ApplyTest, NewAndDeletedFilesComeAndGoBack) {
   EXPECT_FALSE(fs::exists(at("old.md")));
   ASSERT_TRUE(UndoLast(journal()));
   EXPECT_FALSE(fs::exists(at("docs/new.md")));
+  EXPECT_FALSE(fs::exists(at("docs"))) << "the folder made for the new file goes too";
   EXPECT_EQ(read(at("old.md")), "bye\n");
+}
+
+TEST_F(ApplyTest, UndoKeepsAFolderThatHoldsSomethingElse) {
+  fs::create_directories(at("src"));
+  auto p = plan(Diff("--- /dev/null\n+++ b/src/deep/er/new.c\n@@ -0,0 +1 @@\n+int x;\n"));
+  ASSERT_TRUE(p) << p.error().Message();
+  ASSERT_TRUE(ApplyPlan(cwd(), *p, journal()));
+  write(at("src/deep/mine.txt"), "the user's\n");
+  ASSERT_TRUE(UndoLast(journal()));
+  EXPECT_FALSE(fs::exists(at("src/deep/er")));
+  EXPECT_EQ(read(at("src/deep/mine.txt")), "the user's\n");
+  EXPECT_TRUE(fs::exists(at("src")));
 }
 
 TEST_F(ApplyTest, WholeFileKeepsLineEndingsFinalBreakAndMode) {

@@ -157,7 +157,7 @@ printf 'keep\nLAST' | cmp -s - tail.txt || fail "tail.txt: $(od -c tail.txt | he
 [ ! -e old.txt ] || fail "old.txt still there"
 capture --undo
 [ "$status" = 0 ] || fail "undo: $(cat "$err")"
-rmdir docs 2>/dev/null || true
+[ ! -e docs ] || fail "the folder made for docs/new.md is still there"
 [ "$(snapshot)" = "$want" ] || fail "undo of the whole-file set was not exact"
 
 echo "-- refusals write nothing"
