@@ -114,7 +114,8 @@ type_line "/run"
 wait_visible "run it? y/enter run · n/esc no"
 tm send-keys -t three y
 wait_visible "esc stops it"
-wait_visible "started"
+# The pid file is written after the echo: the output has come by then.
+poll 20 "the command did not start" test -s "$E2E_TMP/bg.pid"
 tm send-keys -t three Escape
 wait_for "stopped (exit" 20
 bg=$(cat "$E2E_TMP/bg.pid")
@@ -123,7 +124,9 @@ knobs "$URL" '{"answer":"Seen."}'
 type_line "what happened?"
 wait_for "📎 output of echo started; sleep 60"
 wait_answers 3
-last_request | grep -qF -- "--- file: output of echo started; sleep 60 & echo" || die "no output block: $(last_request | head -5)"
-last_request | grep -qx "started" || die "output missing from the request"
+# Read once: grep -q leaving a pipe early would fail the pipeline under pipefail.
+sent=$(last_request)
+grep -qF -- "--- file: output of echo started; sleep 60 & echo" <<<"$sent" || die "no output block: $(head -5 <<<"$sent")"
+grep -qx "started" <<<"$sent" || die "output missing from the request"
 quit
 echo "ok"
