@@ -38,7 +38,7 @@ if(WIN32)
 endif()
 
 set(DOVREL_TEST_MODULES core platform style config ui api client session history
-    runtime widget markdown intro prompt repl cli)
+    runtime widget markdown intro prompt changes repl cli)
 foreach(module ${DOVREL_TEST_MODULES})
   dovrel_module_tests(${module})
   if(TEST ${module})

@@ -42,9 +42,10 @@ endfunction()
 # up a home folder through POSIX calls (config, ui, history, repl, cli: the
 # smoke suite runs those paths on the real program) and the ones that need
 # cpp-httplib, which Debian ships compiled for Linux only (client).
-set(DOVREL_WINDOWS_TEST_MODULES core style api session runtime widget markdown intro)
-# Single files that exercise POSIX-only things (terminfo files under /usr/share).
-set(DOVREL_WINDOWS_TEST_EXCLUDE "/runtime/terminfo_test\\.cpp$")
+set(DOVREL_WINDOWS_TEST_MODULES core style api session runtime widget markdown intro changes)
+# Single files that exercise POSIX-only things (terminfo files under /usr/share,
+# a project folder made with mkdtemp and chmod).
+set(DOVREL_WINDOWS_TEST_EXCLUDE "/runtime/terminfo_test\\.cpp$|/changes/apply_test\\.cpp$")
 foreach(module ${DOVREL_WINDOWS_TEST_MODULES})
   dovrel_module_tests(${module} EXCLUDE "${DOVREL_WINDOWS_TEST_EXCLUDE}")
   if(TEST ${module})

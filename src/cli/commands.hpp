@@ -27,6 +27,8 @@ struct OneShotFlags {
   bool save = false;                // --save: a new saved conversation
   bool code = false;                // --code: only the answer's code blocks
   bool render = false;              // --render: the answer as rendered Markdown on a terminal
+  bool apply = false;               // --apply: apply the answer's changes when it has ended
+  bool yes = false;                 // --yes: apply without asking, also in mode "ask"
   bool Any() const { return !attach.empty() || continue_latest || save || code; }
 };
 
@@ -34,7 +36,8 @@ struct OneShotFlags {
 struct RootFlags {
   bool no_intro = false;  // --no-intro (root only)
   std::string theme;     // --theme (every command); empty when not given
-  OneShotFlags one_shot;  // -a, -c, --save, --code (root only)
+  OneShotFlags one_shot;  // -a, -c, --save, --code, --apply, --yes (root only)
+  bool undo = false;      // --undo (root only): revert the one-shot's last apply
 };
 
 /// A command's work. Gets the run context (cancelled by Ctrl+C) and the flags.

@@ -126,7 +126,7 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& e) {
   fmt::print("\n");
   std::fflush(stdout);
   return repl::Run(ctx, repl::Options{e.styles, e.cfg.nerd_font, PickModel(e.cfg.model, acct->models), e.cwd, acct->me,
-                                      acct->usage, acct->models, repl::RealServices(c)});
+                                      acct->usage, acct->models, repl::RealServices(c), e.cfg.mode});
 }
 
 std::string PickModel(std::string_view wanted, const std::vector<api::Model>& catalogue) {

@@ -1,11 +1,13 @@
 // The command tree of the program, in registration order: the account
 // commands, version, config, then help and completion.
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <CLI/CLI.hpp>
+
 #include "cli/info.hpp"
 #include "cli/oneshot.hpp"
+#include "cli/oneshot_changes.hpp"
 #include "cli/piped_input.hpp"
 #include "cli/root.hpp"
 #include "cli/run.hpp"
@@ -23,10 +25,17 @@ Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<s
   // Text piped in is a task of its own: `echo "what is 2+2" | dovrel`.
   auto input = ReadPipedInput(ctx, kInputGrace, stderr);
   if (!input) return Fail(input.error());
-  if (!words.empty() || *input)
-    return RunOneShot(ctx, fmt::format("{}", fmt::join(words, " ")), *input, flags.one_shot, *e);
-  if (flags.one_shot.Any())
-    return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
+  if (flags.undo) {
+    if (!words.empty() || *input || flags.one_shot.Any() || flags.one_shot.apply) {
+      return Fail("--undo takes no task and no other one-shot flag");
+    }
+    return RunUndo(*e);
+  }
+  if (!words.empty() || *input) return RunOneShot(ctx, fmt::format("{}", fmt::join(words, " ")), *input, flags.one_shot, *e);
+  if (flags.one_shot.Any()) return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
+  if (flags.one_shot.apply || flags.one_shot.yes) {
+    return Fail("--apply and --yes need a task: words after dovrel or text on standard input");
+  }
   return RunHomeFlow(ctx, flags.no_intro, *e);
 }
 
@@ -40,11 +49,14 @@ void AddOneShotFlags(Tree& t) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
-  t.Root().add_flag("-c,--continue", f.continue_latest,
-                    "continue the most recent saved conversation and save the turn into it");
+  t.Root().add_flag("-c,--continue", f.continue_latest, "continue the most recent saved conversation and save the turn into it");
   t.Root().add_flag("--save", f.save, "save the one-shot turn as a new conversation");
   t.Root().add_flag("--code", f.code, "print only the contents of the answer's code blocks");
   t.Root().add_flag("--render", f.render, "show the answer as rendered Markdown on a terminal");
+  t.Root().add_flag("--apply", f.apply,
+                    "apply the changes the answer proposes (diffs, whole files) after a preview on stderr");
+  t.Root().add_flag("--yes", f.yes, "with --apply: apply without asking, also in mode \"ask\"");
+  t.Root().add_flag("--undo", t.Flags().undo, "revert the last --apply exactly");
 }
 
 void AddHelpCommand(Tree& tree) {
@@ -103,6 +115,8 @@ std::unique_ptr<Tree> NewRoot() {
       "  dovrel --save \"plan a cache\"                   # save the turn as a new conversation\n"
       "  dovrel -c \"now write the tests\"                # go on with the newest saved conversation\n"
       "  dovrel --code \"a bash loop that …\" > run.sh    # only the code of the answer\n"
+      "  dovrel -a src/net.c --apply \"fix the leak\"     # preview, ask, apply the answer's diff\n"
+      "  dovrel --undo                                  # revert that apply exactly\n"
       "  while read -r f; do dovrel -a \"$f\" sum up < /dev/null; done < list\n");
   t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::kBuildVersion),
                             "version for dovrel");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/new_client.hpp"
+#include "cli/oneshot_changes.hpp"
 #include "cli/rendered_answer.hpp"
 #include "cli/run.hpp"
 #include "core/quote.hpp"
@@ -165,11 +166,12 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
     fmt::print(stderr, "note: the task is not valid UTF-8; its invalid bytes are sent as U+FFFD\n");
   }
   const bool render = flags.render || e.cfg.render;
-  if (!flags.Any() && !input) {
+  if (!flags.Any() && !flags.apply && !flags.yes && !input) {
     auto c = NewClient(e);
     return OneShot(ctx, *c, task, e, *StandardAnswer(e, render));
   }
   // Everything that can refuse does so before the request goes out.
+  if (auto can = CheckCanApply(flags, e); !can) return can;
   auto files = ReadAttachments(flags.attach, e);
   if (!files) return Fail(files.error());
   auto session = SavedConversation(flags);
@@ -202,6 +204,7 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
   NoteUnreadable(answer.unreadable);
   if (!saved) return saved;
   if (flags.code && !code.Found()) return Fail("the answer has no code block");
+  if (flags.apply) return ApplyAnswer(answer.text, flags, e);
   return {};
 }
 

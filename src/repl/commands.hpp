@@ -45,6 +45,14 @@ runtime::Cmd CmdSessions(Model& m, std::string_view arg);
 runtime::Cmd CmdNew(Model& m, std::string_view arg);
 // cards.cpp
 runtime::Cmd CmdWhoami(Model& m, std::string_view arg);
+// commands_changes.cpp
+runtime::Cmd CmdApply(Model& m, std::string_view arg);
+runtime::Cmd CmdUndo(Model& m, std::string_view arg);
+runtime::Cmd CmdRun(Model& m, std::string_view arg);
+runtime::Cmd CmdEdit(Model& m, std::string_view arg);
+/// Previews the changes of the last answer (block `arg`, or all) and writes
+/// them at once or after the question, as the mode says.
+runtime::Cmd OfferApply(Model& m, std::string_view arg);
 // pickers.cpp
 runtime::Cmd CmdMenu(Model& m, std::string_view arg);
 runtime::Cmd CmdModel(Model& m, std::string_view arg);

@@ -40,6 +40,11 @@ std::vector<Command> BuildCommands() {
       Entry("/version", "", "Dovrel version", &CmdVersion),
       Entry("/help", "", "commands and shortcuts", &CmdHelp),
       Entry("/clear", "", "same as /new", &CmdNew),
+      // Acting on the project from the last answer, after the specified nineteen.
+      Entry("/apply", "[N]", "apply the changes the last answer proposes", &CmdApply),
+      Entry("/undo", "", "revert the last /apply exactly", &CmdUndo),
+      Entry("/run", "[N]", "run the last answer's shell block", &CmdRun),
+      Entry("/edit", "<request>", "ask for changes, previewed to apply", &CmdEdit),
   };
   table.push_back({"/exit", "", "quit Dovrel", [](Model&, std::string_view) { return runtime::Quit(); }});
   return table;

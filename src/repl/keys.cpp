@@ -19,6 +19,11 @@ constexpr auto kQuitWindow = std::chrono::seconds(2);
 
 runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   if (menus.IsOpen()) return OnMenuKey(key);
+  if (proposals.asking != Proposals::Question::None) return OnQuestionKey(key);
+  if (proposals.running && (key.key == "esc" || key.key == "ctrl+c")) {
+    proposals.Stop();
+    return {};
+  }
 
   // The palette as the last update left it: the input has not changed since.
   if (!turn.streaming && !palette.entries.empty()) {

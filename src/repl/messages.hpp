@@ -95,10 +95,30 @@ struct SavedMsg {
   bool superseded = false;
 };
 
+/// The end of an apply or an undo: the files it wrote, or why it wrote none.
+struct AppliedMsg {
+  std::vector<std::string> paths;
+  std::optional<Error> err;
+  bool undo = false;
+};
+
+/// A piece of the running command's output.
+struct RunOutputMsg {
+  std::string piece;
+};
+
+/// The end of the running command: its exit status, whether it was stopped.
+struct RunDoneMsg {
+  int code = 0;
+  bool stopped = false;
+  std::optional<Error> err;
+};
+
 /// Every message the chat screen takes: the terminal's, its background
 /// work's, and the error a background command failed with. `Update` drops
 /// anything else.
 using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, FrameMsg, DeltaMsg, DoneMsg,
-                             CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, SavedMsg, Error>;
+                             CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, SavedMsg, AppliedMsg,
+                             RunOutputMsg, RunDoneMsg, Error>;
 
 }  // namespace dovrel::repl

@@ -31,6 +31,7 @@
 #include "repl/menu.hpp"
 #include "repl/messages.hpp"
 #include "repl/palette.hpp"
+#include "repl/proposals.hpp"
 #include "repl/repl.hpp"
 #include "repl/save_queue.hpp"
 #include "repl/turn.hpp"
@@ -110,6 +111,7 @@ struct Model final : runtime::Model {
   Turn turn;
   SaveQueue saves;
   Compaction compaction;
+  Proposals proposals;
   bool pick_after_fetch = false;  // open the model picker once the catalogue arrives
   api::Usage usage;
   std::int64_t session_tokens = 0;
@@ -131,6 +133,10 @@ struct Model final : runtime::Model {
   runtime::Cmd OnMenuKey(const runtime::KeyMsg& key);
   runtime::Cmd OnChoice(const MenuChoice& choice);
   runtime::Cmd OnCtrlC();
+  // What the last answer proposes (proposals.hpp, commands_changes.cpp).
+  runtime::Cmd OnQuestionKey(const runtime::KeyMsg& key);
+  runtime::Cmd OnApplied(const AppliedMsg& applied);
+  runtime::Cmd OnRunDone(const RunDoneMsg& done);
   /// Starts the frame tick chain unless one is running.
   runtime::Cmd StartTicking();
 };

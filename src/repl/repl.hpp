@@ -24,6 +24,7 @@ struct Options {
   api::Usage usage;                // usage of the current period at start
   std::vector<api::Model> models;  // the catalogue; may be empty
   repl::Services services;         // what the screen asks of the outside (RealServices)
+  std::string mode = "ask";        // the permission mode for /apply, /run and /edit
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

@@ -4,10 +4,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 #include <variant>
 
 #include "repl/attachments.hpp"
 #include "repl/cards.hpp"
+#include "repl/commands.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
 #include "runtime/as.hpp"
@@ -48,6 +50,12 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       },
       [this](const CopiedMsg& copied) { return OnCopied(copied); },
       [this](const SavedMsg& saved) { return OnSaved(saved); },
+      [this](const AppliedMsg& applied) { return OnApplied(applied); },
+      [this](const RunOutputMsg& piece) {
+        proposals.OnOutput(piece);
+        return runtime::Cmd{};
+      },
+      [this](const RunDoneMsg& done) { return OnRunDone(done); },
       [this](const Error& err) {
         SetError(err);
         return runtime::Cmd{};
@@ -100,6 +108,7 @@ runtime::Cmd Model::Submit() {
   notice.clear();
   if (text.starts_with('/')) return Command(text);
   Expansion ex = ExpandFiles(text, opt.cwd);
+  proposals.AttachOutput(ex.prompt, ex.files);
   return Send({.display = text, .prompt = std::move(ex.prompt), .files = std::move(ex.files), .refused = ex.refused});
 }
 
@@ -131,6 +140,8 @@ runtime::Cmd Model::OnDone(const DoneMsg& done) {
     session_tokens += delta.prompt_tokens + delta.completion_tokens;
   }
   if (end.notice) notice = std::move(*end.notice);
+  // An /edit's answer is previewed for applying as soon as it is in.
+  if (std::exchange(proposals.edit_pending, false) && end.answered) cmds.push_back(OfferApply(*this, ""));
   if (end.rate_limited) {
     if (!inputs.entries.empty()) input.SetValue(inputs.entries.back());
     ResizeInput(input);

@@ -28,6 +28,7 @@ std::string Model::View() const {
   if (w == 0) return {};
   std::vector<std::string> blocks;
   if (turn.streaming) blocks.push_back(turn.View(s, chat.model_name, now, frame, h));
+  if (proposals.running) blocks.push_back(proposals.RunView(s, w, std::max(h - 10, 3)));
   if (turn.Waiting(now)) {
     blocks.push_back(turn.Countdown(s, now));
   } else if (!notice.empty()) {

@@ -67,7 +67,7 @@ type_text "/"
 wait_visible "tab complete  ·  ↑↓ choose"
 wait_visible "❯ /menu"
 wait_visible "every option in one place"
-wait_visible "  … 11 more"
+wait_visible "  … 15 more"  # the nineteen commands and /apply /undo /run /edit, eight shown
 keys Enter
 wait_visible "Dovrel · main menu"
 wait_visible "Startup animation"

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,16 @@ inline std::string UsageLine(const api::UsageDelta& u) {
 }
 
 inline constexpr std::string_view kDone = "data: [DONE]\n";
+
+/// `text` without its SGR sequences and the mark where the terminal's cursor goes.
+inline std::string Plain(std::string_view text) {
+  static const std::regex sgr("\x1b\\[[0-9;]*m");
+  std::string plain = std::regex_replace(std::string(text), sgr, "");
+  if (const auto at = plain.find(runtime::kCursorMark); at != std::string::npos) {
+    plain.erase(at, runtime::kCursorMark.size());
+  }
+  return plain;
+}
 
 /// The start options of every test screen, in the project folder `cwd`.
 inline Options ScreenOptions(std::string cwd) {

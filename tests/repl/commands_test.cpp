@@ -47,17 +47,20 @@ class FolderCommandsTest : public CommandLines<HomeScreenTest> {
   }
 };
 
-TEST_F(CommandsTest, TableHoldsNineteenCommandsInOrder) {
+TEST_F(CommandsTest, TableHoldsNineteenCommandsInOrderThenTheProjectOnes) {
   std::vector<std::string> names;
   for (const auto& c : Commands()) names.push_back(c.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"/menu", "/model", "/usage", "/upgrade", "/new", "/sessions", "/compact",
-                                             "/retry", "/copy", "/export", "/cd", "/theme", "/intro", "/whoami",
-                                             "/logout", "/version", "/help", "/clear", "/exit"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"/menu",    "/model",  "/usage",  "/upgrade", "/new",  "/sessions",
+                                             "/compact", "/retry",  "/copy",   "/export",  "/cd",   "/theme",
+                                             "/intro",   "/whoami", "/logout", "/version", "/help", "/clear",
+                                             "/apply",   "/undo",   "/run",    "/edit",    "/exit"}));
   EXPECT_EQ(Commands()[1].args, "[name]");
   EXPECT_EQ(Commands()[1].help, "choose the AI model  (F3)");
   EXPECT_EQ(Commands()[8].args, "[code N]");
   EXPECT_EQ(Commands()[10].args, "<path>");
   EXPECT_EQ(Commands()[12].args, "on|off");
+  EXPECT_EQ(Commands()[18].args, "[N]");
+  EXPECT_EQ(Commands()[21].args, "<request>");
 }
 
 TEST_F(CommandsTest, UnknownNamesAreCaseSensitiveAndCutOnlyAtASpace) {

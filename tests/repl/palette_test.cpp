@@ -46,7 +46,9 @@ TEST_F(PaletteTest, CommandModeListsPrefixMatchesInTableOrder) {
   EXPECT_EQ(entries[0].desc, "summarize the chat to save credits");
 
   Input("/");
-  EXPECT_EQ(m_->palette.Suggestions(m_->input.Value()).size(), 19u);
+  EXPECT_EQ(m_->palette.Suggestions(m_->input.Value()).size(), 23u);  // the nineteen, then /apply /undo /run /edit
+  Input("/u");
+  EXPECT_EQ(Inserts(), (std::vector<std::string>{"/usage", "/upgrade", "/undo"}));
   for (const char* none : {"/xyz", "/Help", "/model ", "/he\nlp", "he"}) {
     SCOPED_TRACE(none);
     Input(none);

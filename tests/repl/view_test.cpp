@@ -23,16 +23,6 @@ std::vector<std::string> Lines(std::string_view text) {
   }
 }
 
-/// `text` without its SGR sequences and the mark where the terminal's cursor goes.
-std::string Plain(std::string_view text) {
-  static const std::regex sgr("\x1b\\[[0-9;]*m");
-  std::string plain = std::regex_replace(std::string(text), sgr, "");
-  if (const auto at = plain.find(runtime::kCursorMark); at != std::string::npos) {
-    plain.erase(at, runtime::kCursorMark.size());
-  }
-  return plain;
-}
-
 std::string Numbered(int n) {
   std::string out;
   for (int i = 1; i <= n; ++i) out += fmt::format("line {}\n", i);
