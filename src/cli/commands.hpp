@@ -27,7 +27,9 @@ struct OneShotFlags {
   bool Save = false;                // --save: a new saved conversation
   bool Code = false;                // --code: only the answer's code blocks
   bool Render = false;              // --render: the answer as rendered Markdown on a terminal
-  bool Any() const { return !Attach.empty() || Continue || Save || Code; }
+  bool Json = false;                // --json: one JSON object when the answer ends
+  bool StreamJson = false;          // --stream-json: one JSON object per line as it streams
+  bool Any() const { return !Attach.empty() || Continue || Save || Code || Json || StreamJson; }
 };
 
 /// What the command line set, read by every run function.

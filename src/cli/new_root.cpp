@@ -24,7 +24,9 @@ Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<s
   auto input = ReadPipedInput(ctx, kInputGrace, stderr);
   if (!input) return Fail(input.error());
   if (!words.empty() || *input) return RunOneShot(ctx, fmt::format("{}", fmt::join(words, " ")), *input, flags.OneShot, *e);
-  if (flags.OneShot.Any()) return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
+  if (flags.OneShot.Any())
+    return Fail(
+        "-a, -c, --save, --code and the JSON outputs need a task: words after dovrel or text on standard input");
   return RunHomeFlow(ctx, flags.no_intro, *e);
 }
 
@@ -40,8 +42,14 @@ void AddOneShotFlags(Tree& t) {
       ->allow_extra_args(false);
   t.Root().add_flag("-c,--continue", f.Continue, "continue the most recent saved conversation and save the turn into it");
   t.Root().add_flag("--save", f.Save, "save the one-shot turn as a new conversation");
-  t.Root().add_flag("--code", f.Code, "print only the contents of the answer's code blocks");
-  t.Root().add_flag("--render", f.Render, "show the answer as rendered Markdown on a terminal");
+  CLI::Option* code = t.Root().add_flag("--code", f.Code, "print only the contents of the answer's code blocks");
+  CLI::Option* render = t.Root().add_flag("--render", f.Render, "show the answer as rendered Markdown on a terminal");
+  CLI::Option* json =
+      t.Root().add_flag("--json", f.Json, "print one JSON object when the answer ends (answer, model, usage, error)");
+  CLI::Option* stream_json =
+      t.Root().add_flag("--stream-json", f.StreamJson, "print one JSON object per line as the answer streams");
+  for (CLI::Option* machine : {json, stream_json}) machine->excludes(code)->excludes(render);
+  json->excludes(stream_json);
 }
 
 void AddHelpCommand(Tree& tree) {
@@ -100,6 +108,7 @@ std::unique_ptr<Tree> NewRoot() {
       "  dovrel --save \"plan a cache\"                   # save the turn as a new conversation\n"
       "  dovrel -c \"now write the tests\"                # go on with the newest saved conversation\n"
       "  dovrel --code \"a bash loop that …\" > run.sh    # only the code of the answer\n"
+      "  dovrel --json \"name a colour\" | jq -r .answer   # the answer and its usage as one JSON object\n"
       "  while read -r f; do dovrel -a \"$f\" sum up < /dev/null; done < list\n");
   t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::buildVersion),
                             "version for dovrel");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/code_blocks.hpp"
+#include "cli/json_report.hpp"
 #include "cli/new_client.hpp"
 #include "cli/rendered_answer.hpp"
 #include "cli/run.hpp"
@@ -30,12 +31,13 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 struct Streamed {
   std::string text;
   std::optional<Error> err;
+  api::UsageDelta usage;  // zero unless a usage line came
   size_t unreadable = 0;  // malformed events skipped
 };
 
 Streamed Stream(const Context& ctx, client::Client& c, const Env& e, const std::vector<api::Message>& history,
                 std::string_view user, const std::function<void(std::string_view)>& sink,
-                const std::function<void()>& drained) {
+                const std::function<void()>& drained, const std::function<void(std::string_view)>& reason = {}) {
   std::vector<api::Message> messages;
   messages.reserve(history.size() + 2);
   messages.push_back({"system", prompt::SystemPrompt(e.cfg.Model, e.cwd)});
@@ -45,11 +47,13 @@ Streamed Stream(const Context& ctx, client::Client& c, const Env& e, const std::
   auto result = c.ChatStream(
       ctx, e.cfg.Model, messages,
       [&](const client::Delta& d) {
+        if (!d.Reasoning.empty() && reason) reason(d.Reasoning);
         if (d.Content.empty()) return;
         out.text += d.Content;
         sink(d.Content);
       },
       drained);
+  out.usage = result.Usage;
   out.err = std::move(result.Err);
   out.unreadable = result.Unreadable;
   return out;
@@ -158,17 +162,12 @@ std::unique_ptr<AnswerSink> StandardAnswer(const Env& e, bool render) {
 
 }  // namespace
 
-Result<> RunOneShot(const Context& ctx, std::string_view task, const std::optional<std::string>& input,
-                    const OneShotFlags& flags, const Env& e) {
-  if (!IsValidUtf8(task)) {
-    // The request can only carry UTF-8; the service sees U+FFFD instead.
-    fmt::print(stderr, "note: the task is not valid UTF-8; its invalid bytes are sent as U+FFFD\n");
-  }
-  const bool render = flags.Render || e.cfg.Render;
-  if (!flags.Any() && !input) {
-    auto c = NewClient(e);
-    return OneShot(ctx, *c, task, e, *StandardAnswer(e, render));
-  }
+namespace {
+
+/// The one-shot with its flags; `json`, when set, takes the answer and the
+/// facts a script reads (usage, saved conversation) instead of stdout.
+Result<> RunTurn(const Context& ctx, std::string_view task, const std::optional<std::string>& input,
+                 const OneShotFlags& flags, const Env& e, JsonReport* json) {
   // Everything that can refuse does so before the request goes out.
   auto files = ReadAttachments(flags.Attach, e);
   if (!files) return Fail(files.error());
@@ -178,17 +177,19 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
 
   auto c = NewClient(e);
   // --code prints the code as written, ready to run or save: never rendered.
-  const std::unique_ptr<AnswerSink> answer_out = StandardAnswer(e, render && !flags.Code);
-  AnswerSink& out = *answer_out;
+  const std::unique_ptr<AnswerSink> answer_out =
+      json != nullptr ? nullptr : StandardAnswer(e, (flags.Render || e.cfg.Render) && !flags.Code);
+  AnswerSink& out = json != nullptr ? *json : *answer_out;
   CodeBlocks code;
   const std::vector<api::Message> none;
+  if (json != nullptr) json->Start(*session ? (*session)->ID : "");
   Streamed answer = Stream(
       ctx, *c, e, *session ? (*session)->Messages : none, user,
       [&](std::string_view piece) {
         if (!flags.Code) return out.Write(piece);
         if (std::string lines = code.Feed(piece); !lines.empty()) out.Write(lines);
       },
-      [&] { out.Flush(); });
+      [&] { out.Flush(); }, [&](std::string_view piece) { out.Reason(piece); });
   if (flags.Code) {
     // Code lines end with their own line break: nothing is added.
     if (std::string rest = code.Finish(); !rest.empty()) out.Write(rest);
@@ -196,13 +197,36 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
   } else {
     out.End();
   }
+  if (json != nullptr) json->Usage(answer.usage);
   Result<> saved;
+  const bool has_answer = !answer.text.empty();
   if (*session) saved = SaveTurn(**session, user, std::move(answer.text), e);
+  if (json != nullptr && *session && has_answer && saved) json->Saved((*session)->ID);
   if (answer.err) return Fail(*answer.err);
   NoteUnreadable(answer.unreadable);
   if (!saved) return saved;
   if (flags.Code && !code.Found()) return Fail("the answer has no code block");
   return {};
+}
+
+}  // namespace
+
+Result<> RunOneShot(const Context& ctx, std::string_view task, const std::optional<std::string>& input,
+                    const OneShotFlags& flags, const Env& e) {
+  if (!IsValidUtf8(task)) {
+    // The request can only carry UTF-8; the service sees U+FFFD instead.
+    fmt::print(stderr, "note: the task is not valid UTF-8; its invalid bytes are sent as U+FFFD\n");
+  }
+  if (!flags.Any() && !input) {
+    auto c = NewClient(e);
+    return OneShot(ctx, *c, task, e, *StandardAnswer(e, flags.Render || e.cfg.Render));
+  }
+  if (!flags.Json && !flags.StreamJson) return RunTurn(ctx, task, input, flags, e, nullptr);
+  // Every outcome, a refusal before the request included, ends the JSON.
+  JsonReport json(stdout, flags.StreamJson ? JsonReport::Shape::kStream : JsonReport::Shape::kWhole, e.cfg.Model);
+  Result<> outcome = RunTurn(ctx, task, input, flags, e, &json);
+  json.Finish(outcome);
+  return outcome;
 }
 
 }  // namespace dovrel::cli

@@ -22,6 +22,7 @@ Config Default() {
       .RPC = {.Enabled = true, .Private = true},
       .Background = "auto",
       .Network = {},
+      .NotifyAfter = 10,
   };
 }
 
@@ -57,6 +58,8 @@ Result<> Validate(const Config& cfg) {
                             fmt::join(modes, " ")));
   }
   if (cfg.APIURL.empty()) return Fail("config: api_url must not be empty");
+  if (cfg.NotifyAfter < 0)
+    return Fail(fmt::format("config: notify_after must not be negative (got {})", cfg.NotifyAfter));
   if (std::find(backgrounds.begin(), backgrounds.end(), cfg.Background) == backgrounds.end()) {
     return Fail(fmt::format("config: unknown background {} (available: [{}])", QuoteShort(cfg.Background),
                             fmt::join(backgrounds, " ")));

@@ -58,6 +58,7 @@ constexpr const char* kDefaultRows =
     "  nerd_font false\n"
     "  background auto\n"
     "  render    false\n"
+    "  notify_after 10\n"
     "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n";
 
 TEST_F(BinaryTest, VersionShowsBuildValuesAndLoadsNoConfiguration) {
@@ -99,6 +100,7 @@ TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
                                 "  nerd_font false\n"
                                 "  background auto\n"
                                 "  render    false\n"
+                                "  notify_after 10\n"
                                 "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n"));
 }
 
@@ -112,6 +114,7 @@ TEST_F(BinaryTest, ConfigShowsTheNetworkAndLookSettings) {
       rows.ends_with("  nerd_font true\n"
                      "  background light\n"
                      "  render    false\n"
+                     "  notify_after 10\n"
                      "  network   connect_timeout=0 request_timeout=60 idle_timeout=900 "
                      "ca_file=\"/etc/ca \\\"corp\\\".pem\"\n\n"))
       << r.out;
@@ -146,39 +149,76 @@ TEST_F(BinaryTest, FailuresPrintOneStyledLineAndExitOne) {
   } cases[] = {
       {"theme flag not in the table", {"config", "--theme", "Midnight"}, nullptr, nullptr, unknown_theme},
       {"theme file value not in the table", {"config"}, "theme = \"Midnight\"\n", nullptr, unknown_theme},
-      {"no-intro before a command", {"--no-intro", "config"}, nullptr, nullptr,
+      {"no-intro before a command",
+       {"--no-intro", "config"},
+       nullptr,
+       nullptr,
        "The following argument was not expected: --no-intro"},
-      {"no-intro after a command", {"version", "--no-intro"}, nullptr, nullptr,
+      {"no-intro after a command",
+       {"version", "--no-intro"},
+       nullptr,
+       nullptr,
        "The following argument was not expected: --no-intro"},
-      {"code after a command", {"version", "--code"}, nullptr, nullptr,
+      {"code after a command",
+       {"version", "--code"},
+       nullptr,
+       nullptr,
        "The following argument was not expected: --code"},
-      {"continue before a command", {"-c", "whoami"}, nullptr, nullptr,
+      {"continue before a command",
+       {"-c", "whoami"},
+       nullptr,
+       nullptr,
        "The following argument was not expected: --continue"},
-      {"save with config", {"config", "--save"}, nullptr, nullptr,
-       "The following argument was not expected: --save"},
-      {"attach with logout", {"logout", "-a", "notes.txt"}, nullptr, nullptr,
+      {"save with config", {"config", "--save"}, nullptr, nullptr, "The following argument was not expected: --save"},
+      {"attach with logout",
+       {"logout", "-a", "notes.txt"},
+       nullptr,
+       nullptr,
        "The following arguments were not expected: notes.txt -a"},
-      {"attach before login", {"--attach=notes.txt", "login"}, nullptr, nullptr,
+      {"attach before login",
+       {"--attach=notes.txt", "login"},
+       nullptr,
+       nullptr,
        "The following argument was not expected: --attach"},
-      {"one-shot flags without a task", {"--code", "--save"}, nullptr, nullptr,
-       "-a, -c, --save and --code need a task: words after dovrel or text on standard input"},
-      {"attach takes one path, the rest is the task", {"-a", "missing.txt", "explain", "it"}, nullptr, nullptr,
+      {"one-shot flags without a task",
+       {"--code", "--save"},
+       nullptr,
+       nullptr,
+       "-a, -c, --save, --code and the JSON outputs need a task: words after dovrel or text on standard input"},
+      {"attach takes one path, the rest is the task",
+       {"-a", "missing.txt", "explain", "it"},
+       nullptr,
+       nullptr,
        "cannot attach missing.txt: no such file"},
-      {"unknown flag", {"--colour"}, nullptr, nullptr,
-       "The following argument was not expected: --colour"},
+      {"unknown flag", {"--colour"}, nullptr, nullptr, "The following argument was not expected: --colour"},
       {"invalid model", {"config"}, "model = \"Big\"\n", nullptr, "config: invalid model \"Big\""},
-      {"unknown mode", {"config"}, nullptr, "mode = \"auto\"\n",
+      {"unknown mode",
+       {"config"},
+       nullptr,
+       "mode = \"auto\"\n",
        "config: unknown mode \"auto\" (available: [ask auto-edit yolo])"},
       {"empty url", {"config"}, "api_url = \"\"\n", nullptr, "config: api_url must not be empty"},
-      {"project file does not parse", {"config"}, nullptr, "theme = \"mono\n",
+      {"project file does not parse",
+       {"config"},
+       nullptr,
+       "theme = \"mono\n",
        "parse {project}: line 1, column 14: error while parsing string: unescaped control "
        "characters other than TAB (U+0009) are explicitly prohibited"},
-      {"broken project file stops the root command too", {}, nullptr, "theme = \"mono\n",
+      {"broken project file stops the root command too",
+       {},
+       nullptr,
+       "theme = \"mono\n",
        "parse {project}: line 1, column 14: error while parsing string: unescaped control "
        "characters other than TAB (U+0009) are explicitly prohibited"},
-      {"and a task", {"fix", "it"}, nullptr, "theme = 3\n",
+      {"and a task",
+       {"fix", "it"},
+       nullptr,
+       "theme = 3\n",
        "parse {project}: line 1, column 9: theme: expected string, got integer"},
-      {"unknown completion shell", {"completion", "tcsh"}, nullptr, nullptr,
+      {"unknown completion shell",
+       {"completion", "tcsh"},
+       nullptr,
+       nullptr,
        "unsupported shell \"tcsh\" (available: [bash zsh fish powershell])"},
       {"unknown help topic", {"help", "nope"}, nullptr, nullptr, "unknown help topic \"nope\""},
   };

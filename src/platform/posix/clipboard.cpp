@@ -176,7 +176,7 @@ Result<> WriteClipboard(std::string_view text) {
 
 std::optional<std::string> TerminalClipboard(std::string_view text) {
   if (!IsTerminal(1)) return std::nullopt;
-  return Osc52(text, NonEmpty("TMUX"));
+  return Osc52(text, CurrentMultiplexer());
 }
 
 }  // namespace dovrel::platform
