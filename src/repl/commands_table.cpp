@@ -50,7 +50,7 @@ struct Shortcut {
   std::string_view desc;
 };
 
-constexpr std::array<Shortcut, 8> kShortcuts{{
+constexpr std::array<Shortcut, 9> kShortcuts{{
     {"/", "command list while typing"},
     {"@file", "attach a file to your message"},
     {"F3 · ctrl+t", "choose model"},
@@ -59,6 +59,7 @@ constexpr std::array<Shortcut, 8> kShortcuts{{
     {"esc", "stop the answer"},
     {"↑ ↓", "input history"},
     {"ctrl+c ×2", "exit"},
+    {"/copy … > f", "copy into file f instead (\"/copy code 2 > run.sh\")"},
 }};
 
 }  // namespace

@@ -11,16 +11,18 @@ std::int64_t Tokens(std::size_t bytes) {
 
 }  // namespace
 
-void ContextGauge::Measured(const api::UsageDelta& usage, std::size_t messages_now) {
+void ContextGauge::Measured(const api::UsageDelta& usage, const Conversation& chat) {
   const std::int64_t counted = usage.PromptTokens + usage.CompletionTokens;
   if (counted <= 0) return;  // a stream without a usage line tells nothing
-  messages = messages_now;
+  session = chat.session_id;
+  messages = chat.history.size();
   tokens = counted;
 }
 
-std::int64_t ContextGauge::Estimate(const std::vector<api::Message>& history, std::string_view extra,
+std::int64_t ContextGauge::Estimate(const Conversation& chat, std::string_view extra,
                                     std::size_t system_bytes) const {
-  const bool counted = messages > 0 && messages <= history.size();
+  const auto& history = chat.history;
+  const bool counted = messages > 0 && messages <= history.size() && session == chat.session_id;
   std::size_t bytes = extra.size();
   for (std::size_t i = counted ? messages : 0; i < history.size(); ++i) bytes += history[i].Content.size();
   if (!counted) bytes += system_bytes;

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "api/message.hpp"
 #include "api/records.hpp"
+#include "repl/conversation.hpp"
 #include "ui/styles.hpp"
 
 namespace dovrel::repl {
@@ -24,22 +24,22 @@ inline constexpr std::int64_t kBytesPerToken = 4;
 inline constexpr int kGaugeWarnPercent = 80;
 
 struct ContextGauge {
-  /// The last usage line: the conversation's first `messages` messages came
-  /// to `tokens` (prompt plus completion). Nothing known when `messages` is 0.
+  /// The last usage line: the first `messages` messages of conversation
+  /// `session` came to `tokens` (prompt plus completion). Nothing known
+  /// while `messages` is 0.
+  std::string session;
   std::size_t messages = 0;
   std::int64_t tokens = 0;
   /// The conversation for which /compact was suggested (once each).
   std::string suggested_for;
 
-  /// A usage line ended a turn; `messages` is the conversation's length
-  /// with that turn's answer in it.
-  void Measured(const api::UsageDelta& usage, std::size_t messages_now);
-  /// Tokens of `history` plus `extra` (a request about to go out) and the
+  /// A usage line ended a turn of `chat` (with that turn's answer in it).
+  void Measured(const api::UsageDelta& usage, const Conversation& chat);
+  /// Tokens of `chat` plus `extra` (a request about to go out) and the
   /// system prompt's `system_bytes`: the last count and an estimate of the
   /// rest, or all estimated when the conversation is no longer the one
   /// counted (a new, resumed or compacted one).
-  std::int64_t Estimate(const std::vector<api::Message>& history, std::string_view extra,
-                        std::size_t system_bytes) const;
+  std::int64_t Estimate(const Conversation& chat, std::string_view extra, std::size_t system_bytes) const;
 };
 
 /// The context window of `model` in `catalogue`; nullopt when the catalogue

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "config/config.hpp"
+#include "prompt/system_prompt.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {
@@ -31,11 +32,19 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   chat.model_name = opt.Model;
   chat.session_id = opt.Services.NewID();
   usage = opt.Usage;
+  notifier.after = std::chrono::seconds(opt.NotifyAfter);
+  notifier.osc9 = TerminalShowsOsc9();
   SetStyles(opt.Styles);
   ReadClock();
 }
 
 Model::~Model() { turn.Cancel(); }
+
+std::optional<std::int64_t> Model::ContextWindow() const { return ContextWindowOf(opt.Models, chat.model_name); }
+
+std::int64_t Model::ContextTokens(std::string_view extra) const {
+  return gauge.Estimate(chat, extra, prompt::SystemPrompt(chat.model_name, opt.Cwd).size());
+}
 
 // The input's cursor is the terminal's own: nothing to start.
 runtime::Cmd Model::Init() { return {}; }

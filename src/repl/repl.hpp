@@ -24,6 +24,7 @@ struct Options {
   api::Usage Usage;                        // usage of the current period at start
   std::vector<api::Model> Models;          // the catalogue; may be empty
   repl::Services Services;                 // what the screen asks of the outside (RealServices)
+  std::int64_t NotifyAfter = 10;           // seconds; a longer turn rings when the window is elsewhere (0: never)
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

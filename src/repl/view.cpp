@@ -59,6 +59,9 @@ std::string Model::StatusBar() const {
                      s.Accent.Bold().Render(style::Upper(style::Sanitize(opt.Me.Plan.Name, false))) + sep +
                      ui::CreditsBar(usage.CreditsUsed, usage.CreditsTotal, 10, s);
   if (session_tokens > 0) left += sep + s.Muted.Render("⇅ " + ui::Compact(session_tokens) + " tok");
+  if (const auto window = ContextWindow(); window && !chat.history.empty()) {
+    left += sep + GaugeSegment(ContextPercent(ContextTokens(""), *window), s);
+  }
   const std::string right =
       s.Subtle.Render("F2 menu · F3 models  ") + s.Subtle.Render(ui::ShortPath(opt.Cwd, 28)) + " ";
   const int gap = w - style::StringWidth(left) - style::StringWidth(right) - 2;

@@ -10,40 +10,40 @@
 namespace dovrel::repl {
 namespace {
 
-std::vector<api::Message> Conversation(std::initializer_list<size_t> sizes) {
-  std::vector<api::Message> out;
-  for (size_t n : sizes) out.push_back({out.size() % 2 == 0 ? "user" : "assistant", std::string(n, 'x')});
+Conversation Chat(std::string id, std::initializer_list<size_t> sizes) {
+  Conversation out{.session_id = std::move(id), .model_name = "m", .history = {}};
+  for (size_t n : sizes) out.history.push_back({out.history.size() % 2 == 0 ? "user" : "assistant", std::string(n, 'x')});
   return out;
 }
 
 TEST(ContextGaugeTest, EstimateStartsFromTheLastCount) {
+  const Conversation counted = Chat("a", {40, 80});
   struct {
     const char* name;
-    size_t counted_messages;  // 0: no usage line yet
-    std::int64_t counted_tokens;
-    std::vector<api::Message> history;
+    bool measured;
+    Conversation now;
     size_t extra;
     std::int64_t want;
   } cases[] = {
-      {"nothing counted: system prompt and all text", 0, 0, Conversation({40, 80}), 0, (400 + 120) / 4},
-      {"counted, nothing since", 2, 900, Conversation({40, 80}), 0, 900},
-      {"counted, a request since", 2, 900, Conversation({40, 80}), 41, 900 + 11},
-      {"counted, a turn since", 2, 900, Conversation({40, 80, 8, 12}), 0, 900 + 5},
-      // a compaction or /new left fewer messages than were counted
-      {"conversation shrank", 6, 5000, Conversation({16, 16}), 0, (400 + 32) / 4},
+      {"nothing counted: system prompt and all text", false, Chat("a", {40, 80}), 0, (400 + 120) / 4},
+      {"counted, nothing since", true, Chat("a", {40, 80}), 0, 900},
+      {"counted, a request since", true, Chat("a", {40, 80}), 41, 900 + 11},
+      {"counted, a turn since", true, Chat("a", {40, 80, 8, 12}), 0, 900 + 5},
+      {"a compaction left fewer messages", true, Chat("a", {16}), 0, (400 + 16) / 4},
+      {"another conversation (/new, /sessions)", true, Chat("b", {40, 80, 4, 4}), 0, (400 + 128) / 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ContextGauge g;
-    if (c.counted_messages > 0) g.Measured({c.counted_tokens - 100, 100, 1, 0, 0}, c.counted_messages);
-    EXPECT_EQ(g.Estimate(c.history, std::string(c.extra, 'y'), 400), c.want);
+    if (c.measured) g.Measured({800, 100, 1, 0, 0}, counted);
+    EXPECT_EQ(g.Estimate(c.now, std::string(c.extra, 'y'), 400), c.want);
   }
 }
 
 TEST(ContextGaugeTest, AStreamWithoutUsageKeepsTheLastCount) {
   ContextGauge g;
-  g.Measured({700, 300, 2, 0, 0}, 2);
-  g.Measured({}, 4);
+  g.Measured({700, 300, 2, 0, 0}, Chat("a", {4, 4}));
+  g.Measured({}, Chat("a", {4, 4, 4, 4}));
   EXPECT_EQ(g.messages, 2U);
   EXPECT_EQ(g.tokens, 1000);
 }
