@@ -22,7 +22,9 @@ Result<std::string> WriteCopy(std::string_view cwd, std::string_view path, std::
   const fs::path file = (Utf8Path(cwd) / Utf8Path(path).relative_path()).lexically_normal();
   std::error_code ec;
   if (fs::is_directory(file, ec) || !file.has_filename()) return Fail(std::string(path) + " is a folder");
-  if (auto written = platform::WriteFileAtomic(PathText(file), text, 0644); !written) return Fail(written.error());
+  std::string content(text);
+  if (!content.empty() && content.back() != '\n') content += '\n';  // a text file's last line ends too
+  if (auto written = platform::WriteFileAtomic(PathText(file), content, 0644); !written) return Fail(written.error());
   return std::string(path);
 }
 

@@ -22,7 +22,7 @@ CopyTarget SplitCopyTarget(std::string_view arg);
 
 /// Writes `text` whole (a temporary file, then renamed) to `path` below the
 /// project folder `cwd`, readable by all (0644), replacing a file that is
-/// there. Returns the path written as the user sees it. Refused: an empty
+/// there; its last line ends with a line break. Returns the path written as the user sees it. Refused: an empty
 /// path, and a folder.
 Result<std::string> WriteCopy(std::string_view cwd, std::string_view path, std::string_view text);
 

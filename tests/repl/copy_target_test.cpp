@@ -55,6 +55,9 @@ TEST_F(CopyFileTest, WritesTheWholeTextBelowTheProjectFolder) {
     EXPECT_EQ(read(c.file), "line 1\nline 2\n");
     EXPECT_EQ(mode(c.file), 0644U);
   }
+  // a code block comes without its last line break; the file gets one
+  ASSERT_TRUE(WriteCopy(cwd(), "run.sh", "echo hi"));
+  EXPECT_EQ(read(cwd() + "/run.sh"), "echo hi\n");
 }
 
 TEST_F(CopyFileTest, RefusesWhatIsNoFile) {
