@@ -76,30 +76,30 @@ JsonReport::JsonReport(std::FILE* out, Shape shape, std::string model)
   result_.model = std::move(model);
 }
 
-void JsonReport::line(const std::string& json) {
+void JsonReport::Line(const std::string& json) {
   std::fwrite(json.data(), 1, json.size(), out_);
   std::fputc('\n', out_);
 }
 
-long long JsonReport::elapsedMs() const {
+long long JsonReport::ElapsedMs() const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_).count();
 }
 
 void JsonReport::Start(std::string_view conversation) {
   started_ = std::chrono::steady_clock::now();
   if (shape_ == Shape::kStream) {
-    line(StartEvent(result_.model, conversation));
+    Line(StartEvent(result_.model, conversation));
     std::fflush(out_);
   }
 }
 
 void JsonReport::Write(std::string_view piece) {
-  if (shape_ == Shape::kStream) return line(PieceEvent(piece, {}));
+  if (shape_ == Shape::kStream) return Line(PieceEvent(piece, {}));
   result_.answer += piece;
 }
 
 void JsonReport::Reason(std::string_view piece) {
-  if (shape_ == Shape::kStream) return line(PieceEvent({}, piece));
+  if (shape_ == Shape::kStream) return Line(PieceEvent({}, piece));
   result_.reasoning += piece;
 }
 
@@ -109,23 +109,23 @@ void JsonReport::Usage(const api::UsageDelta& usage) {
   const bool any = usage.PromptTokens != 0 || usage.CompletionTokens != 0 || usage.Credits != 0 ||
                    usage.CreditsUsed != 0 || usage.CreditsTotal != 0;
   if (!any) return;
-  if (shape_ == Shape::kStream) line(UsageEvent(usage));
+  if (shape_ == Shape::kStream) Line(UsageEvent(usage));
   result_.usage = usage;
 }
 
 void JsonReport::Finish(const Result<>& outcome) {
   if (finished_) return;
   finished_ = true;
-  const long long elapsed = elapsedMs();
+  const long long elapsed = ElapsedMs();
   std::optional<JsonError> error;
   if (!outcome) error = DescribeError(outcome.error());
   if (shape_ == Shape::kStream) {
-    line(error ? ErrorEvent(elapsed, *error, saved_) : EndEvent(elapsed, saved_));
+    Line(error ? ErrorEvent(elapsed, *error, saved_) : EndEvent(elapsed, saved_));
   } else {
     result_.elapsed_ms = elapsed;
     result_.conversation = saved_;
     result_.error = std::move(error);
-    line(ResultJson(result_));
+    Line(ResultJson(result_));
   }
   std::fflush(out_);
 }

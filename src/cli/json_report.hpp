@@ -68,8 +68,8 @@ class JsonReport final : public AnswerSink {
   void Finish(const Result<>& outcome);
 
  private:
-  void line(const std::string& json);
-  long long elapsedMs() const;
+  void Line(const std::string& json);
+  long long ElapsedMs() const;
 
   std::FILE* out_;
   Shape shape_;

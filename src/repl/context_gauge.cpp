@@ -19,8 +19,7 @@ void ContextGauge::Measured(const api::UsageDelta& usage, const Conversation& ch
   tokens = counted;
 }
 
-std::int64_t ContextGauge::Estimate(const Conversation& chat, std::string_view extra,
-                                    std::size_t system_bytes) const {
+std::int64_t ContextGauge::Estimate(const Conversation& chat, std::string_view extra, std::size_t system_bytes) const {
   const auto& history = chat.history;
   const bool counted = messages > 0 && messages <= history.size() && session == chat.session_id;
   std::size_t bytes = extra.size();

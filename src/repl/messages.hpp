@@ -98,8 +98,8 @@ struct SavedMsg {
 /// Every message the chat screen takes: the terminal's, its background
 /// work's, and the error a background command failed with. `Update` drops
 /// anything else.
-using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, runtime::FocusMsg, FrameMsg,
-                             DeltaMsg, DoneMsg, CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg,
-                             SavedMsg, Error>;
+using ChatMsg =
+    std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, runtime::FocusMsg, FrameMsg, DeltaMsg,
+                 DoneMsg, CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, SavedMsg, Error>;
 
 }  // namespace dovrel::repl

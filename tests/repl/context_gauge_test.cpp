@@ -12,7 +12,8 @@ namespace {
 
 Conversation Chat(std::string id, std::initializer_list<size_t> sizes) {
   Conversation out{.session_id = std::move(id), .model_name = "m", .history = {}};
-  for (size_t n : sizes) out.history.push_back({out.history.size() % 2 == 0 ? "user" : "assistant", std::string(n, 'x')});
+  for (size_t n : sizes)
+    out.history.push_back({out.history.size() % 2 == 0 ? "user" : "assistant", std::string(n, 'x')});
   return out;
 }
 

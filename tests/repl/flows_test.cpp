@@ -42,7 +42,8 @@ TEST_F(FlowsTest, TheGaugeShowsTheShareAndSuggestsCompactOnce) {
   EXPECT_EQ(m_->notice, "") << "suggested once per conversation";
   Submit("/new");
   Turn("again", {850, 60, 1, 14, 100});
-  EXPECT_EQ(m_->notice, "context 91% full · /compact summarises the conversation") << "a new conversation is told again";
+  EXPECT_EQ(m_->notice, "context 91% full · /compact summarises the conversation")
+      << "a new conversation is told again";
 }
 
 TEST_F(FlowsTest, ARequestThatCannotFitIsNotSent) {
