@@ -24,9 +24,10 @@ Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<s
   auto input = ReadPipedInput(ctx, kInputGrace, stderr);
   if (!input) return Fail(input.error());
   if (!words.empty() || *input) return RunOneShot(ctx, fmt::format("{}", fmt::join(words, " ")), *input, flags.OneShot, *e);
-  if (flags.OneShot.Any())
-    return Fail(
-        "-a, -c, --save, --code and the JSON outputs need a task: words after dovrel or text on standard input");
+  if (flags.OneShot.Json || flags.OneShot.StreamJson) {
+    return Fail("--json and --stream-json need a task: words after dovrel or text on standard input");
+  }
+  if (flags.OneShot.Any()) return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
   return RunHomeFlow(ctx, flags.no_intro, *e);
 }
 

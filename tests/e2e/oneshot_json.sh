@@ -144,4 +144,10 @@ for flags in "--json --code" "--stream-json --render" "--json --stream-json"; do
   [ ! -s "$E2E_TMP/out" ] || fail "$flags: stdout: $(cat "$E2E_TMP/out")"
 done
 
+echo "-- the JSON outputs need a task"
+for flag in --json --stream-json; do
+  if "$DOVREL" "$flag" </dev/null >"$E2E_TMP/out" 2>"$E2E_TMP/err"; then fail "$flag ran without a task"; fi
+  grep -q "✗ --json and --stream-json need a task" "$E2E_TMP/err" || fail "$flag: $(cat "$E2E_TMP/err")"
+done
+
 echo "PASS"

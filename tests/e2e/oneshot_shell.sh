@@ -143,7 +143,7 @@ refused "cannot attach pipe: not a regular file" -a pipe task
 refused "cannot attach /dev/null: not a regular file" -a /dev/null task
 
 echo "-- one-shot flags need a task and are refused beside a sub-command"
-refused "-a, -c, --save, --code and the JSON outputs need a task" --code
+refused "-a, -c, --save and --code need a task" --code
 for cmd in login logout whoami version config; do
   for flag in "--code" "--save" "-c" "--continue" "-a src/main.cpp" "--attach=Makefile"; do
     # shellcheck disable=SC2086  # the flag and its value are two words
