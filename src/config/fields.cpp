@@ -20,6 +20,7 @@ const Field kFields[] = {
     {"", "background", +[](Config& c) -> std::string& { return c.Background; }},
     {"", "render", +[](Config& c) -> bool& { return c.Render; }},
     {"", "notify_after", +[](Config& c) -> int64_t& { return c.NotifyAfter; }},
+    {"", "notify_command", +[](Config& c) -> std::string& { return c.NotifyCommand; }},
     {"network", "connect_timeout", +[](Config& c) -> int64_t& { return c.Network.ConnectTimeout; }},
     {"network", "request_timeout", +[](Config& c) -> int64_t& { return c.Network.RequestTimeout; }},
     {"network", "idle_timeout", +[](Config& c) -> int64_t& { return c.Network.IdleTimeout; }},

@@ -23,6 +23,7 @@ Config Default() {
       .Background = "auto",
       .Network = {},
       .NotifyAfter = 10,
+      .NotifyCommand = "",
   };
 }
 

@@ -34,6 +34,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   usage = opt.Usage;
   notifier.after = std::chrono::seconds(opt.NotifyAfter);
   notifier.osc9 = TerminalShowsOsc9();
+  notifier.command = CommandWords(opt.NotifyCommand);
   SetStyles(opt.Styles);
   ReadClock();
 }

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "runtime/program.hpp"
 
 namespace dovrel::repl {
 
@@ -17,11 +20,28 @@ struct Notifier {
   bool focused = false;
   /// Whether the terminal shows OSC 9 as a desktop notification.
   bool osc9 = false;
+  /// The user's `notify_command` in words; when set it runs instead of the bell.
+  std::vector<std::string> command;
 
   /// What to write to the terminal when a turn of `elapsed` with `model`
-  /// ended; empty when the user need not be told.
+  /// ended; empty when the user need not be told or the command tells them.
   std::string TurnEnded(std::chrono::steady_clock::duration elapsed, std::string_view model) const;
+  /// Whether a turn of `elapsed` that just ended needs a word at all.
+  bool Due(std::chrono::steady_clock::duration elapsed) const;
+  /// The same word for the user's command: it runs off the loop with a JSON
+  /// object on its standard input; a failure comes back as an Error message.
+  /// Empty when the user need not be told or no command is set.
+  runtime::Cmd RunCommand(std::chrono::steady_clock::duration elapsed, std::string_view model,
+                          std::string_view conversation) const;
 };
+
+/// `notify_command` split at blanks into the program and its arguments;
+/// nothing is quoted, expanded or handed to a shell.
+std::vector<std::string> CommandWords(std::string_view setting);
+
+/// What the command reads: {"event":"answer_ready","model":…,"elapsed_ms":…,"conversation":…}.
+std::string CommandInput(std::chrono::steady_clock::duration elapsed, std::string_view model,
+                         std::string_view conversation);
 
 /// "dovrel: answer ready · 14.2s · deepseek-chat".
 std::string ReadyText(std::chrono::steady_clock::duration elapsed, std::string_view model);

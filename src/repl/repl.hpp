@@ -25,6 +25,7 @@ struct Options {
   std::vector<api::Model> Models;          // the catalogue; may be empty
   repl::Services Services;                 // what the screen asks of the outside (RealServices)
   std::int64_t NotifyAfter = 10;           // seconds; a longer turn rings when the window is elsewhere (0: never)
+  std::string NotifyCommand;               // run instead of the bell when set (notify.hpp)
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

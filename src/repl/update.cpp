@@ -160,6 +160,7 @@ runtime::Cmd Model::OnDone(const DoneMsg& done) {
     if (std::string word = notifier.TurnEnded(now - turn.started, chat.model_name); !word.empty()) {
       cmds.push_back(runtime::WriteTerminal(std::move(word)));
     }
+    cmds.push_back(notifier.RunCommand(now - turn.started, chat.model_name, chat.session_id));
   }
   if (end.rate_limited) {
     if (!inputs.entries.empty()) input.SetValue(inputs.entries.back());

@@ -59,6 +59,7 @@ constexpr const char* kDefaultRows =
     "  background auto\n"
     "  render    false\n"
     "  notify_after 10\n"
+    "  notify_command \n"
     "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n";
 
 TEST_F(BinaryTest, VersionShowsBuildValuesAndLoadsNoConfiguration) {
@@ -101,6 +102,7 @@ TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
                                 "  background auto\n"
                                 "  render    false\n"
                                 "  notify_after 10\n"
+                                "  notify_command \n"
                                 "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n"));
 }
 
@@ -115,6 +117,7 @@ TEST_F(BinaryTest, ConfigShowsTheNetworkAndLookSettings) {
                      "  background light\n"
                      "  render    false\n"
                      "  notify_after 10\n"
+                     "  notify_command \n"
                      "  network   connect_timeout=0 request_timeout=60 idle_timeout=900 "
                      "ca_file=\"/etc/ca \\\"corp\\\".pem\"\n\n"))
       << r.out;

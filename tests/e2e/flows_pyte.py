@@ -149,4 +149,31 @@ if code != 0:
 tail = bytes(term.raw[term.raw.rfind(b"\x1b[?1004h"):])
 if b"\x1b[?1004l" not in tail:
     fail(term, "focus reporting was left on")
+
+print("-- notify_command runs instead of the bell, the facts on its input")
+told = os.path.join(os.environ["E2E_TMP"], "told.json")
+script = os.path.join(os.environ["E2E_TMP"], "notifier")
+with open(script, "w") as f:
+    f.write("#!/bin/sh\nprintf '%%s ' \"$@\" > %s.args\ncat > %s\n" % (told, told))
+os.chmod(script, 0o755)
+with open(os.path.join(PROJECT, ".dovrel", "config.toml"), "w") as f:
+    f.write('notify_after = 1\nnotify_command = "%s --from dovrel"\n' % script)
+term = PyteTerm([os.environ["DOVREL"], "--no-intro"], width=110, height=30, env=env)
+term.wait_for("Ask anything")
+term.type("\x1b[O")
+got = ask(term, "slow again", slow)
+term.pump(1.0)
+if b"\a" in got:
+    fail(term, "the bell rang although notify_command is set")
+if not os.path.exists(told):
+    fail(term, "notify_command did not run")
+facts = json.load(open(told))
+if facts["event"] != "answer_ready" or facts["model"] != "deepseek-chat" or facts["elapsed_ms"] < 1000 \
+        or not facts["conversation"]:
+    fail(term, "notify_command read %r" % facts)
+if open(told + ".args").read() != "--from dovrel ":
+    fail(term, "notify_command's arguments: %r" % open(told + ".args").read())
+term.type("\x03")
+term.type("\x03")
+term.wait_exit()
 print("PASS")
