@@ -124,9 +124,17 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& e) {
 
   fmt::print("\n");
   std::fflush(stdout);
-  return repl::Run(ctx, repl::Options{e.styles, e.cfg.NerdFont, PickModel(e.cfg.Model, acct->models), e.cwd, acct->me,
-                                      acct->usage, acct->models, repl::RealServices(c), e.cfg.NotifyAfter,
-                                      e.cfg.NotifyCommand});
+  repl::Options opt{e.styles,
+                    e.cfg.NerdFont,
+                    PickModel(e.cfg.Model, acct->models),
+                    e.cwd,
+                    acct->me,
+                    acct->usage,
+                    acct->models,
+                    repl::RealServices(c),
+                    e.cfg.NotifyAfter,
+                    e.cfg.NotifyCommand};
+  return repl::Run(ctx, std::move(opt));
 }
 
 std::string PickModel(std::string_view wanted, const std::vector<api::Model>& catalogue) {

@@ -47,7 +47,8 @@ struct Config {
   std::string Background = "auto";  // the answers' palette: "auto", "dark" or "light"
   config::Network Network;
   int64_t NotifyAfter = 10;
-  std::string NotifyCommand;  // a program (and its arguments) told instead of the bell; empty: the bell  // seconds a turn may take before a finished one rings when unfocused; 0: never
+  std::string NotifyCommand;  // a program (and its arguments) told instead of the bell; empty: the bell  // seconds a
+                              // turn may take before a finished one rings when unfocused; 0: never
 
   bool operator==(const Config&) const = default;
 };

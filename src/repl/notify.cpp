@@ -2,10 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "core/error.hpp"
@@ -66,11 +65,10 @@ std::vector<std::string> CommandWords(std::string_view setting) {
 
 std::string CommandInput(std::chrono::steady_clock::duration elapsed, std::string_view model,
                          std::string_view conversation) {
-  const nlohmann::ordered_json j{
-      {"event", "answer_ready"},
-      {"model", model},
-      {"elapsed_ms", std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()},
-      {"conversation", conversation}};
+  const nlohmann::ordered_json j{{"event", "answer_ready"},
+                                 {"model", model},
+                                 {"elapsed_ms", std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()},
+                                 {"conversation", conversation}};
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
