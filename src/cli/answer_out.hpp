@@ -13,6 +13,8 @@ class AnswerSink {
  public:
   virtual ~AnswerSink() = default;
   virtual void Write(std::string_view piece) = 0;
+  /// Reasoning text: dropped unless the output carries it (`--stream-json`).
+  virtual void Reason(std::string_view /*piece*/) {}
   /// The pieces that arrived together are all written: pass them on.
   virtual void Flush() = 0;
   /// The answer ended (or was cut short); the output ends with a line break.

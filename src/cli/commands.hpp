@@ -29,7 +29,9 @@ struct OneShotFlags {
   bool render = false;              // --render: the answer as rendered Markdown on a terminal
   bool apply = false;               // --apply: apply the answer's changes when it has ended
   bool yes = false;                 // --yes: apply without asking, also in mode "ask"
-  bool Any() const { return !attach.empty() || continue_latest || save || code; }
+  bool json = false;                // --json: one JSON object when the answer ends
+  bool stream_json = false;         // --stream-json: one JSON object per line as it streams
+  bool Any() const { return !attach.empty() || continue_latest || save || code || json || stream_json; }
 };
 
 /// What the command line set, read by every run function.

@@ -125,8 +125,18 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& e) {
 
   fmt::print("\n");
   std::fflush(stdout);
-  return repl::Run(ctx, repl::Options{e.styles, e.cfg.nerd_font, PickModel(e.cfg.model, acct->models), e.cwd, acct->me,
-                                      acct->usage, acct->models, repl::RealServices(c), e.cfg.mode});
+  repl::Options opt{e.styles,
+                    e.cfg.nerd_font,
+                    PickModel(e.cfg.model, acct->models),
+                    e.cwd,
+                    acct->me,
+                    acct->usage,
+                    acct->models,
+                    repl::RealServices(c),
+                    e.cfg.mode,
+                    e.cfg.notify_after,
+                    e.cfg.notify_command};
+  return repl::Run(ctx, std::move(opt));
 }
 
 std::string PickModel(std::string_view wanted, const std::vector<api::Model>& catalogue) {

@@ -32,6 +32,9 @@ Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<s
     return RunUndo(*e);
   }
   if (!words.empty() || *input) return RunOneShot(ctx, fmt::format("{}", fmt::join(words, " ")), *input, flags.one_shot, *e);
+  if (flags.one_shot.json || flags.one_shot.stream_json) {
+    return Fail("--json and --stream-json need a task: words after dovrel or text on standard input");
+  }
   if (flags.one_shot.Any()) return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
   if (flags.one_shot.apply || flags.one_shot.yes) {
     return Fail("--apply and --yes need a task: words after dovrel or text on standard input");
@@ -51,8 +54,14 @@ void AddOneShotFlags(Tree& t) {
       ->allow_extra_args(false);
   t.Root().add_flag("-c,--continue", f.continue_latest, "continue the most recent saved conversation and save the turn into it");
   t.Root().add_flag("--save", f.save, "save the one-shot turn as a new conversation");
-  t.Root().add_flag("--code", f.code, "print only the contents of the answer's code blocks");
-  t.Root().add_flag("--render", f.render, "show the answer as rendered Markdown on a terminal");
+  CLI::Option* code = t.Root().add_flag("--code", f.code, "print only the contents of the answer's code blocks");
+  CLI::Option* render = t.Root().add_flag("--render", f.render, "show the answer as rendered Markdown on a terminal");
+  CLI::Option* json =
+      t.Root().add_flag("--json", f.json, "print one JSON object when the answer ends (answer, model, usage, error)");
+  CLI::Option* stream_json =
+      t.Root().add_flag("--stream-json", f.stream_json, "print one JSON object per line as the answer streams");
+  for (CLI::Option* machine : {json, stream_json}) machine->excludes(code)->excludes(render);
+  json->excludes(stream_json);
   t.Root().add_flag("--apply", f.apply,
                     "apply the changes the answer proposes (diffs, whole files) after a preview on stderr");
   t.Root().add_flag("--yes", f.yes, "with --apply: apply without asking, also in mode \"ask\"");
@@ -117,6 +126,7 @@ std::unique_ptr<Tree> NewRoot() {
       "  dovrel --code \"a bash loop that …\" > run.sh    # only the code of the answer\n"
       "  dovrel -a src/net.c --apply \"fix the leak\"     # preview, ask, apply the answer's diff\n"
       "  dovrel --undo                                  # revert that apply exactly\n"
+      "  dovrel --json \"name a colour\" | jq -r .answer   # the answer and its usage as one JSON object\n"
       "  while read -r f; do dovrel -a \"$f\" sum up < /dev/null; done < list\n");
   t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::kBuildVersion),
                             "version for dovrel");

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/json_report.hpp"
 #include "cli/new_client.hpp"
 #include "cli/oneshot_changes.hpp"
 #include "cli/rendered_answer.hpp"
@@ -31,12 +32,13 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 struct Streamed {
   std::string text;
   std::optional<Error> err;
+  api::UsageDelta usage;  // zero unless a usage line came
   size_t unreadable = 0;  // malformed events skipped
 };
 
 Streamed Stream(const Context& ctx, client::Client& c, const Env& e, const std::vector<api::Message>& history,
                 std::string_view user, const std::function<void(std::string_view)>& sink,
-                const std::function<void()>& drained) {
+                const std::function<void()>& drained, const std::function<void(std::string_view)>& reason = {}) {
   std::vector<api::Message> messages;
   messages.reserve(history.size() + 2);
   messages.push_back({"system", prompt::SystemPrompt(e.cfg.model, e.cwd)});
@@ -46,11 +48,13 @@ Streamed Stream(const Context& ctx, client::Client& c, const Env& e, const std::
   auto result = c.ChatStream(
       ctx, e.cfg.model, messages,
       [&](const client::Delta& d) {
+        if (!d.reasoning.empty() && reason) reason(d.reasoning);
         if (d.content.empty()) return;
         out.text += d.content;
         sink(d.content);
       },
       drained);
+  out.usage = result.usage;
   out.err = std::move(result.err);
   out.unreadable = result.unreadable;
   return out;
@@ -159,17 +163,12 @@ std::unique_ptr<AnswerSink> StandardAnswer(const Env& e, bool render) {
 
 }  // namespace
 
-Result<> RunOneShot(const Context& ctx, std::string_view task, const std::optional<std::string>& input,
-                    const OneShotFlags& flags, const Env& e) {
-  if (!IsValidUtf8(task)) {
-    // The request can only carry UTF-8; the service sees U+FFFD instead.
-    fmt::print(stderr, "note: the task is not valid UTF-8; its invalid bytes are sent as U+FFFD\n");
-  }
-  const bool render = flags.render || e.cfg.render;
-  if (!flags.Any() && !flags.apply && !flags.yes && !input) {
-    auto c = NewClient(e);
-    return OneShot(ctx, *c, task, e, *StandardAnswer(e, render));
-  }
+namespace {
+
+/// The one-shot with its flags; `json`, when set, takes the answer and the
+/// facts a script reads (usage, saved conversation) instead of stdout.
+Result<> RunTurn(const Context& ctx, std::string_view task, const std::optional<std::string>& input,
+                 const OneShotFlags& flags, const Env& e, JsonReport* json) {
   // Everything that can refuse does so before the request goes out.
   if (auto can = CheckCanApply(flags, e); !can) return can;
   auto files = ReadAttachments(flags.attach, e);
@@ -180,17 +179,19 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
 
   auto c = NewClient(e);
   // --code prints the code as written, ready to run or save: never rendered.
-  const std::unique_ptr<AnswerSink> answer_out = StandardAnswer(e, render && !flags.code);
-  AnswerSink& out = *answer_out;
+  const std::unique_ptr<AnswerSink> answer_out =
+      json != nullptr ? nullptr : StandardAnswer(e, (flags.render || e.cfg.render) && !flags.code);
+  AnswerSink& out = json != nullptr ? *json : *answer_out;
   markdown::CodeBlockStream code;
   const std::vector<api::Message> none;
+  if (json != nullptr) json->Start(*session ? (*session)->id : "");
   Streamed answer = Stream(
       ctx, *c, e, *session ? (*session)->messages : none, user,
       [&](std::string_view piece) {
         if (!flags.code) return out.Write(piece);
         if (std::string lines = code.Feed(piece); !lines.empty()) out.Write(lines);
       },
-      [&] { out.Flush(); });
+      [&] { out.Flush(); }, [&](std::string_view piece) { out.Reason(piece); });
   if (flags.code) {
     // Code lines end with their own line break: nothing is added.
     if (std::string rest = code.Finish(); !rest.empty()) out.Write(rest);
@@ -198,14 +199,38 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
   } else {
     out.End();
   }
+  if (json != nullptr) json->Usage(answer.usage);
   Result<> saved;
-  if (*session) saved = SaveTurn(**session, user, std::move(answer.text), e);
+  const bool has_answer = !answer.text.empty();
+    // --apply still needs the answer once it is saved.
+  if (*session) saved = SaveTurn(**session, user, flags.apply ? answer.text : std::move(answer.text), e);
+  if (json != nullptr && *session && has_answer && saved) json->Saved((*session)->id);
   if (answer.err) return Fail(*answer.err);
   NoteUnreadable(answer.unreadable);
   if (!saved) return saved;
   if (flags.code && !code.Found()) return Fail("the answer has no code block");
   if (flags.apply) return ApplyAnswer(answer.text, flags, e);
   return {};
+}
+
+}  // namespace
+
+Result<> RunOneShot(const Context& ctx, std::string_view task, const std::optional<std::string>& input,
+                    const OneShotFlags& flags, const Env& e) {
+  if (!IsValidUtf8(task)) {
+    // The request can only carry UTF-8; the service sees U+FFFD instead.
+    fmt::print(stderr, "note: the task is not valid UTF-8; its invalid bytes are sent as U+FFFD\n");
+  }
+  if (!flags.Any() && !flags.apply && !flags.yes && !input) {
+    auto c = NewClient(e);
+    return OneShot(ctx, *c, task, e, *StandardAnswer(e, flags.render || e.cfg.render));
+  }
+  if (!flags.json && !flags.stream_json) return RunTurn(ctx, task, input, flags, e, nullptr);
+  // Every outcome, a refusal before the request included, ends the JSON.
+  JsonReport json(stdout, flags.stream_json ? JsonReport::Shape::kStream : JsonReport::Shape::kWhole, e.cfg.model);
+  Result<> outcome = RunTurn(ctx, task, input, flags, e, &json);
+  json.Finish(outcome);
+  return outcome;
 }
 
 }  // namespace dovrel::cli

@@ -46,6 +46,9 @@ struct Config {
   config::RPC rpc;
   std::string background = "auto";  // the answers' palette: "auto", "dark" or "light"
   config::Network network;
+  // Seconds a turn may take before a finished one rings when unfocused; 0: never.
+  int64_t notify_after = 10;
+  std::string notify_command;  // a program (and its arguments) told instead of the bell; empty: the bell
 
   bool operator==(const Config&) const = default;
 };

@@ -19,6 +19,8 @@ const Field kFields[] = {
     {"", "nerd_font", +[](Config& c) -> bool& { return c.nerd_font; }},
     {"", "background", +[](Config& c) -> std::string& { return c.background; }},
     {"", "render", +[](Config& c) -> bool& { return c.render; }},
+    {"", "notify_after", +[](Config& c) -> int64_t& { return c.notify_after; }},
+    {"", "notify_command", +[](Config& c) -> std::string& { return c.notify_command; }},
     {"network", "connect_timeout", +[](Config& c) -> int64_t& { return c.network.connect_timeout; }},
     {"network", "request_timeout", +[](Config& c) -> int64_t& { return c.network.request_timeout; }},
     {"network", "idle_timeout", +[](Config& c) -> int64_t& { return c.network.idle_timeout; }},

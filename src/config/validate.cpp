@@ -23,6 +23,8 @@ Config Default() {
       .rpc = {.enabled = true, .is_private = true},
       .background = "auto",
       .network = {},
+      .notify_after = 10,
+      .notify_command = "",
   };
 }
 
@@ -53,6 +55,8 @@ Result<> Validate(const Config& cfg) {
     return Fail(fmt::format("config: unknown mode {} (available: [{}])", QuoteShort(cfg.mode), fmt::join(kModes, " ")));
   }
   if (cfg.apiurl.empty()) return Fail("config: api_url must not be empty");
+  if (cfg.notify_after < 0)
+    return Fail(fmt::format("config: notify_after must not be negative (got {})", cfg.notify_after));
   if (std::find(kBackgrounds.begin(), kBackgrounds.end(), cfg.background) == kBackgrounds.end()) {
     return Fail(fmt::format("config: unknown background {} (available: [{}])", QuoteShort(cfg.background),
                             fmt::join(kBackgrounds, " ")));

@@ -4,8 +4,14 @@
 
 #include <cstdint>
 
+#include "platform/terminal_info.hpp"
+
 namespace dovrel::platform {
 namespace {
+
+// GNU screen cuts a string sequence after 256 bytes in old versions (768
+// in current ones); 200 stays clear of both.
+constexpr size_t kScreenChunk = 200;
 
 std::string Base64(std::string_view data) {
   static constexpr std::string_view kAlphabet =
@@ -32,16 +38,42 @@ std::string Base64(std::string_view data) {
 
 }  // namespace
 
-std::string Osc52(std::string_view text, bool tmux) {
+std::string Osc52(std::string_view text, Multiplexer mux) {
   // "c" selects the clipboard; BEL ends the sequence (understood more widely than ST).
   const std::string seq = "\x1b]52;c;" + Base64(text) + "\x07";
-  if (!tmux) return seq;
-  std::string wrapped = "\x1bPtmux;";
-  for (char c : seq) {
-    if (c == '\x1b') wrapped += '\x1b';
-    wrapped += c;
+  std::string wrapped;
+  switch (mux) {
+    case Multiplexer::kNone:
+      return seq;
+    case Multiplexer::kTmux:
+      // tmux takes the bare sequence itself with `set-clipboard on` and
+      // passes the wrapped one with `allow-passthrough on`: either may be
+      // the user's, and the clipboard set twice holds the same text.
+      wrapped = seq + "\x1bPtmux;";
+      for (char c : seq) {
+        if (c == '\x1b') wrapped += '\x1b';
+        wrapped += c;
+      }
+      return wrapped + "\x1b\\";
+    case Multiplexer::kScreen:
+      for (size_t at = 0; at < seq.size(); at += kScreenChunk) {
+        wrapped += "\x1bP";
+        wrapped += std::string_view(seq).substr(at, kScreenChunk);
+        wrapped += "\x1b\\";
+      }
+      return wrapped;
   }
-  return wrapped + "\x1b\\";
+  return seq;
+}
+
+Multiplexer CurrentMultiplexer() {
+  const auto set = [](std::string_view name) {
+    auto value = GetEnv(name);
+    return value && !value->empty();
+  };
+  if (set("TMUX")) return Multiplexer::kTmux;
+  if (set("STY")) return Multiplexer::kScreen;
+  return Multiplexer::kNone;
 }
 
 }  // namespace dovrel::platform

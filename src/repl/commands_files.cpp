@@ -15,6 +15,7 @@
 #include "platform/files.hpp"
 #include "platform/home.hpp"
 #include "repl/commands.hpp"
+#include "repl/copy_target.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
 #include "ui/welcome.hpp"
@@ -75,9 +76,27 @@ runtime::Cmd CopyToClipboard(const Model& m, std::string text, std::string done)
   };
 }
 
+std::string LineCount(std::string_view text) {
+  const auto lines = std::count(text.begin(), text.end(), '\n') + (text.ends_with('\n') ? 0 : 1);
+  return fmt::format("{} line{}", lines, lines == 1 ? "" : "s");
+}
+
+/// The copied text goes to the clipboard (`done` is the notice then), or
+/// with "> PATH" into that file.
+runtime::Cmd CopyOut(Model& m, std::string text, std::string done, std::optional<std::string_view> to) {
+  if (!to) return CopyToClipboard(m, std::move(text), std::move(done));
+  auto written = WriteCopy(m.opt.cwd, *to, text);
+  if (!written) {
+    m.notice = m.s.error.Render("✗ " + style::Sanitize(written.error().Message(), false));
+    return {};
+  }
+  m.notice = m.s.success.Render("✓ wrote " + style::Sanitize(*written, false) + " · " + LineCount(text));
+  return {};
+}
+
 // "/copy code [N]": block N of the last answer as written (the last block
 // when N is absent), numbered as the answer showed them.
-runtime::Cmd CopyCode(Model& m, std::string_view number) {
+runtime::Cmd CopyCode(Model& m, std::string_view number, std::optional<std::string_view> to) {
   const std::vector<std::string> blocks = markdown::CodeBlocks(m.chat.LastAnswer());
   if (blocks.empty()) {
     m.notice = m.s.muted.Render("no code block to copy");
@@ -94,20 +113,21 @@ runtime::Cmd CopyCode(Model& m, std::string_view number) {
   }
   const std::string& code = blocks[n - 1];
   const auto lines = std::count(code.begin(), code.end(), '\n') + 1;
-  return CopyToClipboard(m, code, fmt::format("✓ copied code block {} · {} line{}", n, lines, lines == 1 ? "" : "s"));
+  return CopyOut(m, code, fmt::format("✓ copied code block {} · {} line{}", n, lines, lines == 1 ? "" : "s"), to);
 }
 
 }  // namespace
 
 runtime::Cmd CmdCopy(Model& m, std::string_view arg) {
-  arg = TrimSpace(arg);
-  if (arg == "code" || arg.starts_with("code ")) return CopyCode(m, TrimSpace(arg.substr(4)));
+  const CopyTarget target = SplitCopyTarget(arg);
+  arg = target.what;
+  if (arg == "code" || arg.starts_with("code ")) return CopyCode(m, TrimSpace(arg.substr(4)), target.path);
   const std::string last = m.chat.LastAnswer();
   if (last.empty()) {
     m.notice = m.s.muted.Render("no answer to copy yet");
     return {};
   }
-  return CopyToClipboard(m, last, "✓ copied to clipboard");
+  return CopyOut(m, last, "✓ copied to clipboard", target.path);
 }
 
 runtime::Cmd CmdExport(Model& m, std::string_view /*arg*/) {

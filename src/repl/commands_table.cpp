@@ -55,7 +55,7 @@ struct Shortcut {
   std::string_view desc;
 };
 
-constexpr std::array<Shortcut, 8> kShortcuts{{
+constexpr std::array<Shortcut, 9> kShortcuts{{
     {"/", "command list while typing"},
     {"@file", "attach a file to your message"},
     {"F3 · ctrl+t", "choose model"},
@@ -64,6 +64,7 @@ constexpr std::array<Shortcut, 8> kShortcuts{{
     {"esc", "stop the answer"},
     {"↑ ↓", "input history"},
     {"ctrl+c ×2", "exit"},
+    {"/copy … > f", "copy into file f instead (\"/copy code 2 > run.sh\")"},
 }};
 
 }  // namespace

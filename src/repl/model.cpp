@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "config/config.hpp"
+#include "prompt/system_prompt.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {
@@ -31,11 +32,20 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   chat.model_name = opt.model;
   chat.session_id = opt.services.new_id();
   usage = opt.usage;
+  notifier.after = std::chrono::seconds(opt.notify_after);
+  notifier.osc9 = TerminalShowsOsc9();
+  notifier.command = CommandWords(opt.notify_command);
   SetStyles(opt.styles);
   ReadClock();
 }
 
 Model::~Model() { turn.Cancel(); }
+
+std::optional<std::int64_t> Model::ContextWindow() const { return ContextWindowOf(opt.models, chat.model_name); }
+
+std::int64_t Model::ContextTokens(std::string_view extra) const {
+  return gauge.Estimate(chat, extra, prompt::SystemPrompt(chat.model_name, opt.cwd).size());
+}
 
 // The input's cursor is the terminal's own: nothing to start.
 runtime::Cmd Model::Init() { return {}; }

@@ -26,10 +26,12 @@
 #include "core/error.hpp"
 #include "markdown/renderer.hpp"
 #include "repl/compaction.hpp"
+#include "repl/context_gauge.hpp"
 #include "repl/conversation.hpp"
 #include "repl/input_box.hpp"
 #include "repl/menu.hpp"
 #include "repl/messages.hpp"
+#include "repl/notify.hpp"
 #include "repl/palette.hpp"
 #include "repl/proposals.hpp"
 #include "repl/repl.hpp"
@@ -95,6 +97,10 @@ struct Model final : runtime::Model {
   void ReadClock();
   std::string InputBox() const;
   std::string StatusBar() const;
+  /// The active model's context window; nullopt when the catalogue gives none.
+  std::optional<std::int64_t> ContextWindow() const;
+  /// Tokens the conversation fills, with `extra` about to be sent.
+  std::int64_t ContextTokens(std::string_view extra) const;
 
   // --- State -----------------------------------------------------------------
   Context ctx;  // the run's context; parent of every request
@@ -112,6 +118,8 @@ struct Model final : runtime::Model {
   SaveQueue saves;
   Compaction compaction;
   Proposals proposals;
+  ContextGauge gauge;
+  Notifier notifier;
   bool pick_after_fetch = false;  // open the model picker once the catalogue arrives
   api::Usage usage;
   std::int64_t session_tokens = 0;

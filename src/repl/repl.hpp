@@ -25,6 +25,8 @@ struct Options {
   std::vector<api::Model> models;  // the catalogue; may be empty
   repl::Services services;         // what the screen asks of the outside (RealServices)
   std::string mode = "ask";        // the permission mode for /apply, /run and /edit
+  std::int64_t notify_after = 10;  // seconds; a longer turn rings when the window is elsewhere (0: never)
+  std::string notify_command;      // run instead of the bell when set (notify.hpp)
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

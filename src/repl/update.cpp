@@ -14,6 +14,7 @@
 #include "repl/strings.hpp"
 #include "runtime/as.hpp"
 #include "style/style.hpp"
+#include "ui/welcome.hpp"
 
 namespace dovrel::repl {
 
@@ -29,6 +30,10 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
         return runtime::Cmd{};
       },
       [this](const runtime::WindowSizeMsg& size) { return OnWindowSize(size); },
+      [this](const runtime::FocusMsg& focus) {
+        notifier.focused = focus.focused;
+        return runtime::Cmd{};
+      },
       [this](const FrameMsg& tick) { return OnFrame(tick); },
       [this](const DeltaMsg& delta) {
         turn.OnDelta(delta);
@@ -109,6 +114,18 @@ runtime::Cmd Model::Submit() {
   if (text.starts_with('/')) return Command(text);
   Expansion ex = ExpandFiles(text, opt.cwd);
   proposals.AttachOutput(ex.prompt, ex.files);
+  if (const auto window = ContextWindow()) {
+    // The service would refuse it after the whole upload: say so now, and keep the text.
+    if (const std::int64_t tokens = ContextTokens(ex.prompt); ClearlyExceeds(tokens, *window)) {
+      notice = s.warning.Render(fmt::format("too long for the context of {}: about {} of {} tokens",
+                                            style::Sanitize(chat.model_name, false), ui::Compact(tokens),
+                                            ui::Compact(*window))) +
+               s.muted.Render(" · /compact or /new first");
+      input.SetValue(text);
+      ResizeInput(input);
+      return {};
+    }
+  }
   return Send({.display = text, .prompt = std::move(ex.prompt), .files = std::move(ex.files), .refused = ex.refused});
 }
 
@@ -142,6 +159,21 @@ runtime::Cmd Model::OnDone(const DoneMsg& done) {
   if (end.notice) notice = std::move(*end.notice);
   // An /edit's answer is previewed for applying as soon as it is in.
   if (std::exchange(proposals.edit_pending, false) && end.answered) cmds.push_back(OfferApply(*this, ""));
+  gauge.Measured(delta, chat);
+  if (const auto window = ContextWindow(); window && !end.notice && gauge.suggested_for != chat.session_id) {
+    if (const int percent = ContextPercent(ContextTokens(""), *window); percent >= kGaugeWarnPercent) {
+      gauge.suggested_for = chat.session_id;  // once per conversation
+      notice = s.warning.Render(fmt::format("context {}% full", percent)) +
+               s.muted.Render(" · /compact summarises the conversation");
+    }
+  }
+  if (!done.err || !IsCanceled(*done.err)) {
+    // A stop the user asked for needs no word; any other end of a long turn does.
+    if (std::string word = notifier.TurnEnded(now - turn.started, chat.model_name); !word.empty()) {
+      cmds.push_back(runtime::WriteTerminal(std::move(word)));
+    }
+    cmds.push_back(notifier.RunCommand(now - turn.started, chat.model_name, chat.session_id));
+  }
   if (end.rate_limited) {
     if (!inputs.entries.empty()) input.SetValue(inputs.entries.back());
     ResizeInput(input);

@@ -60,6 +60,9 @@ std::string Model::StatusBar() const {
                      s.accent.Bold().Render(style::Upper(style::Sanitize(opt.me.plan.name, false))) + sep +
                      ui::CreditsBar(usage.credits_used, usage.credits_total, 10, s);
   if (session_tokens > 0) left += sep + s.muted.Render("⇅ " + ui::Compact(session_tokens) + " tok");
+  if (const auto window = ContextWindow(); window && !chat.history.empty()) {
+    left += sep + GaugeSegment(ContextPercent(ContextTokens(""), *window), s);
+  }
   const std::string right =
       s.subtle.Render("F2 menu · F3 models  ") + s.subtle.Render(ui::ShortPath(opt.cwd, 28)) + " ";
   const int gap = w - style::StringWidth(left) - style::StringWidth(right) - 2;

@@ -49,11 +49,12 @@ int ModifierBits(int param) {
 }
 
 struct Step {
-  enum Kind { kNeedMore, kKey, kNothing, kPasteStart, kReport };
+  enum Kind { kNeedMore, kKey, kNothing, kPasteStart, kReport, kFocus };
   Kind kind = kNeedMore;
   size_t used = 0;
   KeyMsg key;
   CursorReport report;  // kReport: the position; `key` what the bytes also spell as a key
+  bool focused = false;  // kFocus: gained (true) or lost
 };
 
 Step NeedMore() { return {}; }
@@ -222,6 +223,8 @@ Step DecodeCsi(std::string_view s) {
     if (!rxvt_final && (c < 0x40 || c > 0x7E)) return Nothing(i);  // broken: drop up to here
     std::string_view params = s.substr(2, i - 2);
     if (c == '~' && params == "200") return {Step::kPasteStart, i + 1, {}, {}};
+    // Focus reports (mode 1004): never a key, whatever the input would make of them.
+    if (params.empty() && (c == 'I' || c == 'O')) return {Step::kFocus, i + 1, {}, {}, c == 'I'};
     auto key = CsiKey(params, static_cast<char>(c));
     if (c == 'R' && params.find(';') != std::string_view::npos) {
       if (auto p = Params(params)) {  // "row;col": a cursor position report
@@ -278,9 +281,9 @@ Step DecodeEscape(std::string_view s, bool final) {
     if (s.size() == 2) return final ? KeyStep(Named("esc"), 1) : NeedMore();
     if (s[2] != '[' && s[2] != 'O') return KeyStep(Named("esc"), 1);
     Step inner = DecodeOne(s.substr(1), final);
-    // The terminal answered a cursor query just as esc was pressed: the
-    // report is its own, the esc a key of its own.
-    if (inner.kind == Step::kReport) return KeyStep(Named("esc"), 1);
+    // The terminal answered a cursor query (or reported focus) just as esc
+    // was pressed: the report is its own, the esc a key of its own.
+    if (inner.kind == Step::kReport || inner.kind == Step::kFocus) return KeyStep(Named("esc"), 1);
     if (inner.kind == Step::kKey) inner.key = WithAlt(inner.key);
     if (inner.kind != Step::kNeedMore) inner.used += 1;
     return inner;
@@ -399,6 +402,7 @@ std::vector<InputEvent> KeyDecoder::Drain(bool final) {
     if (step.kind == Step::kNeedMore) break;
     pos += step.used;
     if (step.kind == Step::kPasteStart) in_paste_ = true;
+    if (step.kind == Step::kFocus) out.emplace_back(FocusMsg{step.focused});
     if (step.kind == Step::kReport) {
       // "\e[1;5R" is also ctrl+f3: a report only while one is awaited; other
       // rows spell no key.

@@ -8,8 +8,8 @@
 // rxvt-unicode and the linux console send them (normal and application
 // cursor mode, xterm modifier parameters, rxvt's $ ^ @ suffixes and
 // lower-case shifted arrows, the console's "\e[[A" function keys), and
-// bracketed paste, and cursor position reports. Unknown sequences are dropped whole; invalid UTF-8 becomes
-// U+FFFD.
+// bracketed paste, focus reports ("\e[I", "\e[O") and cursor position reports. Unknown sequences are dropped whole;
+// invalid UTF-8 becomes U+FFFD.
 #pragma once
 
 #include <chrono>
@@ -31,7 +31,7 @@ struct CursorReport {
   friend bool operator==(const CursorReport&, const CursorReport&) = default;
 };
 
-using InputEvent = std::variant<KeyMsg, PasteMsg, CursorReport>;
+using InputEvent = std::variant<KeyMsg, PasteMsg, FocusMsg, CursorReport>;
 
 class KeyDecoder {
  public:

@@ -48,7 +48,7 @@ class Loop final : public DispatchHost {
   Loop(const Context& ctx, Model& model, platform::Terminal& terminal, const Options& options)
       : ctx_(ctx),
         terminal_(terminal),
-        renderer_(options.alt_screen),
+        renderer_(options.alt_screen, options.report_focus),
         dispatcher_(model, *this),
         model_(model),
         mailbox_(std::make_shared<Mailbox>([&terminal] { terminal.Wake(); })),

@@ -56,6 +56,13 @@ struct PasteMsg {
   friend bool operator==(const PasteMsg&, const PasteMsg&) = default;
 };
 
+/// The terminal window gained or lost the focus. Sent only by terminals
+/// that report it, and only while `Options::report_focus` asks them to.
+struct FocusMsg {
+  bool focused = false;
+  friend bool operator==(const FocusMsg&, const FocusMsg&) = default;
+};
+
 /// The terminal's size, sent at start and after every resize.
 struct WindowSizeMsg {
   int width = 0;
@@ -155,6 +162,9 @@ struct Options {
   bool alt_screen = false;
   /// Frames per second cap of the renderer.
   int fps = 60;
+  /// Asks the terminal to report focus changes (DEC mode 1004) as FocusMsg;
+  /// switched off again on every way out.
+  bool report_focus = false;
 };
 
 /// Runs `model` on the terminal until it quits or `ctx` ends. The terminal is

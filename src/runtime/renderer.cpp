@@ -277,11 +277,15 @@ std::string ScreenDiff(const Lines& shown, const Lines& next, int width, bool re
 
 std::string Renderer::Begin() const {
   std::string out = alt_screen_ ? "\x1b[?1049h\x1b[H\x1b[2J" : "";
-  return out + std::string(kHideCursor) + "\x1b[?2004h";
+  out += kHideCursor;
+  out += "\x1b[?2004h";
+  if (report_focus_) out += "\x1b[?1004h";
+  return out;
 }
 
 std::string Renderer::Restore() const {
-  std::string out = "\x1b[?2004l";
+  std::string out = report_focus_ ? "\x1b[?1004l" : "";
+  out += "\x1b[?2004l";
   out += kShowCursor;
   if (alt_screen_) out += "\x1b[?1049l";
   return out;

@@ -85,10 +85,11 @@ std::string ScreenDiff(const Lines& shown, const Lines& next, int width, bool re
 
 class Renderer {
  public:
-  explicit Renderer(bool alt_screen) : alt_screen_(alt_screen) {}
+  explicit Renderer(bool alt_screen, bool report_focus = false)
+      : alt_screen_(alt_screen), report_focus_(report_focus) {}
 
   /// Sequences for the start of a program: alternate screen, hidden cursor,
-  /// bracketed paste.
+  /// bracketed paste, focus reports when asked for.
   std::string Begin() const;
   /// Sequences undoing Begin. Inline, the cursor is left where it stands:
   /// after Clear() that is the first row of the region just erased.
@@ -121,6 +122,7 @@ class Renderer {
   Spot Rest() const;
 
   bool alt_screen_;
+  bool report_focus_;
   int width_ = 0;
   int height_ = 0;
   int shown_width_ = 0;

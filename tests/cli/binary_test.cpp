@@ -57,6 +57,8 @@ constexpr const char* kDefaultRows =
     "  nerd_font false\n"
     "  background auto\n"
     "  render    false\n"
+    "  notify_after 10\n"
+    "  notify_command \n"
     "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n";
 
 TEST_F(BinaryTest, VersionShowsBuildValuesAndLoadsNoConfiguration) {
@@ -98,6 +100,8 @@ TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
                                 "  nerd_font false\n"
                                 "  background auto\n"
                                 "  render    false\n"
+                                "  notify_after 10\n"
+                                "  notify_command \n"
                                 "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n"));
 }
 
@@ -113,6 +117,8 @@ TEST_F(BinaryTest, ConfigShowsTheNetworkAndLookSettings) {
       rows.ends_with("  nerd_font true\n"
                      "  background light\n"
                      "  render    false\n"
+                     "  notify_after 10\n"
+                     "  notify_command \n"
                      "  network   connect_timeout=0 request_timeout=60 idle_timeout=900 "
                      "ca_file=\"/etc/ca \\\"corp\\\".pem\"\n\n"))
       << r.out;

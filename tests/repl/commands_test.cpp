@@ -98,8 +98,9 @@ TEST_F(CommandsTest, HelpPrintsEveryCommandAndShortcut) {
   EXPECT_NE(card.find("│  F3 · ctrl+t   choose model"), std::string::npos) << card;
   EXPECT_NE(card.find("│  ctrl+c ×2     exit"), std::string::npos) << card;
   EXPECT_LT(card.find("/menu"), card.find("/clear"));
+  EXPECT_NE(card.find("│  /copy … > f   copy into file f instead"), std::string::npos) << card;
   // The card ends with the last shortcut, not with blank rows.
-  EXPECT_TRUE(std::regex_search(card, std::regex("ctrl\\+c ×2 +exit +│\n╰")));
+  EXPECT_TRUE(std::regex_search(card, std::regex("run\\.sh\"\\) +│\n╰")));
 }
 
 TEST_F(CommandsTest, CopyTakesTheVeryLastAnswer) {

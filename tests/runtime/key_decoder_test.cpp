@@ -10,6 +10,7 @@ void PrintTo(const KeyMsg& k, std::ostream* os) {
   *os << "Key(" << k.key << ", text=" << k.text << (k.alt ? ", alt" : "") << ")";
 }
 void PrintTo(const PasteMsg& p, std::ostream* os) { *os << "Paste(" << p.text << ")"; }
+void PrintTo(const FocusMsg& f, std::ostream* os) { *os << (f.focused ? "FocusIn" : "FocusOut"); }
 void PrintTo(const CursorReport& r, std::ostream* os) { *os << "Report(" << r.row << ";" << r.col << ")"; }
 
 namespace {
@@ -146,10 +147,24 @@ TEST(KeyDecoderTest, BracketedPaste) {
 
 TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
   const Case cases[] = {
-      {"focus in", {"\x1b[Ia"}, {T("a")}},
       {"unknown tilde code", {"\x1b[99~a"}, {T("a")}},
       {"private sequence", {"\x1b[?1;2cb"}, {T("b")}},
       {"broken sequence keeps the control key", {"\x1b[1\x03"}, {K("ctrl+c")}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// Focus reports are events of their own: never a key, never text in the input.
+TEST(KeyDecoderTest, FocusReportsAreNeverKeys) {
+  const Case cases[] = {
+      {"focus in", {"\x1b[Ia"}, {FocusMsg{true}, T("a")}},
+      {"focus out", {"\x1b[O"}, {FocusMsg{false}}},
+      {"out and in between keys", {"x\x1b[O\x1b[Iy"}, {T("x"), FocusMsg{false}, FocusMsg{true}, T("y")}},
+      {"esc pressed as focus is lost", {"\x1b\x1b[O"}, {K("esc"), FocusMsg{false}}},
+      {"during a paste it is pasted text", {"\x1b[200~a\x1b[Ob\x1b[201~"}, {PasteMsg{"a\x1b[Ob"}}},
+      // with parameters the same final bytes are no focus report (and no key)
+      {"with a parameter", {"\x1b[1Iz"}, {T("z")}},
+      {"application-mode O is still alt+O", {"\x1bO"}, {K("alt+O")}},
   };
   for (const Case& c : cases) Check(c);
 }

@@ -90,6 +90,7 @@ class ProgramTest : public ::testing::Test {
     term_.WithScreen([](VtScreen& s) {
       EXPECT_TRUE(s.CursorVisible());
       EXPECT_FALSE(s.BracketedPaste());
+      EXPECT_FALSE(s.FocusReports());
       EXPECT_FALSE(s.AltScreen());
       return 0;
     });
@@ -349,6 +350,46 @@ TEST_F(ProgramTest, AltScreenIsLeftOnExit) {
   ASSERT_TRUE(Finish().has_value());
   ExpectRestored();
   EXPECT_TRUE(Shows("$ shell line"));
+}
+
+// Focus reports are asked for only when the screen wants them, reach the
+// model as messages of their own (never keys), and are switched off on
+// every way out.
+TEST_F(ProgramTest, FocusReportsOnlyWhenAskedAndOffAtTheEnd) {
+  struct {
+    const char* name;
+    bool report_focus;
+    bool cancel;  // end by the run context instead of a quit
+  } cases[] = {
+      {"not asked", false, false},
+      {"asked, quit", true, false},
+      {"asked, cancelled", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTerminal term{40, 10};
+    Recorder model;
+    model.on_key["q"] = [] { return Quit(); };
+    model.view = [](const Rows& log) { return "lines " + std::to_string(log.size()); };
+    CancelScope scope{Context::Background()};
+    auto run = std::async(std::launch::async,
+                          [&] { return runtime::Run(scope.Context(), model, term, {.report_focus = c.report_focus}); });
+    ASSERT_TRUE(Eventually([&] { return term.WithScreen([](VtScreen& s) { return s.Rows()[0] == "lines 1"; }); }));
+    EXPECT_EQ(term.WithScreen([](VtScreen& s) { return s.FocusReports(); }), c.report_focus);
+    term.Type("\x1b[Oa\x1b[I");
+    ASSERT_TRUE(Eventually([&] { return term.WithScreen([](VtScreen& s) { return s.Rows()[0] == "lines 4"; }); }));
+    if (c.cancel) {
+      scope.Cancel();
+    } else {
+      term.Type("q");
+    }
+    ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
+    run.get();
+    const Rows want = c.cancel ? Rows{"size 40x10", "focus out", "key a", "focus in"}
+                               : Rows{"size 40x10", "focus out", "key a", "focus in", "key q"};
+    EXPECT_EQ(model.log, want);
+    EXPECT_FALSE(term.WithScreen([](VtScreen& s) { return s.FocusReports(); }));
+  }
 }
 
 TEST_F(ProgramTest, FramesAreCappedByFps) {

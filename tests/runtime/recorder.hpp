@@ -41,6 +41,8 @@ class Recorder : public Model {
       if (on_resize) on_resize(s->width);
     } else if (auto* p = std::any_cast<PasteMsg>(&msg)) {
       log.push_back("paste " + p->text);
+    } else if (auto* f = std::any_cast<FocusMsg>(&msg)) {
+      log.push_back(f->focused ? "focus in" : "focus out");
     }
     return nullptr;
   }

@@ -73,6 +73,7 @@ class VtScreen {
   bool CursorVisible() const { return cursor_visible_; }
   bool AltScreen() const { return alt_; }
   bool BracketedPaste() const { return paste_; }
+  bool FocusReports() const { return focus_; }
 
  private:
   using Row = std::vector<std::string>;  // one entry per cell; "" is blank
@@ -173,6 +174,7 @@ class VtScreen {
       bool on = final == 'h';
       if (p0 == 25) cursor_visible_ = on;
       if (p0 == 2004) paste_ = on;
+      if (p0 == 1004) focus_ = on;
       if (p0 == 1049 && on != alt_) SwitchScreen(on);
       return;
     }
@@ -237,6 +239,7 @@ class VtScreen {
   bool cursor_visible_ = true;
   bool alt_ = false;
   bool paste_ = false;
+  bool focus_ = false;
 };
 
 }  // namespace dovrel::runtime::testing

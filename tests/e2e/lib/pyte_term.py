@@ -26,6 +26,7 @@ class PyteTerm:
         self.stream = pyte.ByteStream(self.screen)
         self.screen.write_process_input = self._answer
         self.received = 0  # bytes the program wrote
+        self.raw = bytearray()  # and the bytes themselves, for sequences the screen does not show
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             try:
@@ -60,6 +61,7 @@ class PyteTerm:
                 return got
             got += len(data)
             self.received += len(data)
+            self.raw += data
             self.stream.feed(data)
 
     def wait_for(self, test, seconds=30, what=None):
