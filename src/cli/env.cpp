@@ -6,6 +6,8 @@
 #include "core/quote.hpp"
 #include "platform/files.hpp"
 #include "platform/interactive.hpp"
+#include "ui/background.hpp"
+#include "ui/chrome.hpp"
 
 namespace dovrel::cli {
 
@@ -23,6 +25,12 @@ Result<Env> LoadEnv(std::string_view theme) {
   }
   ui::Styles styles = ui::NewStyles(loaded.cfg.NerdFont, found);
   return Env{std::move(loaded.cfg), std::move(styles), std::move(*cwd)};
+}
+
+void AdaptToBackground(Env& e) {
+  if (!IsInteractive()) return;
+  ui::SetAnswerBackground(ui::DetectBackground(e.cfg.Background));
+  e.styles = ui::ChromeStyles(e.cfg.NerdFont, e.styles.Theme);
 }
 
 ui::Theme MustTheme(std::string_view name) {

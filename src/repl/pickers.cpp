@@ -9,6 +9,7 @@
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
+#include "ui/chrome.hpp"
 #include "ui/color.hpp"
 #include "ui/theme.hpp"
 
@@ -149,7 +150,7 @@ runtime::Cmd Model::CmdTheme(std::string_view /*arg*/) {
   repl::Menu m{.title = "Theme", .items = {}, .cursor = 0, .pick = [](Model& self, const MenuItem& row) {
                  auto [theme, found] = ui::ThemeByName(row.Value);
                  if (!found) return runtime::Cmd{};
-                 self.SetStyles(ui::NewStyles(self.opt.NerdFont, theme));
+                 self.SetStyles(ui::ChromeStyles(self.opt.NerdFont, theme));
                  (void)config::SaveUserSetting("theme", Quote(theme.Name));  // the new look holds either way
                  self.notice = self.s.Success.Render("✓ theme " + theme.Name);
                  return runtime::Cmd{};
