@@ -187,7 +187,9 @@ Result<> Loop::Step() {
 
 Result<> Loop::StartLocating(Clock::time_point now) {
   if (alt_screen_) return {};
-  if (!locating_until_) row_before_ = unanswered_ == 0 ? row_ : std::nullopt;
+  // Without a report since the last frame (a frame that hides the cursor
+  // asks nothing), where the frames left the cursor.
+  if (!locating_until_) row_before_ = unanswered_ == 0 && row_ ? row_ : renderer_.RestRow();
   if (unanswered_ >= kMaxUnanswered) {  // a terminal that does not answer
     renderer_.Locate(row_before_, std::nullopt);
     return {};
@@ -215,7 +217,10 @@ void Loop::OnReport(const CursorReport& report) {
     renderer_.Locate(row_before_, report.row);
     locating_until_.reset();
     dirty_ = true;
+    return;
   }
+  renderer_.Anchor(report.row);
+  if (renderer_.Floating()) dirty_ = true;
 }
 
 void Loop::UpdateRestore() {

@@ -5,7 +5,7 @@
 // is written where the region starts and scrolls into the scroll-back; the
 // region is redrawn below it. Between frames the terminal's cursor rests
 // where the view placed `kCursorMark` (shown, so the terminal blinks it), or,
-// hidden, at column 0 of the region's last line.
+// hidden, at column 0 of the region's first line.
 //
 // Alternate screen: the view is painted from the top-left corner with
 // absolute cursor moves.
@@ -45,6 +45,12 @@ struct Spot {
 /// (0 = no limit): the last ones when `keep_bottom`, else the first.
 Lines FrameLines(std::string_view view, int width, int height, bool keep_bottom);
 
+/// Output erasing `rows` rows from the cursor's row (the cursor at column 0)
+/// down, the cursor staying. Safe where that row may be the screen's first:
+/// erasing the screen from its home position makes tmux copy the screen
+/// into its scroll-back.
+std::string EraseRows(int rows);
+
 /// Removes every cursor mark from `lines`; the first one's place, if any.
 std::optional<Spot> TakeCursor(Lines& lines);
 
@@ -65,7 +71,9 @@ struct Placement {
 /// before and just after the resize (1-based) tells them apart: a terminal
 /// that does not re-flow keeps the cursor's row unless the screen got too
 /// short for it. Without both reports nothing is assumed to have re-flowed,
-/// so no line above the region can be taken for part of it. The rows to
+/// so no line above the region can be taken for part of it. A re-flowed
+/// region ends on the screen's last row at the lowest, wherever the
+/// terminal left its cursor. The rows to
 /// erase are always the re-flowed count: nothing of the terminal's lies
 /// below the region, so erasing too many costs nothing, too few leaves debris.
 Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_width, int new_height,
@@ -98,6 +106,17 @@ class Renderer {
   /// After a resize: the cursor's screen rows reported just before and just
   /// after it (1-based; empty when unknown), used to find the region.
   void Locate(std::optional<int> row_before, std::optional<int> row_after);
+  /// The cursor's screen row (1-based) reported after the last frame: where
+  /// the region stands. Once the region has reached the screen's last row,
+  /// a region that shrinks keeps its bottom there (blank rows above it, which
+  /// the next printed text fills), so the input never floats mid-screen.
+  void Anchor(int cursor_row);
+  /// The screen row (1-based) the cursor rests on, as far as the frames
+  /// since the last report tell; empty when unknown.
+  std::optional<int> RestRow() const;
+  /// The region has been at the bottom and stands above it now: the next
+  /// frame moves it back down.
+  bool Floating() const;
   /// Queues text to print above the live region (dropped on the alternate screen).
   void Print(std::string_view text);
   /// The output bringing the terminal to `view`; empty when nothing changed.
@@ -119,6 +138,9 @@ class Renderer {
 
  private:
   Spot Rest() const;
+  // Blank rows to put above `content_rows` of region so that it keeps to the
+  // bottom; moves top_ on to where the frame leaves the region.
+  int PadRows(int content_rows);
 
   bool alt_screen_;
   int width_ = 0;
@@ -129,6 +151,8 @@ class Renderer {
   bool repaint_ = true;
   std::optional<Spot> cursor_;
   std::optional<Placement> moved_;
+  std::optional<int> top_;  // screen row of the region's first row (1-based), when known
+  bool bottomed_ = false;   // the region has reached the screen's last row
 };
 
 }  // namespace dovrel::runtime

@@ -1,7 +1,7 @@
 // A small terminal emulator for tests: enough of xterm's and tmux's
 // behaviour (cursor moves, erase, line feed with scrolling into a
 // scroll-back, the pending wrap at the right margin, tmux's scroll-on-clear,
-// alternate screen, private modes, cursor position reports) to check what
+// alternate screen, private modes with auto-wrap, cursor position reports) to check what
 // rendered output leaves on screen and in the scroll-back. Like xterm, it
 // cuts lines when it narrows instead of re-flowing them.
 #pragma once
@@ -71,6 +71,7 @@ class VtScreen {
   int row() const { return row_; }
   int col() const { return col_; }
   bool cursor_visible() const { return cursor_visible_; }
+  bool autowrap() const { return autowrap_; }
   bool alt_screen() const { return alt_; }
   bool bracketed_paste() const { return paste_; }
 
@@ -104,7 +105,10 @@ class VtScreen {
       if (col_ > 0) rows_[row_][col_ - 1] += ch;
       return;
     }
-    if (wrap_ || col_ + w > width_) {
+    if (!autowrap_ && (wrap_ || col_ + w > width_)) {  // the last cell is overwritten
+      wrap_ = false;
+      col_ = std::max(width_ - w, 0);
+    } else if (wrap_ || col_ + w > width_) {
       col_ = 0;
       LineFeed();
     }
@@ -173,6 +177,7 @@ class VtScreen {
       bool on = final == 'h';
       if (p0 == 25) cursor_visible_ = on;
       if (p0 == 2004) paste_ = on;
+      if (p0 == 7) autowrap_ = on;
       if (p0 == 1049 && on != alt_) SwitchScreen(on);
       return;
     }
@@ -237,6 +242,7 @@ class VtScreen {
   bool cursor_visible_ = true;
   bool alt_ = false;
   bool paste_ = false;
+  bool autowrap_ = true;
 };
 
 }  // namespace dovrel::runtime::testing
