@@ -128,6 +128,22 @@ class Check:
                 if found != 1:
                     self.fail("%r is there %d times, not once" % (marker, found))
 
+    def menus_close(self):
+        """F2, F3 and /sessions open a menu taller than the input; once it
+        closes the input and the status line are at the bottom again."""
+        before = self.transcript()
+        for keys, title in (("\x1bOQ", "main menu"), ("\x1bOR", "Choose a model"),
+                            ("/sessions\r", "Resume a conversation")):
+            self.term.type(keys)
+            self.term.wait_for(title, what="the menu %r" % title)
+            self.term.settle(quiet=0.3)
+            self.term.type("\x1b")
+            self.term.wait_for(lambda lines: not any(title in l for l in lines[-30:]), what="the menu to close")
+            self.term.settle(quiet=0.5)
+            self.expect_region("after the menu %r closed" % title)
+            if self.transcript()[:len(before)] != before:
+                self.fail("the conversation changed under the menu %r" % title)
+
     def run(self):
         term = self.term
         knobs({"answer": "", "pace_ms": 5})  # the demo model's own answer first
@@ -141,6 +157,7 @@ class Check:
         self.idle_resizes()
         self.streaming_resizes()
         self.idle_resizes()
+        self.menus_close()
         term.type("\x03")
         term.wait_for("press ctrl+c again to exit")
         term.type("\x03")
