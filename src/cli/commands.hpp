@@ -35,6 +35,7 @@ struct RootFlags {
   bool no_intro = false;  // --no-intro (root only)
   std::string theme;     // --theme (every command); empty when not given
   OneShotFlags OneShot;  // -a, -c, --save, --code (root only)
+  bool force_login = false;  // login --force: sign in again without asking
 };
 
 /// A command's work. Gets the run context (cancelled by Ctrl+C) and the flags.
@@ -124,8 +125,12 @@ class Tree {
   std::unique_ptr<Impl> impl_;
 };
 
-/// The help text of `cmd`, one of `tree.root` and `tree.commands`.
-std::string HelpText(const TreeInfo& tree, const CommandInfo& cmd);
+/// The help text of `cmd`, one of `tree.root` and `tree.commands`, wrapped
+/// at word boundaries to `width` columns (0: not wrapped).
+std::string HelpText(const TreeInfo& tree, const CommandInfo& cmd, int width = 0);
+
+/// The width help is wrapped to: the terminal's on a terminal, else 0.
+int HelpWidth();
 
 /// The completion script for `shell` ("bash", "zsh", "fish" or "powershell").
 Result<std::string> CompletionScript(const TreeInfo& tree, std::string_view shell);

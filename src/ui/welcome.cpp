@@ -63,7 +63,7 @@ std::string Hints(const Styles& s) {
 
 }  // namespace
 
-std::string WelcomeCard(const Styles& s, const Welcome& w) {
+std::string AccountCard(const Styles& s, const Welcome& w) {
   const style::Style label = s.Muted.Width(10);
   const auto row = [&](const std::string& icon, std::string_view name, const std::string& value) {
     return s.Secondary.Render(icon) + " " + label.Render(name) + value;
@@ -85,9 +85,12 @@ std::string WelcomeCard(const Styles& s, const Welcome& w) {
     body.push_back(s.Muted.Render("run ") + s.Primary.Render("dovrel login") +
                    s.Muted.Render(" to connect your account"));
   }
-  const std::string card = s.Card.Render(style::JoinVertical(style::Position::Start, body));
+  return s.Card.Render(style::JoinVertical(style::Position::Start, body));
+}
+
+std::string WelcomeCard(const Styles& s, const Welcome& w) {
   return style::JoinVertical(style::Position::Center,
-                             {card, "", s.Bold.Render("What are we building today?"), Hints(s)});
+                             {AccountCard(s, w), "", s.Bold.Render("What are we building today?"), Hints(s)});
 }
 
 }  // namespace dovrel::ui
