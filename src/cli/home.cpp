@@ -125,7 +125,7 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& loaded) {
   fmt::print("\n");
   std::fflush(stdout);
   return repl::Run(ctx, repl::Options{e.styles, e.cfg.NerdFont, PickModel(e.cfg.Model, acct->models), e.cwd, acct->me,
-                                      acct->usage, acct->models, repl::RealServices(c)});
+                                      acct->usage, acct->models, repl::RealServices(c), e.cfg.TypeAhead});
 }
 
 std::string PickModel(std::string_view wanted, const std::vector<api::Model>& catalogue) {

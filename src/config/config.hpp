@@ -46,6 +46,7 @@ struct Config {
   config::RPC RPC;
   std::string Background = "auto";  // the answers' palette: "auto", "dark" or "light"
   config::Network Network;
+  bool TypeAhead = false;  // the input stays editable while an answer streams; enter queues
 
   bool operator==(const Config&) const = default;
 };

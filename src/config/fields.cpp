@@ -19,6 +19,7 @@ const Field kFields[] = {
     {"", "nerd_font", +[](Config& c) -> bool& { return c.NerdFont; }},
     {"", "background", +[](Config& c) -> std::string& { return c.Background; }},
     {"", "render", +[](Config& c) -> bool& { return c.Render; }},
+    {"", "type_ahead", +[](Config& c) -> bool& { return c.TypeAhead; }},
     {"network", "connect_timeout", +[](Config& c) -> int64_t& { return c.Network.ConnectTimeout; }},
     {"network", "request_timeout", +[](Config& c) -> int64_t& { return c.Network.RequestTimeout; }},
     {"network", "idle_timeout", +[](Config& c) -> int64_t& { return c.Network.IdleTimeout; }},

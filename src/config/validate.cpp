@@ -22,6 +22,7 @@ Config Default() {
       .RPC = {.Enabled = true, .Private = true},
       .Background = "auto",
       .Network = {},
+      .TypeAhead = false,
   };
 }
 

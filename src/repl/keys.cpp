@@ -27,9 +27,25 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   }
 
   const std::string& k = key.key;
-  if (k == "enter") return Submit();
+  if (k == "enter") {
+    if (turn.streaming && ahead.enabled) {
+      ahead.Queue(input);
+      return {};
+    }
+    if (input.Value().empty()) {
+      if (auto next = ahead.Resume()) return SubmitText(std::move(*next));
+    }
+    return Submit();
+  }
   if (k == "esc") {
-    turn.Cancel();
+    // The first esc stops the answer (what was typed ahead waits), the next
+    // one drops the queue.
+    if (turn.streaming && !ahead.waiting) {
+      turn.Cancel();
+      if (!ahead.queued.empty()) ahead.waiting = true;
+      return {};
+    }
+    if (!ahead.Clear()) turn.Cancel();
     return {};
   }
   if (k == "ctrl+c") return OnCtrlC();
@@ -79,6 +95,7 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
 runtime::Cmd Model::OnCtrlC() {
   if (turn.streaming) {
     turn.Cancel();
+    if (!ahead.queued.empty()) ahead.waiting = true;
     return {};
   }
   if (!input.Value().empty()) {

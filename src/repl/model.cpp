@@ -28,6 +28,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   // "enter" sends; a line break takes alt+enter or ctrl+j.
   input.Keys.InsertNewline = {"alt+enter", "ctrl+j"};
   input.Focus();
+  ahead.enabled = opt.TypeAhead;
   chat.model_name = opt.Model;
   chat.session_id = opt.Services.NewID();
   usage = opt.Usage;

@@ -24,6 +24,7 @@ struct Options {
   api::Usage Usage;                        // usage of the current period at start
   std::vector<api::Model> Models;          // the catalogue; may be empty
   repl::Services Services;                 // what the screen asks of the outside (RealServices)
+  bool TypeAhead = false;                  // keys typed while an answer streams are kept (type_ahead)
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

@@ -93,9 +93,19 @@ runtime::Cmd Model::Submit() {
     notice = s.Warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
     return {};
   }
-  inputs.Add(text);
   input.Reset();
   ResizeInput(input);
+  return SubmitText(text);
+}
+
+runtime::Cmd Model::SubmitText(std::string text) {
+  if (text.empty() || turn.streaming || compaction.running) return {};
+  ReadClock();
+  if (turn.Waiting(now)) {
+    notice = s.Warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
+    return {};
+  }
+  inputs.Add(text);
   notice.clear();
   if (text.starts_with('/')) return Command(text);
   Expansion ex = ExpandFiles(text, opt.Cwd);
@@ -111,7 +121,7 @@ runtime::Cmd Model::Send(Request req) {
                                  .render = RendererOptions(w, s.Theme),
                                  .now = now},
                                 s);
-  input.Blur();
+  if (!ahead.enabled) input.Blur();  // typing ahead keeps the input editable
   return runtime::Batch({std::move(sent), StartTicking()});
 }
 
@@ -135,6 +145,9 @@ runtime::Cmd Model::OnDone(const DoneMsg& done) {
     ResizeInput(input);
     cmds.push_back(StartTicking());
   }
+  // The next request typed ahead goes as if entered now, the input left as
+  // the user is editing it.
+  if (auto next = ahead.Next(done.err.has_value() || end.rate_limited)) cmds.push_back(SubmitText(std::move(*next)));
   return runtime::Batch(std::move(cmds));
 }
 
