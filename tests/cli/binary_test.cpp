@@ -58,6 +58,7 @@ constexpr const char* kDefaultRows =
     "  nerd_font false\n"
     "  background auto\n"
     "  render    false\n"
+    "  type_ahead false\n"
     "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n";
 
 TEST_F(BinaryTest, VersionShowsBuildValuesAndLoadsNoConfiguration) {
@@ -99,11 +100,12 @@ TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
                                 "  nerd_font false\n"
                                 "  background auto\n"
                                 "  render    false\n"
+                                "  type_ahead false\n"
                                 "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n"));
 }
 
 TEST_F(BinaryTest, ConfigShowsTheNetworkAndLookSettings) {
-  write(userFile(), "nerd_font = true\nbackground = \"light\"\n[network]\nidle_timeout = 900\nca_file = \"/etc/ca \\\"corp\\\".pem\"\n");
+  write(userFile(), "nerd_font = true\nbackground = \"light\"\ntype_ahead = true\n[network]\nidle_timeout = 900\nca_file = \"/etc/ca \\\"corp\\\".pem\"\n");
   write(projectFile(), "[network]\nconnect_timeout = 0\n");
   auto r = Dovrel({"config"});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -112,6 +114,7 @@ TEST_F(BinaryTest, ConfigShowsTheNetworkAndLookSettings) {
       rows.ends_with("  nerd_font true\n"
                      "  background light\n"
                      "  render    false\n"
+                     "  type_ahead true\n"
                      "  network   connect_timeout=0 request_timeout=60 idle_timeout=900 "
                      "ca_file=\"/etc/ca \\\"corp\\\".pem\"\n\n"))
       << r.out;
