@@ -21,6 +21,7 @@
 #include <map>
 
 #include "platform/terminal.hpp"
+#include "platform/terminal_info.hpp"
 #include "runtime/dispatcher.hpp"
 #include "runtime/executor.hpp"
 #include "runtime/key_decoder.hpp"
@@ -38,6 +39,16 @@ constexpr int kMaxUnanswered = 4;
 // How long a resize waits for the terminal to say where the cursor went.
 constexpr std::chrono::milliseconds kLocateTimeout{500};
 
+// kitty leaves its cursor on the last row when a resize re-flows rows into
+// its scroll-back (its own variables also reach programs in a multiplexer
+// started from it, which is then the terminal that counts).
+bool ParksCursorOnReflow() {
+  for (const char* multiplexer : {"TMUX", "STY", "ZELLIJ"}) {
+    if (platform::GetEnv(multiplexer)) return false;
+  }
+  return platform::GetEnv("KITTY_WINDOW_ID").has_value() || platform::GetEnv("TERM") == "xterm-kitty";
+}
+
 struct Timer {
   std::function<Msg(Clock::time_point)> make;
   SequenceRef seq;
@@ -48,7 +59,7 @@ class Loop final : public DispatchHost {
   Loop(const Context& ctx, Model& model, platform::Terminal& terminal, const Options& options)
       : ctx_(ctx),
         terminal_(terminal),
-        renderer_(options.alt_screen),
+        renderer_(options.alt_screen, ParksCursorOnReflow()),
         dispatcher_(model, *this),
         model_(model),
         mailbox_(std::make_shared<Mailbox>([&terminal] { terminal.Wake(); })),
@@ -276,8 +287,8 @@ Result<> Loop::Draw() {
   if (out.empty()) return {};
   // Without a cursor shown it rests on the region's first row, which a
   // resize cannot hide: no need to ask (and be woken by the answer) on every
-  // frame of a streaming answer.
-  if (!alt_screen_ && renderer_.cursor() && unanswered_ < kMaxUnanswered) {
+  // frame of a streaming answer, only until the region's place is known.
+  if (!alt_screen_ && (renderer_.cursor() || !renderer_.RestRow()) && unanswered_ < kMaxUnanswered) {
     AskCursor(out);
   } else {
     row_.reset();

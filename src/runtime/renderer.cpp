@@ -236,7 +236,7 @@ std::optional<Spot> TakeCursor(Lines& lines) {
 }
 
 Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_width, int new_height,
-                       std::optional<int> row_before, std::optional<int> row_after) {
+                       std::optional<int> row_before, std::optional<int> row_after, bool parks_cursor) {
   const int n = static_cast<int>(shown.size());
   const Placement flat{rest.row, n};
   if (n == 0 || new_width <= 0 || new_width >= old_width) return flat;
@@ -249,11 +249,11 @@ Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_wid
   const bool reflowed =
       row_before && row_after && *row_after != std::min(*row_before, std::max(new_height, 1));
   Placement p{reflowed ? flowed.rows_above : flat.rows_above, flowed.rows};
-  if (reflowed) {
-    // Nothing lies below the region, so it ends on the screen's last row at
-    // the lowest. A terminal that re-flowed rows into its scroll-back may
-    // leave the cursor there instead of with its cell (kitty does).
-    p.rows_above = std::max(p.rows_above, *row_after - (new_height - flowed.rows + 1));
+  const int lowest_top = new_height - flowed.rows + 1;  // where a region ending on the last row starts
+  if (parks_cursor && reflowed && *row_after == new_height && *row_after - p.rows_above > lowest_top) {
+    // Counted from the parked cursor the region would reach below the
+    // screen; nothing lies below it, so it ends on the last row.
+    p.rows_above = *row_after - lowest_top;
   }
   if (row_after && p.rows_above > *row_after - 1) {
     // The region's top went into the scroll-back, out of reach of the cursor.
@@ -315,9 +315,12 @@ void Renderer::Resize(int width, int height) {
 
 void Renderer::Locate(std::optional<int> row_before, std::optional<int> row_after) {
   if (alt_screen_) return;
-  moved_ = LocateRegion(shown_, shown_width_, Rest(), width_, height_, row_before, row_after);
+  moved_ = LocateRegion(shown_, shown_width_, Rest(), width_, height_, row_before, row_after, parks_cursor_);
+  // Where the region landed is known for sure only from a report after the
+  // frame that redraws it: a terminal still busy resizing may have answered
+  // early. Until then no blank rows are put above it, which would land on
+  // rows of the scroll-back if the guess were high.
   top_.reset();
-  if (row_after) top_ = *row_after - moved_->rows_above;
 }
 
 void Renderer::Anchor(int cursor_row) {

@@ -71,13 +71,15 @@ struct Placement {
 /// before and just after the resize (1-based) tells them apart: a terminal
 /// that does not re-flow keeps the cursor's row unless the screen got too
 /// short for it. Without both reports nothing is assumed to have re-flowed,
-/// so no line above the region can be taken for part of it. A re-flowed
-/// region ends on the screen's last row at the lowest, wherever the
-/// terminal left its cursor. The rows to
+/// so no line above the region can be taken for part of it. A terminal that
+/// `parks_cursor` (kitty) leaves its cursor on the last row, not with its
+/// cell, when it re-flows rows into its scroll-back: the region then ends on
+/// that row. (tmux keeps the cursor with its cell and drops the rows that
+/// no longer fit below it.) The rows to
 /// erase are always the re-flowed count: nothing of the terminal's lies
 /// below the region, so erasing too many costs nothing, too few leaves debris.
 Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_width, int new_height,
-                       std::optional<int> row_before, std::optional<int> row_after);
+                       std::optional<int> row_before, std::optional<int> row_after, bool parks_cursor);
 
 /// Output that turns the inline region `shown` into `next` at `width` after
 /// writing `printed` above it, the cursor standing at column 0 of the
@@ -93,7 +95,10 @@ std::string ScreenDiff(const Lines& shown, const Lines& next, int width, bool re
 
 class Renderer {
  public:
-  explicit Renderer(bool alt_screen) : alt_screen_(alt_screen) {}
+  /// `parks_cursor`: the terminal leaves its cursor on the last row when it
+  /// re-flows rows into its scroll-back (see LocateRegion).
+  explicit Renderer(bool alt_screen, bool parks_cursor = false)
+      : alt_screen_(alt_screen), parks_cursor_(parks_cursor) {}
 
   /// Sequences for the start of a program: alternate screen, hidden cursor,
   /// bracketed paste.
@@ -143,6 +148,7 @@ class Renderer {
   int PadRows(int content_rows);
 
   bool alt_screen_;
+  bool parks_cursor_;
   int width_ = 0;
   int height_ = 0;
   int shown_width_ = 0;

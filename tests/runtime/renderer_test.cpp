@@ -277,6 +277,7 @@ TEST(LocateRegionTest, ReflowIsToldApartByTheCursorsRow) {
     int new_width, new_height;
     std::optional<int> before, after;
     Placement want;
+    bool parks_cursor = false;  // the terminal is kitty
   };
   const Case cases[] = {
       {"widening moves nothing", 40, 24, 10, 7, {1, 2}},
@@ -286,12 +287,13 @@ TEST(LocateRegionTest, ReflowIsToldApartByTheCursorsRow) {
       {"no reports: nothing assumed re-flowed", 10, 24, std::nullopt, std::nullopt, {1, 6}},
       {"lines that still fit: either way the same", 26, 24, std::nullopt, 5, {1, 2}},
       {"region's top gone into the scroll-back", 10, 24, 10, 3, {2, 4}},
-      {"re-flowed into the scroll-back, the cursor left on the last row (kitty)", 10, 24, 20, 24, {5, 6}},
-      {"re-flowed on a screen with room, the cursor with its cell", 10, 24, 5, 7, {4, 6}},
+      {"re-flowed into the scroll-back, the cursor parked on the last row (kitty)", 10, 24, 20, 24, {5, 6}, true},
+      {"... a cursor on the last row with its cell, rows below dropped (tmux)", 10, 24, 20, 24, {4, 6}},
+      {"... kitty on a screen with room: the cursor with its cell", 10, 24, 5, 7, {4, 6}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LocateRegion(shown, 30, rest, c.new_width, c.new_height, c.before, c.after), c.want);
+    EXPECT_EQ(LocateRegion(shown, 30, rest, c.new_width, c.new_height, c.before, c.after, c.parks_cursor), c.want);
   }
 }
 
