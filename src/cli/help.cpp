@@ -116,8 +116,10 @@ std::string HelpText(const TreeInfo& tree, const CommandInfo& cmd, int width) {
   }
   if (root) {
     out += "\nFlags:\n" + FlagTable(cmd.flags, width, [](const FlagInfo&) { return true; });
-    out += "\n" + Hanging(fmt::format("Use \"{} [command] --help\" for more information about a command.", cmd.name),
-                          width, 0) + "\n";
+    out +=
+        "\n" +
+        Hanging(fmt::format("Use \"{} [command] --help\" for more information about a command.", cmd.name), width, 0) +
+        "\n";
   } else {
     out += "\nFlags:\n" + FlagTable(cmd.flags, width, [](const FlagInfo& f) { return !f.persistent; });
     std::string global = FlagTable(cmd.flags, width, [](const FlagInfo& f) { return f.persistent; });

@@ -127,8 +127,7 @@ void BlockRenderer::CodeBlock(cmark_node* node, const Frame& frame, Lines& out) 
   const std::string_view all = coloured.text.Text();
   for (const auto& [begin, end] : coloured.lines) {
     const std::string_view plain = all.substr(begin, end - begin);
-    std::vector<Span> spans =
-        code_overflow_ == CodeOverflow::Clip ? BreakCells(plain, inner) : BreakCode(plain, inner);
+    std::vector<Span> spans = code_overflow_ == CodeOverflow::Clip ? BreakCells(plain, inner) : BreakCode(plain, inner);
     if (code_overflow_ == CodeOverflow::Clip) spans.resize(1);
     for (const Span& span : spans) {
       Line line{&span == spans.data() ? bar : continued, gutter ? 1 : 0};

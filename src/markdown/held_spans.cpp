@@ -53,9 +53,9 @@ std::size_t UnclosedSpanStart(std::string_view text) {
   if (line.starts_with("    ") || line.starts_with('\t') || FenceOf(line) != 0 || InFence(text, start)) {
     return text.size();
   }
-  std::vector<std::size_t> brackets;                    // "[" not closed yet
-  std::size_t link = kNone;                             // "[…](" waiting for ")"
-  std::size_t code = kNone;                             // a backtick run not closed
+  std::vector<std::size_t> brackets;                   // "[" not closed yet
+  std::size_t link = kNone;                            // "[…](" waiting for ")"
+  std::size_t code = kNone;                            // a backtick run not closed
   std::vector<std::pair<char, std::size_t>> emphasis;  // opening runs not closed yet
   for (std::size_t i = 0; i < line.size();) {
     const char c = line[i];

@@ -113,7 +113,7 @@ struct Model final : runtime::Model {
   Turn turn;
   SaveQueue saves;
   Compaction compaction;
-  TypeAhead ahead;  // requests typed while an answer streams (the type_ahead setting)
+  TypeAhead ahead;                // requests typed while an answer streams (the type_ahead setting)
   bool pick_after_fetch = false;  // open the model picker once the catalogue arrives
   api::Usage usage;
   std::int64_t session_tokens = 0;

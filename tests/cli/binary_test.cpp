@@ -105,7 +105,9 @@ TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
 }
 
 TEST_F(BinaryTest, ConfigShowsTheNetworkAndLookSettings) {
-  write(userFile(), "nerd_font = true\nbackground = \"light\"\ntype_ahead = true\n[network]\nidle_timeout = 900\nca_file = \"/etc/ca \\\"corp\\\".pem\"\n");
+  write(userFile(),
+        "nerd_font = true\nbackground = \"light\"\ntype_ahead = true\n[network]\nidle_timeout = 900\nca_file = "
+        "\"/etc/ca \\\"corp\\\".pem\"\n");
   write(projectFile(), "[network]\nconnect_timeout = 0\n");
   auto r = Dovrel({"config"});
   EXPECT_EQ(r.code, 0) << r.err;

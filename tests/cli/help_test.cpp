@@ -45,7 +45,8 @@ TEST(HelpText, WrapsAtWordBoundariesToTheWidth) {
 // A usage line too wide with the values of its argument names the argument.
 TEST(HelpText, UsageNamesTheArgumentWhenItsValuesDoNotFit) {
   const TreeInfo tree = NewRoot()->Describe();
-  const auto help = std::find_if(tree.commands.begin(), tree.commands.end(), [](const auto& c) { return c.name == "help"; });
+  const auto help =
+      std::find_if(tree.commands.begin(), tree.commands.end(), [](const auto& c) { return c.name == "help"; });
   ASSERT_NE(help, tree.commands.end());
   EXPECT_NE(HelpText(tree, *help, 100).find("  dovrel help [login|logout|"), std::string::npos);
   EXPECT_NE(HelpText(tree, *help, 60).find("  dovrel help [command] [flags]\n"), std::string::npos);

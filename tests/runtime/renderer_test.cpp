@@ -194,13 +194,19 @@ TEST_F(InlineTest, ShrinkingRegionKeepsToTheBottomOnceThere) {
     Rows shrunk, printed;
   };
   const Case cases[] = {
-      {"reached the bottom", true, "m1\nm2\nm3\nm4\nin\nst",
+      {"reached the bottom",
+       true,
+       "m1\nm2\nm3\nm4\nin\nst",
        {"$ history 1", "$ history 2", "", "", "", "", "in", "st"},
        {"$ history 1", "$ history 2", "printed", "", "", "", "in", "st"}},
-      {"never reached it", true, "m1\nm2\nin\nst",
+      {"never reached it",
+       true,
+       "m1\nm2\nin\nst",
        {"$ history 1", "$ history 2", "in", "st"},
        {"$ history 1", "$ history 2", "printed", "in", "st"}},
-      {"no report: nothing known, nothing moved", false, "m1\nm2\nm3\nm4\nin\nst",
+      {"no report: nothing known, nothing moved",
+       false,
+       "m1\nm2\nm3\nm4\nin\nst",
        {"$ history 1", "$ history 2", "in", "st"},
        {"$ history 1", "$ history 2", "printed", "in", "st"}},
   };

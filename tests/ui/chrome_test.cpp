@@ -57,8 +57,8 @@ TEST(ChromeTheme, LightVariantsReadAndKeepTheirHues) {
       const std::string& now = light.*role.field;
       const double before = ContrastRatio(was, paper);
       const double after = ContrastRatio(now, paper);
-      std::printf("  %-8s %-10s %s %5.2f:1 -> %s %5.2f:1 (needs %.1f)\n", name.c_str(),
-                  std::string(role.name).c_str(), was.c_str(), before, now.c_str(), after, role.minimum);
+      std::printf("  %-8s %-10s %s %5.2f:1 -> %s %5.2f:1 (needs %.1f)\n", name.c_str(), std::string(role.name).c_str(),
+                  was.c_str(), before, now.c_str(), after, role.minimum);
       SCOPED_TRACE(name + " " + std::string(role.name) + " " + was + " -> " + now);
       EXPECT_GE(after, role.minimum);
       if (role.faint) {
@@ -86,10 +86,8 @@ TEST(ChromeTheme, MonoTurnsToBlackAndGreysOnLight) {
   // White marks turn black; the greys turn over and darken only as far as
   // they must to read.
   const Case cases[] = {
-      {"primary", &Theme::Primary, "#000000"},
-      {"accent", &Theme::Accent, "#000000"},
-      {"error", &Theme::Error, "#000000"},
-      {"grad_start", &Theme::GradStart, "#000000"},
+      {"primary", &Theme::Primary, "#000000"}, {"accent", &Theme::Accent, "#000000"},
+      {"error", &Theme::Error, "#000000"},     {"grad_start", &Theme::GradStart, "#000000"},
       {"text", &Theme::Text, "#1F1F1F"},
   };
   for (const Case& c : cases) EXPECT_EQ(light.*c.field, c.want) << c.name;
