@@ -168,12 +168,8 @@ class Check:
 
 
 def main():
-    kinds = ["cut", "top", "bottom"]
-    if kitty_term.available():
-        kinds.append("kitty")
-    else:
-        print("resize_reflow: kitty or Xvfb not installed, the real terminal left out")
-    if os.environ.get("RESIZE_TERMINALS"):  # to run some of them: RESIZE_TERMINALS="kitty top"
+    kinds = ["cut", "top", "bottom"] + (["kitty"] if kitty_term.available() else [])
+    if os.environ.get("RESIZE_TERMINALS"):  # some of them: RESIZE_TERMINALS="kitty top"
         kinds = [k for k in kinds if k in os.environ["RESIZE_TERMINALS"].split()]
     failed = 0
     for kind in kinds:

@@ -17,4 +17,5 @@ sign_in "$DEVSERVER_URL"
 mkdir -p "$HOME/.dovrel"
 printf 'background = "dark"\n' >>"$HOME/.dovrel/config.toml"
 export DOVREL_API_URL=$DEVSERVER_URL DOVREL="$DOVREL" TERM=xterm-256color
-"$PY" "$(dirname "$0")/resize_reflow.py"
+# kitty itself runs in resize_kitty.sh.
+RESIZE_TERMINALS=${RESIZE_TERMINALS:-cut top bottom} "$PY" "$(dirname "$0")/resize_reflow.py"
