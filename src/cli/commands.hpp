@@ -40,6 +40,7 @@ struct RootFlags {
   std::string theme;     // --theme (every command); empty when not given
   OneShotFlags one_shot;  // -a, -c, --save, --code, --apply, --yes (root only)
   bool undo = false;      // --undo (root only): revert the one-shot's last apply
+  bool force_login = false;  // login --force: sign in again without asking
 };
 
 /// A command's work. Gets the run context (cancelled by Ctrl+C) and the flags.
@@ -129,8 +130,12 @@ class Tree {
   std::unique_ptr<Impl> impl_;
 };
 
-/// The help text of `cmd`, one of `tree.root` and `tree.commands`.
-std::string HelpText(const TreeInfo& tree, const CommandInfo& cmd);
+/// The help text of `cmd`, one of `tree.root` and `tree.commands`, wrapped
+/// at word boundaries to `width` columns (0: not wrapped).
+std::string HelpText(const TreeInfo& tree, const CommandInfo& cmd, int width = 0);
+
+/// The width help is wrapped to: the terminal's on a terminal, else 0.
+int HelpWidth();
 
 /// The completion script for `shell` ("bash", "zsh", "fish" or "powershell").
 Result<std::string> CompletionScript(const TreeInfo& tree, std::string_view shell);

@@ -6,6 +6,8 @@
 #include "core/quote.hpp"
 #include "platform/files.hpp"
 #include "platform/interactive.hpp"
+#include "ui/background.hpp"
+#include "ui/chrome.hpp"
 
 namespace dovrel::cli {
 
@@ -23,6 +25,12 @@ Result<Env> LoadEnv(std::string_view theme) {
   }
   ui::Styles styles = ui::NewStyles(loaded.cfg.nerd_font, found);
   return Env{std::move(loaded.cfg), std::move(styles), std::move(*cwd)};
+}
+
+void AdaptToBackground(Env& e) {
+  if (!IsInteractive()) return;
+  ui::SetAnswerBackground(ui::DetectBackground(e.cfg.background));
+  e.styles = ui::ChromeStyles(e.cfg.nerd_font, e.styles.theme);
 }
 
 ui::Theme MustTheme(std::string_view name) {

@@ -24,6 +24,11 @@ struct Env {
 /// (available: [dovrel midnight mono])".
 Result<Env> LoadEnv(std::string_view theme);
 
+/// On a terminal: finds out the terminal's background (the `background`
+/// setting, else asking the terminal), keeps it for the answers and gives
+/// the styles their variant for it. Call before the terminal is taken over.
+void AdaptToBackground(Env& e);
+
 /// The built-in theme named exactly `name`, or an all-empty Theme.
 ui::Theme MustTheme(std::string_view name);
 

@@ -15,7 +15,6 @@
 #include "platform/terminal_info.hpp"
 #include "repl/repl.hpp"
 #include "style/style.hpp"
-#include "ui/background.hpp"
 #include "ui/welcome.hpp"
 
 namespace dovrel::cli {
@@ -78,10 +77,11 @@ std::vector<intro::Result> FitBootValues(std::vector<intro::Result> results, con
   return results;
 }
 
-Result<> RunHome(const Context& ctx, bool no_intro, const Env& e) {
+Result<> RunHome(const Context& ctx, bool no_intro, const Env& loaded) {
   // Asked before the intro takes the terminal over: its answer would
   // otherwise arrive as keys.
-  if (IsInteractive()) ui::SetAnswerBackground(ui::DetectBackground(e.cfg.background));
+  Env e = loaded;
+  AdaptToBackground(e);
   std::shared_ptr<client::Client> c = NewClient(e);
   auto acct = std::make_shared<Account>();
   const std::vector<intro::Step> steps = BootSteps(c, acct, e);
@@ -135,7 +135,8 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& e) {
                     repl::RealServices(c),
                     e.cfg.mode,
                     e.cfg.notify_after,
-                    e.cfg.notify_command};
+                    e.cfg.notify_command,
+                    e.cfg.type_ahead};
   return repl::Run(ctx, std::move(opt));
 }
 

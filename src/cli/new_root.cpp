@@ -73,12 +73,12 @@ void AddHelpCommand(Tree& tree) {
   CLI::App& help = tree.Add("help", "Help about any command", [&tree, topic](const Context&, const RootFlags&) -> Result<> {
     TreeInfo info = tree.Describe();
     if (topic->empty()) {
-      fmt::print("{}", HelpText(info, info.root));
+      fmt::print("{}", HelpText(info, info.root, HelpWidth()));
       return {};
     }
     for (const auto& c : info.commands) {
       if (c.name == *topic) {
-        fmt::print("{}", HelpText(info, c));
+        fmt::print("{}", HelpText(info, c, HelpWidth()));
         return {};
       }
     }

@@ -50,7 +50,7 @@ void RenderedAnswer::Draw() {
   if (open_rows_ > 0) {  // back to the open block's first row, and clear from there
     frame += '\r';
     if (open_rows_ > 1) frame += "\x1b[" + std::to_string(open_rows_ - 1) + "A";
-    frame += "\x1b[J";
+    frame += runtime::EraseRows(open_rows_);
   }
   for (const std::string& block : doc_.TakeFinal()) {
     if (printed_) frame += '\n';  // a blank line between blocks

@@ -193,7 +193,7 @@ Result<> Tree::Execute(const Context& ctx, const std::vector<std::string>& given
     for (const auto& c : tree.commands) {
       if (!chosen.empty() && c.name == chosen.front()->get_name()) cmd = &c;
     }
-    fmt::print("{}", HelpText(tree, *cmd));
+    fmt::print("{}", HelpText(tree, *cmd, HelpWidth()));
     return {};
   } catch (const CLI::CallForVersion& e) {
     fmt::print("{}\n", e.what());

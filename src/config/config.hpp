@@ -49,6 +49,7 @@ struct Config {
   // Seconds a turn may take before a finished one rings when unfocused; 0: never.
   int64_t notify_after = 10;
   std::string notify_command;  // a program (and its arguments) told instead of the bell; empty: the bell
+  bool type_ahead = false;     // the input stays editable while an answer streams; enter queues
 
   bool operator==(const Config&) const = default;
 };

@@ -21,6 +21,7 @@ const Field kFields[] = {
     {"", "render", +[](Config& c) -> bool& { return c.render; }},
     {"", "notify_after", +[](Config& c) -> int64_t& { return c.notify_after; }},
     {"", "notify_command", +[](Config& c) -> std::string& { return c.notify_command; }},
+    {"", "type_ahead", +[](Config& c) -> bool& { return c.type_ahead; }},
     {"network", "connect_timeout", +[](Config& c) -> int64_t& { return c.network.connect_timeout; }},
     {"network", "request_timeout", +[](Config& c) -> int64_t& { return c.network.request_timeout; }},
     {"network", "idle_timeout", +[](Config& c) -> int64_t& { return c.network.idle_timeout; }},

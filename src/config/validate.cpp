@@ -25,6 +25,7 @@ Config Default() {
       .network = {},
       .notify_after = 10,
       .notify_command = "",
+      .type_ahead = false,
   };
 }
 

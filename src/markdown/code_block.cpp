@@ -1,7 +1,10 @@
 // Fenced and indented code: highlighted by the fence's language, set off by
 // a gutter and headed by the language's name, tabs expanded, and long lines
-// wrapped or clipped without losing colour. The gutter is the only thing
-// added to a line: nothing trails the code, so copied lines stay as written.
+// wrapped or clipped without losing colour. A wrapped line breaks after a
+// space or a punctuation mark near the edge where there is one, and its
+// continuation rows have a dim "↪" in the gutter. The gutter is the only
+// thing added to a line: nothing trails the code, so copied lines stay as
+// written (the copy command reads the source, not these rows).
 
 #include <algorithm>
 
@@ -16,6 +19,39 @@ namespace {
 constexpr int kCodeIndent = 2;  // the gutter and a space
 constexpr int kTabStop = 4;
 constexpr std::string_view kGutter = "▎";
+constexpr std::string_view kContinued = "↪";
+
+// How far back from the edge a wrapped line looks for a place to break: a
+// quarter of the width, at most 16 cells. Further back, a break there would
+// leave most of the row empty, and the line is cut at the edge instead.
+int BreakReach(int width) { return std::clamp(width / 4, 1, 16); }
+
+// A code line can break after a blank or a mark that ends a token.
+bool BreaksAfter(char c) { return std::string_view(" ,;:.)]}>=+-*/|&").find(c) != std::string_view::npos; }
+
+// `plain` cut into rows of at most `width` cells, each break after a blank
+// or punctuation within reach of the edge, else at the edge.
+std::vector<Span> BreakCode(std::string_view plain, int width) {
+  std::vector<Span> spans;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::string_view rest = plain.substr(begin);
+    const std::size_t fit = FitCells(rest, width);
+    if (fit >= rest.size() || fit == 0) {
+      spans.push_back(Span{begin, plain.size(), CellWidth(rest)});
+      return spans;
+    }
+    std::size_t cut = fit;
+    for (std::size_t at = fit; at > 1 && CellWidth(rest.substr(at - 1, fit - at + 1)) <= BreakReach(width); --at) {
+      if (BreaksAfter(rest[at - 1])) {  // an ASCII byte: `at` starts a character
+        cut = at;
+        break;
+      }
+    }
+    spans.push_back(Span{begin, begin + cut, CellWidth(rest.substr(0, cut))});
+    begin += cut;
+  }
+}
 
 // The language named by the fence's info string (its first word), cleaned
 // for the screen; empty when there is none.
@@ -87,12 +123,14 @@ void BlockRenderer::CodeBlock(cmark_node* node, const Frame& frame, Lines& out) 
     const std::string_view shown = std::string_view(label).substr(0, FitCells(label, inner));
     out.push_back(Line{bar + " " + Paint(shown, Look{Color::CodeFrame, attr::kItalic}), indent + CellWidth(shown)});
   }
+  const std::string continued = gutter ? Paint(kContinued, Look{Color::CodeFrame, attr::kFaint}) : std::string();
   const std::string_view all = coloured.text.Text();
   for (const auto& [begin, end] : coloured.lines) {
-    std::vector<Span> spans = BreakCells(all.substr(begin, end - begin), inner);
+    const std::string_view plain = all.substr(begin, end - begin);
+    std::vector<Span> spans = code_overflow_ == CodeOverflow::Clip ? BreakCells(plain, inner) : BreakCode(plain, inner);
     if (code_overflow_ == CodeOverflow::Clip) spans.resize(1);
     for (const Span& span : spans) {
-      Line line{bar, gutter ? 1 : 0};
+      Line line{&span == spans.data() ? bar : continued, gutter ? 1 : 0};
       if (span.width > 0) {
         if (gutter) line.text += ' ';
         coloured.text.Emit(begin + span.begin, begin + span.end, ink_, line.text);

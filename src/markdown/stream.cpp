@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "markdown/cmark_tree.hpp"
+#include "markdown/held_spans.hpp"
 #include "markdown/palette.hpp"
 #include "style/style.hpp"
 
@@ -241,7 +242,8 @@ void StreamDocument::Advance() {
   }
   const bool table_open = !blocks.empty() && KindOf(blocks.back().node) == NodeKind::Table;
   const std::string_view open = rest.substr(cut);
-  RenderOpen(open.substr(0, table_open ? open.size() : TableLinesStart(open)), open_blocks, cut);
+  const std::size_t shown = std::min(table_open ? open.size() : TableLinesStart(open), UnclosedSpanStart(open));
+  RenderOpen(open.substr(0, shown), open_blocks, cut);
 }
 
 void StreamDocument::RenderOpen(std::string_view open, std::span<const Block> blocks, std::size_t offset) {

@@ -1,8 +1,9 @@
 // GFM tables drawn with box-drawing borders. Columns get their natural
 // width when the table fits; otherwise the width goes by content (see
 // ColumnWidths) and cells wrap inside their column, with a rule between rows
-// once a row takes several lines. A table too narrow even for one character
-// per column is shown as one "header: value" record per row.
+// once a row takes several lines. Where a word would have to break, the
+// blanks beside each cell go first (the one after it, then the one before). A table too narrow even for one
+// character per column is shown as one "header: value" record per row.
 
 #include <cmark-gfm-core-extensions.h>
 
@@ -108,16 +109,47 @@ std::vector<int> ColumnWidths(const Grid& grid, int room) {
   return widths;
 }
 
+// Whether `widths` leave some column narrower than its longest word.
+bool BreaksWords(const Grid& grid, const std::vector<int>& widths) {
+  const std::vector<Need> needs = Needs(grid);
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    if (widths[c] < std::max(needs[c].word, needs[c].glyph)) return true;
+  }
+  return false;
+}
+
+// Column widths and the blanks beside a cell: one on each side, or fewer
+// (one before, then none) where that is what keeps every word whole.
+struct Layout {
+  std::vector<int> widths;  // empty: not even one character per column fits
+  int before = 1;
+  int after = 1;
+};
+
+Layout Lay(const Grid& grid, int width) {
+  const int columns = static_cast<int>(grid.align.size());
+  const auto lay = [&](int before, int after) {
+    const int room = width - ((before + after + 1) * columns + 1);  // the borders and the blanks
+    return Layout{room >= columns ? ColumnWidths(grid, room) : std::vector<int>{}, before, after};
+  };
+  const Layout padded = lay(1, 1);
+  if (padded.widths.empty() || !BreaksWords(grid, padded.widths)) return padded;
+  for (const Layout& tighter : {lay(1, 0), lay(0, 0)}) {
+    if (!tighter.widths.empty() && !BreaksWords(grid, tighter.widths)) return tighter;
+  }
+  return padded;
+}
+
 }  // namespace
 
 void BlockRenderer::Table(cmark_node* node, const Frame& frame, Lines& out) const {
   const Grid grid = ReadGrid(node, frame.base);
   const int columns = static_cast<int>(grid.align.size());
-  const int room = frame.width - (3 * columns + 1);  // "│ " before each cell, " │" after the last
   if (columns == 0 || grid.rows.empty()) return;
   const Look border{Color::TableBorder, 0};
 
-  const std::vector<int> widths = room >= columns ? ColumnWidths(grid, room) : std::vector<int>{};
+  const Layout layout = Lay(grid, frame.width);
+  const std::vector<int>& widths = layout.widths;
   if (widths.empty()) {  // no room for even one character per column: records
     for (std::size_t r = 1; r < grid.rows.size(); ++r) {
       if (r > 1) out.emplace_back();
@@ -132,12 +164,13 @@ void BlockRenderer::Table(cmark_node* node, const Frame& frame, Lines& out) cons
     return;
   }
 
-  const int table_width = std::accumulate(widths.begin(), widths.end(), 3 * columns + 1);
+  const int table_width =
+      std::accumulate(widths.begin(), widths.end(), (layout.before + layout.after + 1) * columns + 1);
   const auto rule = [&](std::string_view left, std::string_view mid, std::string_view right) {
     std::string line(left);
     for (int c = 0; c < columns; ++c) {
       if (c > 0) line += mid;
-      AppendRepeated(line, "─", widths[static_cast<std::size_t>(c)] + 2);
+      AppendRepeated(line, "─", widths[static_cast<std::size_t>(c)] + layout.before + layout.after);
     }
     line += right;
     out.push_back(Line{Paint(line, border), table_width});
@@ -165,11 +198,11 @@ void BlockRenderer::Table(cmark_node* node, const Frame& frame, Lines& out) cons
       for (std::size_t c = 0; c < grid.align.size(); ++c) {
         const Line empty;
         const Line& part = l < cells[c].size() ? cells[c][l] : empty;
-        const int pad = std::max(widths[c] - part.width, 0);
-        const int before = grid.align[c] == 'r' ? pad : grid.align[c] == 'c' ? pad / 2 : 0;
-        line.append(static_cast<std::size_t>(before) + 1, ' ');
+        const int spare = std::max(widths[c] - part.width, 0);
+        const int before = grid.align[c] == 'r' ? spare : grid.align[c] == 'c' ? spare / 2 : 0;
+        line.append(static_cast<std::size_t>(before + layout.before), ' ');
         line += part.text;
-        line.append(static_cast<std::size_t>(pad - before) + 1, ' ');
+        line.append(static_cast<std::size_t>(spare - before + layout.after), ' ');
         line += bar;
       }
       out.push_back(Line{std::move(line), table_width});

@@ -8,6 +8,7 @@
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
 #include "runtime/as.hpp"
+#include "ui/chrome.hpp"
 #include "ui/theme.hpp"
 
 namespace dovrel::repl {
@@ -31,9 +32,25 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   }
 
   const std::string& k = key.key;
-  if (k == "enter") return Submit();
+  if (k == "enter") {
+    if (turn.streaming && ahead.enabled) {
+      ahead.Queue(input);
+      return {};
+    }
+    if (input.Value().empty()) {
+      if (auto next = ahead.Resume()) return SubmitText(std::move(*next));
+    }
+    return Submit();
+  }
   if (k == "esc") {
-    turn.Cancel();
+    // The first esc stops the answer (what was typed ahead waits), the next
+    // one drops the queue.
+    if (turn.streaming && !ahead.waiting) {
+      turn.Cancel();
+      if (!ahead.queued.empty()) ahead.waiting = true;
+      return {};
+    }
+    if (!ahead.Clear()) turn.Cancel();
     return {};
   }
   if (k == "ctrl+c") return OnCtrlC();
@@ -70,7 +87,7 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
       [&](const PickTheme&) {
         auto [theme, found] = ui::ThemeByName(row.value);
         if (!found) return runtime::Cmd{};
-        SetStyles(ui::NewStyles(opt.nerd_font, theme));
+        SetStyles(ui::ChromeStyles(opt.nerd_font, theme));
         (void)config::SaveUserSetting("theme", Quote(theme.name));  // the new look holds either way
         notice = s.success.Render("✓ theme " + theme.name);
         return runtime::Cmd{};
@@ -83,6 +100,7 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
 runtime::Cmd Model::OnCtrlC() {
   if (turn.streaming) {
     turn.Cancel();
+    if (!ahead.queued.empty()) ahead.waiting = true;
     return {};
   }
   if (!input.Value().empty()) {

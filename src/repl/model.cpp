@@ -29,6 +29,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   // "enter" sends; a line break takes alt+enter or ctrl+j.
   input.keys.insert_newline = {"alt+enter", "ctrl+j"};
   input.Focus();
+  ahead.enabled = opt.type_ahead;
   chat.model_name = opt.model;
   chat.session_id = opt.services.new_id();
   usage = opt.usage;

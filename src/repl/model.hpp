@@ -37,6 +37,7 @@
 #include "repl/repl.hpp"
 #include "repl/save_queue.hpp"
 #include "repl/turn.hpp"
+#include "repl/type_ahead.hpp"
 #include "runtime/program.hpp"
 #include "ui/styles.hpp"
 #include "widget/input.hpp"
@@ -77,6 +78,8 @@ struct Model final : runtime::Model {
   /// Runs one command line ("/name argument").
   runtime::Cmd Command(std::string_view line);
   runtime::Cmd Submit();
+  /// Submits `text` as if typed and entered now, leaving the input as it is.
+  runtime::Cmd SubmitText(std::string text);
   /// Echoes the request with its attachments and starts the turn.
   runtime::Cmd Send(Request req);
   /// Makes the conversation `id` of `saved` the current one.
@@ -120,6 +123,7 @@ struct Model final : runtime::Model {
   Proposals proposals;
   ContextGauge gauge;
   Notifier notifier;
+  TypeAhead ahead;                // requests typed while an answer streams (the type_ahead setting)
   bool pick_after_fetch = false;  // open the model picker once the catalogue arrives
   api::Usage usage;
   std::int64_t session_tokens = 0;

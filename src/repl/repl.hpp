@@ -27,6 +27,7 @@ struct Options {
   std::string mode = "ask";        // the permission mode for /apply, /run and /edit
   std::int64_t notify_after = 10;  // seconds; a longer turn rings when the window is elsewhere (0: never)
   std::string notify_command;      // run instead of the bell when set (notify.hpp)
+  bool type_ahead = false;         // keys typed while an answer streams are kept (type_ahead)
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

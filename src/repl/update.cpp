@@ -107,9 +107,19 @@ runtime::Cmd Model::Submit() {
     notice = s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
     return {};
   }
-  inputs.Add(text);
   input.Reset();
   ResizeInput(input);
+  return SubmitText(text);
+}
+
+runtime::Cmd Model::SubmitText(std::string text) {
+  if (text.empty() || turn.streaming || compaction.running) return {};
+  ReadClock();
+  if (turn.Waiting(now)) {
+    notice = s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
+    return {};
+  }
+  inputs.Add(text);
   notice.clear();
   if (text.starts_with('/')) return Command(text);
   Expansion ex = ExpandFiles(text, opt.cwd);
@@ -138,7 +148,7 @@ runtime::Cmd Model::Send(Request req) {
                                  .render = RendererOptions(w, s.theme),
                                  .now = now},
                                 s);
-  input.Blur();
+  if (!ahead.enabled) input.Blur();  // typing ahead keeps the input editable
   return runtime::Batch({std::move(sent), StartTicking()});
 }
 
@@ -179,6 +189,9 @@ runtime::Cmd Model::OnDone(const DoneMsg& done) {
     ResizeInput(input);
     cmds.push_back(StartTicking());
   }
+  // The next request typed ahead goes as if entered now, the input left as
+  // the user is editing it.
+  if (auto next = ahead.Next(done.err.has_value() || end.rate_limited)) cmds.push_back(SubmitText(std::move(*next)));
   return runtime::Batch(std::move(cmds));
 }
 

@@ -51,7 +51,7 @@ std::string Model::InputBox() const {
       .BorderForeground(border)
       .Padding(0, 1)
       .Width(std::max(10, w - 4))
-      .Render(input.View());
+      .Render(ahead.queued.empty() ? input.View() : ahead.Line(s, std::max(10, w - 6)) + "\n" + input.View());
 }
 
 std::string Model::StatusBar() const {

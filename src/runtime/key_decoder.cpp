@@ -288,6 +288,15 @@ Step DecodeEscape(std::string_view s, bool final) {
     if (inner.kind != Step::kNeedMore) inner.used += 1;
     return inner;
   }
+  if (c == ']') {
+    // An operating system command: the terminal's late answer to a query
+    // (its background colour, say), never a key. Alone, it is alt+].
+    for (size_t i = 2; i < s.size(); ++i) {
+      if (s[i] == '\a') return Nothing(i + 1);
+      if (s[i] == kEsc && i + 1 < s.size() && s[i + 1] == '\\') return Nothing(i + 2);
+    }
+    if (!final) return NeedMore();
+  }
   if (c == '\t') return KeyStep(Named("tab", kShift), 2);  // the linux console's back-tab
   Step inner = DecodePlain(s.substr(1), final);
   if (inner.kind == Step::kKey) {

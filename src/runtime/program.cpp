@@ -21,6 +21,7 @@
 #include <map>
 
 #include "platform/terminal.hpp"
+#include "platform/terminal_info.hpp"
 #include "runtime/dispatcher.hpp"
 #include "runtime/executor.hpp"
 #include "runtime/key_decoder.hpp"
@@ -38,6 +39,16 @@ constexpr int kMaxUnanswered = 4;
 // How long a resize waits for the terminal to say where the cursor went.
 constexpr std::chrono::milliseconds kLocateTimeout{500};
 
+// kitty leaves its cursor on the last row when a resize re-flows rows into
+// its scroll-back (its own variables also reach programs in a multiplexer
+// started from it, which is then the terminal that counts).
+bool ParksCursorOnReflow() {
+  for (const char* multiplexer : {"TMUX", "STY", "ZELLIJ"}) {
+    if (platform::GetEnv(multiplexer)) return false;
+  }
+  return platform::GetEnv("KITTY_WINDOW_ID").has_value() || platform::GetEnv("TERM") == "xterm-kitty";
+}
+
 struct Timer {
   std::function<Msg(Clock::time_point)> make;
   SequenceRef seq;
@@ -48,7 +59,7 @@ class Loop final : public DispatchHost {
   Loop(const Context& ctx, Model& model, platform::Terminal& terminal, const Options& options)
       : ctx_(ctx),
         terminal_(terminal),
-        renderer_(options.alt_screen, options.report_focus),
+        renderer_(options.alt_screen, options.report_focus, ParksCursorOnReflow()),
         dispatcher_(model, *this),
         model_(model),
         mailbox_(std::make_shared<Mailbox>([&terminal] { terminal.Wake(); })),
@@ -187,7 +198,9 @@ Result<> Loop::Step() {
 
 Result<> Loop::StartLocating(Clock::time_point now) {
   if (alt_screen_) return {};
-  if (!locating_until_) row_before_ = unanswered_ == 0 ? row_ : std::nullopt;
+  // Without a report since the last frame (a frame that hides the cursor
+  // asks nothing), where the frames left the cursor.
+  if (!locating_until_) row_before_ = unanswered_ == 0 && row_ ? row_ : renderer_.RestRow();
   if (unanswered_ >= kMaxUnanswered) {  // a terminal that does not answer
     renderer_.Locate(row_before_, std::nullopt);
     return {};
@@ -215,7 +228,10 @@ void Loop::OnReport(const CursorReport& report) {
     renderer_.Locate(row_before_, report.row);
     locating_until_.reset();
     dirty_ = true;
+    return;
   }
+  renderer_.Anchor(report.row);
+  if (renderer_.Floating()) dirty_ = true;
 }
 
 void Loop::UpdateRestore() {
@@ -271,8 +287,8 @@ Result<> Loop::Draw() {
   if (out.empty()) return {};
   // Without a cursor shown it rests on the region's first row, which a
   // resize cannot hide: no need to ask (and be woken by the answer) on every
-  // frame of a streaming answer.
-  if (!alt_screen_ && renderer_.Cursor() && unanswered_ < kMaxUnanswered) {
+  // frame of a streaming answer, only until the region's place is known.
+  if (!alt_screen_ && (renderer_.Cursor() || !renderer_.RestRow()) && unanswered_ < kMaxUnanswered) {
     AskCursor(out);
   } else {
     row_.reset();

@@ -14,6 +14,11 @@ constexpr std::string_view kEraseLine = "\x1b[K";
 constexpr std::string_view kEraseBelow = "\x1b[J";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
+// Auto-wrap (DECAWM). Region lines are written with it off: a frame that
+// was made for the old width and reaches a terminal that narrowed already
+// keeps one row per line, so its relative moves still add up.
+constexpr std::string_view kWrapOff = "\x1b[?7l";
+constexpr std::string_view kWrapOn = "\x1b[?7h";
 
 void CursorUp(std::string& out, int rows) {
   if (rows == 1) {
@@ -102,6 +107,7 @@ std::string RepaintInline(int rows_up, int old_rows, const Lines& next, int widt
   std::string out = "\r";
   CursorUp(out, rows_up);
   int rows = 0;  // rows written so far
+  if (!printed.empty()) out += kWrapOn;  // printed lines wrap in the terminal
   for (const std::string& block : printed) {
     for (const std::string& line : SplitLines(block)) {
       WriteLine(out, line, width);
@@ -109,6 +115,7 @@ std::string RepaintInline(int rows_up, int old_rows, const Lines& next, int widt
       rows += RowsOf(line, width);
     }
   }
+  if (!printed.empty()) out += kWrapOff;
   if (next.empty()) {
     EraseFrom(out, rows, old_rows - rows);
     return out;
@@ -191,6 +198,12 @@ std::string ExpandTabs(std::string_view line) {
 
 }  // namespace
 
+std::string EraseRows(int rows) {
+  std::string out;
+  EraseFrom(out, 0, rows);
+  return out;
+}
+
 Lines FrameLines(std::string_view view, int width, int height, bool keep_bottom) {
   if (view.empty()) return {};
   if (view.back() == '\n') view.remove_suffix(1);
@@ -223,7 +236,7 @@ std::optional<Spot> TakeCursor(Lines& lines) {
 }
 
 Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_width, int new_height,
-                       std::optional<int> row_before, std::optional<int> row_after) {
+                       std::optional<int> row_before, std::optional<int> row_after, bool parks_cursor) {
   const int n = static_cast<int>(shown.size());
   const Placement flat{rest.row, n};
   if (n == 0 || new_width <= 0 || new_width >= old_width) return flat;
@@ -236,6 +249,12 @@ Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_wid
   const bool reflowed =
       row_before && row_after && *row_after != std::min(*row_before, std::max(new_height, 1));
   Placement p{reflowed ? flowed.rows_above : flat.rows_above, flowed.rows};
+  const int lowest_top = new_height - flowed.rows + 1;  // where a region ending on the last row starts
+  if (parks_cursor && reflowed && *row_after == new_height && *row_after - p.rows_above > lowest_top) {
+    // Counted from the parked cursor the region would reach below the
+    // screen; nothing lies below it, so it ends on the last row.
+    p.rows_above = *row_after - lowest_top;
+  }
   if (row_after && p.rows_above > *row_after - 1) {
     // The region's top went into the scroll-back, out of reach of the cursor.
     p.rows -= p.rows_above - (*row_after - 1);
@@ -286,6 +305,7 @@ std::string Renderer::Begin() const {
 std::string Renderer::Restore() const {
   std::string out = report_focus_ ? "\x1b[?1004l" : "";
   out += "\x1b[?2004l";
+  out += kWrapOn;
   out += kShowCursor;
   if (alt_screen_) out += "\x1b[?1049l";
   return out;
@@ -299,7 +319,44 @@ void Renderer::Resize(int width, int height) {
 
 void Renderer::Locate(std::optional<int> row_before, std::optional<int> row_after) {
   if (alt_screen_) return;
-  moved_ = LocateRegion(shown_, shown_width_, Rest(), width_, height_, row_before, row_after);
+  moved_ = LocateRegion(shown_, shown_width_, Rest(), width_, height_, row_before, row_after, parks_cursor_);
+  // Where the region landed is known for sure only from a report after the
+  // frame that redraws it: a terminal still busy resizing may have answered
+  // early. Until then no blank rows are put above it, which would land on
+  // rows of the scroll-back if the guess were high.
+  top_.reset();
+}
+
+void Renderer::Anchor(int cursor_row) {
+  if (alt_screen_ || shown_.empty()) return;
+  top_ = std::max(cursor_row - Rest().row, 1);
+  if (*top_ + static_cast<int>(shown_.size()) - 1 >= height_) bottomed_ = true;
+}
+
+std::optional<int> Renderer::RestRow() const {
+  if (alt_screen_ || !top_) return std::nullopt;
+  return *top_ + Rest().row;
+}
+
+bool Renderer::Floating() const {
+  return !alt_screen_ && bottomed_ && top_ && *top_ + static_cast<int>(shown_.size()) - 1 < height_;
+}
+
+int Renderer::PadRows(int content_rows) {
+  if (alt_screen_ || !top_) return 0;
+  int printed_rows = 0;
+  for (const std::string& block : printed_) {
+    for (const std::string& line : SplitLines(block)) printed_rows += RowsOf(line, width_);
+  }
+  int top = *top_ + printed_rows;
+  const int pad = bottomed_ ? std::max(height_ - top + 1 - content_rows, 0) : 0;
+  const int rows = content_rows + pad;
+  if (top + rows - 1 >= height_) {  // at the bottom, or scrolled there
+    top = std::min(top, height_ - rows + 1);
+    bottomed_ = true;
+  }
+  top_ = std::max(top, 1);
+  return pad;
 }
 
 void Renderer::Print(std::string_view text) {
@@ -315,6 +372,13 @@ Spot Renderer::Rest() const { return cursor_ ? *cursor_ : Spot{0, 0}; }
 std::string Renderer::Render(std::string_view view) {
   Lines next = FrameLines(view, width_, height_, !alt_screen_);
   std::optional<Spot> spot = TakeCursor(next);
+  if (!next.empty()) {
+    const int pad = PadRows(static_cast<int>(next.size()));
+    next.insert(next.begin(), static_cast<size_t>(pad), std::string());
+    if (spot) spot->row += pad;
+  } else {
+    top_.reset();
+  }
   std::string body;
   if (alt_screen_) {
     body = ScreenDiff(shown_, next, width_, repaint_);
@@ -326,6 +390,7 @@ std::string Renderer::Render(std::string_view view) {
   if (!body.empty() || spot != cursor_) {
     out = kSyncOn;
     if (cursor_) out += kHideCursor;
+    if (!alt_screen_) out += kWrapOff;
     if (!alt_screen_ && !moved_) {
       // From where the cursor rests to the last line, where the diff starts.
       Spot rest = Rest();
@@ -344,6 +409,7 @@ std::string Renderer::Render(std::string_view view) {
     } else if (!alt_screen_) {
       CursorUp(out, static_cast<int>(next.size()) - 1);
     }
+    if (!alt_screen_) out += kWrapOn;
     out += kSyncOff;
   }
   shown_ = std::move(next);

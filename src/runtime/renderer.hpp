@@ -5,7 +5,7 @@
 // is written where the region starts and scrolls into the scroll-back; the
 // region is redrawn below it. Between frames the terminal's cursor rests
 // where the view placed `kCursorMark` (shown, so the terminal blinks it), or,
-// hidden, at column 0 of the region's last line.
+// hidden, at column 0 of the region's first line.
 //
 // Alternate screen: the view is painted from the top-left corner with
 // absolute cursor moves.
@@ -45,6 +45,12 @@ struct Spot {
 /// (0 = no limit): the last ones when `keep_bottom`, else the first.
 Lines FrameLines(std::string_view view, int width, int height, bool keep_bottom);
 
+/// Output erasing `rows` rows from the cursor's row (the cursor at column 0)
+/// down, the cursor staying. Safe where that row may be the screen's first:
+/// erasing the screen from its home position makes tmux copy the screen
+/// into its scroll-back.
+std::string EraseRows(int rows);
+
 /// Removes every cursor mark from `lines`; the first one's place, if any.
 std::optional<Spot> TakeCursor(Lines& lines);
 
@@ -65,11 +71,15 @@ struct Placement {
 /// before and just after the resize (1-based) tells them apart: a terminal
 /// that does not re-flow keeps the cursor's row unless the screen got too
 /// short for it. Without both reports nothing is assumed to have re-flowed,
-/// so no line above the region can be taken for part of it. The rows to
+/// so no line above the region can be taken for part of it. A terminal that
+/// `parks_cursor` (kitty) leaves its cursor on the last row, not with its
+/// cell, when it re-flows rows into its scroll-back: the region then ends on
+/// that row. (tmux keeps the cursor with its cell and drops the rows that
+/// no longer fit below it.) The rows to
 /// erase are always the re-flowed count: nothing of the terminal's lies
 /// below the region, so erasing too many costs nothing, too few leaves debris.
 Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_width, int new_height,
-                       std::optional<int> row_before, std::optional<int> row_after);
+                       std::optional<int> row_before, std::optional<int> row_after, bool parks_cursor);
 
 /// Output that turns the inline region `shown` into `next` at `width` after
 /// writing `printed` above it, the cursor standing at column 0 of the
@@ -85,8 +95,10 @@ std::string ScreenDiff(const Lines& shown, const Lines& next, int width, bool re
 
 class Renderer {
  public:
-  explicit Renderer(bool alt_screen, bool report_focus = false)
-      : alt_screen_(alt_screen), report_focus_(report_focus) {}
+  /// `parks_cursor`: the terminal leaves its cursor on the last row when it
+  /// re-flows rows into its scroll-back (see LocateRegion).
+  explicit Renderer(bool alt_screen, bool report_focus = false, bool parks_cursor = false)
+      : alt_screen_(alt_screen), report_focus_(report_focus), parks_cursor_(parks_cursor) {}
 
   /// Sequences for the start of a program: alternate screen, hidden cursor,
   /// bracketed paste, focus reports when asked for.
@@ -99,6 +111,17 @@ class Renderer {
   /// After a resize: the cursor's screen rows reported just before and just
   /// after it (1-based; empty when unknown), used to find the region.
   void Locate(std::optional<int> row_before, std::optional<int> row_after);
+  /// The cursor's screen row (1-based) reported after the last frame: where
+  /// the region stands. Once the region has reached the screen's last row,
+  /// a region that shrinks keeps its bottom there (blank rows above it, which
+  /// the next printed text fills), so the input never floats mid-screen.
+  void Anchor(int cursor_row);
+  /// The screen row (1-based) the cursor rests on, as far as the frames
+  /// since the last report tell; empty when unknown.
+  std::optional<int> RestRow() const;
+  /// The region has been at the bottom and stands above it now: the next
+  /// frame moves it back down.
+  bool Floating() const;
   /// Queues text to print above the live region (dropped on the alternate screen).
   void Print(std::string_view text);
   /// The output bringing the terminal to `view`; empty when nothing changed.
@@ -120,9 +143,13 @@ class Renderer {
 
  private:
   Spot Rest() const;
+  // Blank rows to put above `content_rows` of region so that it keeps to the
+  // bottom; moves top_ on to where the frame leaves the region.
+  int PadRows(int content_rows);
 
   bool alt_screen_;
   bool report_focus_;
+  bool parks_cursor_;
   int width_ = 0;
   int height_ = 0;
   int shown_width_ = 0;
@@ -131,6 +158,8 @@ class Renderer {
   bool repaint_ = true;
   std::optional<Spot> cursor_;
   std::optional<Placement> moved_;
+  std::optional<int> top_;  // screen row of the region's first row (1-based), when known
+  bool bottomed_ = false;   // the region has reached the screen's last row
 };
 
 }  // namespace dovrel::runtime

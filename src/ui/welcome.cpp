@@ -62,7 +62,7 @@ std::string Hints(const Styles& s) {
 
 }  // namespace
 
-std::string WelcomeCard(const Styles& s, const Welcome& w) {
+std::string AccountCard(const Styles& s, const Welcome& w) {
   const style::Style label = s.muted.Width(10);
   const auto row = [&](const std::string& icon, std::string_view name, const std::string& value) {
     return s.secondary.Render(icon) + " " + label.Render(name) + value;
@@ -84,9 +84,12 @@ std::string WelcomeCard(const Styles& s, const Welcome& w) {
     body.push_back(s.muted.Render("run ") + s.primary.Render("dovrel login") +
                    s.muted.Render(" to connect your account"));
   }
-  const std::string card = s.card.Render(style::JoinVertical(style::Position::Start, body));
+  return s.card.Render(style::JoinVertical(style::Position::Start, body));
+}
+
+std::string WelcomeCard(const Styles& s, const Welcome& w) {
   return style::JoinVertical(style::Position::Center,
-                             {card, "", s.bold.Render("What are we building today?"), Hints(s)});
+                             {AccountCard(s, w), "", s.bold.Render("What are we building today?"), Hints(s)});
 }
 
 }  // namespace dovrel::ui

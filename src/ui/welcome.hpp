@@ -33,6 +33,10 @@ struct Welcome {
 /// (the folder from its start) so that the card fits in it.
 std::string WelcomeCard(const Styles& s, const Welcome& w);
 
+/// The bordered card of WelcomeCard alone, without the chat screen's
+/// question and key hints: what the account command shows.
+std::string AccountCard(const Styles& s, const Welcome& w);
+
 /// A gauge of `width` cells filled in proportion used/total (Success below
 /// 80 %, Warning from 80 %, Error when full), then "used / total" in compact
 /// form. A muted "—" when total ≤ 0.

@@ -59,6 +59,7 @@ constexpr const char* kDefaultRows =
     "  render    false\n"
     "  notify_after 10\n"
     "  notify_command \n"
+    "  type_ahead false\n"
     "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n";
 
 TEST_F(BinaryTest, VersionShowsBuildValuesAndLoadsNoConfiguration) {
@@ -102,13 +103,14 @@ TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
                                 "  render    false\n"
                                 "  notify_after 10\n"
                                 "  notify_command \n"
+                                "  type_ahead false\n"
                                 "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n"));
 }
 
 TEST_F(BinaryTest, ConfigShowsTheNetworkAndLookSettings) {
   Write(UserFile(),
-        "nerd_font = true\nbackground = \"light\"\n[network]\nidle_timeout = 900\nca_file = \"/etc/ca "
-        "\\\"corp\\\".pem\"\n");
+        "nerd_font = true\nbackground = \"light\"\ntype_ahead = true\n[network]\nidle_timeout = 900\nca_file = "
+        "\"/etc/ca \\\"corp\\\".pem\"\n");
   Write(ProjectFile(), "[network]\nconnect_timeout = 0\n");
   auto r = Dovrel({"config"});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -119,6 +121,7 @@ TEST_F(BinaryTest, ConfigShowsTheNetworkAndLookSettings) {
                      "  render    false\n"
                      "  notify_after 10\n"
                      "  notify_command \n"
+                     "  type_ahead true\n"
                      "  network   connect_timeout=0 request_timeout=60 idle_timeout=900 "
                      "ca_file=\"/etc/ca \\\"corp\\\".pem\"\n\n"))
       << r.out;

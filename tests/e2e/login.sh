@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Device sign-in and the account commands against the reference service:
-# sign-in into a file (no waiting line, no erase sequences), whoami and
-# logout, expiry with a zero lifetime, the first poll after a five-second
-# interval, and ctrl+c while waiting (line erased, exit 130) in tmux.
+# sign-in into a file (no waiting line, no erase sequences), whoami (the card
+# alone) and logout, login while signed in (refused without a terminal unless
+# --force; on a terminal the account is named and a yes is asked for), expiry
+# with a zero lifetime, the first poll after a five-second interval, and
+# ctrl+c while waiting (line erased, exit 130) in tmux.
 . "$(dirname "$0")/lib/service.sh"
 . "$(dirname "$0")/lib/tmux.sh"
 e2e_setup "$@"
@@ -34,6 +36,19 @@ has "PRO" "$out"
 has "D O V R E L" "$out"
 grep -qF "offline" "$out" && fail "whoami card shows offline"
 [ "$(service_stat health_checks)" -eq 0 ] || fail "whoami probed the uplink"
+grep -qF "What are we building today?" "$out" && fail "whoami printed the chat screen's question"
+grep -qF "/menu" "$out" && fail "whoami printed the chat screen's key hints"
+grep -qE '^ +$' "$out" && fail "whoami printed a line of blanks: $(cat -A "$out")"
+
+# --- login while signed in, without a terminal: refused unless --force --------
+starts=$(service_stat device_starts)
+capture login
+[ "$status" -eq 1 ] || fail "login while signed in, without a terminal, exited $status"
+has "✗ already signed in as @ada, run: dovrel login --force to sign in again" "$err"
+[ "$(service_stat device_starts)" -eq "$starts" ] || fail "a refused login started a device sign-in"
+capture login --force
+[ "$status" -eq 0 ] || fail "login --force exited $status: $(cat "$err")"
+has "✓ connected as @ada · PRO" "$out"
 
 capture logout
 [ "$status" -eq 0 ] || fail "logout exited $status: $(cat "$err")"
@@ -94,6 +109,30 @@ wait_for "LOGIN-EXIT="
 pane_has "LOGIN-EXIT=130" || die "ctrl+c did not exit 130"
 pane_has "waiting for approval" && die "waiting line left on screen"
 pane_has "✗" && die "an error was shown"
+# --- login while signed in, on a terminal: names the account and asks -------
+start_devserver --device-interval 1
+sign_in "$DEVSERVER_URL"
+starts=$(service_stat device_starts)  # the sign-in above started one
+for answer in n y; do
+  tm new-session -d -s "again-$answer" -x 100 -y 30 \
+    "env LANG=C.UTF-8 DOVREL_API_URL=$DEVSERVER_URL '$DOVREL' login; echo AGAIN-EXIT=\$?; exec sleep 600"
+  target=again-$answer
+  wait_for "sign in again and replace it? [y/N]"
+  pane_has "already signed in as @ada" || die "the account signed in is not named"
+  tm send-keys -t "$target" "$answer" Enter
+  if [ "$answer" = n ]; then
+    wait_for "AGAIN-EXIT="
+    pane_has "AGAIN-EXIT=0" || die "a declined sign-in did not exit 0"
+    pane_has "kept the sign-in of @ada" || die "no word that the sign-in was kept"
+    [ "$(service_stat device_starts)" -eq "$starts" ] || die "a declined sign-in started a device sign-in"
+  else
+    wait_for "waiting for approval"
+    [ "$(service_stat device_starts)" -eq $((starts + 1)) ] || die "yes did not start a device sign-in"
+    tm send-keys -t "$target" C-c
+    wait_for "AGAIN-EXIT=130"
+  fi
+done
+
 # --- the code copied as shown (letter-spaced), or typed bare, is accepted ----
 start_devserver --device-interval 1
 for typed in spaced bare; do

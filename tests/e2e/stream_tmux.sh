@@ -5,7 +5,8 @@
 # twice, and once it has ended every block is in the scroll-back exactly
 # once, under one "◆ model" line and above the time and credits. Then the
 # same long answer as a one-shot: rendered on a terminal with --render, its
-# first heading in the scroll-back while it streams; raw into a file.
+# first heading in the scroll-back while it streams, every block once also
+# when it starts on the pane's first row; raw into a file.
 . "$(dirname "$0")/lib/service.sh"
 . "$(dirname "$0")/lib/tmux.sh"
 . "$(dirname "$0")/lib/conversations.sh"
@@ -76,6 +77,11 @@ wait_for "RENDER-EXIT status=0 stty=same"
 all=$(everything)
 for n in $(seq 1 40); do
   [ "$(count "$all" "Paragraph number $n of")" -eq 1 ] || die "rendered one-shot: paragraph $n not there exactly once"
+done
+# Started on the pane's first row: redrawing the block still arriving from
+# there copied the screen into tmux's history, one partial copy a frame.
+for first in "First heading" "The answer starts here."; do
+  [ "$(count "$all" "$first")" -eq 1 ] || die "rendered one-shot: '$first' not there exactly once"
 done
 [ "$(count "$all" '```')" -eq 0 ] || die "rendered one-shot: raw code fences on screen"
 grep -qE "^ *▎ sh$" <<<"$all" || die "rendered one-shot: code blocks not rendered"

@@ -38,23 +38,23 @@ TEST(TableLayout, ColumnsFollowTheirContentAtEveryWidth) {
   EXPECT_EQ(SplitLines(wide).size(), 7u) << wide;
   EXPECT_NE(wide.find("│ JavaScript │ AbortController │"), std::string::npos) << wide;
 
-  // 60: the short columns keep their natural width, the notes wrap at
+  // 60: the longest word of the notes fits once the blank after each cell
+  // goes; the short columns keep their natural width, the notes wrap at
   // spaces, and the whole width is used.
   const std::string mid = RenderPlain(kApiTable, 60);
   EXPECT_EQ(mid,
-            "┌────────────┬─────────────────┬───────────────────────────┐\n"
-            "│ API        │ Cancels with    │ Notes                     │\n"
-            "├────────────┼─────────────────┼───────────────────────────┤\n"
-            "│ Go         │ ctx.Done()      │ context.WithCancel(parent │\n"
-            "│            │                 │ ) returns a cancel        │\n"
-            "│            │                 │ function                  │\n"
-            "├────────────┼─────────────────┼───────────────────────────┤\n"
-            "│ JavaScript │ AbortController │ pass controller.signal to │\n"
-            "│            │                 │ fetch                     │\n"
-            "├────────────┼─────────────────┼───────────────────────────┤\n"
-            "│ C++20      │ std::stop_token │ std::jthread requests a   │\n"
-            "│            │                 │ stop on destruction       │\n"
-            "└────────────┴─────────────────┴───────────────────────────┘")
+            "┌───────────┬────────────────┬─────────────────────────────┐\n"
+            "│ API       │ Cancels with   │ Notes                       │\n"
+            "├───────────┼────────────────┼─────────────────────────────┤\n"
+            "│ Go        │ ctx.Done()     │ context.WithCancel(parent)  │\n"
+            "│           │                │ returns a cancel function   │\n"
+            "├───────────┼────────────────┼─────────────────────────────┤\n"
+            "│ JavaScript│ AbortController│ pass controller.signal to   │\n"
+            "│           │                │ fetch                       │\n"
+            "├───────────┼────────────────┼─────────────────────────────┤\n"
+            "│ C++20     │ std::stop_token│ std::jthread requests a stop│\n"
+            "│           │                │ on destruction              │\n"
+            "└───────────┴────────────────┴─────────────────────────────┘")
       << mid;
 
   // 40: not every longest word fits; the shortest column still keeps its
@@ -96,6 +96,66 @@ TEST(CodeBlocks, GutterAndLanguageLabelWithoutTrailingSpaces) {
   for (const std::string& line : SplitLines(out)) EXPECT_FALSE(line.ends_with(' ')) << line;
   // Too narrow for a gutter: the code alone.
   EXPECT_EQ(RenderPlain("```c\nab\n```", 4), "ab");
+}
+
+// A wrapped code line breaks after a blank or punctuation near the edge,
+// never inside a token when one is in reach; continuation rows are marked.
+TEST(CodeBlocks, LongLinesBreakNearTheEdgeAndMarkTheirContinuation) {
+  const std::vector<std::string> code = {
+      "result = subprocess.run([\"xargs\", \"-n\", \"1\"], input=names, check=True, capture_output=True)",
+      "for name in sorted(os.listdir(folder)): print(os.path.join(folder, name), end=\"\\n\")",
+      "cat files.txt | xargs -n 1 -P 8 sh -c 'convert \"$0\" -resize 50% \"small/$(basename \"$0\")\"'",
+      std::string(90, 'x'),  // nowhere to break: cut at the edge
+  };
+  for (const int width : {40, 60, 80}) {
+    for (const std::string& line : code) {
+      SCOPED_TRACE(std::to_string(width) + ": " + line);
+      const std::vector<std::string> rows = SplitLines(RenderPlain("```\n" + line + "\n```", width));
+      std::string joined;
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::string_view gutter = r == 0 ? "▎ " : "↪ ";
+        ASSERT_TRUE(rows[r].starts_with(gutter)) << rows[r];
+        EXPECT_LE(style::StringWidth(rows[r]), width);
+        const std::string text = rows[r].substr(gutter.size());
+        if (r + 1 < rows.size() && line.find_first_of(" ,.(") != std::string::npos) {
+          EXPECT_NE(std::string_view(" ,;:.)]}>=+-*/|&").find(text.back()), std::string_view::npos)
+              << "row " << r << " ends inside a token: " << text;
+          EXPECT_GE(style::StringWidth(rows[r]), width - 16) << "broke far from the edge";
+        }
+        joined += text;
+      }
+      EXPECT_EQ(joined, line) << "the rows hold the line exactly";
+      EXPECT_EQ(rows.size() > 1, static_cast<int>(line.size()) > width - 2);
+    }
+  }
+  EXPECT_EQ(RenderPlain("```\nprint(alpha, beta)\n```", 16), "▎ print(alpha, \n↪ beta)");
+}
+
+// Before a word breaks, the blanks beside the cells go: at every width no
+// word of the table breaks where a layout without broken words exists.
+TEST(TableLayout, PaddingGoesBeforeAWordBreaks) {
+  struct Case {
+    const char* name;
+    std::string_view table;
+    int width;
+    const char* shows;  // a row as it is drawn
+  };
+  constexpr std::string_view two = "| key | value |\n|---|---|\n| retries | exponential-backoff-with-jitter |\n";
+  const Case cases[] = {
+      {"80: natural widths, a blank on each side", kApiTable, 80, "│ JavaScript │ AbortController │"},
+      {"60: the blank after each cell goes", kApiTable, 60, "│ JavaScript│ AbortController│"},
+      {"40: words break anyway, so the blanks stay", kApiTable, 40, "│ JavaScript │"},
+      {"45: two columns keep a blank on each side", two, 45, "│ retries │ exponential-backoff-with-jitter │"},
+      {"44: the blank after each cell goes", two, 44, "│ retries│ exponential-backoff-with-jitter│"},
+      {"42: and the one before it", two, 42, "│retries│exponential-backoff-with-jitter│"},
+      {"40: the word breaks anyway, so the blanks stay", two, 40, "│ retries │ exponential-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = RenderPlain(c.table, c.width);
+    ExpectWithin(out, c.width);
+    EXPECT_NE(out.find(c.shows), std::string::npos) << out;
+  }
 }
 
 TEST(Footnotes, ReferencesAreNumberedAndDefinitionsFollowTheText) {

@@ -72,7 +72,7 @@ TEST(Renderer, CodeLinesWrapOrClip) {
   const std::string_view code = "```\n0123456789abcdef\n```";
   Renderer wrap = MakeRenderer(10, style::Profile::NoColor, 0, CodeOverflow::Wrap);
   Renderer clip = MakeRenderer(10, style::Profile::NoColor, 0, CodeOverflow::Clip);
-  EXPECT_EQ(wrap.Render(code).value(), "▎ 01234567\n▎ 89abcdef");
+  EXPECT_EQ(wrap.Render(code).value(), "▎ 01234567\n↪ 89abcdef");
   EXPECT_EQ(clip.Render(code).value(), "▎ 01234567");
 }
 

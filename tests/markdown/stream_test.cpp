@@ -129,6 +129,15 @@ TEST(StreamDocument, FinalityOfBlocks) {
        "| a | b |\n|---|---|\n| 1 |"},
       {"CR line ends count as line ends", "one\r\rtwo\r\nthree\r", "one\r\r", "two\r\nthree\r"},
       {"a thematic break after a blank line ends a paragraph", "one\n\n---\n", "one\n", "---\n"},
+      {"unclosed code on the last line waits for its backtick", "call `ctx", "", "call "},
+      {"... and shows once it closes", "call `ctx` now", "", "call `ctx` now"},
+      {"... or once the line ends", "call `ctx\n", "", "call `ctx\n"},
+      {"unclosed link text waits", "see [this is", "", "see "},
+      {"... so does a link waiting for its address", "see [this](http://x.exa", "", "see "},
+      {"unclosed emphasis waits", "a *wor", "", "a "},
+      {"a list marker is no emphasis", "* item *wor", "", "* item "},
+      {"an earlier line keeps its raw marks", "a *b\nc", "", "a *b\nc"},
+      {"code fences show their marks as they come", "```\nx = `a", "", "```\nx = `a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -150,6 +150,12 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWhole) {
       {"unknown tilde code", {"\x1b[99~a"}, {T("a")}},
       {"private sequence", {"\x1b[?1;2cb"}, {T("b")}},
       {"broken sequence keeps the control key", {"\x1b[1\x03"}, {K("ctrl+c")}},
+      {"a late background colour answer ended by BEL",
+       {"\x1b]11;rgb:0000/0000/0000\x07"
+        "a"},
+       {T("a")}},
+      {"... ended by ST", {"\x1b]11;rgb:ffff/ffff/ffff\x1b\\b"}, {T("b")}},
+      {"esc ] alone is still alt+]", {"\x1b]"}, {K("alt+]")}},
   };
   for (const Case& c : cases) Check(c);
 }

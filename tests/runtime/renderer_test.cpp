@@ -183,6 +183,97 @@ TEST_F(InlineTest, WidthChangeRepaintsEveryLine) {
   EXPECT_EQ(screen_.History(), (Rows{"$ history", "$ history", "0123456789abcdefghij", "second"}));
 }
 
+// Once the region has reached the screen's last row it stays there: a
+// region that shrinks (a menu closing) gets blank rows above it, which the
+// next printed text fills, instead of floating with blank rows below.
+TEST_F(InlineTest, ShrinkingRegionKeepsToTheBottomOnceThere) {
+  struct Case {
+    const char* name;
+    bool reported;  // the terminal said where the cursor is
+    const char* grown;
+    Rows shrunk, printed;
+  };
+  const Case cases[] = {
+      {"reached the bottom",
+       true,
+       "m1\nm2\nm3\nm4\nin\nst",
+       {"$ history 1", "$ history 2", "", "", "", "", "in", "st"},
+       {"$ history 1", "$ history 2", "printed", "", "", "", "in", "st"}},
+      {"never reached it",
+       true,
+       "m1\nm2\nin\nst",
+       {"$ history 1", "$ history 2", "in", "st"},
+       {"$ history 1", "$ history 2", "printed", "in", "st"}},
+      {"no report: nothing known, nothing moved",
+       false,
+       "m1\nm2\nm3\nm4\nin\nst",
+       {"$ history 1", "$ history 2", "in", "st"},
+       {"$ history 1", "$ history 2", "printed", "in", "st"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen_ = VtScreen(20, 8);
+    screen_.Write("$ history 1\r\n$ history 2\r\n");
+    renderer_ = Renderer(false);
+    renderer_.Resize(20, 8);
+    Frame("in\nst");
+    if (c.reported) renderer_.Anchor(screen_.CursorRow() + 1);
+    Frame(c.grown);
+    Frame("in\nst");
+    EXPECT_EQ(screen_.History(), c.shrunk);
+    EXPECT_FALSE(renderer_.Floating());
+    renderer_.Print("printed");
+    Frame("in\nst");
+    EXPECT_EQ(screen_.History(), c.printed);
+    EXPECT_EQ(screen_.Scrollback(), Rows{});
+  }
+}
+
+// A report that shows the region above the bottom after it has been there
+// (the terminal re-flowed, or a line above was erased) asks for a frame that
+// moves it back down.
+TEST_F(InlineTest, ReportedRegionAboveTheBottomIsMovedDown) {
+  const std::string mark(kCursorMark);
+  Frame("a\nb\nc\nd\n> " + mark + "\ne");
+  renderer_.Anchor(screen_.CursorRow() + 1);
+  EXPECT_FALSE(renderer_.Floating());
+  screen_.Write("\x1b[2A");  // as if the rows below had gone
+  renderer_.Anchor(screen_.CursorRow() + 1);
+  EXPECT_TRUE(renderer_.Floating());
+}
+
+// Between reports the frames tell where the cursor rests: a resize while
+// the cursor is hidden (no report after such frames) still has a row before.
+TEST_F(InlineTest, RestRowFollowsTheFramesAfterAReport) {
+  const std::string mark(kCursorMark);
+  EXPECT_EQ(renderer_.RestRow(), std::nullopt) << "nothing reported yet";
+  Frame("top\n> " + mark + "\nstatus");
+  renderer_.Anchor(screen_.CursorRow() + 1);
+  for (const char* view : {"busy\nstatus", "a\nb\nc\nd\ne\nf", "x"}) {
+    SCOPED_TRACE(view);
+    renderer_.Print("printed");
+    Frame(view);
+    EXPECT_EQ(renderer_.RestRow(), screen_.CursorRow() + 1);
+  }
+}
+
+// A frame made for the old width that reaches a terminal which narrowed
+// already is written without auto-wrap: one row per line, so its moves
+// still add up and the cursor comes back to the region's top.
+TEST_F(InlineTest, FrameForTheOldWidthKeepsOneRowPerLine) {
+  const std::string wide(20, 'w');
+  Frame(wide + "\n" + wide + "\nstatus");
+  screen_.Resize(12, 8);
+  const int top = screen_.CursorRow();
+  Frame(wide + "\n" + std::string(20, 'x') + "\nstatus 2");
+  EXPECT_EQ(screen_.CursorRow(), top) << "back on the region's first row";
+  EXPECT_TRUE(screen_.Autowrap()) << "auto-wrap is on between frames";
+  renderer_.Resize(12, 8);
+  renderer_.Locate(std::nullopt, top + 1);
+  Frame(std::string(12, 'n') + "\nstatus 3");
+  EXPECT_EQ(screen_.History(), (Rows{"$ history 1", "$ history 2", std::string(12, 'n'), "status 3"}));
+}
+
 TEST(LocateRegionTest, ReflowIsToldApartByTheCursorsRow) {
   // Two lines of 25 cells at width 30, the cursor on the second at column 12.
   const Lines shown = {std::string(25, 'a'), std::string(25, 'b')};
@@ -192,6 +283,7 @@ TEST(LocateRegionTest, ReflowIsToldApartByTheCursorsRow) {
     int new_width, new_height;
     std::optional<int> before, after;
     Placement want;
+    bool parks_cursor = false;  // the terminal is kitty
   };
   const Case cases[] = {
       {"widening moves nothing", 40, 24, 10, 7, {1, 2}},
@@ -201,10 +293,13 @@ TEST(LocateRegionTest, ReflowIsToldApartByTheCursorsRow) {
       {"no reports: nothing assumed re-flowed", 10, 24, std::nullopt, std::nullopt, {1, 6}},
       {"lines that still fit: either way the same", 26, 24, std::nullopt, 5, {1, 2}},
       {"region's top gone into the scroll-back", 10, 24, 10, 3, {2, 4}},
+      {"re-flowed into the scroll-back, the cursor parked on the last row (kitty)", 10, 24, 20, 24, {5, 6}, true},
+      {"... a cursor on the last row with its cell, rows below dropped (tmux)", 10, 24, 20, 24, {4, 6}},
+      {"... kitty on a screen with room: the cursor with its cell", 10, 24, 5, 7, {4, 6}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LocateRegion(shown, 30, rest, c.new_width, c.new_height, c.before, c.after), c.want);
+    EXPECT_EQ(LocateRegion(shown, 30, rest, c.new_width, c.new_height, c.before, c.after, c.parks_cursor), c.want);
   }
 }
 

@@ -1,7 +1,7 @@
 // A small terminal emulator for tests: enough of xterm's and tmux's
 // behaviour (cursor moves, erase, line feed with scrolling into a
 // scroll-back, the pending wrap at the right margin, tmux's scroll-on-clear,
-// alternate screen, private modes, cursor position reports) to check what
+// alternate screen, private modes with auto-wrap, cursor position reports) to check what
 // rendered output leaves on screen and in the scroll-back. Like xterm, it
 // cuts lines when it narrows instead of re-flowing them.
 #pragma once
@@ -74,6 +74,7 @@ class VtScreen {
   bool AltScreen() const { return alt_; }
   bool BracketedPaste() const { return paste_; }
   bool FocusReports() const { return focus_; }
+  bool Autowrap() const { return autowrap_; }
 
  private:
   using Row = std::vector<std::string>;  // one entry per cell; "" is blank
@@ -105,7 +106,10 @@ class VtScreen {
       if (col_ > 0) rows_[row_][col_ - 1] += ch;
       return;
     }
-    if (wrap_ || col_ + w > width_) {
+    if (!autowrap_ && (wrap_ || col_ + w > width_)) {  // the last cell is overwritten
+      wrap_ = false;
+      col_ = std::max(width_ - w, 0);
+    } else if (wrap_ || col_ + w > width_) {
       col_ = 0;
       LineFeed();
     }
@@ -175,6 +179,7 @@ class VtScreen {
       if (p0 == 25) cursor_visible_ = on;
       if (p0 == 2004) paste_ = on;
       if (p0 == 1004) focus_ = on;
+      if (p0 == 7) autowrap_ = on;
       if (p0 == 1049 && on != alt_) SwitchScreen(on);
       return;
     }
@@ -240,6 +245,7 @@ class VtScreen {
   bool alt_ = false;
   bool paste_ = false;
   bool focus_ = false;
+  bool autowrap_ = true;
 };
 
 }  // namespace dovrel::runtime::testing

@@ -1,12 +1,15 @@
-"""A terminal that does not re-flow lines, for end-to-end tests: Debian's
-python3-pyte driven through a pseudo-terminal. Like xterm, it cuts lines when
-it narrows; it answers cursor position queries; it keeps a scroll-back.
+"""Terminals for end-to-end tests: Debian's python3-pyte driven through a
+pseudo-terminal. They answer cursor position queries and keep a scroll-back.
+PyteTerm does not re-flow lines: like xterm, it cuts them when it narrows.
+With `reflow` set it re-flows them the way kitty ("top") or a VTE terminal
+("bottom") does (see ReflowScreen).
 
     term = PyteTerm(["dovrel", "--no-intro"], width=110, height=30)
     term.wait_for("Ask anything")
     term.type("hello\r")
     term.resize(80, 30)
     lines = term.lines()      # scroll-back and screen, trailing blanks trimmed
+    texts = term.logical()    # the same with re-flowed rows joined again
 """
 import fcntl
 import os
@@ -18,11 +21,128 @@ import termios
 import time
 
 import pyte
+from pyte import modes
+
+
+def _blank(char):
+    return char.data in (" ", "")
+
+
+class ReflowScreen(pyte.HistoryScreen):
+    """A screen that remembers which rows the cursor left by wrapping at the
+    right margin and re-flows on a resize: the rows of each logical line (a
+    row and the rows it wrapped onto) are joined and cut again at the new
+    width, the cursor moving with its cell. Blank rows below the last row
+    with text or the cursor are not kept.
+
+    anchor "top" (kitty): the screen's rows are re-flowed on their own; rows
+    that no longer fit go into the scroll-back from the top, and a widened
+    screen takes nothing back from it.
+    anchor "bottom" (VTE): the scroll-back and the screen are re-flowed as
+    one, and the screen shows the last rows: widening brings rows back from
+    the scroll-back."""
+
+    def __init__(self, columns, lines, anchor, history=10000):
+        super().__init__(columns, lines, history=history, ratio=1.0)
+        self.anchor = anchor
+
+    def draw(self, data):
+        for char in data:
+            if self.cursor.x == self.columns and modes.DECAWM in self.mode and pyte.screens.wcwidth(char) > 0:
+                self.buffer[self.cursor.y].wrapped = True
+            super().draw(char)
+
+    def erase_in_line(self, how=0, private=False):
+        if how in (0, 2):
+            self.buffer[self.cursor.y].wrapped = False
+        super().erase_in_line(how, private)
+
+    def erase_in_display(self, how=0):
+        first = {0: self.cursor.y, 1: 0}.get(how, 0)
+        last = self.cursor.y if how == 1 else self.lines - 1
+        for y in range(first, last + 1):
+            self.buffer[y].wrapped = False
+        super().erase_in_display(how)
+
+    def _logical(self, rows, cursor):
+        """Joins rows into logical lines: lists of cells, where the cursor
+        (row index, column) falls: (line index, offset), and whether the last
+        line goes on beyond the rows (its last row wrapped)."""
+        lines, cells, at = [], [], None
+        for i, row in enumerate(rows):
+            wrapped = getattr(row, "wrapped", False)
+            # A wrapped row is full (or the cut end of a longer line).
+            width = max((x + 1 for x in row if wrapped or not _blank(row[x])), default=0)
+            if cursor and cursor[0] == i:
+                at = (len(lines), len(cells) + cursor[1])
+            cells.extend(row[x] for x in range(width))
+            if not wrapped:
+                lines.append(cells)
+                cells = []
+        if cells:
+            lines.append(cells)
+        return lines, at, bool(cells)
+
+    def _cut(self, lines, at, open_end, columns):
+        rows, spot = [], None
+        for n, cells in enumerate(lines):
+            first = len(rows)
+            chunks = [cells[i:i + columns] for i in range(0, len(cells), columns)] or [[]]
+            for k, chunk in enumerate(chunks):
+                row = pyte.screens.StaticDefaultDict(self.default_char)
+                row.update(enumerate(chunk))
+                row.wrapped = k < len(chunks) - 1 or (open_end and n == len(lines) - 1)
+                rows.append(row)
+            if at and at[0] == n:
+                k = min(at[1] // columns, len(chunks) - 1)
+                spot = (first + k, min(at[1] - k * columns, columns - 1))
+        return rows, spot
+
+    def resize(self, lines=None, columns=None):
+        lines, columns = lines or self.lines, columns or self.columns
+        if (lines, columns) == (self.lines, self.columns):
+            return
+        used = max([y for y in range(self.lines) if any(not _blank(c) for c in self.buffer[y].values())] +
+                   [self.cursor.y])
+        screen = [self.buffer[y] for y in range(used + 1)]
+        history = list(self.history.top)
+        cursor = (self.cursor.y, self.cursor.x)
+        if self.anchor == "bottom":
+            rows, spot = self._cut(*self._logical(history + screen, (len(history) + cursor[0], cursor[1])), columns)
+            keep = max(len(rows) - lines, 0)
+        else:
+            old, _ = self._cut(*self._logical(history, None), columns)
+            rows, spot = self._cut(*self._logical(screen, cursor), columns)
+            keep = len(old) + max(len(rows) - lines, 0)
+            rows = old + rows
+            spot = (spot[0] + len(old), spot[1])
+        self.history.top.clear()
+        self.history.top.extend(rows[:keep])
+        self.buffer.clear()
+        for y, row in enumerate(rows[keep:]):
+            self.buffer[y] = row
+        self.lines, self.columns = lines, columns
+        self.set_margins()
+        self.cursor.y = max(spot[0] - keep, 0)
+        self.cursor.x = spot[1]
+        self.dirty.update(range(lines))
+
+    def logical(self):
+        """Scroll-back and screen as logical lines, trailing blanks trimmed."""
+        rows = list(self.history.top) + [self.buffer[y] for y in range(self.lines)]
+        lines, _, _ = self._logical(rows, None)
+        texts = ["".join(c.data for c in cells).rstrip() for cells in lines]
+        while texts and not texts[-1]:
+            texts.pop()
+        return texts
 
 
 class PyteTerm:
-    def __init__(self, argv, width, height, env=None):
-        self.screen = pyte.HistoryScreen(width, height, history=10000, ratio=1.0)
+    def __init__(self, argv, width, height, env=None, reflow=None):
+        if reflow:
+            self.screen = ReflowScreen(width, height, reflow)
+        else:
+            self.screen = pyte.HistoryScreen(width, height, history=10000, ratio=1.0)
         self.stream = pyte.ByteStream(self.screen)
         self.screen.write_process_input = self._answer
         self.received = 0  # bytes the program wrote
@@ -97,6 +217,17 @@ class PyteTerm:
         while rows and not rows[-1]:
             rows.pop()
         return rows
+
+    def logical(self):
+        """lines() with the rows a re-flowing screen wrapped joined again."""
+        return self.screen.logical() if isinstance(self.screen, ReflowScreen) else self.lines()
+
+    def screen_rows(self):
+        """The screen's rows, blank ones at the bottom kept."""
+        return [l.rstrip() for l in self.screen.display]
+
+    def close(self):
+        pass
 
     def dump(self):
         return "\n".join("%3d|%s" % (i, l) for i, l in enumerate(self.lines()))
