@@ -95,10 +95,19 @@ struct SavedMsg {
   bool superseded = false;
 };
 
+/// The outcome of an effect run off the loop (a setting written, an export,
+/// the browser started), in the words of the notice: it replaces the notice,
+/// or with `append` is added to it.
+struct NoticeMsg {
+  std::string notice;
+  bool append = false;
+};
+
 /// Every message the chat screen takes: the terminal's, its background
 /// work's, and the error a background command failed with. `Update` drops
 /// anything else.
-using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, FrameMsg, DeltaMsg, DoneMsg,
-                             CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, SavedMsg, Error>;
+using ChatMsg =
+    std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, FrameMsg, DeltaMsg, DoneMsg, CompactMsg,
+                 ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, SavedMsg, NoticeMsg, Error>;
 
 }  // namespace dovrel::repl

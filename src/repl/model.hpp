@@ -78,8 +78,9 @@ struct Model final : runtime::Model {
   runtime::Cmd Send(Request req);
   /// Makes the conversation `id` of `saved` the current one.
   runtime::Cmd Resume(const std::vector<history::Session>& saved, std::string_view id);
-  /// Makes `alias` the active model when the catalogue allows it.
-  void SwitchModel(std::string_view alias);
+  /// Makes `alias` the active model when the catalogue allows it; the
+  /// command saves it in the settings.
+  runtime::Cmd SwitchModel(std::string_view alias);
   runtime::Cmd FetchModels();
   /// Queues the conversation and writes the queue off the loop.
   [[nodiscard]] runtime::Cmd Save(int new_turns = 1);

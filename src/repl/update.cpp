@@ -48,6 +48,10 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       },
       [this](const CopiedMsg& copied) { return OnCopied(copied); },
       [this](const SavedMsg& saved) { return OnSaved(saved); },
+      [this](const NoticeMsg& told) {
+        notice = told.append ? notice + told.notice : told.notice;
+        return runtime::Cmd{};
+      },
       [this](const Error& err) {
         SetError(err);
         return runtime::Cmd{};
