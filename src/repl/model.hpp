@@ -60,11 +60,9 @@ struct Model final : runtime::Model {
   // --- Runtime entry points (update.cpp, view.cpp) --------------------------
   runtime::Cmd Init() override;
   runtime::Cmd Update(const runtime::Msg& msg) override;
-  /// The runtime's entry point; the same as the const View.
-  std::string View() override;
   /// The live region as the state describes it: drawing changes nothing
   /// and reads no clock (the time is `now`).
-  std::string View() const;
+  std::string View() const override;
 
   // --- What the parts and the commands share (model.cpp, update.cpp) --------
   runtime::Cmd OnKey(const runtime::KeyMsg& key);
