@@ -80,7 +80,10 @@ demo: configure
 	@exit $$(cat $(BUILD)/.demo-build)
 	@UPSTREAM="$(UPSTREAM)" UPSTREAM_MODEL="$(UPSTREAM_MODEL)" scripts/demo
 
-bench: all
+# Benchmarks are built only when asked for: this turns them on in $(BUILD).
+bench: configure
+	cmake -S . -B $(BUILD) -DDOVREL_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	scripts/bench
 
 clean:

@@ -124,7 +124,7 @@ class HandOffModel final : public runtime::Model {
     if (std::any_cast<End>(&msg) != nullptr) return runtime::Quit();
     return nullptr;
   }
-  std::string View() override { return std::to_string(answer_.size()); }
+  std::string View() const override { return std::to_string(answer_.size()); }
   std::size_t Received() const { return answer_.size(); }
 
  private:

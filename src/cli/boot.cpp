@@ -66,7 +66,7 @@ std::vector<intro::Step> BootSteps(std::shared_ptr<client::Client> c, std::share
                                    const Env& e) {
   return {
       {"establishing secure uplink",
-       [e](const Context& ctx) { return CheckUplink(ctx, e.cfg.apiurl, NetworkOptions(e.cfg)); }},
+       [e](const Context& ctx) { return CheckUplink(ctx, e.cfg.api_url, NetworkOptions(e.cfg)); }},
       {"authenticating operator",
        [c, acct](const Context& ctx) {
          *acct = FetchAccount(ctx, *c);

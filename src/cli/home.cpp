@@ -106,11 +106,11 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& loaded) {
     return Fail(
         fmt::format("cannot verify the certificate of {}: name its authority with SSL_CERT_FILE "
                     "or ca_file under [network] in `dovrel config`",
-                    HostOf(e.cfg.apiurl)));
+                    HostOf(e.cfg.api_url)));
   }
   if (!online) {
     return Fail(
-        fmt::format("cannot reach {}, check your connection or api_url in `dovrel config`", HostOf(e.cfg.apiurl)));
+        fmt::format("cannot reach {}, check your connection or api_url in `dovrel config`", HostOf(e.cfg.api_url)));
   }
   if (!acct->Ok()) {
     if (!acct->err || !acct->err->Is(client::ErrNotLoggedIn)) {

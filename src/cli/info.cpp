@@ -26,7 +26,7 @@ std::string ExistsNote(const std::string& path) {
 
 Result<> RunVersion() {
   fmt::print("dovrel {} (commit {}, built {}, api {})\n", config::kBuildVersion, config::kBuildCommit,
-             config::kBuildDate, config::kDefaultApiurl);
+             config::kBuildDate, config::kDefaultApiUrl);
   return {};
 }
 

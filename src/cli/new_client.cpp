@@ -5,8 +5,8 @@
 namespace dovrel::cli {
 
 std::shared_ptr<client::Client> NewClient(const Env& e) {
-  auto store = std::make_shared<session::Store>(session::NewStore(e.cfg.apiurl));
-  return client::Client::New(e.cfg.apiurl, std::move(store), NetworkOptions(e.cfg));
+  auto store = std::make_shared<session::Store>(session::NewStore(e.cfg.api_url));
+  return client::Client::New(e.cfg.api_url, std::move(store), NetworkOptions(e.cfg));
 }
 
 client::http::Options NetworkOptions(const config::Config& cfg) {

@@ -36,7 +36,7 @@ struct Network {
 
 /// The effective settings of one run.
 struct Config {
-  std::string apiurl;
+  std::string api_url;
   std::string model;
   std::string theme;
   std::string mode;

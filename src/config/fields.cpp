@@ -9,7 +9,7 @@ namespace dovrel::config {
 namespace {
 
 const Field kFields[] = {
-    {"", "api_url", +[](Config& c) -> std::string& { return c.apiurl; }},
+    {"", "api_url", +[](Config& c) -> std::string& { return c.api_url; }},
     {"", "model", +[](Config& c) -> std::string& { return c.model; }},
     {"", "theme", +[](Config& c) -> std::string& { return c.theme; }},
     {"", "mode", +[](Config& c) -> std::string& { return c.mode; }},

@@ -13,7 +13,7 @@ namespace dovrel::config {
 
 Config Default() {
   return Config{
-      .apiurl = std::string(kDefaultApiurl),
+      .api_url = std::string(kDefaultApiUrl),
       .model = "deepseek-chat",
       .theme = "dovrel",
       .mode = "ask",
@@ -38,7 +38,7 @@ bool MatchesModelPattern(std::string_view model) {
 }
 
 void ApplyEnv(Config& cfg) {
-  if (auto url = platform::GetEnv("DOVREL_API_URL"); url && !url->empty()) cfg.apiurl = std::move(*url);
+  if (auto url = platform::GetEnv("DOVREL_API_URL"); url && !url->empty()) cfg.api_url = std::move(*url);
   if (auto no_anim = platform::GetEnv("DOVREL_NO_ANIM"); no_anim && !no_anim->empty()) cfg.intro = false;
   for (const auto& [alias, id] : kModelAliases) {
     if (cfg.model == alias) {
@@ -55,7 +55,7 @@ Result<> Validate(const Config& cfg) {
   if (std::find(kModes.begin(), kModes.end(), cfg.mode) == kModes.end()) {
     return Fail(fmt::format("config: unknown mode {} (available: [{}])", QuoteShort(cfg.mode), fmt::join(kModes, " ")));
   }
-  if (cfg.apiurl.empty()) return Fail("config: api_url must not be empty");
+  if (cfg.api_url.empty()) return Fail("config: api_url must not be empty");
   if (cfg.notify_after < 0)
     return Fail(fmt::format("config: notify_after must not be negative (got {})", cfg.notify_after));
   if (std::find(kBackgrounds.begin(), kBackgrounds.end(), cfg.background) == kBackgrounds.end()) {

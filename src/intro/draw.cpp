@@ -80,11 +80,15 @@ Layout Model::Place() const {
   return at;
 }
 
-std::string Model::View() {
-  if (w == 0 || aborted) return "";
+void Model::Paint() {
+  if (w == 0 || aborted) {
+    frame_.clear();
+    return;
+  }
   if (skipped) {
-    return style::Place(w, h, style::Position::Center, style::Position::Center,
-                        Static(opt.tagline, opt.steps, results, opt.styles));
+    frame_ = style::Place(w, h, style::Position::Center, style::Position::Center,
+                          Static(opt.tagline, opt.steps, results, opt.styles));
+    return;
   }
   grid.Clear();
   if (elapsed < kRainUntil) rain.Draw(grid, elapsed, rng);
@@ -93,7 +97,7 @@ std::string Model::View() {
   DrawTagline(at);
   DrawBoot(at);
   DrawProgress(at);
-  return grid.Render();
+  frame_ = grid.Render();
 }
 
 void Model::DrawLogo(const Layout& at) {

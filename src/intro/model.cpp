@@ -1,7 +1,10 @@
 #include "intro/model.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <variant>
 
+#include "runtime/as.hpp"
 #include "ui/logo.hpp"
 
 namespace dovrel::intro {
@@ -60,17 +63,23 @@ runtime::Cmd Model::Init() {
 }
 
 runtime::Cmd Model::Update(const runtime::Msg& msg) {
-  if (const auto* size = std::any_cast<runtime::WindowSizeMsg>(&msg)) {
-    w = std::max(size->width, 0);
-    h = std::max(size->height, 0);
-    grid = NewGrid(w, h);
-    rain = NewRain(w, h, rng, opt.styles.theme);
-    return {};
-  }
-  if (const auto* step = std::any_cast<StepMsg>(&msg)) return OnStep(*step);
-  if (const auto* tick = std::any_cast<TickMsg>(&msg)) return OnTick(*tick);
-  if (const auto* key = std::any_cast<runtime::KeyMsg>(&msg)) return OnKey(*key);
-  return {};
+  const std::optional<IntroMsg> typed = runtime::As<IntroMsg>(msg);
+  if (!typed) return {};
+  const runtime::Overloaded handlers{
+      [this](const runtime::WindowSizeMsg& size) {
+        w = std::max(size.width, 0);
+        h = std::max(size.height, 0);
+        grid = NewGrid(w, h);
+        rain = NewRain(w, h, rng, opt.styles.theme);
+        return runtime::Cmd{};
+      },
+      [this](const StepMsg& step) { return OnStep(step); },
+      [this](const TickMsg& tick) { return OnTick(tick); },
+      [this](const runtime::KeyMsg& key) { return OnKey(key); },
+  };
+  runtime::Cmd cmd = std::visit(handlers, *typed);
+  Paint();
+  return cmd;
 }
 
 runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/context.hpp"
@@ -42,6 +43,9 @@ struct TickMsg {
   Clock::time_point t;
 };
 
+/// Every message the intro takes; `Update` drops anything else.
+using IntroMsg = std::variant<runtime::WindowSizeMsg, StepMsg, TickMsg, runtime::KeyMsg>;
+
 /// Where everything sits on a w × h screen for n steps.
 struct Layout {
   int top = 0;
@@ -61,7 +65,8 @@ class Model : public runtime::Model {
 
   runtime::Cmd Init() override;
   runtime::Cmd Update(const runtime::Msg& msg) override;
-  std::string View() override;
+  /// The frame the last update painted.
+  std::string View() const override { return frame_; }
 
   /// Starts the boot lines that are due at `elapsed`, in order.
   void Schedule();
@@ -94,6 +99,10 @@ class Model : public runtime::Model {
   bool aborted = false;
 
  private:
+  /// Paints the frame for the state as it is into `frame_`: the rain and
+  /// the logo's flight draw on `rng`, so only an update paints.
+  void Paint();
+
   runtime::Cmd OnKey(const runtime::KeyMsg& key);
   runtime::Cmd OnStep(const StepMsg& msg);
   runtime::Cmd OnTick(const TickMsg& msg);
@@ -102,6 +111,8 @@ class Model : public runtime::Model {
   void DrawTagline(const Layout& at);
   void DrawBoot(const Layout& at);
   void DrawProgress(const Layout& at);
+
+  std::string frame_;
 };
 
 /// The intro's model before it runs: logo, particles and per-step slots.

@@ -6,9 +6,7 @@
 #include <chrono>
 
 #include "config/build.hpp"
-#include "config/config.hpp"
 #include "platform/arch_name.hpp"
-#include "platform/browser.hpp"
 #include "platform/os_name.hpp"
 #include "repl/commands.hpp"
 #include "repl/model.hpp"
@@ -21,10 +19,6 @@ constexpr auto kServiceLimit = std::chrono::seconds(10);
 
 /// The dashboard's section that lists the plans.
 constexpr std::string_view kPlansFragment = "#plans";
-
-/// Starts the browser on `url` without waiting for it. Only web addresses
-/// are handed over, never through a shell.
-Result<> OpenBrowser(std::string_view url) { return platform::OpenBrowser(url); }
 
 std::string DashboardURL(std::string_view site) {
   while (site.ends_with('/')) site.remove_suffix(1);
@@ -55,33 +49,30 @@ runtime::Cmd CmdUpgrade(Model& m, std::string_view /*arg*/) {
     m.notice = m.s.warning.Render("website address unknown, visit your Dovrel dashboard");
     return {};
   }
-  const std::string url = DashboardURL(m.opt.me.site_url);
-  // The address comes from the service: shown, it must not drive the terminal.
-  const std::string shown = style::Sanitize(url, false);
-  if (!OpenBrowser(url)) {
-    m.notice = m.s.muted.Render("open " + shown);
-    return {};
-  }
-  m.notice = m.s.success.Render("✓ opened " + shown);
-  return {};
+  // Started off the loop: a launcher may take its time.
+  return [open = m.opt.services.open_browser, url = DashboardURL(m.opt.me.site_url), s = m.s]() -> runtime::Msg {
+    // The address comes from the service: shown, it must not drive the terminal.
+    const std::string shown = style::Sanitize(url, false);
+    if (!open(url)) return NoticeMsg{s.muted.Render("open " + shown), false};
+    return NoticeMsg{s.success.Render("✓ opened " + shown), false};
+  };
 }
 
 runtime::Cmd CmdIntro(Model& m, std::string_view arg) {
-  bool on = false;
-  if (arg.empty() || arg == "toggle") {
-    on = !config::Load(m.opt.cwd).cfg.intro;  // a load error leaves the loaded value usable
-  } else if (arg == "on" || arg == "off") {
+  std::optional<bool> on;  // nullopt: the other way round from the settings
+  if (arg == "on" || arg == "off") {
     on = arg == "on";
-  } else {
+  } else if (!arg.empty() && arg != "toggle") {
     m.notice = m.s.muted.Render("usage: /intro on|off");
     return {};
   }
-  if (auto saved = config::SaveUserSetting("intro", on ? "true" : "false"); !saved) {
-    m.notice = m.s.error.Render("✗ " + style::Sanitize(saved.error().Message(), false));
-    return {};
-  }
-  m.notice = m.s.success.Render(std::string("✓ startup animation ") + (on ? "on" : "off"));
-  return {};
+  return [services = m.opt.services, cwd = m.opt.cwd, on, s = m.s]() -> runtime::Msg {
+    const bool turn_on = on.value_or(!services.intro_setting(cwd));
+    if (auto saved = services.save_setting("intro", turn_on ? "true" : "false"); !saved) {
+      return NoticeMsg{s.error.Render("✗ " + style::Sanitize(saved.error().Message(), false)), false};
+    }
+    return NoticeMsg{s.success.Render(std::string("✓ startup animation ") + (turn_on ? "on" : "off")), false};
+  };
 }
 
 runtime::Cmd CmdVersion(Model& m, std::string_view /*arg*/) {

@@ -60,13 +60,6 @@ std::string CleanPath(const fs::path& p) {
   return PathText(clean);
 }
 
-/// A system error's text in this program's lower-case form.
-std::string ErrorText(const std::error_code& ec) {
-  std::string text = ec.message();
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
-
 runtime::Cmd CopyToClipboard(const Model& m, std::string text, std::string done) {
   return [copy = m.opt.services.copy, terminal = m.opt.services.terminal_copy, text = std::move(text),
           done = std::move(done)]() -> runtime::Msg {
@@ -136,14 +129,13 @@ runtime::Cmd CmdExport(Model& m, std::string_view /*arg*/) {
     return {};
   }
   const std::string name = ExportName();
-  if (auto written =
-          platform::WriteFileAtomic(platform::JoinPath(m.opt.cwd, name), ExportDocument(m.chat.history), 0644);
-      !written) {
-    m.notice = m.s.error.Render("✗ " + style::Sanitize(written.error().Message(), false));
-    return {};
-  }
-  m.notice = m.s.success.Render("✓ saved " + name);
-  return {};
+  return [write = m.opt.services.write_file, path = platform::JoinPath(m.opt.cwd, name), name,
+          doc = ExportDocument(m.chat.history), s = m.s]() -> runtime::Msg {
+    if (auto written = write(path, doc); !written) {
+      return NoticeMsg{s.error.Render("✗ " + style::Sanitize(written.error().Message(), false)), false};
+    }
+    return NoticeMsg{s.success.Render("✓ saved " + name), false};
+  };
 }
 
 runtime::Cmd CmdCd(Model& m, std::string_view arg) {
@@ -158,10 +150,6 @@ runtime::Cmd CmdCd(Model& m, std::string_view arg) {
   std::error_code ec;
   if (!fs::is_directory(Utf8Path(path), ec)) {
     m.notice = m.s.error.Render("✗ not a folder: " + style::Sanitize(path, false));
-    return {};
-  }
-  if (fs::current_path(Utf8Path(path), ec); ec) {
-    m.notice = m.s.error.Render(fmt::format("✗ chdir {}: {}", style::Sanitize(path, false), ErrorText(ec)));
     return {};
   }
   m.opt.cwd = path;

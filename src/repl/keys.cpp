@@ -3,7 +3,6 @@
 #include <chrono>
 #include <variant>
 
-#include "config/config.hpp"
 #include "core/quote.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
@@ -80,17 +79,17 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
   const MenuItem& row = choice.row;
   const runtime::Overloaded picks{
       [&](const PickCommand&) { return Command(row.value); },
-      [&](const PickModel&) {
-        SwitchModel(row.value);
-        return runtime::Cmd{};
-      },
+      [&](const PickModel&) { return SwitchModel(row.value); },
       [&](const PickTheme&) {
         auto [theme, found] = ui::ThemeByName(row.value);
         if (!found) return runtime::Cmd{};
         SetStyles(ui::ChromeStyles(opt.nerd_font, theme));
-        (void)config::SaveUserSetting("theme", Quote(theme.name));  // the new look holds either way
         notice = s.success.Render("✓ theme " + theme.name);
-        return runtime::Cmd{};
+        // The new look holds whether or not the setting is written.
+        return runtime::Cmd([save = opt.services.save_setting, value = Quote(theme.name)]() -> runtime::Msg {
+          (void)save("theme", value);
+          return {};
+        });
       },
       [&](const PickSession& picked) { return Resume(*picked.saved, row.value); },
   };

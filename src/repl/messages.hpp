@@ -114,11 +114,19 @@ struct RunDoneMsg {
   std::optional<Error> err;
 };
 
+/// The outcome of an effect run off the loop (a setting written, an export,
+/// the browser started), in the words of the notice: it replaces the notice,
+/// or with `append` is added to it.
+struct NoticeMsg {
+  std::string notice;
+  bool append = false;
+};
+
 /// Every message the chat screen takes: the terminal's, its background
 /// work's, and the error a background command failed with. `Update` drops
 /// anything else.
-using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, runtime::FocusMsg, FrameMsg, DeltaMsg, DoneMsg,
-                             CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, SavedMsg, AppliedMsg,
-                             RunOutputMsg, RunDoneMsg, Error>;
+using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, runtime::FocusMsg, FrameMsg,
+                             DeltaMsg, DoneMsg, CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg,
+                             SavedMsg, NoticeMsg, AppliedMsg, RunOutputMsg, RunDoneMsg, Error>;
 
 }  // namespace dovrel::repl

@@ -79,27 +79,29 @@ runtime::Cmd Model::FetchModels() {
   };
 }
 
-void Model::SwitchModel(std::string_view alias) {
+runtime::Cmd Model::SwitchModel(std::string_view alias) {
   const std::string shown = style::Sanitize(alias, false);
   const auto found = std::ranges::find(opt.models, alias, &api::Model::alias);
   if (found == opt.models.end()) {
     notice = s.warning.Render("unknown model " + shown) + s.muted.Render(" · F3 to pick");
-    return;
+    return {};
   }
   if (!found->allowed) {
     notice = s.warning.Render(shown + " needs the " + style::Sanitize(style::Upper(found->min_plan), false) + " plan") +
              s.muted.Render(" · /upgrade");
-    return;
+    return {};
   }
   if (!found->available) {
     notice = s.warning.Render(shown + " is coming soon");
-    return;
+    return {};
   }
   chat.model_name = found->alias;
   notice = s.success.Render("✓ switched to " + shown);
-  if (auto saved = config::SaveUserModel(chat.model_name); !saved) {
-    notice += s.muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")");
-  }
+  return [save = opt.services.save_model, alias = chat.model_name, muted = s.muted]() -> runtime::Msg {
+    auto saved = save(alias);
+    if (saved) return {};
+    return NoticeMsg{muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")"), true};
+  };
 }
 
 runtime::Cmd Model::Save(int new_turns) { return saves.Save(chat, opt.cwd, new_turns); }

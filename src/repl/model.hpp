@@ -64,11 +64,9 @@ struct Model final : runtime::Model {
   // --- Runtime entry points (update.cpp, view.cpp) --------------------------
   runtime::Cmd Init() override;
   runtime::Cmd Update(const runtime::Msg& msg) override;
-  /// The runtime's entry point; the same as the const View.
-  std::string View() override;
   /// The live region as the state describes it: drawing changes nothing
   /// and reads no clock (the time is `now`).
-  std::string View() const;
+  std::string View() const override;
 
   // --- What the parts and the commands share (model.cpp, update.cpp) --------
   runtime::Cmd OnKey(const runtime::KeyMsg& key);
@@ -84,8 +82,9 @@ struct Model final : runtime::Model {
   runtime::Cmd Send(Request req);
   /// Makes the conversation `id` of `saved` the current one.
   runtime::Cmd Resume(const std::vector<history::Session>& saved, std::string_view id);
-  /// Makes `alias` the active model when the catalogue allows it.
-  void SwitchModel(std::string_view alias);
+  /// Makes `alias` the active model when the catalogue allows it; the
+  /// command saves it in the settings.
+  runtime::Cmd SwitchModel(std::string_view alias);
   runtime::Cmd FetchModels();
   /// Queues the conversation and writes the queue off the loop.
   [[nodiscard]] runtime::Cmd Save(int new_turns = 1);

@@ -123,10 +123,7 @@ runtime::Cmd CmdMenu(Model& m, std::string_view /*arg*/) {
 }
 
 runtime::Cmd CmdModel(Model& m, std::string_view arg) {
-  if (!arg.empty()) {
-    m.SwitchModel(arg);
-    return {};
-  }
+  if (!arg.empty()) return m.SwitchModel(arg);
   if (m.opt.models.empty()) {
     m.pick_after_fetch = true;
     return m.FetchModels();

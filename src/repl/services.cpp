@@ -3,7 +3,10 @@
 #include <chrono>
 #include <utility>
 
+#include "config/config.hpp"
+#include "platform/browser.hpp"
 #include "platform/clipboard.hpp"
+#include "platform/files.hpp"
 #include "repl/attachments.hpp"
 #include "repl/turn.hpp"
 
@@ -43,7 +46,22 @@ Services RealServices(std::shared_ptr<client::Client> client) {
   out.terminal_copy = [](std::string_view text) { return platform::TerminalClipboard(text); };
   out.now = [] { return std::chrono::steady_clock::now(); };
   out.files = [](std::string_view root) { return WalkProject(root); };
+  LocalEffects(out);
   return out;
+}
+
+void LocalEffects(Services& services) {
+  services.save_setting = [](std::string_view key, std::string_view value) {
+    return config::SaveUserSetting(key, value);
+  };
+  services.save_model = [](std::string_view alias) { return config::SaveUserModel(alias); };
+  // A load error leaves the loaded value usable.
+  services.intro_setting = [](std::string_view cwd) { return config::Load(std::string(cwd)).cfg.intro; };
+  services.write_file = [](std::string_view path, std::string_view text) {
+    return platform::WriteFileAtomic(std::string(path), text, 0644);
+  };
+  // Only web addresses are handed over, never through a shell.
+  services.open_browser = [](std::string_view url) { return platform::OpenBrowser(url); };
 }
 
 }  // namespace dovrel::repl

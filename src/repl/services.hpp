@@ -47,10 +47,28 @@ struct Services {
   std::function<std::chrono::steady_clock::time_point()> now;
   /// The files below a project folder for the "@" palette; may take long.
   std::function<std::vector<std::string>(std::string_view root)> files;
+
+  /// Writes one setting into the user's settings file, in place (`value` as TOML).
+  std::function<Result<>(std::string_view key, std::string_view value)> save_setting;
+  /// Makes `alias` the model of the user's settings file.
+  std::function<Result<>(std::string_view alias)> save_model;
+  /// Whether the start-up animation is on in the settings of the project
+  /// folder `cwd` (reading them may create the user's file from its template).
+  std::function<bool(std::string_view cwd)> intro_setting;
+  /// Writes `text` whole into the file `path`, readable by everyone (an export).
+  std::function<Result<>(std::string_view path, std::string_view text)> write_file;
+  /// Starts the browser on a web address without waiting for it.
+  std::function<Result<>(std::string_view url)> open_browser;
 };
 
 /// The real services: `client` for the service, the files under the user's
-/// sessions folder, the platform clipboard, the steady clock, the folder walk.
+/// sessions folder, the platform clipboard, the steady clock, the folder walk,
+/// and the local effects of `LocalEffects`.
 Services RealServices(std::shared_ptr<client::Client> client);
+
+/// The effects on the user's own files and desktop, as they really happen:
+/// the settings file, exports and the browser. The screen's tests that check
+/// them run them in a throw-away home.
+void LocalEffects(Services& services);
 
 }  // namespace dovrel::repl

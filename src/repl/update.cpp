@@ -61,6 +61,10 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
         return runtime::Cmd{};
       },
       [this](const RunDoneMsg& done) { return OnRunDone(done); },
+      [this](const NoticeMsg& told) {
+        notice = told.append ? notice + told.notice : told.notice;
+        return runtime::Cmd{};
+      },
       [this](const Error& err) {
         SetError(err);
         return runtime::Cmd{};

@@ -22,8 +22,6 @@ std::string Join(const std::vector<std::string>& blocks) {
 
 }  // namespace
 
-std::string Model::View() { return std::as_const(*this).View(); }
-
 std::string Model::View() const {
   if (w == 0) return {};
   std::vector<std::string> blocks;

@@ -154,7 +154,8 @@ class Model {
   virtual ~Model() = default;
   virtual Cmd Init() = 0;
   virtual Cmd Update(const Msg& msg) = 0;
-  virtual std::string View() = 0;
+  /// What the screen shows for the state as it is: drawing changes nothing.
+  virtual std::string View() const = 0;
 };
 
 struct Options {

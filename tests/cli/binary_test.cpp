@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,12 @@ TEST_F(BinaryTest, VersionShowsBuildValuesAndLoadsNoConfiguration) {
   Write(ProjectFile(), "model = = broken\n");
   auto r = Dovrel({"version"}, {"DOVREL_API_URL=https://elsewhere.test"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "dovrel 0.3.1 (commit local, built 2026-11-11, api https://api.dovrel.dev)\n");
+  // The version is the build's project version; commit and date are the build's.
+  EXPECT_TRUE(std::regex_match(
+      r.out,
+      std::regex(
+          R"(dovrel 0\.3\.1 \(commit ([0-9a-f]{4,40}|local), built 20\d\d-\d\d-\d\d, api https://api\.dovrel\.dev\)\n)")))
+      << r.out;
   EXPECT_EQ(r.err, "");
   for (const char* flag : {"--version", "-v"}) {
     SCOPED_TRACE(flag);

@@ -45,7 +45,7 @@ class ServiceTest : public dovrel::testing::TempHomeTest {
   /// A run environment for the fake's URL (as configured: with a trailing "/").
   cli::Env ServiceEnv() const {
     config::Config cfg = config::Default();
-    cfg.apiurl = svc_.URL() + "/";
+    cfg.api_url = svc_.URL() + "/";
     return cli::Env{cfg, ui::NewStyles(false, ui::ThemeByName("dovrel").first), Cwd()};
   }
 

@@ -31,7 +31,7 @@ TEST_F(LoadTest, TemplateHasTwentySixTerminatedLines) {
 
 TEST_F(LoadTest, DefaultsMatchTheBuiltInValues) {
   Config d = Default();
-  EXPECT_EQ(d.apiurl, kDefaultApiurl);
+  EXPECT_EQ(d.api_url, kDefaultApiUrl);
   EXPECT_EQ(d.model, "deepseek-chat");
   EXPECT_EQ(d.theme, "dovrel");
   EXPECT_EQ(d.mode, "ask");
@@ -81,11 +81,11 @@ TEST_F(LoadTest, LaterSourcesOverrideEarlierKeyByKey) {
        With([](Config& c) { c.rpc = {.enabled = false, .is_private = false}; })},
       {"env beats files", "api_url = \"https://user.example\"\n", "api_url = \"https://project.example\"\n",
        "not even a url", "0", With([](Config& c) {
-         c.apiurl = "not even a url";
+         c.api_url = "not even a url";
          c.intro = false;
        })},
       {"empty env changes nothing", "api_url = \"https://user.example\"\n", nullptr, "", "",
-       With([](Config& c) { c.apiurl = "https://user.example"; })},
+       With([](Config& c) { c.api_url = "https://user.example"; })},
       {"alias in a file", "model = \"dovrel-think\"\n", nullptr, nullptr, nullptr,
        With([](Config& c) { c.model = "deepseek-reasoner"; })},
       {"alias from the project", "", "model = \"dovrel-pro\"\nnerd_font = true\n", nullptr, nullptr,

@@ -67,21 +67,21 @@ TEST(ValidateTest, ReportsTheFirstBrokenRuleOnly) {
        [] {
          Config c = Default();
          c.mode = "auto";
-         c.apiurl = "";
+         c.api_url = "";
          return c;
        }(),
        "config: unknown mode \"auto\" (available: [ask auto-edit yolo])"},
       {"empty url",
        [] {
          Config c = Default();
-         c.apiurl = "";
+         c.api_url = "";
          return c;
        }(),
        "config: api_url must not be empty"},
       {"url form is not examined",
        [] {
          Config c = Default();
-         c.apiurl = "not a url";
+         c.api_url = "not a url";
          c.mode = "auto-edit";
          return c;
        }(),

@@ -306,7 +306,7 @@ TEST_F(IntroModelTest, ResizeRebuildsGridAndRain) {
   EXPECT_EQ(m.grid.h, 33);
   EXPECT_EQ(m.rain.w, 130);
   EXPECT_EQ(m.rain.drops.size(), 130u);
-  EXPECT_TRUE(m.grid.prefix.empty());
+  EXPECT_FALSE(m.grid.prefix.empty()) << "the resize itself paints the new grid";
   const auto rs = Rows(m);
   ASSERT_EQ(rs.size(), 33u);
   for (const auto& r : rs) EXPECT_EQ(r.size(), 130u);

@@ -123,9 +123,8 @@ class ScreenTest : public ::testing::Test, protected Screen {
   FakeServices fake_;
 };
 
-/// The screen with fake services in a throw-away home, for what it writes
-/// itself rather than through its services: the settings file, exports,
-/// and the process's folder (which /cd moves, and is put back after).
+/// The screen with fake services in a throw-away home, for the effects on
+/// the user's own files: the settings file and exports.
 class HomeScreenTest : public dovrel::testing::TempHomeTest, protected Screen {
  protected:
   void SetUp() override {

@@ -189,6 +189,7 @@ TEST_F(FolderCommandsTest, CdResolvesRelativeQuotedAndHomePaths) {
   const std::string project = fs::canonical(Cwd()).string();
   const std::string home_dir = fs::canonical(Home()).string();
   m_->opt.cwd = project;
+  const fs::path start = fs::current_path();
   struct {
     std::string line, cwd, notice;
   } cases[] = {
@@ -208,9 +209,7 @@ TEST_F(FolderCommandsTest, CdResolvesRelativeQuotedAndHomePaths) {
     EXPECT_EQ(m_->opt.cwd, c.cwd);
     EXPECT_TRUE(m_->notice.starts_with(c.notice)) << m_->notice;
     EXPECT_EQ(m_->palette.files.has_value(), !changes);  // a new folder is walked afresh
-    if (changes) {
-      EXPECT_EQ(fs::current_path().string(), c.cwd);
-    }
+    EXPECT_EQ(fs::current_path(), start) << "the folder is the screen's, not the process's";
   }
 }
 

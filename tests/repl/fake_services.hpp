@@ -2,7 +2,7 @@
 // a scripted chat stream, catalogue, usage and sign-out, a store in a map
 // (that fails, records its writes and moves ids when told), a clipboard
 // that records, a clock that moves only when told, and a fixed project
-// file list.
+// file list; the effects on the user's own files are the real ones.
 #pragma once
 
 #include <fmt/format.h>
@@ -126,6 +126,9 @@ class FakeServices {
       s->listings.emplace_back(root);
       return s->files;
     };
+    // Settings, exports and the browser are the real ones: the tests that
+    // use them run in a throw-away home and read what they wrote.
+    LocalEffects(out);
     return out;
   }
 

@@ -188,6 +188,7 @@ TEST_F(MenuSettingsTest, MainMenuRowsRunTheirCommands) {
 
   for (int i = 0; i < 9; ++i) Key("down");
   Key("enter");
+  d_->RunPending();  // the setting is written off the loop
   EXPECT_EQ(m_->notice, "✓ startup animation off");
   EXPECT_FALSE(m_->menus.open.has_value());
 }
@@ -273,7 +274,9 @@ TEST_F(MenuSettingsTest, SwitchingFollowsTheCatalogue) {
   m_->opt.models = Catalogue();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.alias);
-    m_->Command("/model " + c.alias);
+    d_->Type("/model " + c.alias);
+    Key("enter");
+    d_->RunPending();
     EXPECT_EQ(m_->notice, c.notice);
     EXPECT_EQ(m_->chat.model_name, c.model);
     EXPECT_FALSE(m_->menus.open.has_value());
@@ -291,7 +294,9 @@ TEST_F(MenuSettingsTest, SwitchingFollowsTheCatalogue) {
 TEST_F(MenuSettingsTest, SwitchHoldsWhenSavingFails) {
   Write(Home() + "/.dovrel", "a file where the folder should be");
   m_->opt.models = Catalogue();
-  m_->SwitchModel("deep-think");
+  d_->Type("/model deep-think");
+  Key("enter");
+  d_->RunPending();
   EXPECT_EQ(m_->chat.model_name, "deep-think");
   EXPECT_TRUE(m_->notice.starts_with("✓ switched to deep-think (not saved: ")) << m_->notice;
 }
@@ -329,6 +334,7 @@ TEST_F(MenuSettingsTest, ThemePickerRestylesAndSaves) {
 
   Key("down");
   Key("enter");
+  d_->RunPending();  // the setting is written off the loop
   EXPECT_EQ(m_->s.theme.name, "midnight");
   EXPECT_EQ(m_->input.focused_style.prompt.ForegroundColour(), m_->s.primary.ForegroundColour());
   EXPECT_EQ(m_->notice, "✓ theme midnight");

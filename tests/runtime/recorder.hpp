@@ -47,7 +47,7 @@ class Recorder : public Model {
     return nullptr;
   }
 
-  std::string View() override {
+  std::string View() const override {
     if (view) return view(log);
     return log.empty() ? "" : log.back();
   }

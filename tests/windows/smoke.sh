@@ -95,7 +95,7 @@ host=${url#http://}
 # --- version and help ----------------------------------------------------------
 dovrel version
 check "version prints the build's line" \
-  eval 'rc_is 0 && grep -qE "^dovrel 0\.3\.1 \(commit local, built 2026-11-11, api .+\)$" "$work/last.out"'
+  eval 'rc_is 0 && grep -qE "^dovrel 0\.3\.1 \(commit ([0-9a-f]{4,40}|local), built 20[0-9]{2}-[0-9]{2}-[0-9]{2}, api .+\)$" "$work/last.out"'
 dovrel --help
 check "help lists the sub-commands" \
   eval 'rc_is 0 && out_has login && out_has logout && out_has whoami && out_has config'

@@ -47,7 +47,7 @@ class Demo final : public runtime::Model {
     return nullptr;
   }
 
-  std::string View() override {
+  std::string View() const override {
     if (width_ == 0) return "";
     const style::Style box = style::Style().RoundedBorder().Padding(0, 1).Width(std::max(10, width_ - 4));
     std::string header = fmt::format("  tuidemo · size {}x{} · printed {}", width_, height_, printed_);
