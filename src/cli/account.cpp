@@ -8,6 +8,7 @@
 #include "cli/commands.hpp"
 #include "cli/login.hpp"
 #include "cli/new_client.hpp"
+#include "cli/project_trust.hpp"
 #include "platform/terminal_info.hpp"
 #include "ui/welcome.hpp"
 
@@ -17,7 +18,7 @@ namespace {
 
 // A successful sign-in replaces whatever was stored; nothing is checked first.
 Result<> RunLogin(const Context& ctx, const RootFlags& flags) {
-  auto e = LoadEnv(flags.theme);
+  auto e = LoadServiceEnv(ctx, flags);
   if (!e) return Fail(e.error());
   auto c = NewClient(*e);
   return DeviceLogin(ctx, *c, *e);
@@ -25,7 +26,7 @@ Result<> RunLogin(const Context& ctx, const RootFlags& flags) {
 
 // The account card. No uplink check runs, so the card shows the service online.
 Result<> RunWhoami(const Context& ctx, const RootFlags& flags) {
-  auto e = LoadEnv(flags.theme);
+  auto e = LoadServiceEnv(ctx, flags);
   if (!e) return Fail(e.error());
   auto c = NewClient(*e);
   Account a = FetchAccount(ctx, *c);
@@ -39,7 +40,7 @@ Result<> RunWhoami(const Context& ctx, const RootFlags& flags) {
 
 // The same message whether or not a sign-in was stored.
 Result<> RunLogout(const Context& ctx, const RootFlags& flags) {
-  auto e = LoadEnv(flags.theme);
+  auto e = LoadServiceEnv(ctx, flags);
   if (!e) return Fail(e.error());
   auto c = NewClient(*e);
   if (auto out = c->Logout(ctx); !out) return out;

@@ -34,6 +34,7 @@ struct OneShotFlags {
 struct RootFlags {
   bool no_intro = false;  // --no-intro (root only)
   std::string theme;     // --theme (every command); empty when not given
+  bool trust_project = false;  // --trust-project (every command): the project file may redirect the service
   OneShotFlags OneShot;  // -a, -c, --save, --code (root only)
 };
 
@@ -104,6 +105,8 @@ class Tree {
   /// the sub-command's name. Register persistent flags before sub-commands.
   void AddPersistent(std::string_view name, std::string* target, std::string help,
                      std::vector<std::string> choices = {});
+  /// The same for a switch without value.
+  void AddPersistent(std::string_view name, bool* target, std::string help);
   /// Values help and completion suggest for `opt` (the option still accepts
   /// any value; the command checks it).
   void Suggest(CLI::Option* opt, std::vector<std::string> values);

@@ -9,10 +9,10 @@
 
 namespace dovrel::cli {
 
-Result<Env> LoadEnv(std::string_view theme) {
+Result<Env> LoadEnv(std::string_view theme, config::ProjectTrust trust) {
   auto cwd = platform::CurrentDir();
   if (!cwd) return Fail(Error::Wrap("resolve working directory", cwd.error()));
-  config::Loaded loaded = config::Load(*cwd);
+  config::Loaded loaded = config::Load(*cwd, trust);
   if (loaded.err) return Fail(*loaded.err);
   // The flag wins over the files; the name is checked below, not by Validate.
   if (!theme.empty()) loaded.cfg.Theme = std::string(theme);
@@ -22,7 +22,7 @@ Result<Env> LoadEnv(std::string_view theme) {
                             fmt::join(ui::ThemeNames(), " ")));
   }
   ui::Styles styles = ui::NewStyles(loaded.cfg.NerdFont, found);
-  return Env{std::move(loaded.cfg), std::move(styles), std::move(*cwd)};
+  return Env{std::move(loaded.cfg), std::move(styles), std::move(*cwd), std::move(loaded.held), loaded.declined};
 }
 
 ui::Theme MustTheme(std::string_view name) {

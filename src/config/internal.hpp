@@ -33,12 +33,24 @@ inline constexpr std::array<ModelAlias, 3> modelAliases = {{
 }};
 
 /// One setting as a file writes it: its table ("" at the top level), its
-/// key, and the field of a Config that holds it.
+/// key, and the field of a Config that holds it. `Guarded` marks a setting
+/// that changes where requests go or whose certificates are trusted: a
+/// project file sets it only for a folder the user trusted.
 struct Field {
   std::string_view Table;
   std::string_view Key;
   std::variant<std::string& (*)(Config&), bool& (*)(Config&), int64_t& (*)(Config&)> Ref;
+  bool Guarded = false;
 };
+
+/// "key", or "table.key" for a key inside a table.
+std::string DottedKey(const Field& f);
+
+/// The value of `f` in `cfg` in words, as `Show` gives it.
+std::string FieldText(const Field& f, const Config& cfg);
+
+/// Sets the field `f` of `to` to its value in `from`.
+void CopyField(const Field& f, Config& to, const Config& from);
 
 /// Every setting, in the order `dovrel config` lists them. A new setting is
 /// one row here: loading it from the files and showing it follow.
@@ -71,6 +83,10 @@ Result<toml::table> ParseToml(std::string_view text, std::string_view path);
 /// `value` is refused and nothing is changed.
 Result<std::string> EditSetting(std::string_view text, std::string_view key, std::string_view value,
                                 std::string_view path);
+
+/// The answer recorded for the project folder `cwd` and exactly the values
+/// `held`, or none when the user was not asked about them.
+std::optional<bool> RecordedTrust(std::string_view cwd, const std::vector<Held>& held);
 
 /// Environment overrides, then alias translation of `Model`.
 void ApplyEnv(Config& cfg);

@@ -46,7 +46,7 @@ class ServiceTest : public dovrel::testing::TempHomeTest {
   cli::Env env() const {
     config::Config cfg = config::Default();
     cfg.APIURL = svc_.URL() + "/";
-    return cli::Env{cfg, ui::NewStyles(false, ui::ThemeByName("dovrel").first), cwd()};
+    return cli::Env{cfg, ui::NewStyles(false, ui::ThemeByName("dovrel").first), cwd(), {}, false};
   }
 
   FakeService svc_;

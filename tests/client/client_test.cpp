@@ -237,6 +237,29 @@ TEST_F(ClientTest, NoStoredPairIsNotLoggedIn) {
   EXPECT_TRUE(svc_.Seen().empty());
 }
 
+TEST_F(ClientTest, AStoreThatCannotBeReadIsNotNotLoggedIn) {
+  const Error locked = Error::Sentinel("read keyring: the keyring is locked");
+  const struct {
+    const char* name;
+    Error load;
+    bool not_logged_in;
+  } cases[] = {
+      {"nothing stored", ErrNoSavedSession, true},
+      {"store failed", locked, false},
+      {"store failed, wrapped", Error::Wrap("secret service", locked), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_->FailLoads(c.load);
+    auto fresh = Client::New(svc_.URL(), store_);
+    auto me = fresh->Me(ctx_);
+    ASSERT_FALSE(me);
+    EXPECT_EQ(me.error().Is(ErrNotLoggedIn), c.not_logged_in) << me.error().Message();
+    EXPECT_EQ(me.error().Is(locked), !c.not_logged_in);
+  }
+  EXPECT_TRUE(svc_.Seen().empty());
+}
+
 TEST_F(ClientTest, ErrorAnswersBecomeAPIErrors) {
   struct Case {
     const char* name;

@@ -115,6 +115,12 @@ TEST_F(StoreTest, StoreFailuresAreWrappedAndKeepTheirCause) {
   auto cleared = store.Clear();
   ASSERT_FALSE(cleared);
   EXPECT_EQ(cleared.error().Message(), "access denied");
+
+  auto writable = store.CheckWritable();
+  ASSERT_FALSE(writable);
+  EXPECT_EQ(writable.error().Message(), "write keyring: access denied");
+  creds.FailWith(std::nullopt);
+  EXPECT_TRUE(store.CheckWritable());
 }
 
 TEST_F(StoreTest, ClearTwiceSucceedsAndRemovesOnlyThisHost) {
