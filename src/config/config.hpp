@@ -122,7 +122,8 @@ Result<> RecordTrust(std::string_view cwd, const std::vector<Held>& held, bool t
 /// The first broken rule: "config: invalid model %q", "config: unknown mode
 /// %q (available: [ask auto-edit yolo])", "config: api_url must not be empty",
 /// "config: unknown background %q (available: [auto dark light])",
-/// "config: network.<key> must not be negative".
+/// "config: network.<key> must not be negative", "config: network.<key>
+/// must be at most 31536000 (a year in seconds)".
 Result<> Validate(const Config& cfg);
 
 /// Sets one top-level key of the user file to `value` (TOML text, already

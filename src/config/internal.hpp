@@ -15,6 +15,9 @@
 
 namespace dovrel::config {
 
+/// The longest `[network]` time limit, in seconds: a year.
+inline constexpr int64_t kMaxNetworkSeconds = 365LL * 24 * 60 * 60;
+
 /// The permission modes, in the order messages list them.
 inline constexpr std::array<std::string_view, 3> modes = {"ask", "auto-edit", "yolo"};
 

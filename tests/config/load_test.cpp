@@ -145,19 +145,17 @@ struct FailureCase {
 
 TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
   const FailureCase cases[] = {
-      {"syntax error", "model = \n", nullptr, "parse {user}: line 1, column 9: error while parsing key-value pair: expected value"},
+      {"syntax error", "model = \n", nullptr,
+       "parse {user}: line 1, column 9: error while parsing key-value pair: expected value"},
       {"string expected", "model = 5\n", nullptr,
        "parse {user}: line 1, column 9: model: expected string, got integer"},
       {"boolean expected", "", "intro = \"no\"\n",
        "parse {project}: line 1, column 9: intro: expected boolean, got string"},
       {"rpc key type", "[rpc]\nenabled = 1\n", nullptr,
        "parse {user}: line 2, column 11: rpc.enabled: expected boolean, got integer"},
-      {"rpc not a table", "rpc = true\n", nullptr,
-       "parse {user}: line 1, column 7: rpc: expected table, got boolean"},
-      {"invalid after alias", "model = \"Dovrel-Think\"\n", nullptr,
-       "config: invalid model \"Dovrel-Think\""},
-      {"unknown mode", "", "mode = \"auto\"\n",
-       "config: unknown mode \"auto\" (available: [ask auto-edit yolo])"},
+      {"rpc not a table", "rpc = true\n", nullptr, "parse {user}: line 1, column 7: rpc: expected table, got boolean"},
+      {"invalid after alias", "model = \"Dovrel-Think\"\n", nullptr, "config: invalid model \"Dovrel-Think\""},
+      {"unknown mode", "", "mode = \"auto\"\n", "config: unknown mode \"auto\" (available: [ask auto-edit yolo])"},
       {"empty url", "api_url = \"\"\n", nullptr, "config: api_url must not be empty"},
       {"unknown background", "background = \"Light\"\n", nullptr,
        "config: unknown background \"Light\" (available: [auto dark light])"},
@@ -169,6 +167,13 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
        "parse {project}: line 1, column 11: network: expected table, got integer"},
       {"negative limit", "[network]\nconnect_timeout = -1\n", nullptr,
        "config: network.connect_timeout must not be negative"},
+      {"limit that would overflow as milliseconds", "[network]\nidle_timeout = 9300000000\n", nullptr,
+       "config: network.idle_timeout must be at most 31536000 (a year in seconds)"},
+      {"largest integer as a limit", "", "[network]\nrequest_timeout = 9223372036854775807\n",
+       "config: network.request_timeout must be at most 31536000 (a year in seconds)"},
+      {"two bytes that are not UTF-8", "\xCE\xCE\x88", nullptr, "parse {user}: line 1, column 1: invalid UTF-8"},
+      {"bad UTF-8 after good lines", "", "theme = \"mono\"\n# caf\xC3\xA9 \xFF\n",
+       "parse {project}: line 2, column 8: invalid UTF-8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -50,24 +50,6 @@ std::vector<Tool> Candidates() {
   return out;
 }
 
-/// `name` looked up in $PATH (an empty entry is the current folder, which is
-/// never searched: a program lying in the project folder is not ours).
-std::optional<std::string> FindOnPath(const std::string& name) {
-  const std::string path = GetEnv("PATH").value_or("");
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    if (!dir.empty() && dir.front() == '/') {
-      std::string candidate = dir + "/" + name;
-      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    start = end + 1;
-  }
-  return std::nullopt;
-}
-
 int MsLeft(Deadline deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
@@ -165,7 +147,7 @@ Result<> RunTool(const std::string& program, const Tool& t, std::string_view tex
 Result<> WriteClipboard(std::string_view text) {
   std::optional<Error> first;
   for (const Tool& t : Candidates()) {
-    auto program = FindOnPath(t.argv.front());
+    auto program = posix::FindOnPath(t.argv.front());
     if (!program) continue;
     auto ran = RunTool(*program, t, text);
     if (ran) return {};
