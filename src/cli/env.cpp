@@ -3,17 +3,38 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <cstdio>
+#include <mutex>
+
 #include "core/quote.hpp"
 #include "platform/files.hpp"
 #include "platform/interactive.hpp"
+#include "style/style.hpp"
 
 namespace dovrel::cli {
+
+namespace {
+
+// Said once a run, however often the environment is loaded.
+void WarnUnsaved(const Error& why) {
+  static std::once_flag said;
+  std::call_once(said, [&] {
+    ui::Styles styles = ui::NewStyles(false, MustTheme("dovrel"));
+    fmt::print(stderr, "\n  {}\n",
+               styles.Warning.Render(
+                   style::Sanitize("settings cannot be saved, running with the defaults: " + why.Message(), false)));
+    std::fflush(stderr);
+  });
+}
+
+}  // namespace
 
 Result<Env> LoadEnv(std::string_view theme, config::ProjectTrust trust) {
   auto cwd = platform::CurrentDir();
   if (!cwd) return Fail(Error::Wrap("resolve working directory", cwd.error()));
   config::Loaded loaded = config::Load(*cwd, trust);
   if (loaded.err) return Fail(*loaded.err);
+  if (loaded.unsaved) WarnUnsaved(*loaded.unsaved);
   // The flag wins over the files; the name is checked below, not by Validate.
   if (!theme.empty()) loaded.cfg.Theme = std::string(theme);
   auto [found, ok] = ui::ThemeByName(loaded.cfg.Theme);

@@ -12,6 +12,7 @@
 #include "cli/new_client.hpp"
 #include "cli/rendered_answer.hpp"
 #include "cli/run.hpp"
+#include "client/answer_limit.hpp"
 #include "core/quote.hpp"
 #include "core/utf8.hpp"
 #include "history/history.hpp"
@@ -28,13 +29,15 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 /// What came back: the answer's text (also when cut short) and the error
 /// that ended the stream, if any.
 struct Streamed {
-  std::string text;
+  std::string text;  // kept only when asked for, up to client::kMaxAnswerBytes
   std::optional<Error> err;
   size_t unreadable = 0;  // malformed events skipped
+  bool cut = false;       // the kept text stopped at the limit
 };
 
+// `keep`: the answer is saved afterwards; else it only passes through `sink`.
 Streamed Stream(const Context& ctx, client::Client& c, const Env& e, const std::vector<api::Message>& history,
-                std::string_view user, const std::function<void(std::string_view)>& sink,
+                std::string_view user, bool keep, const std::function<void(std::string_view)>& sink,
                 const std::function<void()>& drained) {
   std::vector<api::Message> messages;
   messages.reserve(history.size() + 2);
@@ -46,13 +49,21 @@ Streamed Stream(const Context& ctx, client::Client& c, const Env& e, const std::
       ctx, e.cfg.Model, messages,
       [&](const client::Delta& d) {
         if (d.Content.empty()) return;
-        out.text += d.Content;
+        if (keep) {
+          const std::string_view kept = client::FitAnswer(out.text.size(), d.Content);
+          out.cut = out.cut || kept.size() < d.Content.size();
+          out.text += kept;
+        }
         sink(d.Content);
       },
       drained);
   out.err = std::move(result.Err);
   out.unreadable = result.Unreadable;
   return out;
+}
+
+void NoteCut(bool cut) {
+  if (cut) fmt::print(stderr, "note: the answer passed 4 MiB; only its first 4 MiB were saved\n");
 }
 
 /// The answer above is short by these events; the run still succeeded.
@@ -132,7 +143,7 @@ Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, c
                  AnswerSink& out) {
   // "@path" words go as typed: nothing is attached here
   Streamed answer =
-      Stream(ctx, c, e, {}, task, [&](std::string_view piece) { out.Write(piece); }, [&] { out.Flush(); });
+      Stream(ctx, c, e, {}, task, false, [&](std::string_view piece) { out.Write(piece); }, [&] { out.Flush(); });
   out.End();
   if (answer.err) return Fail(*answer.err);
   NoteUnreadable(answer.unreadable);
@@ -183,7 +194,7 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
   CodeBlocks code;
   const std::vector<api::Message> none;
   Streamed answer = Stream(
-      ctx, *c, e, *session ? (*session)->Messages : none, user,
+      ctx, *c, e, *session ? (*session)->Messages : none, user, session->has_value(),
       [&](std::string_view piece) {
         if (!flags.Code) return out.Write(piece);
         if (std::string lines = code.Feed(piece); !lines.empty()) out.Write(lines);
@@ -198,6 +209,7 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
   }
   Result<> saved;
   if (*session) saved = SaveTurn(**session, user, std::move(answer.text), e);
+  NoteCut(answer.cut);
   if (answer.err) return Fail(*answer.err);
   NoteUnreadable(answer.unreadable);
   if (!saved) return saved;

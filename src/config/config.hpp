@@ -97,6 +97,9 @@ struct Loaded {
   std::vector<Held> held;
   /// The user answered no for this folder and exactly these `held` values.
   bool declined = false;
+  /// The user file could not be created (read-only or full home): loading
+  /// went on without it, and settings cannot be saved.
+  std::optional<Error> unsaved;
 };
 
 /// Whether the project file may change guarded settings.
@@ -105,9 +108,9 @@ enum class ProjectTrust {
   Granted,   // for this run, whatever was answered (--trust-project)
 };
 
-/// Creates the user file if missing, merges user and project files, applies
-/// the environment and aliases, validates. Errors: "init config: …",
-/// "parse <path>: …", or the error of `Validate`.
+/// Creates the user file if missing (when it cannot, see `Loaded::unsaved`),
+/// merges user and project files, applies the environment and aliases,
+/// validates. Errors: "parse <path>: …", or the error of `Validate`.
 Loaded Load(std::string_view cwd, ProjectTrust trust = ProjectTrust::Recorded);
 
 /// ~/.dovrel/trusted.toml: the folders whose project settings the user was

@@ -22,17 +22,18 @@ std::vector<Held> Redirections(const Config& user, const Config& project) {
 }  // namespace
 
 Loaded Load(std::string_view cwd, ProjectTrust trust) {
-  Loaded out{Default(), std::nullopt, {}, false};
+  Loaded out{Default(), std::nullopt, {}, false, std::nullopt};
   auto user = UserPath();
   if (!user) {
     out.err = user.error();
     return out;
   }
   if (auto r = EnsureFile(*user); !r) {
-    out.err = Error::Wrap("init config", r.error());
-    return out;
+    // A read-only or full home still runs, on the defaults; saving a
+    // setting will fail and say so.
+    out.unsaved = Error::Wrap("init config", r.error());
   }
-  if (auto r = MergeFile(out.cfg, *user); !r) {
+  if (auto r = out.unsaved ? Result<>{} : MergeFile(out.cfg, *user); !r) {
     out.err = Error::Wrap("parse " + *user, r.error());
     return out;
   }

@@ -66,8 +66,13 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
         auto [theme, found] = ui::ThemeByName(row.Value);
         if (!found) return runtime::Cmd{};
         SetStyles(ui::NewStyles(opt.NerdFont, theme));
-        (void)config::SaveUserSetting("theme", Quote(theme.Name));  // the new look holds either way
-        notice = s.Success.Render("✓ theme " + theme.Name);
+        // The new look holds for this run either way; only a save makes it last.
+        if (auto saved = config::SaveUserSetting("theme", Quote(theme.Name)); !saved) {
+          notice = s.Warning.Render("theme " + theme.Name + " for this run only") +
+                   s.Muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")");
+        } else {
+          notice = s.Success.Render("✓ theme " + theme.Name);
+        }
         return runtime::Cmd{};
       },
       [&](const PickSession& picked) { return Resume(*picked.saved, row.Value); },

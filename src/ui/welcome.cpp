@@ -80,7 +80,9 @@ std::string WelcomeCard(const Styles& s, const Welcome& w) {
       row(s.Icons.Credits, "credits", account.credits),
       row(s.Icons.Folder, "cwd", s.Text.Render(Clean(ShortPath(w.Cwd, folder_cells)))),
   };
-  if (w.Handle.empty()) {
+  // Offline (unreachable, or a certificate not trusted) the account could
+  // not be asked for: signing in again would not help a signed-in user.
+  if (w.Handle.empty() && w.Online) {
     body.emplace_back();
     body.push_back(s.Muted.Render("run ") + s.Primary.Render("dovrel login") +
                    s.Muted.Render(" to connect your account"));

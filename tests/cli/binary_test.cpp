@@ -219,11 +219,15 @@ TEST_F(BinaryTest, FailuresPrintOneStyledLineAndExitOne) {
   }
 }
 
-TEST_F(BinaryTest, UncreatableUserFolderIsAnInitError) {
+TEST_F(BinaryTest, AnUncreatableUserFolderRunsOnTheDefaultsAndSaysSoOnce) {
   write(home() + "/.dovrel", "a file where the folder belongs");
+  write(projectFile(), "theme = \"mono\"\n");
   auto r = Dovrel({"config"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, ErrorLine("init config: mkdir " + home() + "/.dovrel: not a directory"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "\n  settings cannot be saved, running with the defaults: init config: mkdir " + home() +
+                       "/.dovrel: not a directory\n");
+  EXPECT_NE(r.out.find("  theme     mono\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  api_url   https://api.dovrel.dev\n"), std::string::npos) << r.out;
 }
 
 TEST_F(BinaryTest, RemovedWorkingFolderCannotBeResolved) {

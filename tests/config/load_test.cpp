@@ -219,11 +219,12 @@ TEST_F(LoadTest, UnreadableProjectFileIsAParseError) {
             "parse " + projectFile() + ": read " + projectFile() + ": is a directory");
 }
 
-TEST_F(LoadTest, UncreatableUserFolderIsAnInitError) {
+TEST_F(LoadTest, AnUncreatableUserFolderLoadsWithoutItAndSaysWhy) {
   write(home() + "/.dovrel", "a file, not a folder");
   auto loaded = Load(cwd());
-  ASSERT_TRUE(loaded.err);
-  EXPECT_EQ(loaded.err->Message().rfind("init config: ", 0), 0u) << loaded.err->Message();
+  ASSERT_FALSE(loaded.err) << loaded.err->Message();
+  ASSERT_TRUE(loaded.unsaved);
+  EXPECT_EQ(loaded.unsaved->Message().rfind("init config: ", 0), 0u) << loaded.unsaved->Message();
   EXPECT_EQ(loaded.cfg, Default());
 }
 

@@ -115,6 +115,32 @@ TEST_F(SaveTest, FilesThatCannotBeEditedSafelyAreRefusedUntouched) {
   }
 }
 
+TEST_F(SaveTest, ASymlinkedSettingsFileIsWrittenThroughToItsTarget) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    std::string target;  // where the real file lives
+    std::string link;    // what the link says (absolute, relative, or through another link)
+  } cases[] = {
+      {"absolute", home() + "/dotfiles/dovrel.toml", home() + "/dotfiles/dovrel.toml"},
+      {"relative", home() + "/dotfiles/dovrel.toml", "../dotfiles/dovrel.toml"},
+      {"a link to a link", home() + "/dotfiles/dovrel.toml", home() + "/dotfiles/current.toml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home() + "/.dovrel");
+    fs::remove_all(home() + "/dotfiles");
+    write(c.target, "# mine\nintro = true\n");
+    if (c.link != c.target && !c.link.starts_with("..")) fs::create_symlink(c.target, c.link);
+    fs::create_directories(home() + "/.dovrel");
+    fs::create_symlink(c.link, userFile());
+    ASSERT_TRUE(SaveUserSetting("intro", "false"));
+    EXPECT_TRUE(fs::is_symlink(userFile()));
+    EXPECT_EQ(read(c.target), "# mine\nintro = false\n");
+    EXPECT_EQ(mode(c.target), 0600u);
+  }
+}
+
 TEST_F(SaveTest, CreatesTheUserFileFirstWhenMissing) {
   ASSERT_TRUE(SaveUserSetting("theme", "\"mono\""));
   EXPECT_EQ(read(userFile()), Replaced(configTemplate, "theme = \"dovrel\"", "theme = \"mono\""));
