@@ -32,6 +32,8 @@ tm new-session -d -s "$target" -x 110 -y 34 "sh $E2E_TMP/wrap.sh"
 wait_visible "Ask anything"
 type_line "hello there"
 wait_for "credits"
+for _ in $(seq 200); do ls "$HOME/.dovrel/sessions/"*.json >/dev/null 2>&1 && break; sleep 0.05; done
+sleep 0.5
 type_line "/export"
 wait_visible "✓ saved dovrel-chat-"
 [ -f "$project/.draft.txt.tmp-Ab12Cd" ] || die "/export removed another program's temporary file"

@@ -5,9 +5,6 @@
 # was kept.
 . "$(dirname "$0")/lib/service.sh"
 e2e_setup "$@"
-start_devserver --pace-ms 0
-sign_in "$DEVSERVER_URL"
-export DOVREL_API_URL=$DEVSERVER_URL
 cd "$E2E_TMP"
 
 # The answer: 100 MB of words, sent in 64 KiB pieces.
@@ -17,18 +14,24 @@ word = "lorem ipsum dolor sit amet\n"
 text = word * (100_000_000 // len(word) + 1)
 json.dump({"answer": text, "piece_bytes": 65536}, open(sys.argv[1], "w"))
 PY
-curl -sf -X POST "$DEVSERVER_URL/_dev/knobs" -H 'Content-Type: application/json' --data-binary @"$E2E_TMP/knobs.json" >/dev/null ||
-  fail "knobs not taken"
-rm -f "$E2E_TMP/knobs.json"
+# A service of its own for each run: one such answer uses up a period's credits.
+fresh_service() {
+  start_devserver --pace-ms 0
+  sign_in "$DEVSERVER_URL"
+  export DOVREL_API_URL=$DEVSERVER_URL
+  curl -sf -X POST "$DEVSERVER_URL/_dev/knobs" -H 'Content-Type: application/json' \
+    --data-binary @"$E2E_TMP/knobs.json" >/dev/null || fail "knobs not taken"
+}
 expected=$(python3 -c 'w="lorem ipsum dolor sit amet\n"; print(len(w) * (100_000_000 // len(w) + 1))')
 
-# The program's own address space (libraries, thread stacks, curl) is a few
-# hundred MB before any answer; 100 MB more than a small answer needs is
-# less than the answer itself with its saved copy.
-LIMIT_KB=$((900 * 1024))
+# A small answer runs in 150 MB of address space (libraries, thread stacks,
+# curl); 300 MB holds no 100 MB answer grown piece by piece (its string
+# doubles past 128 MB on the way) beside a saved copy.
+LIMIT_KB=$((300 * 1024))
 limited() { (ulimit -v "$LIMIT_KB" && exec "$DOVREL" "$@"); }
 
 echo "-- streamed through to a file, none of it kept"
+fresh_service
 set +e
 limited "a huge answer" </dev/null >"$E2E_TMP/out" 2>"$E2E_TMP/err"
 status=$?
@@ -37,6 +40,7 @@ set -e
 [ "$(wc -c <"$E2E_TMP/out")" -eq $((expected + 1)) ] || fail "output has $(wc -c <"$E2E_TMP/out") bytes, want $((expected + 1))"
 
 echo "-- saved: the first 4 MiB kept, the user told"
+fresh_service
 set +e
 limited --save "a huge answer" </dev/null >/dev/null 2>"$E2E_TMP/err"
 status=$?
