@@ -75,6 +75,11 @@ Result<> EnsureFile(const std::string& path);
 /// nothing.
 Result<> MergeFile(Config& cfg, const std::string& path);
 
+/// "line L, column C: <what>" for text toml++ must not be given (invalid
+/// UTF-8, a non-ASCII character outside strings and comments); none when
+/// it may be parsed.
+std::optional<std::string> UnsafeForToml(std::string_view text);
+
 /// The TOML text parsed, or "line L, column C: <cause>" (cause lower-cased).
 /// `path` only names the source in toml++'s records.
 Result<toml::table> ParseToml(std::string_view text, std::string_view path);

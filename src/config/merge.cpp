@@ -4,12 +4,10 @@
 #include <toml++/toml.h>
 
 #include <cctype>
-#include <optional>
 #include <type_traits>
 #include <variant>
 
 #include "config/internal.hpp"
-#include "core/utf8.hpp"
 #include "platform/files.hpp"
 
 namespace dovrel::config {
@@ -73,29 +71,10 @@ Result<> Decode(const toml::table& doc, Config& cfg) {
   return {};
 }
 
-// The line and column (in characters) of the first byte that is not valid
-// UTF-8, in the form toml++ reports its own errors.
-std::optional<std::string> InvalidUtf8At(std::string_view text) {
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i < text.size(); ++column) {
-    char32_t cp = 0;
-    const size_t n = Utf8SequenceLength(text, i, cp);
-    if (n == 0) return fmt::format("line {}, column {}: invalid UTF-8", line, column);
-    if (cp == U'\n') {
-      ++line;
-      column = 0;
-    }
-    i += n;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 Result<toml::table> ParseToml(std::string_view text, std::string_view path) {
-  // toml++ asserts (or reads past a sequence) on some malformed UTF-8, so
-  // the text is checked before it gets there.
-  if (auto bad = InvalidUtf8At(text)) return Fail(*bad);
+  if (auto bad = UnsafeForToml(text)) return Fail(*bad);
   try {
     return toml::parse(text, path);
   } catch (const toml::parse_error& e) {

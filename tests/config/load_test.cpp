@@ -174,6 +174,12 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
       {"two bytes that are not UTF-8", "\xCE\xCE\x88", nullptr, "parse {user}: line 1, column 1: invalid UTF-8"},
       {"bad UTF-8 after good lines", "", "theme = \"mono\"\n# caf\xC3\xA9 \xFF\n",
        "parse {project}: line 2, column 8: invalid UTF-8"},
+      // toml++ reaches __builtin_unreachable classifying these as white space or not.
+      {"a non-ASCII character between tokens", "theme = \xC3\xA9\n", nullptr,
+       "parse {user}: line 1, column 9: unexpected character U+00E9"},
+      {"U+FEFD first", "\xEF\xBB\xBD  \"t\"m = h", nullptr, "parse {user}: line 1, column 1: unexpected character U+FEFD"},
+      {"after a line-ending backslash", "x = \"\"\"a \\\n   \xC3\xA9\"\"\"\n", nullptr,
+       "parse {user}: line 1, column 10: a non-ASCII character right after a line-ending backslash"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -187,6 +193,21 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
     ASSERT_TRUE(loaded.err);
     EXPECT_EQ(loaded.err->Message().substr(0, want.size()), want) << loaded.err->Message();
   }
+}
+
+TEST_F(LoadTest, NonASCIITextInStringsAndCommentsStillLoads) {
+  write(userFile(),
+        "# caf\xC3\xA9 \xEF\xBB\xBD\n"
+        "theme = \"mono\" # \xC3\xBC\n"
+        "note = \"\"\"line \xC3\xA9\n  \\\"\\u00e9\"\"\"\n"
+        "other = '\xC3\xA9'\n"
+        "more = '''\xC3\xA9\n'''\n"
+        "\"k\xC3\xA9y\" = \"\\\"\xC3\xA9\"\n"
+        "[network]\nca_file = \"/home/jos\xC3\xA9/ca.pem\"\n");
+  auto loaded = Load(cwd());
+  ASSERT_FALSE(loaded.err) << loaded.err->Message();
+  EXPECT_EQ(loaded.cfg.Theme, "mono");
+  EXPECT_EQ(loaded.cfg.Network.CAFile, "/home/jos\xC3\xA9/ca.pem");
 }
 
 TEST_F(LoadTest, NetworkSettingsHaveDefaultsAndMergeKeyByKey) {
