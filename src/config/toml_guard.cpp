@@ -26,7 +26,8 @@ class Scan {
       char32_t cp = 0;
       const size_t n = Utf8SequenceLength(text_, at_, cp);
       if (n == 0) return Where("invalid UTF-8");
-      if (cp >= 0x80 && state_ == Lex::Outside) return Where(fmt::format("unexpected character U+{:04X}", static_cast<uint32_t>(cp)));
+      if (cp >= 0x80 && state_ == Lex::Outside)
+        return Where(fmt::format("unexpected character U+{:04X}", static_cast<uint32_t>(cp)));
       if (auto bad = Step(cp); bad) return bad;
       Advance(n, cp);
     }
@@ -66,7 +67,8 @@ class Scan {
         if (cp == U'\n') state_ = Lex::Outside;
         break;
       case Lex::Basic:
-        if (cp == U'\\' && at_ + 1 < text_.size() && static_cast<unsigned char>(text_[at_ + 1]) < 0x80) Advance(1, U'\\');
+        if (cp == U'\\' && at_ + 1 < text_.size() && static_cast<unsigned char>(text_[at_ + 1]) < 0x80)
+          Advance(1, U'\\');
         if (cp == U'"' || cp == U'\n') state_ = Lex::Outside;
         break;
       case Lex::Literal:

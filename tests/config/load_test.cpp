@@ -177,7 +177,8 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
       // toml++ reaches __builtin_unreachable classifying these as white space or not.
       {"a non-ASCII character between tokens", "theme = \xC3\xA9\n", nullptr,
        "parse {user}: line 1, column 9: unexpected character U+00E9"},
-      {"U+FEFD first", "\xEF\xBB\xBD  \"t\"m = h", nullptr, "parse {user}: line 1, column 1: unexpected character U+FEFD"},
+      {"U+FEFD first", "\xEF\xBB\xBD  \"t\"m = h", nullptr,
+       "parse {user}: line 1, column 1: unexpected character U+FEFD"},
       {"after a line-ending backslash", "x = \"\"\"a \\\n   \xC3\xA9\"\"\"\n", nullptr,
        "parse {user}: line 1, column 10: a non-ASCII character right after a line-ending backslash"},
   };
