@@ -337,5 +337,17 @@ TEST_F(MenuSettingsTest, ThemePickerRestylesAndSaves) {
   EXPECT_EQ(m_->menus.open->items[1].Badge, "● active");
 }
 
+TEST_F(MenuSettingsTest, AThemeThatCannotBeSavedIsNotReportedAsSaved) {
+  // A settings file that does not parse is refused by the saver.
+  write(userFile(), "theme = = broken\n");
+  m_->Command("/theme");
+  Key("down");
+  Key("enter");
+  EXPECT_EQ(m_->s.Theme.Name, "midnight");  // the look changes for this run
+  EXPECT_EQ(m_->notice.find("✓"), std::string::npos) << m_->notice;
+  EXPECT_NE(m_->notice.find("theme midnight for this run only (not saved: parse "), std::string::npos) << m_->notice;
+  EXPECT_EQ(read(userFile()), "theme = = broken\n");
+}
+
 }  // namespace
 }  // namespace dovrel::repl::testing
