@@ -1,9 +1,10 @@
 // What toml++ 3.3 must not be given. It asserts on some malformed UTF-8, and
 // classifying a non-ASCII character as white space or not reaches
-// __builtin_unreachable for most of them (é, U+FEFD) — which it does only
-// where white space may stand: between tokens, or after the line-ending
-// backslash of a multi-line string. Outside strings and comments no non-ASCII
-// character is valid TOML anyway, so refusing it there loses nothing.
+// __builtin_unreachable for most of them (é, U+FEFD) — which it does where
+// white space may stand: between tokens, inside a token it reads on (a bad
+// value such as 7do"…"), and after the line-ending backslash of a multi-line
+// string. Outside strings and comments no non-ASCII character is valid TOML
+// anyway, so refusing it there loses nothing.
 #include <fmt/format.h>
 
 #include "config/internal.hpp"
@@ -26,8 +27,9 @@ class Scan {
       char32_t cp = 0;
       const size_t n = Utf8SequenceLength(text_, at_, cp);
       if (n == 0) return Where("invalid UTF-8");
-      if (cp >= 0x80 && state_ == Lex::Outside)
+      if (cp >= 0x80 && state_ == Lex::Outside) {
         return Where(fmt::format("unexpected character U+{:04X}", static_cast<uint32_t>(cp)));
+      }
       if (auto bad = Step(cp); bad) return bad;
       Advance(n, cp);
     }
@@ -35,6 +37,9 @@ class Scan {
   }
 
  private:
+  static constexpr char kQuote = '"';
+  static constexpr char kApostrophe = '\'';
+
   bool Next(std::string_view s) const { return text_.substr(at_).starts_with(s); }
 
   void Advance(size_t n, char32_t cp) {
@@ -47,46 +52,12 @@ class Scan {
     }
   }
 
-  // Skips the closing quotes and up to two quotes before them that belong
-  // to the string (""""" ends a string whose text ends in two quotes).
-  void Close(char quote) {
-    size_t run = 0;
-    while (at_ + run < text_.size() && text_[at_ + run] == quote && run < 5) ++run;
-    for (size_t i = 1; i < run; ++i) Advance(1, U'"');  // the last one is stepped over by Run
-    state_ = Lex::Outside;
-  }
+  // A quote opens a string only where a token starts: inside a bad token
+  // toml++ reads on through quotes, as part of the value.
+  bool TokenStart() const { return std::string_view(" \t\r\n=[{,.").find(prev_) != std::string_view::npos; }
 
-  std::optional<std::string> Step(char32_t cp) {
-    switch (state_) {
-      case Lex::Outside:
-        if (cp == U'#') state_ = Lex::Comment;
-        if (cp == U'"') Open(Lex::Basic, Lex::MultiBasic, "\"\"\"");
-        if (cp == U'\'') Open(Lex::Literal, Lex::MultiLiteral, "'''");
-        break;
-      case Lex::Comment:
-        if (cp == U'\n') state_ = Lex::Outside;
-        break;
-      case Lex::Basic:
-        if (cp == U'\\' && at_ + 1 < text_.size() && static_cast<unsigned char>(text_[at_ + 1]) < 0x80)
-          Advance(1, U'\\');
-        if (cp == U'"' || cp == U'\n') state_ = Lex::Outside;
-        break;
-      case Lex::Literal:
-        if (cp == U'\'' || cp == U'\n') state_ = Lex::Outside;
-        break;
-      case Lex::MultiBasic:
-        if (cp == U'\\') return LineEndingBackslash();
-        if (Next("\"\"\"")) Close('"');
-        break;
-      case Lex::MultiLiteral:
-        if (Next("'''")) Close('\'');
-        break;
-    }
-    return std::nullopt;
-  }
-
-  void Open(Lex single, Lex multi, std::string_view triple) {
-    if (Next(triple)) {
+  void Open(Lex single, Lex multi, char quote) {
+    if (Next(std::string(3, quote))) {
       Advance(1, U'"');
       Advance(1, U'"');  // the third is stepped over by Run
       state_ = multi;
@@ -95,16 +66,70 @@ class Scan {
     }
   }
 
-  // A backslash in a multi-line basic string: an escape (the next character
-  // is taken as it is), or the end of a line, after which toml++ skips white
-  // space and must not meet a non-ASCII character first.
+  // Skips the closing quotes and up to two before them that belong to the
+  // string (""""" ends a string whose text ends in two quotes).
+  void Close(char quote) {
+    size_t run = 0;
+    while (at_ + run < text_.size() && text_[at_ + run] == quote && run < 5) ++run;
+    for (size_t i = 1; i < run; ++i) Advance(1, U'"');  // the last one is stepped over by Run
+    state_ = Lex::Outside;
+    prev_ = quote;
+  }
+
+  // The character after a backslash is taken as it is. No escape starts
+  // with a non-ASCII character, and toml++ would first ask whether it is
+  // white space.
+  std::optional<std::string> Escape() {
+    if (at_ + 1 >= text_.size()) return std::nullopt;
+    if (static_cast<unsigned char>(text_[at_ + 1]) >= 0x80) return Where("a non-ASCII character after a backslash");
+    Advance(1, U'\\');
+    return std::nullopt;
+  }
+
+  std::optional<std::string> Step(char32_t cp) {
+    switch (state_) {
+      case Lex::Outside:
+        if (cp == U'#') state_ = Lex::Comment;
+        if (cp == static_cast<char32_t>(kQuote) && TokenStart()) Open(Lex::Basic, Lex::MultiBasic, kQuote);
+        if (cp == static_cast<char32_t>(kApostrophe) && TokenStart()) {
+          Open(Lex::Literal, Lex::MultiLiteral, kApostrophe);
+        }
+        prev_ = static_cast<char>(cp);
+        break;
+      case Lex::Comment:
+        if (cp == U'\n') state_ = Lex::Outside;
+        prev_ = '\n';
+        break;
+      case Lex::Basic:
+        if (cp == U'\\') return LineEndingBackslash();
+        if (cp == static_cast<char32_t>(kQuote) || cp == U'\n') state_ = Lex::Outside;
+        prev_ = kQuote;
+        break;
+      case Lex::Literal:
+        if (cp == static_cast<char32_t>(kApostrophe) || cp == U'\n') state_ = Lex::Outside;
+        prev_ = kApostrophe;
+        break;
+      case Lex::MultiBasic:
+        if (cp == U'\\') return LineEndingBackslash();
+        if (Next(std::string(3, kQuote))) Close(kQuote);
+        break;
+      case Lex::MultiLiteral:
+        if (Next(std::string(3, kApostrophe))) Close(kApostrophe);
+        break;
+    }
+    return std::nullopt;
+  }
+
+  // A backslash in a basic string: an escape, or (in a multi-line one) the
+  // end of a line, after which toml++ skips white space and must not meet a
+  // non-ASCII character first.
   std::optional<std::string> LineEndingBackslash() {
     size_t i = at_ + 1;
     while (i < text_.size() && (text_[i] == ' ' || text_[i] == '\t')) ++i;
-    if (i >= text_.size() || (text_[i] != '\n' && text_[i] != '\r')) {
-      if (at_ + 1 < text_.size() && static_cast<unsigned char>(text_[at_ + 1]) < 0x80) Advance(1, U'\\');
-      return std::nullopt;
+    if (i > at_ + 1 && i < text_.size() && static_cast<unsigned char>(text_[i]) >= 0x80) {
+      return Where("a non-ASCII character right after a line-ending backslash");
     }
+    if (i >= text_.size() || (text_[i] != '\n' && text_[i] != '\r')) return Escape();
     while (i < text_.size() && (text_[i] == ' ' || text_[i] == '\t' || text_[i] == '\n' || text_[i] == '\r')) ++i;
     if (i < text_.size() && static_cast<unsigned char>(text_[i]) >= 0x80) {
       return Where("a non-ASCII character right after a line-ending backslash");
@@ -118,6 +143,7 @@ class Scan {
   size_t at_ = 0;
   size_t line_ = 1, column_ = 1;
   Lex state_ = Lex::Outside;
+  char prev_ = '\n';  // the last character outside strings; a line start at first
 };
 
 }  // namespace

@@ -181,6 +181,8 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
        "parse {user}: line 1, column 1: unexpected character U+FEFD"},
       {"after a line-ending backslash", "x = \"\"\"a \\\n   \xC3\xA9\"\"\"\n", nullptr,
        "parse {user}: line 1, column 10: a non-ASCII character right after a line-ending backslash"},
+      {"a backslash before a non-ASCII character", "x = \"\"\"mo\\\\\\\xEF\xBB\xBB\"\"\"\n", nullptr,
+       "parse {user}: line 1, column 12: a non-ASCII character after a backslash"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
