@@ -29,6 +29,12 @@ expected=$(python3 -c 'w="lorem ipsum dolor sit amet\n"; print(len(w) * (100_000
 # doubles past 128 MB on the way) beside a saved copy.
 LIMIT_KB=$((300 * 1024))
 limited() { (ulimit -v "$LIMIT_KB" && exec "$DOVREL" "$@"); }
+if [ "$(nm -D "$DOVREL" 2>/dev/null | grep -c __asan_init)" -gt 0 ]; then
+  # AddressSanitizer reserves terabytes of shadow memory up front: no limit
+  # on the address space can hold, so the behaviour is checked without one.
+  echo "   (AddressSanitizer build: no address-space limit)"
+  limited() { "$DOVREL" "$@"; }
+fi
 
 echo "-- streamed through to a file, none of it kept"
 fresh_service
