@@ -53,8 +53,10 @@ class Scan {
   }
 
   // A quote opens a string only where a token starts: inside a bad token
-  // toml++ reads on through quotes, as part of the value.
-  bool TokenStart() const { return std::string_view(" \t\r\n=[{,.").find(prev_) != std::string_view::npos; }
+  // (6.'…) toml++ reads on through quotes, as part of the value. After a
+  // dot it may be either, so a quoted part of a dotted key is taken as
+  // outside, which refuses only non-ASCII text in it.
+  bool TokenStart() const { return std::string_view(" \t\r\n=[{,").find(prev_) != std::string_view::npos; }
 
   void Open(Lex single, Lex multi, char quote) {
     if (Next(std::string(3, quote))) {
