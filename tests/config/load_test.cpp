@@ -183,6 +183,8 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
        "parse {user}: line 1, column 10: a non-ASCII character right after a line-ending backslash"},
       {"a backslash before a non-ASCII character", "x = \"\"\"mo\\\\\\\xEF\xBB\xBB\"\"\"\n", nullptr,
        "parse {user}: line 1, column 12: a non-ASCII character after a backslash"},
+      {"a quote inside a bad value", "m=6.'~\xEF\xB6\xBF\n", nullptr,
+       "parse {user}: line 1, column 7: unexpected character U+FDBF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
