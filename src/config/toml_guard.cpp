@@ -52,11 +52,28 @@ class Scan {
     }
   }
 
-  // A quote opens a string only where a token starts: inside a bad token
-  // (6.'…) toml++ reads on through quotes, as part of the value. After a
-  // dot it may be either, so a quoted part of a dotted key is taken as
-  // outside, which refuses only non-ASCII text in it.
-  bool TokenStart() const { return std::string_view(" \t\r\n=[{,").find(prev_) != std::string_view::npos; }
+  // A quote opens a string only where a token starts. Inside a bad token
+  // (6.'…, 8;''=='…) toml++ reads on through quotes and equals signs as
+  // part of the value, so once a value's bare token has begun, only white
+  // space, a comma or a bracket ends it; in a key a dot ends a part too. A
+  // key written without spaces in an inline table is taken as part of the
+  // value, which refuses only non-ASCII text in its quoted parts.
+  bool TokenStart() const { return !bare_; }
+
+  void Outside(char32_t cp) {
+    if (std::u32string_view(U" \t\r\n,[]{}").find(cp) != std::u32string_view::npos) {
+      bare_ = false;
+      if (cp == U'\n') in_value_ = false;
+      if (cp == U'{' || cp == U',') in_value_ = false;
+    } else if (cp == U'=' && !(bare_ && in_value_)) {
+      bare_ = false;
+      in_value_ = true;
+    } else if (cp == U'.' && !in_value_) {
+      bare_ = false;  // between the parts of a dotted key, where a quoted part may start
+    } else {
+      bare_ = true;
+    }
+  }
 
   void Open(Lex single, Lex multi, char quote) {
     if (Next(std::string(3, quote))) {
@@ -75,7 +92,7 @@ class Scan {
     while (at_ + run < text_.size() && text_[at_ + run] == quote && run < 5) ++run;
     for (size_t i = 1; i < run; ++i) Advance(1, U'"');  // the last one is stepped over by Run
     state_ = Lex::Outside;
-    prev_ = quote;
+    bare_ = true;  // what follows a string directly belongs to its token
   }
 
   // The character after a backslash is taken as it is. No escape starts
@@ -91,25 +108,34 @@ class Scan {
   std::optional<std::string> Step(char32_t cp) {
     switch (state_) {
       case Lex::Outside:
-        if (cp == U'#') state_ = Lex::Comment;
-        if (cp == static_cast<char32_t>(kQuote) && TokenStart()) Open(Lex::Basic, Lex::MultiBasic, kQuote);
-        if (cp == static_cast<char32_t>(kApostrophe) && TokenStart()) {
+        if (cp == U'#' && !bare_) {
+          state_ = Lex::Comment;
+        } else if (cp == static_cast<char32_t>(kQuote) && TokenStart()) {
+          Open(Lex::Basic, Lex::MultiBasic, kQuote);
+        } else if (cp == static_cast<char32_t>(kApostrophe) && TokenStart()) {
           Open(Lex::Literal, Lex::MultiLiteral, kApostrophe);
+        } else {
+          Outside(cp);
         }
-        prev_ = static_cast<char>(cp);
         break;
       case Lex::Comment:
-        if (cp == U'\n') state_ = Lex::Outside;
-        prev_ = '\n';
+        if (cp == U'\n') {
+          state_ = Lex::Outside;
+          bare_ = in_value_ = false;
+        }
         break;
       case Lex::Basic:
         if (cp == U'\\') return LineEndingBackslash();
-        if (cp == static_cast<char32_t>(kQuote) || cp == U'\n') state_ = Lex::Outside;
-        prev_ = kQuote;
+        if (cp == static_cast<char32_t>(kQuote) || cp == U'\n') {
+          state_ = Lex::Outside;
+          bare_ = true;
+        }
         break;
       case Lex::Literal:
-        if (cp == static_cast<char32_t>(kApostrophe) || cp == U'\n') state_ = Lex::Outside;
-        prev_ = kApostrophe;
+        if (cp == static_cast<char32_t>(kApostrophe) || cp == U'\n') {
+          state_ = Lex::Outside;
+          bare_ = true;
+        }
         break;
       case Lex::MultiBasic:
         if (cp == U'\\') return LineEndingBackslash();
@@ -145,7 +171,8 @@ class Scan {
   size_t at_ = 0;
   size_t line_ = 1, column_ = 1;
   Lex state_ = Lex::Outside;
-  char prev_ = '\n';  // the last character outside strings; a line start at first
+  bool bare_ = false;      // inside a token that is not a string (or right after one)
+  bool in_value_ = false;  // after the equals sign of a key on this line
 };
 
 }  // namespace
