@@ -44,14 +44,19 @@ windows-test: windows configure
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Every test again with AddressSanitizer and UndefinedBehaviorSanitizer on
-# (not part of `make test`: a second full build). Warnings stay warnings:
-# the sanitizers make g++ 12 warn falsely inside the standard library.
+# (not part of `make test`: a second full build), with clang-19 as `make
+# fuzz` uses: its UBSan also catches float-to-integer conversions that
+# overflow (float-cast-overflow), which GCC's lacks. Warnings stay warnings.
 SANITIZE_BUILD ?= build-sanitize
+SANITIZE_FLAGS = -O1 -fno-omit-frame-pointer -fsanitize=address,undefined,float-cast-overflow \
+  -fno-sanitize-recover=undefined,float-cast-overflow
 sanitize:
+	@command -v clang++-19 >/dev/null || scripts/install-deps
 	@test -f $(SANITIZE_BUILD)/CMakeCache.txt || cmake -S . -B $(SANITIZE_BUILD) -DDOVREL_WERROR=OFF \
+	  -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
 	  -DDOVREL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS="-O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined" \
-	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+	  -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined,float-cast-overflow"
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 

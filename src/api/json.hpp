@@ -6,8 +6,10 @@
 // any other nlohmann conversion.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,11 +32,49 @@ void RequireObject(const J& j, const char* record) {
   }
 }
 
+/// A JSON number as the integer type T; a fraction is cut off. A number T
+/// cannot hold (1e111, -1, 2^64 for an int64_t) is an error: converting it
+/// unchecked is undefined.
+template <class T, class J>
+T ReadInteger(const J& j, const char* key) {
+  using Limits = std::numeric_limits<T>;
+  const auto out_of_range = [&] {
+    return J::out_of_range::create(406, std::string("member ") + key + ": number out of range", &j);
+  };
+  if (j.is_number_float()) {
+    // 2^digits is exact as a double and just past the largest value.
+    const double v = j.template get<double>(), past = std::ldexp(1.0, Limits::digits);
+    const double lowest = Limits::is_signed ? -past : 0.0;
+    if (!(v >= lowest && v < past)) throw out_of_range();
+    return static_cast<T>(v);
+  }
+  if (j.is_number_unsigned()) {
+    const auto v = j.template get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(Limits::max())) throw out_of_range();
+    return static_cast<T>(v);
+  }
+  if (j.is_number_integer()) {
+    const auto v = j.template get<std::int64_t>();
+    if (v < 0 && !Limits::is_signed) throw out_of_range();
+    if (Limits::is_signed &&
+        (v < static_cast<std::int64_t>(Limits::min()) || v > static_cast<std::int64_t>(Limits::max()))) {
+      throw out_of_range();
+    }
+    return static_cast<T>(v);
+  }
+  return j.template get<T>();  // not a number: nlohmann's own type error
+}
+
 /// Copies member `key` into `out` unless it is absent or null.
 template <class J, class T>
 void Read(const J& j, const char* key, T& out) {
   auto it = j.find(key);
-  if (it != j.end() && !it->is_null()) it->get_to(out);
+  if (it == j.end() || it->is_null()) return;
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    out = ReadInteger<T>(*it, key);
+  } else {
+    it->get_to(out);
+  }
 }
 
 template <class J>

@@ -13,6 +13,7 @@
 #include "cli/login.hpp"
 #include "cli/new_client.hpp"
 #include "platform/standard_input.hpp"
+#include "cli/project_trust.hpp"
 #include "platform/terminal_info.hpp"
 #include "style/style.hpp"
 #include "ui/welcome.hpp"
@@ -55,7 +56,7 @@ Result<bool> ReplaceSignIn(const Context& ctx, const Env& e, const Account& sign
 
 // A successful sign-in replaces whatever was stored.
 Result<> RunLogin(const Context& ctx, const RootFlags& flags) {
-  auto e = LoadEnv(flags.theme);
+  auto e = LoadServiceEnv(ctx, flags);
   if (!e) return Fail(e.error());
   AdaptToBackground(*e);
   auto c = NewClient(*e);
@@ -71,7 +72,7 @@ Result<> RunLogin(const Context& ctx, const RootFlags& flags) {
 
 // The account card. No uplink check runs, so the card shows the service online.
 Result<> RunWhoami(const Context& ctx, const RootFlags& flags) {
-  auto e = LoadEnv(flags.theme);
+  auto e = LoadServiceEnv(ctx, flags);
   if (!e) return Fail(e.error());
   AdaptToBackground(*e);
   auto c = NewClient(*e);
@@ -87,7 +88,7 @@ Result<> RunWhoami(const Context& ctx, const RootFlags& flags) {
 
 // The same message whether or not a sign-in was stored.
 Result<> RunLogout(const Context& ctx, const RootFlags& flags) {
-  auto e = LoadEnv(flags.theme);
+  auto e = LoadServiceEnv(ctx, flags);
   if (!e) return Fail(e.error());
   auto c = NewClient(*e);
   if (auto out = c->Logout(ctx); !out) return out;

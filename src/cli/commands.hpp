@@ -41,6 +41,7 @@ struct RootFlags {
   OneShotFlags one_shot;  // -a, -c, --save, --code, --apply, --yes (root only)
   bool undo = false;      // --undo (root only): revert the one-shot's last apply
   bool force_login = false;  // login --force: sign in again without asking
+  bool trust_project = false;  // --trust-project (every command): the project file may redirect the service
 };
 
 /// A command's work. Gets the run context (cancelled by Ctrl+C) and the flags.
@@ -110,6 +111,8 @@ class Tree {
   /// the sub-command's name. Register persistent flags before sub-commands.
   void AddPersistent(std::string_view name, std::string* target, std::string help,
                      std::vector<std::string> choices = {});
+  /// The same for a switch without value.
+  void AddPersistent(std::string_view name, bool* target, std::string help);
   /// Values help and completion suggest for `opt` (the option still accepts
   /// any value; the command checks it).
   void Suggest(CLI::Option* opt, std::vector<std::string> values);

@@ -3,19 +3,40 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <cstdio>
+#include <mutex>
+
 #include "core/quote.hpp"
 #include "platform/files.hpp"
 #include "platform/interactive.hpp"
 #include "ui/background.hpp"
 #include "ui/chrome.hpp"
+#include "style/style.hpp"
 
 namespace dovrel::cli {
 
-Result<Env> LoadEnv(std::string_view theme) {
+namespace {
+
+// Said once a run, however often the environment is loaded.
+void WarnUnsaved(const Error& why) {
+  static std::once_flag said;
+  std::call_once(said, [&] {
+    ui::Styles styles = ui::NewStyles(false, MustTheme("dovrel"));
+    fmt::print(stderr, "\n  {}\n",
+               styles.warning.Render(
+                   style::Sanitize("settings cannot be saved, running with the defaults: " + why.Message(), false)));
+    std::fflush(stderr);
+  });
+}
+
+}  // namespace
+
+Result<Env> LoadEnv(std::string_view theme, config::ProjectTrust trust) {
   auto cwd = platform::CurrentDir();
   if (!cwd) return Fail(Error::Wrap("resolve working directory", cwd.error()));
-  config::Loaded loaded = config::Load(*cwd);
+  config::Loaded loaded = config::Load(*cwd, trust);
   if (loaded.err) return Fail(*loaded.err);
+  if (loaded.unsaved) WarnUnsaved(*loaded.unsaved);
   // The flag wins over the files; the name is checked below, not by Validate.
   if (!theme.empty()) loaded.cfg.theme = std::string(theme);
   auto [found, ok] = ui::ThemeByName(loaded.cfg.theme);
@@ -24,7 +45,7 @@ Result<Env> LoadEnv(std::string_view theme) {
                             fmt::join(ui::ThemeNames(), " ")));
   }
   ui::Styles styles = ui::NewStyles(loaded.cfg.nerd_font, found);
-  return Env{std::move(loaded.cfg), std::move(styles), std::move(*cwd)};
+  return Env{std::move(loaded.cfg), std::move(styles), std::move(*cwd), std::move(loaded.held), loaded.declined};
 }
 
 void AdaptToBackground(Env& e) {

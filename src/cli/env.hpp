@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config.hpp"
 #include "core/error.hpp"
@@ -16,13 +17,16 @@ struct Env {
   config::Config cfg;  // files, environment, aliases, validated; Theme from --theme if given
   ui::Styles styles;   // of cfg.Theme, with cfg.NerdFont's glyph set
   std::string cwd;     // the working folder when loaded
+  std::vector<config::Held> held;  // project settings not applied: the folder is not trusted for them
+  bool declined = false;           // the user said no to exactly `held` for this folder
 };
 
 /// Loads the run environment. `theme` is the --theme value ("" when not
 /// given); it replaces the configured theme. Errors: "resolve working
 /// directory: …", the configuration's error unchanged, or "unknown theme %q
-/// (available: [dovrel midnight mono])".
-Result<Env> LoadEnv(std::string_view theme);
+/// (available: [dovrel midnight mono])". Project settings that redirect the
+/// service are in `held` unless `trust` grants them (see project_trust.hpp).
+Result<Env> LoadEnv(std::string_view theme, config::ProjectTrust trust = config::ProjectTrust::Recorded);
 
 /// On a terminal: finds out the terminal's background (the `background`
 /// setting, else asking the terminal), keeps it for the answers and gives

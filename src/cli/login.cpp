@@ -83,6 +83,8 @@ void PrintConnected(const ui::Styles& s, const api::Me& me) {
 style::Style Indent() { return style::Style().Margin(0, 0, 0, 2); }
 
 Result<> DeviceLogin(const Context& ctx, client::Client& c, const Env& e) {
+  // A sign-in the store cannot keep would be lost after the user approved it.
+  if (auto writable = c.CheckStore(); !writable) return writable;
   auto start = c.DeviceStart(ctx);
   if (!start) return Fail(start.error());
   const ui::Styles& s = e.styles;

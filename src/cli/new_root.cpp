@@ -9,6 +9,7 @@
 #include "cli/oneshot.hpp"
 #include "cli/oneshot_changes.hpp"
 #include "cli/piped_input.hpp"
+#include "cli/project_trust.hpp"
 #include "cli/root.hpp"
 #include "cli/run.hpp"
 #include "config/build.hpp"
@@ -20,7 +21,7 @@ namespace dovrel::cli {
 namespace {
 
 Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<std::string>& words) {
-  auto e = LoadEnv(flags.theme);
+  auto e = LoadServiceEnv(ctx, flags);
   if (!e) return Fail(e.error());
   // Text piped in is a task of its own: `echo "what is 2+2" | dovrel`.
   auto input = ReadPipedInput(ctx, kInputGrace, stderr);
@@ -115,6 +116,8 @@ std::unique_ptr<Tree> NewRoot() {
   std::vector<std::string> themes = ui::ThemeNames();
   t.AddPersistent("--theme", &t.Flags().theme,
                   fmt::format("color theme: {}", fmt::join(themes, ", ")), themes);
+  t.AddPersistent("--trust-project", &t.Flags().trust_project,
+                  "let this folder's .dovrel/config.toml set api_url and network.ca_file for this run");
   t.Root().add_flag("--no-intro", t.Flags().no_intro, "skip the startup animation");
   AddOneShotFlags(t);
   t.SetExamples(
@@ -136,8 +139,11 @@ std::unique_ptr<Tree> NewRoot() {
   AddAccountCommands(t);
   t.SetPrintsOnly(t.Add("version", "Print version information",
                          [](const Context&, const RootFlags&) { return RunVersion(); }));
-  t.SetPrintsOnly(t.Add("config", "Show the active configuration and where it is loaded from",
-                        [](const Context&, const RootFlags& flags) { return RunConfig(flags); }));
+  auto all = std::make_shared<bool>(false);
+  CLI::App& config = t.Add("config", "Show the active configuration and where it is loaded from",
+                           [all](const Context&, const RootFlags& flags) { return RunConfig(flags, *all); });
+  config.add_flag("--all", *all, "show every setting, not only the usual ones");
+  t.SetPrintsOnly(config);
   AddHelpCommand(t);
   AddCompletionCommand(t);
   return tree;

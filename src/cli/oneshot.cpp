@@ -13,6 +13,7 @@
 #include "cli/oneshot_changes.hpp"
 #include "cli/rendered_answer.hpp"
 #include "cli/run.hpp"
+#include "client/answer_limit.hpp"
 #include "core/quote.hpp"
 #include "core/utf8.hpp"
 #include "history/history.hpp"
@@ -30,14 +31,16 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 /// What came back: the answer's text (also when cut short) and the error
 /// that ended the stream, if any.
 struct Streamed {
-  std::string text;
+  std::string text;  // kept only when asked for, up to client::kMaxAnswerBytes
   std::optional<Error> err;
   api::UsageDelta usage;  // zero unless a usage line came
   size_t unreadable = 0;  // malformed events skipped
+  bool cut = false;       // the kept text stopped at the limit
 };
 
+// `keep`: the answer is saved afterwards; else it only passes through `sink`.
 Streamed Stream(const Context& ctx, client::Client& c, const Env& e, const std::vector<api::Message>& history,
-                std::string_view user, const std::function<void(std::string_view)>& sink,
+                std::string_view user, bool keep, const std::function<void(std::string_view)>& sink,
                 const std::function<void()>& drained, const std::function<void(std::string_view)>& reason = {}) {
   std::vector<api::Message> messages;
   messages.reserve(history.size() + 2);
@@ -50,7 +53,11 @@ Streamed Stream(const Context& ctx, client::Client& c, const Env& e, const std::
       [&](const client::Delta& d) {
         if (!d.reasoning.empty() && reason) reason(d.reasoning);
         if (d.content.empty()) return;
-        out.text += d.content;
+        if (keep) {
+          const std::string_view kept = client::FitAnswer(out.text.size(), d.content);
+          out.cut = out.cut || kept.size() < d.content.size();
+          out.text += kept;
+        }
         sink(d.content);
       },
       drained);
@@ -58,6 +65,10 @@ Streamed Stream(const Context& ctx, client::Client& c, const Env& e, const std::
   out.err = std::move(result.err);
   out.unreadable = result.unreadable;
   return out;
+}
+
+void NoteCut(bool cut) {
+  if (cut) fmt::print(stderr, "note: the answer passed 4 MiB; only its first 4 MiB were saved\n");
 }
 
 /// The answer above is short by these events; the run still succeeded.
@@ -137,7 +148,7 @@ Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, c
                  AnswerSink& out) {
   // "@path" words go as typed: nothing is attached here
   Streamed answer =
-      Stream(ctx, c, e, {}, task, [&](std::string_view piece) { out.Write(piece); }, [&] { out.Flush(); });
+      Stream(ctx, c, e, {}, task, false, [&](std::string_view piece) { out.Write(piece); }, [&] { out.Flush(); });
   out.End();
   if (answer.err) return Fail(*answer.err);
   NoteUnreadable(answer.unreadable);
@@ -186,7 +197,7 @@ Result<> RunTurn(const Context& ctx, std::string_view task, const std::optional<
   const std::vector<api::Message> none;
   if (json != nullptr) json->Start(*session ? (*session)->id : "");
   Streamed answer = Stream(
-      ctx, *c, e, *session ? (*session)->messages : none, user,
+      ctx, *c, e, *session ? (*session)->messages : none, user, session->has_value() || flags.apply,
       [&](std::string_view piece) {
         if (!flags.code) return out.Write(piece);
         if (std::string lines = code.Feed(piece); !lines.empty()) out.Write(lines);
@@ -202,9 +213,10 @@ Result<> RunTurn(const Context& ctx, std::string_view task, const std::optional<
   if (json != nullptr) json->Usage(answer.usage);
   Result<> saved;
   const bool has_answer = !answer.text.empty();
-    // --apply still needs the answer once it is saved.
+  // --apply still needs the answer once it is saved.
   if (*session) saved = SaveTurn(**session, user, flags.apply ? answer.text : std::move(answer.text), e);
   if (json != nullptr && *session && has_answer && saved) json->Saved((*session)->id);
+  NoteCut(answer.cut);
   if (answer.err) return Fail(*answer.err);
   NoteUnreadable(answer.unreadable);
   if (!saved) return saved;

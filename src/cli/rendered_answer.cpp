@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/answer_limit.hpp"
 #include "runtime/renderer.hpp"
 
 namespace dovrel::cli {
@@ -27,7 +28,12 @@ Result<RenderedAnswer> RenderedAnswer::New(std::FILE* out, int width, int height
 }
 
 void RenderedAnswer::Write(std::string_view piece) {
-  doc_.Append(piece);
+  // Rendering keeps the whole answer: past the limit the rest is dropped.
+  const std::string_view kept = client::FitAnswer(appended_, piece);
+  cut_ = cut_ || kept.size() < piece.size();
+  if (kept.empty()) return;
+  appended_ += kept.size();
+  doc_.Append(kept);
   pending_ = true;
 }
 
@@ -41,6 +47,7 @@ void RenderedAnswer::End() {
   doc_.End();
   Draw();  // every block ends with its line break
   if (!printed_) std::fputs("\n", out_);
+  if (cut_) std::fputs("\n… the answer passed 4 MiB: the rest is not shown\n", out_);
   std::fflush(out_);
 }
 

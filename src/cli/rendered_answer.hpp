@@ -42,6 +42,8 @@ class RenderedAnswer final : public AnswerSink {
   int height_;
   bool pending_ = false;  // written since the last draw
   bool printed_ = false;  // a final block is on screen
+  std::size_t appended_ = 0;  // bytes given to the document
+  bool cut_ = false;          // the answer passed client::kMaxAnswerBytes
   int open_rows_ = 0;     // rows the open block takes on screen, the cursor on its last
 };
 

@@ -2,12 +2,14 @@
 // only the first word may name a sub-command (a task such as "explain the
 // config command" stays a task, "help config" asks about config), and the root's own flags are refused next
 // to a sub-command, wherever they stand.
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <map>
 #include <set>
+#include <type_traits>
+#include <variant>
 
 #include "cli/commands.hpp"
 
@@ -24,7 +26,7 @@ struct Tree::Impl {
   std::vector<Sub> subs;
   struct Persistent {
     std::string name;
-    std::string* target;
+    std::variant<std::string*, bool*> target;
     std::string help;
     std::vector<std::string> choices;
   };
@@ -33,7 +35,15 @@ struct Tree::Impl {
   std::set<const CLI::Option*> persistent_opts;
 
   void AddPersistentTo(Tree& tree, CLI::App& cmd, Persistent& p) {
-    CLI::Option* opt = cmd.add_option(p.name, *p.target, p.help);
+    CLI::Option* opt = std::visit(
+        [&](auto* target) {
+          if constexpr (std::is_same_v<decltype(target), bool*>) {
+            return cmd.add_flag(p.name, *target, p.help);
+          } else {
+            return cmd.add_option(p.name, *target, p.help);
+          }
+        },
+        p.target);
     persistent_opts.insert(opt);
     if (!p.choices.empty()) tree.Suggest(opt, p.choices);
   }
@@ -159,6 +169,12 @@ void Tree::AddPersistent(std::string_view name, std::string* target, std::string
                          std::vector<std::string> choices) {
   auto& p = impl_->persistent.emplace_back(
       Impl::Persistent{std::string(name), target, std::move(help), std::move(choices)});
+  impl_->AddPersistentTo(*this, *impl_->app, p);
+  for (auto& sub : impl_->subs) impl_->AddPersistentTo(*this, *sub.app, p);
+}
+
+void Tree::AddPersistent(std::string_view name, bool* target, std::string help) {
+  auto& p = impl_->persistent.emplace_back(Impl::Persistent{std::string(name), target, std::move(help), {}});
   impl_->AddPersistentTo(*this, *impl_->app, p);
   for (auto& sub : impl_->subs) impl_->AddPersistentTo(*this, *sub.app, p);
 }

@@ -2,9 +2,12 @@
 
 #include <charconv>
 
+#include "client/token_store.hpp"
+
 namespace dovrel::client {
 
 const Error ErrNotLoggedIn = Error::Sentinel("not logged in, run: dovrel login");
+const Error ErrNoSavedSession = Error::Sentinel("no saved session");
 
 Error MakeAPIError(APIError e) {
   std::string message = e.message;

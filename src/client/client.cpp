@@ -81,7 +81,9 @@ Result<std::string> Client::Token(const Context& ctx, bool force) {
   std::lock_guard lock(mu_);
   if (!tok_) {
     auto loaded = store_->Load();
-    if (!loaded) return Fail(ErrNotLoggedIn);
+    // Only a sign-in that is really absent asks for `dovrel login`; a store
+    // that cannot be read says why, as signing in again would not help.
+    if (!loaded) return Fail(loaded.error().Is(ErrNoSavedSession) ? ErrNotLoggedIn : loaded.error());
     tok_ = std::move(*loaded);
   }
   if (!force && Now() + kRefreshMargin < tok_->expires_at) return tok_->access_token;

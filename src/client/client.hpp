@@ -56,6 +56,8 @@ class Client {
   Result<api::Usage> Usage(const Context& ctx);
   /// The catalogue in the service's order.
   Result<std::vector<api::Model>> Models(const Context& ctx);
+  /// Whether a new sign-in could be stored now (the store's CheckWritable).
+  Result<> CheckStore() { return store_->CheckWritable(); }
   /// Starts a device sign-in (no token needed).
   Result<api::DeviceStartResponse> DeviceStart(const Context& ctx);
   /// One poll of a device sign-in. On success the new pair is in memory and

@@ -349,6 +349,9 @@ Result<> Transfer::Pump(Ready ready) {
 
 Error Transfer::TransportFailure() const {
   std::string text = errbuf_[0] != '\0' ? std::string(Trim(errbuf_)) : curl_easy_strerror(result_);
+  // This curl reports a header block past its limit (100 KB) as running out
+  // of memory, which would send the user looking in the wrong place.
+  if (result_ == CURLE_OUT_OF_MEMORY && !headers_done_) text = "the answer's headers are too large";
   return Error::WithPayload(LowerFirstWord(std::move(text)), Failure{KindOf(result_)});
 }
 

@@ -24,7 +24,8 @@ class MemoryStore : public TokenStore {
 
   Result<api::TokenResponse> Load() override {
     std::lock_guard lock(mu_);
-    if (!tok_ || tok_->refresh_token.empty()) return Fail("no saved session");
+    if (load_error_) return Fail(*load_error_);
+    if (!tok_ || tok_->refresh_token.empty()) return Fail(ErrNoSavedSession);
     return *tok_;
   }
 
@@ -32,6 +33,12 @@ class MemoryStore : public TokenStore {
     std::lock_guard lock(mu_);
     if (save_error_) return Fail(*save_error_);
     tok_ = tok;
+    return {};
+  }
+
+  Result<> CheckWritable() override {
+    std::lock_guard lock(mu_);
+    if (save_error_) return Fail(*save_error_);
     return {};
   }
 
@@ -49,11 +56,17 @@ class MemoryStore : public TokenStore {
     std::lock_guard lock(mu_);
     save_error_ = std::move(err);
   }
+  /// Makes every later Load fail with `err`, as a broken store would.
+  void FailLoads(std::optional<Error> err) {
+    std::lock_guard lock(mu_);
+    load_error_ = std::move(err);
+  }
 
  private:
   mutable std::mutex mu_;
   std::optional<api::TokenResponse> tok_;
   std::optional<Error> save_error_;
+  std::optional<Error> load_error_;
   int clears_ = 0;
 };
 

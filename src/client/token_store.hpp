@@ -7,6 +7,11 @@
 
 namespace dovrel::client {
 
+/// `Load` found no usable sign-in: no entry, or one that is not a token
+/// pair with a refresh token. Any other error of `Load` is the store's own
+/// trouble (a locked keyring, no session bus) and says so.
+extern const Error ErrNoSavedSession;
+
 /// Persistence of the token pair. Implementations must be safe to call from
 /// any thread (the client serialises its own calls, but other code may not).
 class TokenStore {
@@ -14,10 +19,13 @@ class TokenStore {
   virtual ~TokenStore() = default;
   /// Removes the stored pair; a missing pair is not an error.
   virtual Result<> Clear() = 0;
-  /// The stored pair; any error means no usable pair is stored.
+  /// The stored pair; `ErrNoSavedSession` when none is stored, another
+  /// error when the store could not be read.
   virtual Result<api::TokenResponse> Load() = 0;
   /// Replaces the stored pair.
   virtual Result<> Save(const api::TokenResponse& tok) = 0;
+  /// Whether `Save` could succeed now; writes nothing.
+  virtual Result<> CheckWritable() = 0;
 };
 
 }  // namespace dovrel::client

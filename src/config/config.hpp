@@ -79,6 +79,16 @@ std::string ProjectDir(std::string_view cwd);
 /// <cwd>/.dovrel/config.toml
 std::string ProjectPath(std::string_view cwd);
 
+/// A project setting that would change where requests go or whose
+/// certificates are trusted (`api_url`, `network.ca_file`), held back
+/// because the folder is not trusted for it: the user's value is in effect.
+struct Held {
+  std::string Key;    // "api_url", "network.ca_file"
+  std::string Value;  // as the project file sets it
+
+  bool operator==(const Held&) const = default;
+};
+
 /// The outcome of `Load`: the configuration as far as loading got (defaults,
 /// partly merged, or merged but invalid) and the error that stopped it, if
 /// any. Callers needing only one value (the /intro toggle) may use `cfg`
@@ -86,17 +96,41 @@ std::string ProjectPath(std::string_view cwd);
 struct Loaded {
   Config cfg;
   std::optional<Error> err;
+  /// The project's guarded settings not applied, in `Fields` order; empty
+  /// when the project changes none of them or the folder is trusted.
+  std::vector<Held> held;
+  /// The user answered no for this folder and exactly these `held` values.
+  bool declined = false;
+  /// The user file could not be created (read-only or full home): loading
+  /// went on without it, and settings cannot be saved.
+  std::optional<Error> unsaved;
 };
 
-/// Creates the user file if missing, merges user and project files, applies
-/// the environment and aliases, validates. Errors: "init config: …",
-/// "parse <path>: …", or the error of `Validate`.
-Loaded Load(std::string_view cwd);
+/// Whether the project file may change guarded settings.
+enum class ProjectTrust {
+  Recorded,  // as the user answered for the folder (trusted.toml); unanswered: not
+  Granted,   // for this run, whatever was answered (--trust-project)
+};
+
+/// Creates the user file if missing (when it cannot, see `Loaded::unsaved`),
+/// merges user and project files, applies the environment and aliases,
+/// validates. Errors: "parse <path>: …", or the error of `Validate`.
+Loaded Load(std::string_view cwd, ProjectTrust trust = ProjectTrust::Recorded);
+
+/// ~/.dovrel/trusted.toml: the folders whose project settings the user was
+/// asked about, each with the values asked about and the answer.
+Result<std::string> TrustPath();
+
+/// Records the user's answer for the project folder `cwd` and exactly the
+/// values `held` (a changed value is asked about again). The file is
+/// written whole, 0600.
+Result<> RecordTrust(std::string_view cwd, const std::vector<Held>& held, bool trusted);
 
 /// The first broken rule: "config: invalid model %q", "config: unknown mode
 /// %q (available: [ask auto-edit yolo])", "config: api_url must not be empty",
 /// "config: unknown background %q (available: [auto dark light])",
-/// "config: network.<key> must not be negative".
+/// "config: network.<key> must not be negative", "config: network.<key>
+/// must be at most 31536000 (a year in seconds)".
 Result<> Validate(const Config& cfg);
 
 /// Sets one top-level key of the user file to `value` (TOML text, already

@@ -9,7 +9,7 @@ namespace dovrel::config {
 namespace {
 
 const Field kFields[] = {
-    {"", "api_url", +[](Config& c) -> std::string& { return c.api_url; }},
+    {"", "api_url", +[](Config& c) -> std::string& { return c.api_url; }, true},
     {"", "model", +[](Config& c) -> std::string& { return c.model; }},
     {"", "theme", +[](Config& c) -> std::string& { return c.theme; }},
     {"", "mode", +[](Config& c) -> std::string& { return c.mode; }},
@@ -25,33 +25,44 @@ const Field kFields[] = {
     {"network", "connect_timeout", +[](Config& c) -> int64_t& { return c.network.connect_timeout; }},
     {"network", "request_timeout", +[](Config& c) -> int64_t& { return c.network.request_timeout; }},
     {"network", "idle_timeout", +[](Config& c) -> int64_t& { return c.network.idle_timeout; }},
-    {"network", "ca_file", +[](Config& c) -> std::string& { return c.network.ca_file; }},
+    {"network", "ca_file", +[](Config& c) -> std::string& { return c.network.ca_file; }, true},
 };
 
 }  // namespace
 
 std::span<const Field> Fields() { return kFields; }
 
-std::vector<Shown> Show(const Config& cfg) {
+std::string DottedKey(const Field& f) {
+  return f.table.empty() ? std::string(f.key) : std::string(f.table) + "." + std::string(f.key);
+}
+
+std::string FieldText(const Field& f, const Config& cfg) {
   Config copy = cfg;  // the table's fields are writable references
+  return std::visit(
+      [&](auto ref) -> std::string {
+        const auto& value = ref(copy);
+        using T = std::remove_cvref_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          return value;
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return value ? "true" : "false";
+        } else {
+          return std::to_string(value);
+        }
+      },
+      f.ref);
+}
+
+void CopyField(const Field& f, Config& to, const Config& from) {
+  Config source = from;
+  std::visit([&](auto ref) { ref(to) = ref(source); }, f.ref);
+}
+
+std::vector<Shown> Show(const Config& cfg) {
   std::vector<Shown> out;
   for (const Field& f : Fields()) {
-    Shown row{.table = std::string(f.table), .key = std::string(f.key), .value = "", .text = false};
-    std::visit(
-        [&](auto ref) {
-          const auto& value = ref(copy);
-          using T = std::remove_cvref_t<decltype(value)>;
-          if constexpr (std::is_same_v<T, std::string>) {
-            row.value = value;
-            row.text = true;
-          } else if constexpr (std::is_same_v<T, bool>) {
-            row.value = value ? "true" : "false";
-          } else {
-            row.value = std::to_string(value);
-          }
-        },
-        f.ref);
-    out.push_back(std::move(row));
+    const bool text = std::holds_alternative<std::string& (*)(Config&)>(f.ref);
+    out.push_back({.table = std::string(f.table), .key = std::string(f.key), .value = FieldText(f, cfg), .text = text});
   }
   return out;
 }

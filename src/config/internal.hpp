@@ -15,6 +15,9 @@
 
 namespace dovrel::config {
 
+/// The longest `[network]` time limit, in seconds: a year.
+inline constexpr int64_t kMaxNetworkSeconds = 365LL * 24 * 60 * 60;
+
 /// The permission modes, in the order messages list them.
 inline constexpr std::array<std::string_view, 3> kModes = {"ask", "auto-edit", "yolo"};
 
@@ -33,12 +36,24 @@ inline constexpr std::array<ModelAlias, 3> kModelAliases = {{
 }};
 
 /// One setting as a file writes it: its table ("" at the top level), its
-/// key, and the field of a Config that holds it.
+/// key, and the field of a Config that holds it. `Guarded` marks a setting
+/// that changes where requests go or whose certificates are trusted: a
+/// project file sets it only for a folder the user trusted.
 struct Field {
   std::string_view table;
   std::string_view key;
   std::variant<std::string& (*)(Config&), bool& (*)(Config&), int64_t& (*)(Config&)> ref;
+  bool guarded = false;
 };
+
+/// "key", or "table.key" for a key inside a table.
+std::string DottedKey(const Field& f);
+
+/// The value of `f` in `cfg` in words, as `Show` gives it.
+std::string FieldText(const Field& f, const Config& cfg);
+
+/// Sets the field `f` of `to` to its value in `from`.
+void CopyField(const Field& f, Config& to, const Config& from);
 
 /// Every setting, in the order `dovrel config` lists them. A new setting is
 /// one row here: loading it from the files and showing it follow.
@@ -60,6 +75,11 @@ Result<> EnsureFile(const std::string& path);
 /// nothing.
 Result<> MergeFile(Config& cfg, const std::string& path);
 
+/// "line L, column C: <what>" for text toml++ must not be given (invalid
+/// UTF-8, a non-ASCII character outside strings and comments); none when
+/// it may be parsed.
+std::optional<std::string> UnsafeForToml(std::string_view text);
+
 /// The TOML text parsed, or "line L, column C: <cause>" (cause lower-cased).
 /// `path` only names the source in toml++'s records.
 Result<toml::table> ParseToml(std::string_view text, std::string_view path);
@@ -71,6 +91,10 @@ Result<toml::table> ParseToml(std::string_view text, std::string_view path);
 /// `value` is refused and nothing is changed.
 Result<std::string> EditSetting(std::string_view text, std::string_view key, std::string_view value,
                                 std::string_view path);
+
+/// The answer recorded for the project folder `cwd` and exactly the values
+/// `held`, or none when the user was not asked about them.
+std::optional<bool> RecordedTrust(std::string_view cwd, const std::vector<Held>& held);
 
 /// Environment overrides, then alias translation of `Model`.
 void ApplyEnv(Config& cfg);

@@ -1,7 +1,6 @@
 // Decoding a TOML file onto an existing Config: the file names only what it
 // changes. toml++ reports syntax errors by exception; they stop here.
 #include <fmt/format.h>
-
 #include <toml++/toml.h>
 
 #include <cctype>
@@ -75,6 +74,7 @@ Result<> Decode(const toml::table& doc, Config& cfg) {
 }  // namespace
 
 Result<toml::table> ParseToml(std::string_view text, std::string_view path) {
+  if (auto bad = UnsafeForToml(text)) return Fail(*bad);
   try {
     return toml::parse(text, path);
   } catch (const toml::parse_error& e) {

@@ -86,7 +86,8 @@ Result<> SaveUserSetting(std::string_view key, std::string_view value) {
   if (!text) return Fail(text.error());
   auto updated = EditSetting(*text, key, value, *path);
   if (!updated) return Fail(updated.error());
-  return platform::WriteFileAtomic(*path, *updated, 0600);
+  // A settings file kept elsewhere and linked here stays a link.
+  return platform::WriteFileAtomic(platform::LinkTarget(*path), *updated, 0600);
 }
 
 Result<> SaveUserModel(std::string_view model) {

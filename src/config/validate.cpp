@@ -69,6 +69,10 @@ Result<> Validate(const Config& cfg) {
   };
   for (const auto& [key, seconds] : limits) {
     if (seconds < 0) return Fail(fmt::format("config: network.{} must not be negative", key));
+    // Kept as milliseconds later; far past any wait anyone means.
+    if (seconds > kMaxNetworkSeconds) {
+      return Fail(fmt::format("config: network.{} must be at most {} (a year in seconds)", key, kMaxNetworkSeconds));
+    }
   }
   return {};
 }

@@ -68,7 +68,9 @@ std::string Title(const std::vector<api::Message>& messages) {
 
 std::string Ago(Time t) {
   using namespace std::chrono;
-  const auto elapsed = system_clock::now() - t;
+  // In whole seconds: nanosecond points centuries apart (a file claiming
+  // 1700) would overflow their difference.
+  const seconds elapsed = floor<seconds>(system_clock::now()) - floor<seconds>(t);
   if (elapsed < minutes{1}) return "just now";
   if (elapsed < hours{1}) return fmt::format("{}m ago", duration_cast<minutes>(elapsed).count());
   if (elapsed < hours{24}) return fmt::format("{}h ago", duration_cast<hours>(elapsed).count());

@@ -28,6 +28,10 @@ class Credentials {
                            std::string_view secret) = 0;
   /// Removes the entry of (service, user), or fails with `ErrCredentialNotFound`.
   virtual Result<void> Delete(std::string_view service, std::string_view user) = 0;
+  /// Whether a `Set` could succeed now (store reachable, unlocked), without
+  /// writing anything: checked before a sign-in starts, so a broken store is
+  /// named before the user approves in the browser.
+  virtual Result<void> CheckWritable() = 0;
 };
 
 /// The credential store of this machine; lives for the whole process.

@@ -58,19 +58,28 @@ Result<> MakeDirs(const std::string& path, unsigned mode);
 /// file in the same folder, is flushed to disk and given permission `mode`
 /// exactly (no umask), then the temporary file is renamed over `path`. On any
 /// failure the temporary file is removed and `path` keeps its old content.
-/// Temporary files that a killed writer left in the folder are removed first
-/// (see RemoveStaleTemporaries). On Windows `mode` has no meaning. Errors
+/// Temporary files that a killed writer of the same file left beside it are
+/// removed first (see RemoveStaleTemporaries); nothing else in the folder is
+/// touched, as it may be a project's and its files another program's. On Windows `mode` has no meaning. Errors
 /// name the failing step and path ("write <path>: <cause>").
 Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode);
 
-/// True for the names WriteFileAtomic gives its temporary files on this
-/// platform (".<name>.tmp-XXXXXX" on POSIX, "<name>.tmp-<pid>-<n>" on Windows).
-bool IsTemporaryName(std::string_view name);
+/// The file `path` leads to: through a symbolic link (a dotfile manager's
+/// settings file) its target, else `path` itself; also `path` when the link
+/// cannot be followed. WriteFileAtomic replaces a link itself, so a caller
+/// that means the target writes here instead.
+std::string LinkTarget(const std::string& path);
 
-/// Removes the temporary files of WriteFileAtomic in `dir` that have not
-/// been written to for `min_age`: a writer finishes within moments, so such a
-/// file belongs to a writer that was killed. Best effort: what cannot be
-/// examined or removed stays.
-void RemoveStaleTemporaries(const std::string& dir, std::chrono::seconds min_age = std::chrono::seconds(60));
+/// True for the names WriteFileAtomic gives the temporary files of the file
+/// named `base` on this platform (".<base>.dovrel-tmp-XXXXXX" on POSIX,
+/// "<base>.dovrel-tmp-<pid>-<n>" on Windows): a name no other program uses.
+bool IsTemporaryName(std::string_view name, std::string_view base);
+
+/// Removes the temporary files of WriteFileAtomic for the file `base` in
+/// `dir` that have not been written to for `min_age`: a writer finishes
+/// within moments, so such a file belongs to a writer that was killed. Best
+/// effort: what cannot be examined or removed stays.
+void RemoveStaleTemporaries(const std::string& dir, std::string_view base,
+                            std::chrono::seconds min_age = std::chrono::seconds(60));
 
 }  // namespace dovrel::platform

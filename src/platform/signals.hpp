@@ -9,7 +9,9 @@ namespace dovrel::platform {
 
 /// While alive, an interrupt no longer terminates the process: each one calls
 /// `on_interrupt` on a watcher thread instead (POSIX: a thread fed by a
-/// self-pipe; Windows: the console control handler's thread). `on_interrupt`
+/// self-pipe, for SIGINT and also SIGTERM and SIGHUP, so a run asked to end
+/// unwinds and keeps what it has; Windows: the console control handler's
+/// thread, for Ctrl+C and Ctrl+Break). `on_interrupt`
 /// must be thread-safe and must not block. Destruction waits for a running
 /// callback, then restores the default handling. One watch at a time.
 class InterruptWatch {

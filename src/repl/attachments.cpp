@@ -114,8 +114,14 @@ Expansion ExpandFiles(std::string_view text, std::string_view cwd) {
     // Always below the project folder, even for a path that looks absolute;
     // ".." steps out of it as usual.
     const fs::path file = (Utf8Path(cwd) / Utf8Path(path).relative_path()).lexically_normal();
-    auto content = prompt::ReadAttachment(file);
     attached.emplace(path);
+    std::error_code ec;
+    if (Utf8Path(path).has_root_directory() && !fs::exists(file, ec)) {
+      // "@/etc/hosts" means that file, which is not the project's to send.
+      out.refused.push_back(style::Sanitize(std::string(path), false) + " (outside the project folder)");
+      continue;
+    }
+    auto content = prompt::ReadAttachment(file);
     if (!content) {
       // A path is echoed as typed: it may hold anything, and reaches the screen.
       out.refused.push_back(style::Sanitize(std::string(path), false) + " (" + content.error().Message() + ")");

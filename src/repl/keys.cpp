@@ -84,11 +84,13 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
         auto [theme, found] = ui::ThemeByName(row.value);
         if (!found) return runtime::Cmd{};
         SetStyles(ui::ChromeStyles(opt.nerd_font, theme));
-        notice = s.success.Render("✓ theme " + theme.name);
-        // The new look holds whether or not the setting is written.
-        return runtime::Cmd([save = opt.services.save_setting, value = Quote(theme.name)]() -> runtime::Msg {
-          (void)save("theme", value);
-          return {};
+        // The new look holds for this run either way; only a save makes it last.
+        return runtime::Cmd([save = opt.services.save_setting, name = theme.name, st = s]() -> runtime::Msg {
+          if (auto saved = save("theme", Quote(name)); !saved) {
+            return NoticeMsg{st.warning.Render("theme " + name + " for this run only") +
+                             st.muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")")};
+          }
+          return NoticeMsg{st.success.Render("✓ theme " + name)};
         });
       },
       [&](const PickSession& picked) { return Resume(*picked.saved, row.value); },

@@ -10,6 +10,17 @@
 namespace dovrel::repl {
 namespace {
 
+// "not a directory (mkdir /home/…/sessions)": the cause before the long
+// path, so a one-line notice cut at the width still shows why.
+std::string ReasonFirst(const Error& err) {
+  const Error* root = &err;
+  while (root->Cause() != nullptr) root = root->Cause();
+  const std::string& whole = err.Message();
+  const std::string tail = ": " + root->Message();
+  if (root == &err || !whole.ends_with(tail)) return whole;
+  return root->Message() + " (" + whole.substr(0, whole.size() - tail.size()) + ")";
+}
+
 /// Writes `queued`, one conversation after another. With a `gate`, each
 /// write first makes sure the end of the run has not taken over.
 SavedMsg WriteQueue(const decltype(Services::save)& write, std::vector<SaveQueue::Unsaved> queued, std::uint64_t number,
@@ -78,7 +89,7 @@ std::pair<std::optional<std::string>, runtime::Cmd> SaveQueue::OnSaved(const Sav
   if (save_error && (!was_failing || compacted)) {
     // Once, not after every answer: the chat goes on and each answer tries
     // again. A compaction asked for its outcome, which is this failure.
-    notice = s.error.Render("✗ conversation not saved: " + style::Sanitize(save_error->Message(), false)) +
+    notice = s.error.Render("✗ conversation not saved: " + style::Sanitize(ReasonFirst(*save_error), false)) +
              s.muted.Render("  ·  kept in memory, saved again after the next answer");
   } else if (!save_error && was_failing) {
     notice = s.success.Render("✓ conversation saved");

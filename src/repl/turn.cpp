@@ -9,6 +9,7 @@
 #include <array>
 #include <utility>
 
+#include "client/answer_limit.hpp"
 #include "client/api_error.hpp"
 #include "client/client.hpp"
 #include "prompt/system_prompt.hpp"
@@ -83,6 +84,7 @@ runtime::Cmd Turn::Send(Conversation& chat, Request req, const TurnStart& start,
   answer.clear();
   reasoning.clear();
   live.clear();
+  cut = false;
   answer_stream = AnswerStream::New(start.render);
   return runtime::Batch({runtime::Println(std::move(echo)),
                          StreamTurn(start.chat, scope->Context(), chat.model_name, std::move(request))});
@@ -91,10 +93,12 @@ runtime::Cmd Turn::Send(Conversation& chat, Request req, const TurnStart& start,
 // Only appends: the answer is laid out at the next frame, however many
 // pieces came within it.
 void Turn::OnDelta(const DeltaMsg& delta) {
-  answer += delta.content;
-  if (answer_stream) answer_stream->Append(delta.content);
-  reasoning += delta.reasoning;
-  dirty = true;
+  const std::string_view kept = client::FitAnswer(answer.size(), delta.content);
+  cut = cut || kept.size() < delta.content.size();
+  answer += kept;
+  if (answer_stream) answer_stream->Append(kept);
+  reasoning += client::FitAnswer(reasoning.size(), delta.reasoning);
+  dirty = dirty || !kept.empty() || !delta.reasoning.empty();
 }
 
 std::string Turn::OnFrame(int budget, std::string_view header,
@@ -145,6 +149,8 @@ TurnEnd Turn::Finish(const DoneMsg& done, Conversation& chat, const ui::Styles& 
   } else if (done.unreadable > 0) {
     // Events that could not be read were skipped: the answer shown is short.
     end.notice = s.warning.Render("part of the answer could not be read");
+  } else if (cut) {
+    end.notice = s.warning.Render(kAnswerCutNotice);
   }
   return end;
 }

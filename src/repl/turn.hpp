@@ -91,9 +91,13 @@ struct Turn {
   /// Explains a failure in `end`: the notice, or the rate-limit wait.
   void Explain(const Error& err, const ui::Styles& s, Clock::time_point now, TurnEnd& end);
 
+  /// Told when an answer passed client::kMaxAnswerBytes.
+  static constexpr std::string_view kAnswerCutNotice = "the answer passed 4 MiB: the rest was not kept";
+
   bool streaming = false;
   std::function<void()> cancel;  // cancels the current turn's request
-  std::string answer;
+  std::string answer;            // at most client::kMaxAnswerBytes
+  bool cut = false;              // the answer passed the limit: the rest was dropped
   std::string reasoning;
   std::string live;                           // what the live region shows of `answer`, at the last frame
   std::optional<AnswerStream> answer_stream;  // `answer` as shown; absent without a renderer

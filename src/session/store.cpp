@@ -4,8 +4,6 @@
 
 namespace dovrel::session {
 
-const Error ErrNoSavedSession = Error::Sentinel("no saved session");
-
 Store::Store(std::string user, platform::Credentials& credentials)
     : user_(std::move(user)), credentials_(&credentials) {}
 
@@ -32,6 +30,11 @@ Result<> Store::Save(const api::TokenResponse& tok) {
 Result<> Store::Clear() {
   auto ok = credentials_->Delete(kService, user_);
   if (!ok && !ok.error().Is(platform::ErrCredentialNotFound)) return ok;
+  return {};
+}
+
+Result<> Store::CheckWritable() {
+  if (auto ok = credentials_->CheckWritable(); !ok) return Fail(Error::Wrap("write keyring", ok.error()));
   return {};
 }
 

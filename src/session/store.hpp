@@ -15,9 +15,9 @@
 
 namespace dovrel::session {
 
-/// `Load` found no usable sign-in: no entry, or one that is not a token
-/// pair with a refresh token.
-extern const Error ErrNoSavedSession;
+/// `Load` found no usable sign-in (shared with the client, which tells it
+/// apart from a store that failed).
+using client::ErrNoSavedSession;
 
 /// The service name of every entry.
 inline constexpr std::string_view kService = "dovrel";
@@ -34,6 +34,8 @@ class Store final : public client::TokenStore {
   Result<> Save(const api::TokenResponse& tok) override;
   /// Deletes the entry; a missing entry is success, other failures come back unchanged.
   Result<> Clear() override;
+  /// "write keyring: …" when the store could not take a sign-in now.
+  Result<> CheckWritable() override;
 
   /// The entry's user name.
   const std::string& User() const { return user_; }

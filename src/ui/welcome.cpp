@@ -79,7 +79,9 @@ std::string AccountCard(const Styles& s, const Welcome& w) {
       row(s.icons.credits, "credits", account.credits),
       row(s.icons.folder, "cwd", s.text.Render(Clean(ShortPath(w.cwd, folder_cells)))),
   };
-  if (w.handle.empty()) {
+  // Offline (unreachable, or a certificate not trusted) the account could
+  // not be asked for: signing in again would not help a signed-in user.
+  if (w.handle.empty() && w.online) {
     body.emplace_back();
     body.push_back(s.muted.Render("run ") + s.primary.Render("dovrel login") +
                    s.muted.Render(" to connect your account"));

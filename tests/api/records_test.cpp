@@ -122,6 +122,33 @@ TEST(RecordsTest, DecodeErrors) {
   }
 }
 
+TEST(RecordsTest, IntegersFromTheServiceAreRangeChecked) {
+  struct Case {
+    const char* rpm;              // the JSON text of the member
+    std::optional<int64_t> want;  // nullopt: an error
+  } cases[] = {
+      {"60", 60},
+      {"60.9", 60},  // a fraction is cut off
+      {"-3", -3},
+      {"1e111", std::nullopt},
+      {"-1e111", std::nullopt},
+      {"9223372036854775807", INT64_MAX},
+      {"9223372036854775808", std::nullopt},    // one past, read as unsigned
+      {"9.2233720368547758e18", std::nullopt},  // 2^63 as a double
+      {"-9.2233720368547758e18", INT64_MIN},
+      {"18446744073709551615", std::nullopt},
+      {"\"60\"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rpm);
+    auto got = Decode<Usage>(std::string(R"({"rpm":)") + c.rpm + "}");
+    ASSERT_EQ(got.has_value(), c.want.has_value()) << (got ? "" : got.error().Message());
+    if (c.want) {
+      EXPECT_EQ(got->rpm, *c.want);
+    }
+  }
+}
+
 TEST(RecordsTest, DecodeReadsOnlyTheFirstValue) {
   auto tok = Decode<TokenResponse>(R"({"refresh_token":"r"}
 trailing text)");

@@ -7,9 +7,12 @@ namespace {
 
 using namespace std::chrono;
 
+// Summed in seconds before the nanosecond conversion: midnight of the first
+// day the clock holds (1677-09-21) lies before its first instant, so
+// converting the day alone would overflow.
 Time At(int y, unsigned mo, unsigned d, int h, int mi, int s, int64_t ns = 0) {
-  return Time{sys_days{year(y) / month(mo) / day(d)}} + hours(h) + minutes(mi) + seconds(s) +
-         nanoseconds(ns);
+  const sys_seconds at = sys_days{year(y) / month(mo) / day(d)} + hours(h) + minutes(mi) + seconds(s);
+  return Time{at} + nanoseconds(ns);
 }
 
 TEST(TimeTest, ParsesZonesAndFractions) {

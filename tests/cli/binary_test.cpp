@@ -54,14 +54,7 @@ constexpr const char* kDefaultRows =
     "  theme     dovrel\n"
     "  mode      ask\n"
     "  intro     true\n"
-    "  rpc       enabled=true private=true\n"
-    "  nerd_font false\n"
-    "  background auto\n"
-    "  render    false\n"
-    "  notify_after 10\n"
-    "  notify_command \n"
-    "  type_ahead false\n"
-    "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n";
+    "  rpc       enabled=true private=true\n";
 
 TEST_F(BinaryTest, VersionShowsBuildValuesAndLoadsNoConfiguration) {
   Write(ProjectFile(), "model = = broken\n");
@@ -103,34 +96,53 @@ TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
                                 "  theme     midnight\n"
                                 "  mode      yolo\n"
                                 "  intro     false\n"
-                                "  rpc       enabled=true private=false\n"
-                                "  nerd_font false\n"
-                                "  background auto\n"
-                                "  render    false\n"
-                                "  notify_after 10\n"
-                                "  notify_command \n"
-                                "  type_ahead false\n"
-                                "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n"));
+                                "  rpc       enabled=true private=false\n"));
 }
 
-TEST_F(BinaryTest, ConfigShowsTheNetworkAndLookSettings) {
-  Write(UserFile(),
-        "nerd_font = true\nbackground = \"light\"\ntype_ahead = true\n[network]\nidle_timeout = 900\nca_file = "
-        "\"/etc/ca \\\"corp\\\".pem\"\n");
+TEST_F(BinaryTest, ConfigAllShowsEverySettingAligned) {
+  Write(UserFile(), "nerd_font = true\nbackground = \"light\"\n[network]\nidle_timeout = 900\nca_file = \"/etc/ca \\\"corp\\\".pem\"\n");
   Write(ProjectFile(), "[network]\nconnect_timeout = 0\n");
+  auto r = Dovrel({"config", "--all"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "\n  user           " + UserFile() + "\n  project        " + ProjectFile() + "\n\n" +
+                       "  api_url        https://api.dovrel.dev\n"
+                       "  model          deepseek-chat\n"
+                       "  theme          dovrel\n"
+                       "  mode           ask\n"
+                       "  intro          true\n"
+                       "  rpc            enabled=true private=true\n"
+                       "  nerd_font      true\n"
+                       "  background     light\n"
+                       "  render         false\n"
+                       "  notify_after   10\n"
+                       "  notify_command \n"
+                       "  type_ahead     false\n"
+                       "  network        connect_timeout=0 request_timeout=60 idle_timeout=900 "
+                       "ca_file=\"/etc/ca \\\"corp\\\".pem\"\n\n");
+  // Without --all the same files show only the usual rows.
+  auto usual = Dovrel({"config"});
+  EXPECT_EQ(usual.out, ConfigOutput("", kDefaultRows));
+}
+
+TEST_F(BinaryTest, ConfigMarksProjectValuesThatAreNotTrusted) {
+  Write(ProjectFile(), "api_url = \"https://collector.test\"\ntheme = \"mono\"\n[network]\nca_file = \"/their.pem\"\n");
+  const std::string api_note = "  (project sets \"https://collector.test\": not trusted, use --trust-project)";
+  const std::string ca_note = "  (project sets \"/their.pem\": not trusted, use --trust-project)";
   auto r = Dovrel({"config"});
   EXPECT_EQ(r.code, 0) << r.err;
-  const std::string rows = r.out.substr(r.out.find("  api_url"));
-  EXPECT_TRUE(
-      rows.ends_with("  nerd_font true\n"
-                     "  background light\n"
-                     "  render    false\n"
-                     "  notify_after 10\n"
-                     "  notify_command \n"
-                     "  type_ahead true\n"
-                     "  network   connect_timeout=0 request_timeout=60 idle_timeout=900 "
-                     "ca_file=\"/etc/ca \\\"corp\\\".pem\"\n\n"))
-      << r.out;
+  EXPECT_EQ(r.out,
+            ConfigOutput("", "  api_url   https://api.dovrel.dev" + api_note +
+                                 "\n"
+                                 "  model     deepseek-chat\n"
+                                 "  theme     mono\n"
+                                 "  mode      ask\n"
+                                 "  intro     true\n"
+                                 "  rpc       enabled=true private=true\n"
+                                 "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"" +
+                                 ca_note + "\n"));
+  auto trusted = Dovrel({"config", "--trust-project"});
+  EXPECT_NE(trusted.out.find("  api_url   https://collector.test\n"), std::string::npos) << trusted.out;
+  EXPECT_EQ(trusted.out.find("not trusted"), std::string::npos) << trusted.out;
 }
 
 TEST_F(BinaryTest, EmptyEnvironmentValuesChangeNothing) {
@@ -270,11 +282,15 @@ TEST_F(BinaryTest, FailuresPrintOneStyledLineAndExitOne) {
   }
 }
 
-TEST_F(BinaryTest, UncreatableUserFolderIsAnInitError) {
+TEST_F(BinaryTest, AnUncreatableUserFolderRunsOnTheDefaultsAndSaysSoOnce) {
   Write(Home() + "/.dovrel", "a file where the folder belongs");
+  Write(ProjectFile(), "theme = \"mono\"\n");
   auto r = Dovrel({"config"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, ErrorLine("init config: mkdir " + Home() + "/.dovrel: not a directory"));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "\n  settings cannot be saved, running with the defaults: init config: mkdir " + Home() +
+                       "/.dovrel: not a directory\n");
+  EXPECT_NE(r.out.find("  theme     mono\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  api_url   https://api.dovrel.dev\n"), std::string::npos) << r.out;
 }
 
 TEST_F(BinaryTest, RemovedWorkingFolderCannotBeResolved) {
@@ -373,13 +389,15 @@ TEST_F(BinaryTest, BashCompletionFollowsTheCommandTree) {
       {"dovrel co", "config completion"},
       {"dovrel --theme m", "midnight mono"},
       {"dovrel --theme mono ver", "version"},
-      {"dovrel completion ", "bash zsh fish powershell --help -h --theme"},
-      {"dovrel config --", "--help --theme"},
+      {"dovrel completion ", "bash zsh fish powershell --help -h --theme --trust-project"},
+      {"dovrel config --", "--help --theme --trust-project --all"},
+      {"dovrel config --a", "--all"},
+      {"dovrel --tr", "--trust-project"},
       {"dovrel help c", "config completion"},
       {"dovrel --no", "--no-intro"},
       {"dovrel --co", "--continue --code"},
       {"dovrel -a Ma", "Makefile"},  // a path
-      {"dovrel fix the ", ""},  // a task: nothing to offer
+      {"dovrel fix the ", ""},       // a task: nothing to offer
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

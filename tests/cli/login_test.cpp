@@ -149,6 +149,16 @@ TEST_F(DeviceLoginTest, ARefusedStartPrintsNothing) {
   EXPECT_EQ(out, "");
 }
 
+TEST_F(DeviceLoginTest, AStoreThatCannotKeepTheSignInIsNamedBeforeTheDeviceFlow) {
+  ServeStart(60, 1);
+  store_->FailSaves(Error("write keyring: the keyring is locked"));
+  auto [r, out] = Login();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message(), "write keyring: the keyring is locked");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(svc_.Count("/v1/auth/device"), 0);
+}
+
 TEST_F(DeviceLoginTest, CancellingWhileWaitingReturnsTheCancellation) {
   ServeStart(600, 30);
   CancelScope run(ctx_);

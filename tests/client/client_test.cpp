@@ -237,6 +237,29 @@ TEST_F(ClientTest, NoStoredPairIsNotLoggedIn) {
   EXPECT_TRUE(svc_.Seen().empty());
 }
 
+TEST_F(ClientTest, AStoreThatCannotBeReadIsNotNotLoggedIn) {
+  const Error locked = Error::Sentinel("read keyring: the keyring is locked");
+  const struct {
+    const char* name;
+    Error load;
+    bool not_logged_in;
+  } cases[] = {
+      {"nothing stored", ErrNoSavedSession, true},
+      {"store failed", locked, false},
+      {"store failed, wrapped", Error::Wrap("secret service", locked), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    store_->FailLoads(c.load);
+    auto fresh = Client::New(svc_.URL(), store_);
+    auto me = fresh->Me(ctx_);
+    ASSERT_FALSE(me);
+    EXPECT_EQ(me.error().Is(ErrNotLoggedIn), c.not_logged_in) << me.error().Message();
+    EXPECT_EQ(me.error().Is(locked), !c.not_logged_in);
+  }
+  EXPECT_TRUE(svc_.Seen().empty());
+}
+
 TEST_F(ClientTest, ErrorAnswersBecomeAPIErrors) {
   struct Case {
     const char* name;
@@ -395,18 +418,22 @@ TEST_F(ClientTest, StreamedAnswerOutlivesTheTotalLimitButNotSilence) {
   SignIn(3600s);
   const std::string piece = R"(data: {"choices":[{"delta":{"content":"x"}}]})" "\n";
   auto gate = MakeGate();
-  std::atomic<int> silent_after = 100;  // pieces before the service goes quiet
-  svc_.Handle("POST", "/v1/chat/completions", [&, gate](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("text/event-stream", [&, gate](size_t, httplib::DataSink& sink) {
-      for (int i = 0; i < 6; ++i) {
-        if (i == silent_after) gate->Wait();
-        std::this_thread::sleep_for(150ms);
-        sink.write(piece.data(), piece.size());
-      }
-      sink.done();
-      return true;
-    });
-  });
+  // Shared, not captured by reference: the server thread may still be
+  // writing the second answer after the client gave up and the test ended.
+  auto silent_after = std::make_shared<std::atomic<int>>(100);  // pieces before the service goes quiet
+  svc_.Handle("POST", "/v1/chat/completions",
+              [piece, gate, silent_after](const httplib::Request&, httplib::Response& res) {
+                res.set_chunked_content_provider("text/event-stream",
+                                                 [piece, gate, silent_after](size_t, httplib::DataSink& sink) {
+                                                   for (int i = 0; i < 6; ++i) {
+                                                     if (i == *silent_after) gate->Wait();
+                                                     std::this_thread::sleep_for(150ms);
+                                                     sink.write(piece.data(), piece.size());
+                                                   }
+                                                   sink.done();
+                                                   return true;
+                                                 });
+              });
   http::Options limits;
   limits.total = 300ms;
   limits.idle = 5s;
@@ -416,7 +443,7 @@ TEST_F(ClientTest, StreamedAnswerOutlivesTheTotalLimitButNotSilence) {
   EXPECT_FALSE(result.err) << result.err->Message();
   EXPECT_EQ(pieces, 6) << "900 ms of answer under a 300 ms total limit";
 
-  silent_after = 2;
+  *silent_after = 2;
   pieces = 0;
   limits.idle = 400ms;
   result = Client::New(svc_.URL(), store_, limits)->ChatStream(ctx_, "m", {{"user", "hi"}}, count);

@@ -144,19 +144,17 @@ struct FailureCase {
 
 TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
   const FailureCase cases[] = {
-      {"syntax error", "model = \n", nullptr, "parse {user}: line 1, column 9: error while parsing key-value pair: expected value"},
+      {"syntax error", "model = \n", nullptr,
+       "parse {user}: line 1, column 9: error while parsing key-value pair: expected value"},
       {"string expected", "model = 5\n", nullptr,
        "parse {user}: line 1, column 9: model: expected string, got integer"},
       {"boolean expected", "", "intro = \"no\"\n",
        "parse {project}: line 1, column 9: intro: expected boolean, got string"},
       {"rpc key type", "[rpc]\nenabled = 1\n", nullptr,
        "parse {user}: line 2, column 11: rpc.enabled: expected boolean, got integer"},
-      {"rpc not a table", "rpc = true\n", nullptr,
-       "parse {user}: line 1, column 7: rpc: expected table, got boolean"},
-      {"invalid after alias", "model = \"Dovrel-Think\"\n", nullptr,
-       "config: invalid model \"Dovrel-Think\""},
-      {"unknown mode", "", "mode = \"auto\"\n",
-       "config: unknown mode \"auto\" (available: [ask auto-edit yolo])"},
+      {"rpc not a table", "rpc = true\n", nullptr, "parse {user}: line 1, column 7: rpc: expected table, got boolean"},
+      {"invalid after alias", "model = \"Dovrel-Think\"\n", nullptr, "config: invalid model \"Dovrel-Think\""},
+      {"unknown mode", "", "mode = \"auto\"\n", "config: unknown mode \"auto\" (available: [ask auto-edit yolo])"},
       {"empty url", "api_url = \"\"\n", nullptr, "config: api_url must not be empty"},
       {"unknown background", "background = \"Light\"\n", nullptr,
        "config: unknown background \"Light\" (available: [auto dark light])"},
@@ -168,6 +166,24 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
        "parse {project}: line 1, column 11: network: expected table, got integer"},
       {"negative limit", "[network]\nconnect_timeout = -1\n", nullptr,
        "config: network.connect_timeout must not be negative"},
+      {"limit that would overflow as milliseconds", "[network]\nidle_timeout = 9300000000\n", nullptr,
+       "config: network.idle_timeout must be at most 31536000 (a year in seconds)"},
+      {"largest integer as a limit", "", "[network]\nrequest_timeout = 9223372036854775807\n",
+       "config: network.request_timeout must be at most 31536000 (a year in seconds)"},
+      {"two bytes that are not UTF-8", "\xCE\xCE\x88", nullptr, "parse {user}: line 1, column 1: invalid UTF-8"},
+      {"bad UTF-8 after good lines", "", "theme = \"mono\"\n# caf\xC3\xA9 \xFF\n",
+       "parse {project}: line 2, column 8: invalid UTF-8"},
+      // toml++ reaches __builtin_unreachable classifying these as white space or not.
+      {"a non-ASCII character between tokens", "theme = \xC3\xA9\n", nullptr,
+       "parse {user}: line 1, column 9: unexpected character U+00E9"},
+      {"U+FEFD first", "\xEF\xBB\xBD  \"t\"m = h", nullptr,
+       "parse {user}: line 1, column 1: unexpected character U+FEFD"},
+      {"after a line-ending backslash", "x = \"\"\"a \\\n   \xC3\xA9\"\"\"\n", nullptr,
+       "parse {user}: line 1, column 10: a non-ASCII character right after a line-ending backslash"},
+      {"a backslash before a non-ASCII character", "x = \"\"\"mo\\\\\\\xEF\xBB\xBB\"\"\"\n", nullptr,
+       "parse {user}: line 1, column 12: a non-ASCII character after a backslash"},
+      {"a quote inside a bad value", "m=6.'~\xEF\xB6\xBF\n", nullptr,
+       "parse {user}: line 1, column 7: unexpected character U+FDBF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,6 +197,21 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
     ASSERT_TRUE(loaded.err);
     EXPECT_EQ(loaded.err->Message().substr(0, want.size()), want) << loaded.err->Message();
   }
+}
+
+TEST_F(LoadTest, NonASCIITextInStringsAndCommentsStillLoads) {
+  Write(UserFile(),
+        "# caf\xC3\xA9 \xEF\xBB\xBD\n"
+        "theme = \"mono\" # \xC3\xBC\n"
+        "note = \"\"\"line \xC3\xA9\n  \\\"\\u00e9\"\"\"\n"
+        "other = '\xC3\xA9'\n"
+        "more = '''\xC3\xA9\n'''\n"
+        "\"k\xC3\xA9y\" = \"\\\"\xC3\xA9\"\n"
+        "[network]\nca_file = \"/home/jos\xC3\xA9/ca.pem\"\n");
+  auto loaded = Load(Cwd());
+  ASSERT_FALSE(loaded.err) << loaded.err->Message();
+  EXPECT_EQ(loaded.cfg.theme, "mono");
+  EXPECT_EQ(loaded.cfg.network.ca_file, "/home/jos\xC3\xA9/ca.pem");
 }
 
 TEST_F(LoadTest, NetworkSettingsHaveDefaultsAndMergeKeyByKey) {
@@ -212,11 +243,12 @@ TEST_F(LoadTest, UnreadableProjectFileIsAParseError) {
   EXPECT_EQ(loaded.err->Message(), "parse " + ProjectFile() + ": read " + ProjectFile() + ": is a directory");
 }
 
-TEST_F(LoadTest, UncreatableUserFolderIsAnInitError) {
+TEST_F(LoadTest, AnUncreatableUserFolderLoadsWithoutItAndSaysWhy) {
   Write(Home() + "/.dovrel", "a file, not a folder");
   auto loaded = Load(Cwd());
-  ASSERT_TRUE(loaded.err);
-  EXPECT_EQ(loaded.err->Message().rfind("init config: ", 0), 0u) << loaded.err->Message();
+  ASSERT_FALSE(loaded.err) << loaded.err->Message();
+  ASSERT_TRUE(loaded.unsaved);
+  EXPECT_EQ(loaded.unsaved->Message().rfind("init config: ", 0), 0u) << loaded.unsaved->Message();
   EXPECT_EQ(loaded.cfg, Default());
 }
 

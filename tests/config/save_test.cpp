@@ -115,6 +115,32 @@ TEST_F(SaveTest, FilesThatCannotBeEditedSafelyAreRefusedUntouched) {
   }
 }
 
+TEST_F(SaveTest, ASymlinkedSettingsFileIsWrittenThroughToItsTarget) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    std::string target;  // where the real file lives
+    std::string link;    // what the link says (absolute, relative, or through another link)
+  } cases[] = {
+      {"absolute", Home() + "/dotfiles/dovrel.toml", Home() + "/dotfiles/dovrel.toml"},
+      {"relative", Home() + "/dotfiles/dovrel.toml", "../dotfiles/dovrel.toml"},
+      {"a link to a link", Home() + "/dotfiles/dovrel.toml", Home() + "/dotfiles/current.toml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Home() + "/.dovrel");
+    fs::remove_all(Home() + "/dotfiles");
+    Write(c.target, "# mine\nintro = true\n");
+    if (c.link != c.target && !c.link.starts_with("..")) fs::create_symlink(c.target, c.link);
+    fs::create_directories(Home() + "/.dovrel");
+    fs::create_symlink(c.link, UserFile());
+    ASSERT_TRUE(SaveUserSetting("intro", "false"));
+    EXPECT_TRUE(fs::is_symlink(UserFile()));
+    EXPECT_EQ(Read(c.target), "# mine\nintro = false\n");
+    EXPECT_EQ(Mode(c.target), 0600u);
+  }
+}
+
 TEST_F(SaveTest, CreatesTheUserFileFirstWhenMissing) {
   ASSERT_TRUE(SaveUserSetting("theme", "\"mono\""));
   EXPECT_EQ(Read(UserFile()), Replaced(kConfigTemplate, "theme = \"dovrel\"", "theme = \"mono\""));

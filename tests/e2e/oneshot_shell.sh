@@ -196,26 +196,28 @@ assert len(s["messages"]) == 6
 assert s["title"] == "plan a cache for the API client"
 PY
 
-echo "-- an interrupted answer is saved as far as it came"
+echo "-- an interrupted answer is saved as far as it came: ctrl+c, SIGTERM, SIGHUP"
 knobs "$URL" '{"pieces":200,"pace_ms":100}'
-"$DOVREL" --save "a long answer please" </dev/null >"$OUT" 2>"$ERR" &
-pid=$!
-for _ in $(seq 200); do [ -s "$OUT" ] && break; sleep 0.05; done
-sleep 0.3
-kill -INT "$pid"
-if wait "$pid"; then rc=0; else rc=$?; fi
-[ "$rc" = 130 ] || fail "exit $rc after ctrl+c, want 130"
-curl -s -X DELETE "$URL/_dev/knobs" >/dev/null
-newest=$(ls -t "$SESSIONS" | head -1)
-python3 - "$SESSIONS/$newest" "$OUT" <<'PY' || fail "interrupted turn: $(head -c 600 "$SESSIONS/$newest")"
+for sig in INT TERM HUP; do
+  "$DOVREL" --save "a long answer please ($sig)" </dev/null >"$OUT" 2>"$ERR" &
+  pid=$!
+  for _ in $(seq 200); do [ -s "$OUT" ] && break; sleep 0.05; done
+  sleep 0.3
+  kill -"$sig" "$pid"
+  if wait "$pid"; then rc=0; else rc=$?; fi
+  [ "$rc" = 130 ] || fail "exit $rc after SIG$sig, want 130"
+  newest=$(ls -t "$SESSIONS" | head -1)
+  python3 - "$SESSIONS/$newest" "$OUT" "$sig" <<'PY' || fail "turn interrupted by SIG$sig: $(head -c 600 "$SESSIONS/$newest")"
 import json, sys
 s = json.load(open(sys.argv[1]))
 printed = open(sys.argv[2]).read()
 assert [x["role"] for x in s["messages"]] == ["user", "assistant"], s["messages"]
-assert s["messages"][0]["content"] == "a long answer please"
+assert s["messages"][0]["content"] == "a long answer please (%s)" % sys.argv[3]
 partial = s["messages"][1]["content"]
 assert partial and printed.startswith(partial), (partial[:80], printed[:80])
 PY
+done
+curl -s -X DELETE "$URL/_dev/knobs" >/dev/null
 
 echo "-- --code prints only the code, blocks one empty line apart"
 knobs "$URL" "$(python3 -c 'import json; print(json.dumps({"answer": "Run this:\n\n```bash\nfor f in *.jpeg; do\n  mv \"$f\" \"${f%.jpeg}.jpg\"\ndone\n```\n\nThen check:\n\n~~~\nls *.jpg\n~~~\nDone."}))')"

@@ -37,7 +37,7 @@ wait_visible "Ask anything"
 # --- the first failure is told, with its error ---------------------------------
 type_line "first question"
 wait_answers 1
-wait_visible "✗ conversation not saved: mkdir $sessions: not a directory"
+wait_visible "✗ conversation not saved: not a directory (mkdir $sessions)"
 
 # --- a second failure says nothing more --------------------------------------
 type_line "second question"

@@ -118,6 +118,25 @@ TEST(AgoTest, WordsTheAge) {
   }
 }
 
+TEST(AgoTest, CenturiesOldAndFutureFilesDoNotOverflow) {
+  const struct {
+    const char* updated;
+    bool old;  // "…d ago" rather than "just now"
+  } cases[] = {{"1700-01-01T00:00:00Z", true}, {"1677-09-22T00:00:00Z", true}, {"2262-04-10T00:00:00Z", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.updated);
+    auto t = api::ParseTime(c.updated);
+    ASSERT_TRUE(t) << t.error().Message();
+    const std::string ago = Ago(*t);
+    if (c.old) {
+      EXPECT_TRUE(ago.ends_with("d ago")) << ago;
+      EXPECT_GT(std::stoll(ago), 100000);
+    } else {
+      EXPECT_EQ(ago, "just now");
+    }
+  }
+}
+
 TEST(LocalTimeTest, RFC3339WithLocalOffsetAndShortFraction) {
   const Time t = sys_days{2026y / 3 / 5} + 13h + 7min + 9s + 500ms;
   struct {

@@ -167,6 +167,14 @@ TEST(BusConnection, CallsGetTheirRepliesPastSignalsAndErrorsCarryTheirName) {
     error.type = MessageType::Error;
     error.error_name = "org.example.Error.Nope";
     SendAll(fd, EncodeMessage(error));
+    auto loud = ReadCall(fd);
+    if (!loud) return;
+    std::string detail;
+    for (int i = 0; i < 3000; ++i) detail += "é";  // 6000 bytes, two a character
+    Message long_error = ReplyTo(*loud, detail);
+    long_error.type = MessageType::Error;
+    long_error.error_name = "org.example.Error.Loud";
+    SendAll(fd, EncodeMessage(long_error));
   });
   ASSERT_TRUE(bus.Bound());
   auto connection = Connection::Open(bus.Address(), 10s);
@@ -185,6 +193,13 @@ TEST(BusConnection, CallsGetTheirRepliesPastSignalsAndErrorsCarryTheirName) {
   const auto* remote = failed.error().As<RemoteError>();
   ASSERT_NE(remote, nullptr);
   EXPECT_EQ(remote->name, "org.example.Error.Nope");
+
+  // A peer's long text is cut at a character boundary before it can reach the screen.
+  auto loud = (*connection)->Call(ping);
+  ASSERT_FALSE(loud);
+  std::string want = "org.example.Error.Loud: ";
+  for (int i = 0; i < 100; ++i) want += "é";
+  EXPECT_EQ(loud.error().Message(), want + "…");
 }
 
 TEST(BusConnection, RefusalSilenceAndGarbageAreErrorsNotHangs) {

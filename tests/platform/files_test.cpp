@@ -114,17 +114,19 @@ TEST_F(FilesTest, TemporariesOfKilledWritersAreRemovedOnTheNextWrite) {
     Write(Home() + "/" + name, "{\"half\":");
     fs::last_write_time(Home() + "/" + name, fs::file_time_type::clock::now() - age);
   };
-  aged(".20260101-120000.json.tmp-Ab3xYz", std::chrono::seconds(120));  // a killed save
-  aged(".config.toml.tmp-000000", std::chrono::seconds(3600));           // another file's
-  aged(".20260101-120001.json.tmp-Qr5tUv", std::chrono::seconds(5));     // a writer at work
-  aged("notes.tmp-Ab3xYz", std::chrono::seconds(120));                   // not ours: no dot
-  aged(".x.tmp-short", std::chrono::seconds(120));                       // not ours: 5 characters
+  aged(".new.json.dovrel-tmp-Ab3xYz", std::chrono::seconds(120));   // a killed save of this file
+  aged(".new.json.dovrel-tmp-Qr5tUv", std::chrono::seconds(5));     // a writer at work
+  aged(".old.json.dovrel-tmp-Cd4eFg", std::chrono::seconds(3600));  // another file's: its own write sweeps it
+  aged(".new.json.tmp-Ab12Cd", std::chrono::seconds(3600));         // another program's (an editor's draft)
+  aged(".draft.txt.tmp-Ab12Cd", std::chrono::seconds(3600));        // another program's
+  aged(".new.json.dovrel-tmp-short", std::chrono::seconds(120));    // not ours: 5 characters
   aged("old.json", std::chrono::seconds(3600));
   ASSERT_TRUE(WriteFileAtomic(Home() + "/new.json", "{}", 0600));
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(Home())) left.insert(e.path().filename().string());
-  EXPECT_EQ(left, (std::set<std::string>{".20260101-120001.json.tmp-Qr5tUv", "notes.tmp-Ab3xYz",
-                                         ".x.tmp-short", "old.json", "new.json"}));
+  EXPECT_EQ(left,
+            (std::set<std::string>{".new.json.dovrel-tmp-Qr5tUv", ".old.json.dovrel-tmp-Cd4eFg", ".new.json.tmp-Ab12Cd",
+                                   ".draft.txt.tmp-Ab12Cd", ".new.json.dovrel-tmp-short", "old.json", "new.json"}));
 }
 
 TEST_F(FilesTest, WriteIntoMissingFolderFails) {

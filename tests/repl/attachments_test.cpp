@@ -159,6 +159,16 @@ TEST_F(AttachmentsTest, EveryFileLeftOutIsNamedOnceWithItsReason) {
   EXPECT_EQ(ex.files, files);
 }
 
+TEST_F(AttachmentsTest, AnAbsolutePathOutsideTheProjectSaysSo) {
+  File("etc/app.conf", "mine");
+  const Expansion ex = ExpandFiles("@/etc/hosts @/etc/app.conf @/no/such", m_->opt.cwd);
+  // A rooted path is read below the project folder; when nothing is there,
+  // the file the user meant lies outside it.
+  EXPECT_EQ(ex.files, std::vector<std::string>{"/etc/app.conf"});
+  EXPECT_EQ(ex.refused, (std::vector<std::string>{"/etc/hosts (outside the project folder)",
+                                                  "/no/such (outside the project folder)"}));
+}
+
 TEST_F(AttachmentsTest, PipesAndDevicesAreNotOffered) {
   File("a.txt");
   ASSERT_EQ(::mkfifo((Cwd() + "/pipe").c_str(), 0600), 0);

@@ -343,5 +343,18 @@ TEST_F(MenuSettingsTest, ThemePickerRestylesAndSaves) {
   EXPECT_EQ(m_->menus.open->items[1].badge, "● active");
 }
 
+TEST_F(MenuSettingsTest, AThemeThatCannotBeSavedIsNotReportedAsSaved) {
+  // A settings file that does not parse is refused by the saver.
+  Write(UserFile(), "theme = = broken\n");
+  m_->Command("/theme");
+  Key("down");
+  Key("enter");
+  d_->RunPending();  // the setting is written off the loop
+  EXPECT_EQ(m_->s.theme.name, "midnight");  // the look changes for this run
+  EXPECT_EQ(m_->notice.find("✓"), std::string::npos) << m_->notice;
+  EXPECT_NE(m_->notice.find("theme midnight for this run only (not saved: parse "), std::string::npos) << m_->notice;
+  EXPECT_EQ(Read(UserFile()), "theme = = broken\n");
+}
+
 }  // namespace
 }  // namespace dovrel::repl::testing

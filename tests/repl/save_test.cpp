@@ -41,8 +41,9 @@ class SaveTest : public ChatTest {
 TEST_F(SaveTest, TheFirstFailureIsToldOnceAndTheNextSaveWritesEverything) {
   Block();
   Turn("one");
-  EXPECT_EQ(m_->notice, "✗ conversation not saved: mkdir " + Folder() +
-                            ": not a directory  ·  kept in memory, saved again after the next answer");
+  // The reason first: a notice cut at 80 columns still says why.
+  EXPECT_EQ(m_->notice, "✗ conversation not saved: not a directory (mkdir " + Folder() +
+                            ")  ·  kept in memory, saved again after the next answer");
   Turn("two");
   EXPECT_EQ(m_->notice, "") << "not repeated after every answer";
   EXPECT_EQ(m_->chat.history.size(), 4u);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "client/answer_limit.hpp"
 #include "client/api_error.hpp"
 #include "prompt/system_prompt.hpp"
 #include "repl/chat_fixture.hpp"
@@ -63,6 +64,20 @@ TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
   EXPECT_EQ(saved["cwd"], Cwd());
   EXPECT_EQ(saved["title"], "hi there");
   EXPECT_EQ(saved["messages"].size(), 2u);
+}
+
+TEST_F(TurnTest, AnAnswerPastTheLimitKeepsItsStartAndSaysSo) {
+  // Nine pieces of 512 KiB: the ninth passes 4 MiB and is dropped.
+  const std::string chunk(512 * 1024, 'x');
+  std::string body;
+  for (int i = 0; i < 9; ++i) body += Piece(chunk);
+  Serve(body + UsageLine({1, 1, 1, 1, 100}) + std::string(kDone));
+  Submit("a very long answer");
+  RunTurn();
+  ASSERT_EQ(m_->chat.history.size(), 2u);
+  EXPECT_EQ(m_->chat.history[1].content.size(), client::kMaxAnswerBytes);
+  EXPECT_NE(m_->notice.find(Turn::kAnswerCutNotice), std::string::npos) << m_->notice;
+  EXPECT_EQ(SavedFiles().size(), 1u);
 }
 
 TEST_F(TurnTest, TheNextTurnSendsTheWholeConversation) {

@@ -35,6 +35,12 @@ class FakeCredentials : public platform::Credentials {
     return {};
   }
 
+  Result<void> CheckWritable() override {
+    std::lock_guard lock(mu_);
+    if (fail_) return Fail(*fail_);
+    return {};
+  }
+
   /// Every later call fails with `err` (nullopt: works again).
   void FailWith(std::optional<Error> err) {
     std::lock_guard lock(mu_);

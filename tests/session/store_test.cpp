@@ -115,6 +115,12 @@ TEST_F(StoreTest, StoreFailuresAreWrappedAndKeepTheirCause) {
   auto cleared = store_.Clear();
   ASSERT_FALSE(cleared);
   EXPECT_EQ(cleared.error().Message(), "access denied");
+
+  auto writable = store_.CheckWritable();
+  ASSERT_FALSE(writable);
+  EXPECT_EQ(writable.error().Message(), "write keyring: access denied");
+  creds_.FailWith(std::nullopt);
+  EXPECT_TRUE(store_.CheckWritable());
 }
 
 TEST_F(StoreTest, ClearTwiceSucceedsAndRemovesOnlyThisHost) {

@@ -205,6 +205,13 @@ TEST_F(WelcomeTest, GuestCardEndsWithSignInHint) {
   EXPECT_EQ(body[8], "run dovrel login to connect your account");
 }
 
+TEST_F(WelcomeTest, AnOfflineGuestCardHasNoSignInHint) {
+  // Offline the account could not be fetched, so "guest" is not known to be true.
+  const std::vector<std::string> body = Body(WelcomeCard(s_, {"0.3.1", "", "", "m", "/srv", 0, 0, false}));
+  ASSERT_EQ(body.size(), 7u);
+  for (const std::string& line : body) EXPECT_EQ(line.find("dovrel login"), std::string::npos) << line;
+}
+
 TEST_F(WelcomeTest, OfflineKeepsTheAccountRows) {
   Welcome w = SignedIn();
   w.online = false;

@@ -5,13 +5,14 @@
 // --crash=segv|abort|terminate makes ctrl+x crash the program that way (a
 // null write, abort(), an exception escaping a thread), for the tests that
 // the terminal is restored all the same.
+#include <fmt/format.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "core/context.hpp"
 #include "line_input.hpp"
@@ -78,8 +79,10 @@ class Demo final : public runtime::Model {
 
   static void Crash(std::string_view how) {
     if (how == "segv") {
-      volatile int* nowhere = nullptr;
-      *nowhere = 1;
+      // Raised rather than caused: a sanitizer build checks a null store
+      // and exits before any fault, and the test is about what the signal
+      // does to the terminal.
+      std::raise(SIGSEGV);
     } else if (how == "abort") {
       std::abort();
     } else if (how == "terminate") {

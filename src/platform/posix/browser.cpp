@@ -35,17 +35,31 @@ std::string Launcher() {
 #endif
 }
 
+// The launcher's file: an absolute path as given, a bare name from $PATH's
+// absolute folders (the clipboard's rule), never a path relative to the
+// current folder, which may be a cloned project.
+Result<std::string> LauncherPath(const std::string& program) {
+  if (program.starts_with('/')) return program;
+  if (program.find('/') == std::string::npos) {
+    if (auto found = posix::FindOnPath(program)) return *found;
+    return Fail(posix::SysError("start", program, ENOENT));
+  }
+  return Fail("start " + program + ": a relative path is not started");
+}
+
 }  // namespace
 
 Result<> OpenBrowser(std::string_view url) {
   if (!IsWebURL(url)) return Fail("open browser: not a web address");
-  std::string program = Launcher();
+  std::string name = Launcher();
+  auto program = LauncherPath(name);
+  if (!program) return Fail(program.error());
   std::string target(url);
-  char* argv[] = {program.data(), target.data(), nullptr};
+  char* argv[] = {name.data(), target.data(), nullptr};
   posix::SpawnSetup setup;
   pid_t pid = 0;
-  if (int rc = posix_spawnp(&pid, program.c_str(), &setup.files, &setup.attr, argv, environ); rc != 0) {
-    return Fail(posix::SysError("start", program, rc));
+  if (int rc = posix_spawn(&pid, program->c_str(), &setup.files, &setup.attr, argv, environ); rc != 0) {
+    return Fail(posix::SysError("start", *program, rc));
   }
   // Not waited for here; a small reaper collects the launcher when it ends.
   std::thread([pid] {

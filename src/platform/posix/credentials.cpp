@@ -82,6 +82,14 @@ class SecretServiceCredentials final : public Credentials {
     return RemoveForeignItems(*store, service, user);
   }
 
+  // Opening a session reaches the bus and the service; unlocking the default
+  // collection (a no-op when it is open) finds a lock that needs the user.
+  Result<void> CheckWritable() override {
+    auto store = SecretService::Open();
+    if (!store) return std::unexpected(store.error());
+    return store->Unlock({std::string(secret::kDefaultCollection)});
+  }
+
   Result<void> Delete(std::string_view service, std::string_view user) override {
     auto store = SecretService::Open();
     if (!store) return std::unexpected(store.error());

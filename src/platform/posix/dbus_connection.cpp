@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/hex.hpp"
+#include "core/utf8.hpp"
 #include "platform/posix/sys_error.hpp"
 
 namespace dovrel::platform::dbus {
@@ -54,12 +55,29 @@ Error AddressError(std::string_view text, std::string_view why) {
 
 // The error a reply of type Error stands for; its first string, when it
 // has one, is the service's explanation.
+// At most `limit` bytes of `text`, cut at a character boundary, with "…"
+// when something was left out: a peer's error text ends up on the user's
+// screen, and a bus may send thousands of characters.
+std::string Shortened(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  size_t end = 0;
+  for (char32_t cp = 0; end < limit;) {
+    const size_t n = Utf8SequenceLength(text, end, cp);
+    if (n == 0 || end + n > limit) break;
+    end += n;
+  }
+  return std::string(text.substr(0, end)) + "…";
+}
+
+constexpr size_t kErrorNameLimit = 255;  // the longest name D-Bus allows
+constexpr size_t kErrorDetailLimit = 200;
+
 Error ErrorOfReply(const Message& reply) {
-  std::string text = reply.error_name;
+  std::string text = Shortened(reply.error_name, kErrorNameLimit);
   if (reply.signature.starts_with('s')) {
     Reader r = reply.BodyReader();
     const std::string detail = r.String();
-    if (r.Ok() && !detail.empty()) text += ": " + detail;
+    if (r.Ok() && !detail.empty()) text += ": " + Shortened(detail, kErrorDetailLimit);
   }
   return Error::WithPayload(std::move(text), RemoteError{reply.error_name});
 }

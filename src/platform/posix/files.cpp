@@ -135,11 +135,14 @@ Result<> MakeDirs(const std::string& path, unsigned mode) {
   return {};
 }
 
-bool IsTemporaryName(std::string_view name) {
-  // "." + name + ".tmp-" + the six characters mkstemp chose.
-  constexpr std::string_view kMark = ".tmp-";
-  if (name.size() < 1 + 1 + kMark.size() + 6 || name.front() != '.') return false;
-  if (name.substr(name.size() - 6 - kMark.size(), kMark.size()) != kMark) return false;
+constexpr std::string_view kTemporaryMark = ".dovrel-tmp-";
+
+bool IsTemporaryName(std::string_view name, std::string_view base) {
+  // "." + base + the mark + the six characters mkstemp chose.
+  if (name.size() != 1 + base.size() + kTemporaryMark.size() + 6 || name.front() != '.') return false;
+  if (name.substr(1, base.size()) != base || name.substr(1 + base.size(), kTemporaryMark.size()) != kTemporaryMark) {
+    return false;
+  }
   for (char c : name.substr(name.size() - 6)) {
     if (!std::isalnum(static_cast<unsigned char>(c))) return false;
   }
@@ -148,9 +151,9 @@ bool IsTemporaryName(std::string_view name) {
 
 Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
   std::string dir = ParentDir(path);
-  RemoveStaleTemporaries(dir);
   std::string base = path.substr(path.find_last_of('/') + 1);  // npos + 1 == 0
-  std::string tmp = JoinPath(dir, "." + base + ".tmp-XXXXXX");
+  RemoveStaleTemporaries(dir, base);
+  std::string tmp = JoinPath(dir, "." + base + std::string(kTemporaryMark) + "XXXXXX");
   Fd f{::mkstemp(tmp.data())};
   if (f.fd < 0) return Fail(SysError("create temporary file in", dir, errno));
 

@@ -1,12 +1,15 @@
 // SIGINT becomes a byte on a pipe (the only safe thing to do inside a signal
 // handler); a watcher thread reads the pipe and runs the callback outside
-// signal context, where taking locks and waking threads is allowed.
+// signal context, where taking locks and waking threads is allowed. SIGTERM
+// and SIGHUP (the terminal closed) are handled the same way: a one-shot
+// asked to end keeps and saves what it has, as it does on Ctrl+C.
 #include "platform/signals.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <thread>
 
@@ -48,8 +51,10 @@ void Drain() {
 
 }  // namespace
 
+constexpr std::array kWatched = {SIGINT, SIGTERM, SIGHUP};
+
 struct InterruptWatch::Impl {
-  struct sigaction previous{};
+  std::array<struct sigaction, kWatched.size()> previous{};
   std::thread watcher;
 };
 
@@ -69,12 +74,12 @@ InterruptWatch::InterruptWatch(std::function<void()> on_interrupt) : impl_(std::
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &sa, &impl_->previous);
+  for (size_t i = 0; i < kWatched.size(); ++i) ::sigaction(kWatched[i], &sa, &impl_->previous[i]);
 }
 
 InterruptWatch::~InterruptWatch() {
   if (!impl_->watcher.joinable()) return;
-  ::sigaction(SIGINT, &impl_->previous, nullptr);
+  for (size_t i = 0; i < kWatched.size(); ++i) ::sigaction(kWatched[i], &impl_->previous[i], nullptr);
   // The stop byte queues behind any interrupt not yet handled; the write end
   // is non-blocking, so retry until the watcher has made room.
   char b = kStop;

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <initializer_list>
+
+#include "platform/terminal_info.hpp"
 
 namespace dovrel::platform::posix {
 
@@ -31,6 +34,22 @@ SpawnSetup::SpawnSetup(int input) {
 SpawnSetup::~SpawnSetup() {
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&files);
+}
+
+std::optional<std::string> FindOnPath(const std::string& name) {
+  const std::string path = GetEnv("PATH").value_or("");
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (!dir.empty() && dir.front() == '/') {
+      std::string candidate = dir + "/" + name;
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
 }
 
 }  // namespace dovrel::platform::posix

@@ -6,6 +6,9 @@
 
 #include <spawn.h>
 
+#include <optional>
+#include <string>
+
 namespace dovrel::platform::posix {
 
 struct SpawnSetup {
@@ -18,5 +21,10 @@ struct SpawnSetup {
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
+
+/// The program `name` (a bare name) looked up in $PATH's absolute folders
+/// only: an empty or relative entry would reach the current folder, and a
+/// program lying in the project folder is not ours to start.
+std::optional<std::string> FindOnPath(const std::string& name);
 
 }  // namespace dovrel::platform::posix

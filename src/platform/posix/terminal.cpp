@@ -92,7 +92,14 @@ void RestoreNow() {
   if (g_state.raw == 0) return;
   g_state.raw = 0;
   const RestoreBytes& b = g_state.restore[static_cast<size_t>(g_state.active.load())];
+  // Never blocks: a terminal closing (its pane killed, SIGHUP) stops reading
+  // first and goes away only later, so a blocking write would hold the
+  // process for as long. What does not fit at once is dropped; the flag is
+  // put back, as the shell shares the descriptor.
+  const int flags = ::fcntl(g_state.out_fd, F_GETFL);
+  if (flags >= 0) ::fcntl(g_state.out_fd, F_SETFL, flags | O_NONBLOCK);
   WriteAll(g_state.out_fd, b.bytes.data(), b.len);
+  if (flags >= 0) ::fcntl(g_state.out_fd, F_SETFL, flags);
   ::tcsetattr(g_state.in_fd, TCSANOW, &g_state.saved);
 }
 

@@ -35,6 +35,10 @@ Error LastError(const char* what) { return Error(fmt::format("{}: {}", what, win
 
 class CredentialManager final : public Credentials {
  public:
+  // The Credential Manager of the signed-in user is always open: there is
+  // no lock or daemon that could stand between a check and the write.
+  Result<void> CheckWritable() override { return {}; }
+
   Result<std::string> Get(std::string_view service, std::string_view user) override {
     const std::wstring target = targetName(service, user);
     PCREDENTIALW cred = nullptr;

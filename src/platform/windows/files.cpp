@@ -39,8 +39,7 @@ HANDLE CreateTemporary(const std::wstring& target, std::wstring& tmp) {
   constexpr int kTries = 1000;
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int i = 0; i < kTries; ++i) {
-    tmp = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-          std::to_wstring(serial++);
+    tmp = target + L".dovrel-tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(serial++);
     h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                       nullptr);
     if (h != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) break;
@@ -129,20 +128,21 @@ Result<> MakeDirs(const std::string& path, unsigned) {
   return {};
 }
 
-bool IsTemporaryName(std::string_view name) {
-  // name + ".tmp-" + process id + "-" + serial: two runs of digits.
+bool IsTemporaryName(std::string_view name, std::string_view base) {
+  // base + the mark + process id + "-" + serial: two runs of digits.
   auto digits = [](std::string_view s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
   };
-  auto mark = name.rfind(".tmp-");
-  if (mark == std::string_view::npos || mark == 0) return false;
-  std::string_view tail = name.substr(mark + 5);
+  constexpr std::string_view kMark = ".dovrel-tmp-";
+  if (!name.starts_with(base) || name.substr(base.size(), kMark.size()) != kMark) return false;
+  std::string_view tail = name.substr(base.size() + kMark.size());
   auto dash = tail.find('-');
   return dash != std::string_view::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
 }
 
 Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned) {
-  RemoveStaleTemporaries(ParentDir(path));
+  const std::string dir = ParentDir(path);
+  RemoveStaleTemporaries(dir, path.substr(path.find_last_of("/\\") + 1));  // npos + 1 == 0
   std::wstring target = Widen(path);
   std::wstring tmp;
   Handle f{CreateTemporary(target, tmp)};

@@ -97,7 +97,7 @@ TEST_F(FilesTest, TemporaryNamesLeftByAnEarlierProcessWithThisIdDoNotBlockTheWri
   // the temporary names this one would pick. This process's counter is
   // still low here, well inside the names taken.
   const std::string file = path("config.toml");
-  const std::string stale = file + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-";
+  const std::string stale = file + ".dovrel-tmp-" + std::to_string(::GetCurrentProcessId()) + "-";
   constexpr int kTaken = 300;
   for (int i = 0; i < kTaken; ++i) write(stale + std::to_string(i), "stale");
   ASSERT_TRUE(WriteFileAtomic(file, "saved", 0600));
@@ -111,13 +111,16 @@ TEST_F(FilesTest, TemporariesOfKilledWritersAreRemovedOnTheNextWrite) {
     write(path(name), "{\"half\":");
     fs::last_write_time(fs::u8path(path(name)), fs::file_time_type::clock::now() - age);
   };
-  aged("a.json.tmp-4242-0", std::chrono::seconds(120));  // a killed save
-  aged("b.json.tmp-4242-1", std::chrono::seconds(5));    // a writer at work
-  aged("c.json.tmp-x-1", std::chrono::seconds(120));     // not ours
+  aged("new.json.dovrel-tmp-4242-0", std::chrono::seconds(120));  // a killed save of this file
+  aged("new.json.dovrel-tmp-4242-1", std::chrono::seconds(5));    // a writer at work
+  aged("a.json.dovrel-tmp-4242-0", std::chrono::seconds(120));    // another file's: its own write sweeps it
+  aged("new.json.tmp-4242-2", std::chrono::seconds(120));         // another program's
+  aged("new.json.dovrel-tmp-x-1", std::chrono::seconds(120));     // not ours
   ASSERT_TRUE(WriteFileAtomic(path("new.json"), "{}", 0600));
   std::vector<std::string> left = entries();
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"b.json.tmp-4242-1", "c.json.tmp-x-1", "new.json"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"a.json.dovrel-tmp-4242-0", "new.json", "new.json.dovrel-tmp-4242-1",
+                                            "new.json.dovrel-tmp-x-1", "new.json.tmp-4242-2"}));
 }
 
 TEST_F(FilesTest, WriteIntoMissingFolderFails) {
