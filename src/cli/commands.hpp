@@ -24,17 +24,19 @@ namespace dovrel::cli {
 struct OneShotFlags {
   std::vector<std::string> Attach;  // -a/--attach, in the order given
   bool Continue = false;            // -c/--continue: the newest saved conversation
+  std::string Resume;               // -r/--resume: the saved conversation of this id (or id prefix)
   bool Save = false;                // --save: a new saved conversation
   bool Code = false;                // --code: only the answer's code blocks
   bool Render = false;              // --render: the answer as rendered Markdown on a terminal
-  bool Any() const { return !Attach.empty() || Continue || Save || Code; }
+  bool Any() const { return !Attach.empty() || Continue || !Resume.empty() || Save || Code; }
 };
 
 /// What the command line set, read by every run function.
 struct RootFlags {
   bool no_intro = false;  // --no-intro (root only)
   std::string theme;     // --theme (every command); empty when not given
-  OneShotFlags OneShot;  // -a, -c, --save, --code (root only)
+  OneShotFlags OneShot;  // -a, -c, -r, --save, --code (root only)
+  bool sessions = false; // --sessions: list the saved conversations (root only)
 };
 
 /// A command's work. Gets the run context (cancelled by Ctrl+C) and the flags.

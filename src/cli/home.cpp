@@ -78,7 +78,7 @@ std::vector<intro::Result> FitBootValues(std::vector<intro::Result> results, con
   return results;
 }
 
-Result<> RunHome(const Context& ctx, bool no_intro, const Env& e) {
+Result<> RunHome(const Context& ctx, bool no_intro, const Env& e, std::optional<history::Session> resume) {
   // Asked before the intro takes the terminal over: its answer would
   // otherwise arrive as keys.
   if (IsInteractive()) ui::SetAnswerBackground(ui::DetectBackground(e.cfg.Background));
@@ -125,7 +125,7 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& e) {
   fmt::print("\n");
   std::fflush(stdout);
   return repl::Run(ctx, repl::Options{e.styles, e.cfg.NerdFont, PickModel(e.cfg.Model, acct->models), e.cwd, acct->me,
-                                      acct->usage, acct->models, repl::RealServices(c)});
+                                      acct->usage, acct->models, repl::RealServices(c), std::move(resume)});
 }
 
 std::string PickModel(std::string_view wanted, const std::vector<api::Model>& catalogue) {
@@ -153,6 +153,8 @@ std::string Centered(std::string_view text, std::optional<int> width) {
   return out;
 }
 
-Result<> RunHomeFlow(const Context& ctx, bool no_intro, const Env& e) { return RunHome(ctx, no_intro, e); }
+Result<> RunHomeFlow(const Context& ctx, bool no_intro, const Env& e, std::optional<history::Session> resume) {
+  return RunHome(ctx, no_intro, e, std::move(resume));
+}
 
 }  // namespace dovrel::cli

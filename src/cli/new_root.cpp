@@ -4,11 +4,14 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <utility>
+
 #include "cli/info.hpp"
 #include "cli/oneshot.hpp"
 #include "cli/piped_input.hpp"
 #include "cli/root.hpp"
 #include "cli/run.hpp"
+#include "cli/sessions.hpp"
 #include "config/build.hpp"
 #include "core/quote.hpp"
 #include "ui/theme.hpp"
@@ -17,15 +20,34 @@ namespace dovrel::cli {
 
 namespace {
 
+// Flags that ask for two different conversations.
+Result<> CheckConversationFlags(const OneShotFlags& f) {
+  const int asked = int{f.Continue} + int{!f.Resume.empty()} + int{f.Save};
+  if (asked > 1) return Fail("-c, -r and --save each name the conversation: give one of them");
+  return {};
+}
+
 Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<std::string>& words) {
+  const std::string task = fmt::format("{}", fmt::join(words, " "));
+  if (flags.sessions) {
+    if (flags.OneShot.Any() || flags.no_intro) return Fail("--sessions lists only: give it no other flag");
+    return RunSessions(task, stdout, stderr);
+  }
+  if (auto checked = CheckConversationFlags(flags.OneShot); !checked) return checked;
   auto e = LoadEnv(flags.theme);
   if (!e) return Fail(e.error());
   // Text piped in is a task of its own: `echo "what is 2+2" | dovrel`.
   auto input = ReadPipedInput(ctx, kInputGrace, stderr);
   if (!input) return Fail(input.error());
-  if (!words.empty() || *input) return RunOneShot(ctx, fmt::format("{}", fmt::join(words, " ")), *input, flags.OneShot, *e);
-  if (flags.OneShot.Any()) return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
-  return RunHomeFlow(ctx, flags.no_intro, *e);
+  if (!words.empty() || *input) return RunOneShot(ctx, task, *input, flags.OneShot, *e);
+  OneShotFlags others = flags.OneShot;
+  const std::string resume = std::exchange(others.Resume, {});
+  if (others.Any()) return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
+  if (resume.empty()) return RunHomeFlow(ctx, flags.no_intro, *e, std::nullopt);
+  // Found before the start-up checks: a wrong id fails at once.
+  auto session = FindSession(resume);
+  if (!session) return Fail(session.error());
+  return RunHomeFlow(ctx, flags.no_intro, *e, std::move(*session));
 }
 
 // The one-shot's own flags: like --no-intro they belong to the root alone,
@@ -39,6 +61,15 @@ void AddOneShotFlags(Tree& t) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
   t.Root().add_flag("-c,--continue", f.Continue, "continue the most recent saved conversation and save the turn into it");
+  t.Root()
+      .add_option("-r,--resume", f.Resume,
+                  "resume the saved conversation ID (or an unambiguous start of it): the chat screen on it, or with a "
+                  "task one turn saved into it")
+      ->type_name("ID")
+      ->allow_extra_args(false);
+  t.Root().add_flag("--sessions", t.Flags().sessions,
+                    "list the saved conversations, newest first; words after it keep those whose title or messages "
+                    "hold them");
   t.Root().add_flag("--save", f.Save, "save the one-shot turn as a new conversation");
   t.Root().add_flag("--code", f.Code, "print only the contents of the answer's code blocks");
   t.Root().add_flag("--render", f.Render, "show the answer as rendered Markdown on a terminal");
@@ -99,6 +130,8 @@ std::unique_ptr<Tree> NewRoot() {
       "  dovrel -a src/main.cpp -a Makefile \"why?\"      # attach files, as @path does in the chat\n"
       "  dovrel --save \"plan a cache\"                   # save the turn as a new conversation\n"
       "  dovrel -c \"now write the tests\"                # go on with the newest saved conversation\n"
+      "  dovrel --sessions cache                        # saved conversations that talk about a cache\n"
+      "  dovrel -r 20260305-14 \"and the eviction?\"      # go on with the conversation of that id\n"
       "  dovrel --code \"a bash loop that …\" > run.sh    # only the code of the answer\n"
       "  while read -r f; do dovrel -a \"$f\" sum up < /dev/null; done < list\n");
   t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::buildVersion),

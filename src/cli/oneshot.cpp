@@ -11,6 +11,7 @@
 #include "cli/code_blocks.hpp"
 #include "cli/new_client.hpp"
 #include "cli/rendered_answer.hpp"
+#include "cli/sessions.hpp"
 #include "cli/run.hpp"
 #include "core/quote.hpp"
 #include "core/utf8.hpp"
@@ -80,13 +81,19 @@ Result<Files> ReadAttachments(const std::vector<std::string>& paths, const Env& 
 }
 
 /// The saved conversation the turn goes into: the newest one for
-/// `--continue`, a new one for `--save`, none otherwise.
+/// `--continue`, the one named for `--resume`, a new one for `--save`, none
+/// otherwise.
 Result<std::optional<history::Session>> SavedConversation(const OneShotFlags& flags) {
   if (flags.Continue) {
-    auto list = history::List(1);
-    if (!list) return Fail(list.error());
-    if (list->empty()) return Fail("no saved conversation to continue (start one with --save)");
-    return std::move(list->front());
+    auto newest = history::Newest();
+    if (!newest) return Fail(newest.error());
+    if (!*newest) return Fail("no saved conversation to continue (start one with --save)");
+    return std::move(*newest);
+  }
+  if (!flags.Resume.empty()) {
+    auto found = FindSession(flags.Resume);
+    if (!found) return Fail(found.error());
+    return std::optional<history::Session>(std::move(*found));
   }
   if (flags.Save) {
     history::Session fresh;
@@ -103,7 +110,9 @@ Result<> SaveTurn(history::Session& session, std::string user, std::string answe
   if (answer.empty()) return {};
   session.Messages.push_back({"user", std::move(user)});
   session.Messages.push_back({"assistant", std::move(answer)});
-  session.Title.clear();  // derived anew from the first user message, as the chat screen does
+  // Derived anew from the first user message, as the chat screen does,
+  // unless the user named the conversation.
+  session.Title = history::GivenTitle(session);
   session.Model = e.cfg.Model;
   session.Cwd = e.cwd;
   if (auto saved = history::Save(session); !saved) {

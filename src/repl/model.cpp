@@ -16,7 +16,13 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)) {
   input.Keys.InsertNewline = {"alt+enter", "ctrl+j"};
   input.Focus();
   model_name = opt.Model;
-  session_id = opt.Services.NewID();
+  if (opt.Resume) {
+    session_id = opt.Resume->ID;
+    history = std::move(opt.Resume->Messages);
+    opt.Resume.reset();
+  } else {
+    session_id = opt.Services.NewID();
+  }
   usage = opt.Usage;
   SetStyles(opt.Styles);
   ReadClock();

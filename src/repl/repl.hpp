@@ -3,12 +3,14 @@
 // the signed-in account and the start model and waits until the user leaves.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "api/records.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
+#include "history/history.hpp"
 #include "repl/services.hpp"
 #include "ui/styles.hpp"
 
@@ -24,6 +26,7 @@ struct Options {
   api::Usage Usage;                        // usage of the current period at start
   std::vector<api::Model> Models;          // the catalogue; may be empty
   repl::Services Services;                 // what the screen asks of the outside (RealServices)
+  std::optional<history::Session> Resume;  // the saved conversation to go on with (`dovrel -r`)
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

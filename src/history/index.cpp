@@ -1,0 +1,233 @@
+#include "history/index.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+
+#include "history/codec.hpp"
+#include "platform/files.hpp"
+
+namespace dovrel::history {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kHeader = "dovrel sessions index 1";
+constexpr unsigned kIndexMode = 0600;
+// A folder changed this recently may change again within the same tick of
+// the file system's clock without its stamp showing it: not trusted yet.
+constexpr std::int64_t kSettledNs = 1'000'000'000;
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+}
+
+std::string Unescaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char next = text[++i];
+    out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+  }
+  return out;
+}
+
+// The tab-separated fields of `line`; fewer than asked for is a damaged line.
+bool SplitFields(std::string_view line, std::string_view* fields, std::size_t count) {
+  for (std::size_t f = 0; f < count; ++f) {
+    const std::size_t tab = f + 1 == count ? std::string_view::npos : line.find('\t');
+    if (f + 1 < count && tab == std::string_view::npos) return false;
+    fields[f] = line.substr(0, tab);
+    line.remove_prefix(tab == std::string_view::npos ? line.size() : tab + 1);
+  }
+  return true;
+}
+
+template <class T>
+bool Number(std::string_view text, T& out) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc{} && end == text.data() + text.size();
+}
+
+std::optional<IndexEntry> DecodeEntry(std::string_view line) {
+  std::string_view f[8];
+  if (!SplitFields(line, f, 8)) return std::nullopt;
+  IndexEntry e;
+  std::int64_t updated = 0;
+  if (!IsPlainID(f[0]) || !Number(f[1], e.Stamp.size) || !Number(f[2], e.Stamp.modified_ns) ||
+      !Number(f[3], e.Stamp.identity) || !Number(f[4], updated) || !Number(f[5], e.Conversation.Messages)) {
+    return std::nullopt;
+  }
+  e.Stamp.regular = true;
+  e.Conversation.ID = std::string(f[0]);
+  e.Conversation.Updated = Time(std::chrono::nanoseconds(updated));
+  e.Conversation.Model = Unescaped(f[6]);
+  e.Conversation.Title = Unescaped(f[7]);
+  return e;
+}
+
+// The header's folder stamp and where the entries begin.
+std::optional<std::pair<std::int64_t, std::size_t>> DecodeHeader(std::string_view text) {
+  const std::size_t nl = text.find('\n');
+  if (nl == std::string_view::npos) return std::nullopt;
+  const std::string_view line = text.substr(0, nl);
+  if (!line.starts_with(kHeader) || line.size() < kHeader.size() + 2 || line[kHeader.size()] != '\t') {
+    return std::nullopt;
+  }
+  std::int64_t folder_ns = 0;
+  if (!Number(line.substr(kHeader.size() + 1), folder_ns)) return std::nullopt;
+  return std::pair{folder_ns, nl + 1};
+}
+
+std::optional<Index> DecodeLines(std::string_view text, std::size_t max_entries) {
+  auto header = DecodeHeader(text);
+  if (!header) return std::nullopt;
+  Index index{.FolderNs = header->first, .Entries = {}};
+  text.remove_prefix(header->second);
+  while (!text.empty() && index.Entries.size() < max_entries) {
+    const std::size_t nl = text.find('\n');
+    if (nl == std::string_view::npos) return std::nullopt;  // cut short
+    auto entry = DecodeEntry(text.substr(0, nl));
+    if (!entry) return std::nullopt;
+    index.Entries.push_back(std::move(*entry));
+    text.remove_prefix(nl + 1);
+  }
+  return index;
+}
+
+bool NewerFirst(const IndexEntry& a, const IndexEntry& b) {
+  if (a.Conversation.Updated != b.Conversation.Updated) return a.Conversation.Updated > b.Conversation.Updated;
+  return a.Conversation.ID > b.Conversation.ID;
+}
+
+std::string Utf8(const fs::path& p) {
+  const std::u8string text = p.u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+// The summary of the conversation file `path` named `id`; nullopt for a file
+// that is not a conversation.
+std::optional<Summary> ReadSummary(const std::string& path, const std::string& id) {
+  auto text = platform::ReadRegularFile(path, kMaxFileBytes);
+  if (!text) return std::nullopt;
+  auto s = Decode(*text);
+  if (!s || s->ID.empty()) return std::nullopt;
+  s->ID = id;
+  return Summarize(*s);
+}
+
+struct Scan {
+  std::vector<std::pair<std::string, platform::FileStamp>> files;  // (id, stamp)
+};
+
+Result<Scan> ScanFolder(const std::string& folder, std::vector<std::string>& too_large) {
+  std::error_code ec;
+  const std::u8string_view utf8(reinterpret_cast<const char8_t*>(folder.data()), folder.size());
+  fs::directory_iterator it(fs::path(utf8), ec);
+  if (ec) return Fail(fmt::format("read {}: {}", folder, ec.message()));
+  Scan out;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) return Fail(fmt::format("read {}: {}", folder, ec.message()));
+    const fs::path& path = it->path();
+    if (path.extension() != ".json") continue;
+    std::string id = Utf8(path.stem());
+    if (!IsPlainID(id)) continue;
+    auto stamp = platform::StatFile(Utf8(path));
+    // Folders, FIFOs and devices are never opened.
+    if (!stamp || !stamp->regular) continue;
+    if (stamp->size > kMaxFileBytes) {
+      too_large.push_back(Utf8(path.filename()));
+      continue;
+    }
+    out.files.emplace_back(std::move(id), *stamp);
+  }
+  return out;
+}
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+Summary Summarize(const Session& s) {
+  return Summary{.ID = s.ID, .Title = s.Title, .Model = s.Model, .Updated = s.Updated, .Messages = s.Messages.size()};
+}
+
+std::string EncodeIndex(const Index& index) {
+  std::string out = fmt::format("{}\t{}\n", kHeader, index.FolderNs);
+  for (const IndexEntry& e : index.Entries) {
+    const Summary& c = e.Conversation;
+    out += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t", c.ID, e.Stamp.size, e.Stamp.modified_ns, e.Stamp.identity,
+                       c.Updated.time_since_epoch().count(), c.Messages);
+    AppendEscaped(out, c.Model);
+    out += '\t';
+    AppendEscaped(out, c.Title);
+    out += '\n';
+  }
+  return out;
+}
+
+std::optional<Index> DecodeIndex(std::string_view text) { return DecodeLines(text, SIZE_MAX); }
+
+std::optional<Index> DecodeIndexHead(std::string_view text) { return DecodeLines(text, 1); }
+
+std::string IndexPath(const std::string& folder) { return folder + ".index"; }
+
+Result<Index> Refresh(const std::string& folder, std::vector<std::string>& too_large) {
+  auto folder_stamp = platform::StatFile(folder);
+  if (!folder_stamp && folder_stamp.error().Is(platform::ErrNotExist)) return Index{};
+  auto scan = ScanFolder(folder, too_large);
+  if (!scan) return Fail(scan.error());
+
+  const std::string index_path = IndexPath(folder);
+  auto old_text = platform::ReadRegularFile(index_path, kMaxFileBytes);
+  std::optional<Index> old = old_text ? DecodeIndex(*old_text) : std::nullopt;
+  std::unordered_map<std::string_view, const IndexEntry*> known;
+  if (old) {
+    for (const IndexEntry& e : old->Entries) known.emplace(e.Conversation.ID, &e);
+  }
+
+  Index fresh;
+  fresh.Entries.reserve(scan->files.size());
+  bool changed = false;
+  for (auto& [id, stamp] : scan->files) {
+    auto it = known.find(id);
+    if (it != known.end() && it->second->Stamp == stamp) {
+      fresh.Entries.push_back(*it->second);
+      continue;
+    }
+    auto summary = ReadSummary(platform::JoinPath(folder, id + ".json"), id);
+    if (!summary) continue;  // not a conversation: read again next time, it may be mid-copy
+    fresh.Entries.push_back(IndexEntry{.Stamp = stamp, .Conversation = std::move(*summary)});
+    changed = true;
+  }
+  changed = changed || !old || old->Entries.size() != fresh.Entries.size();
+  std::ranges::sort(fresh.Entries, NewerFirst);
+  if (folder_stamp && NowNs() - folder_stamp->modified_ns > kSettledNs) fresh.FolderNs = folder_stamp->modified_ns;
+  if (changed || old->FolderNs != fresh.FolderNs) {
+    // Only a cache: when it cannot be written the next listing reads the files again.
+    (void)platform::WriteFileAtomic(index_path, EncodeIndex(fresh), kIndexMode);
+  }
+  return fresh;
+}
+
+}  // namespace dovrel::history

@@ -1,0 +1,52 @@
+// The index of saved conversations: one line per file with what a listing
+// shows (id, title, model, update time, number of messages) and the file's
+// stamp (size, modification time, inode), newest first, in
+// ~/.dovrel/sessions.index. Listing reads the folder's names and stamps and
+// decodes only files whose stamp changed, so other running instances may
+// add, rewrite or remove files at will. It sits beside the folder rather
+// than in it: writing it must not change the folder's own stamp, which tells
+// `Newest` whether the index can be trusted without looking at each file.
+// A missing, foreign or damaged index is simply rebuilt. Internal to history.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "history/history.hpp"
+#include "platform/regular_file.hpp"
+
+namespace dovrel::history {
+
+struct IndexEntry {
+  platform::FileStamp Stamp;
+  Summary Conversation;
+};
+
+struct Index {
+  /// The folder's modification time when it was last read whole; 0 when
+  /// that was too recent to tell a later change in the same clock tick.
+  std::int64_t FolderNs = 0;
+  std::vector<IndexEntry> Entries;  // newest first
+};
+
+std::string EncodeIndex(const Index& index);
+/// nullopt for anything that is not an index of this version.
+std::optional<Index> DecodeIndex(std::string_view text);
+/// Only the newest entry and the folder stamp, without reading the rest.
+std::optional<Index> DecodeIndexHead(std::string_view text);
+
+/// The index file for the conversation folder `folder`.
+std::string IndexPath(const std::string& folder);
+
+/// The index of `folder`, brought up to date with its files and written
+/// back when anything changed; names of files over kMaxFileBytes go to
+/// `too_large`. A missing folder gives an empty index.
+Result<Index> Refresh(const std::string& folder, std::vector<std::string>& too_large);
+
+/// The summary of one decoded conversation.
+Summary Summarize(const Session& s);
+
+}  // namespace dovrel::history

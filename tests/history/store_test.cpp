@@ -1,0 +1,253 @@
+// What is read from the conversation folder is not trusted: ids, special
+// files, sizes; and the index that lists the folder stays right when other
+// programs change it.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "history/history.hpp"
+#include "history/index.hpp"
+#include "platform/files.hpp"
+#include "support/temp_home.hpp"
+
+namespace dovrel::history {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+class StoreTest : public testing::TempHomeTest {
+ protected:
+  fs::path folder() const { return fs::path(home()) / ".dovrel" / "sessions"; }
+  fs::path file(const std::string& id) const { return folder() / (id + ".json"); }
+
+  static std::string conversation(std::string_view id, std::string_view title, std::string_view updated,
+                                  int pairs = 1, std::string_view text = "hi") {
+    std::string messages;
+    for (int i = 0; i < pairs; ++i) {
+      messages += fmt::format(R"({}{{"role":"user","content":"{}"}},{{"role":"assistant","content":"ok"}})",
+                              i == 0 ? "" : ",", text);
+    }
+    return fmt::format(R"({{"id":"{}","title":"{}","model":"swift","cwd":"/p","updated":"{}","messages":[{}]}})", id,
+                       title, updated, messages);
+  }
+  void put(const std::string& id, const std::string& content) const { write(file(id).string(), content); }
+  static std::string slurp(const fs::path& p) {
+    auto text = platform::ReadFile(p.string());
+    return text ? *text : std::string("<unreadable>");
+  }
+  // The folder as if its last change were long ago, so the index may trust it.
+  void settle() const { fs::last_write_time(folder(), fs::file_time_type::clock::now() - hours{1}); }
+
+  std::vector<std::string> ids() const {
+    auto listed = Summaries();
+    EXPECT_TRUE(listed) << listed.error().Message();
+    std::vector<std::string> out;
+    if (listed) {
+      for (const Summary& c : listed->Conversations) out.push_back(c.ID);
+    }
+    return out;
+  }
+};
+
+TEST_F(StoreTest, TheFileNameIsTheIdWhateverTheFileSays) {
+  struct Case {
+    const char* inside;  // the "id" member
+  };
+  const Case cases[] = {{"../../pwned"}, {"/tmp/pwned"}, {"20200101-000000"}, {"..\\\\..\\\\pwned"}};
+  put("20200101-000000", conversation("20200101-000000", "original", "2020-01-01T00:00:00Z"));
+  const std::string original = slurp(file("20200101-000000"));
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inside);
+    const std::string id = fmt::format("20210101-00000{}", n++);
+    put(id, conversation(c.inside, "copy", "2021-01-01T00:00:00Z"));
+    auto s = Load(id);
+    ASSERT_TRUE(s) << s.error().Message();
+    EXPECT_EQ(s->ID, id);
+    s->Messages.push_back({"user", "more"});
+    ASSERT_TRUE(Save(*s));
+    EXPECT_EQ(s->ID, id);
+    // Saved back to the file it came from, with its own name inside.
+    EXPECT_NE(slurp(file(id)).find(R"({"id":")" + id + R"(",)"), std::string::npos) << slurp(file(id));
+    EXPECT_NE(slurp(file(id)).find("more"), std::string::npos);
+  }
+  EXPECT_EQ(slurp(file("20200101-000000")), original);  // the copies never touched the original
+  EXPECT_FALSE(fs::exists(fs::path(home()) / "pwned.json"));
+  EXPECT_FALSE(fs::exists(fs::path(home()) / ".dovrel" / "pwned.json"));
+  EXPECT_FALSE(fs::exists("/tmp/pwned.json"));
+  EXPECT_EQ(ids().size(), 5u);
+}
+
+TEST_F(StoreTest, OnlyPlainIdsAreSavedOrLoaded) {
+  const char* bad[] = {"../../pwned", "", "20260101-1200000", "20261301-000000", "20260101_120000", "x/20260101-120000",
+                       "20260101-120000/..", "20260101-250000"};
+  for (const char* id : bad) {
+    SCOPED_TRACE(id);
+    Session s{.ID = id, .Title = "", .Model = "m", .Cwd = "/", .Updated = {}, .Messages = {{"user", "hi"}}};
+    auto saved = Save(s);
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().Message().find("invalid conversation id"), std::string::npos) << saved.error().Message();
+    auto loaded = Load(id);
+    ASSERT_FALSE(loaded);
+    EXPECT_TRUE(loaded.error().Message().starts_with("no saved conversation")) << loaded.error().Message();
+  }
+  EXPECT_FALSE(fs::exists(folder()));  // nothing written anywhere
+  EXPECT_FALSE(fs::exists(fs::path(home()) / "pwned.json"));
+}
+
+TEST_F(StoreTest, FilesNotNamedAfterAnIdAreNotConversations) {
+  put("20200101-000001", conversation("20200101-000001", "kept", "2020-01-01T00:00:01Z"));
+  write((folder() / "notes.json").string(), conversation("20200101-000001", "named", "2030-01-01T00:00:00Z"));
+  write((folder() / "20200101-000001 (copy).json").string(),
+        conversation("20200101-000001", "copy", "2030-01-01T00:00:00Z"));
+  EXPECT_EQ(ids(), std::vector<std::string>{"20200101-000001"});
+}
+
+TEST_F(StoreTest, SpecialFilesAreNeverOpenedAndHugeOnesAreNamed) {
+  put("20200101-000001", conversation("20200101-000001", "fine", "2020-01-01T00:00:01Z"));
+  ASSERT_EQ(::mkfifo(file("20200101-000002").c_str(), 0600), 0);  // would block an open forever
+  fs::create_symlink("/dev/zero", file("20200101-000003"));          // would never end
+  fs::create_directories(file("20200101-000004"));
+  put("20200101-000005", "");
+  fs::resize_file(file("20200101-000005"), kMaxFileBytes + 1);  // sparse: no disk used
+  fs::create_symlink(file("20200101-000001"), file("20200101-000006"));  // a link to a conversation is one
+
+  auto listed = Summaries();
+  ASSERT_TRUE(listed) << listed.error().Message();
+  ASSERT_EQ(listed->Conversations.size(), 2u);
+  EXPECT_EQ(listed->TooLarge, std::vector<std::string>{"20200101-000005.json"});
+  for (const char* id : {"20200101-000002", "20200101-000003", "20200101-000004", "20200101-000005"}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(Load(id));
+  }
+  auto huge = Load("20200101-000005");
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().Message(), "conversation 20200101-000005 is larger than 64 MiB");
+  auto all = List(0);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->size(), 2u);
+}
+
+TEST_F(StoreTest, TheIndexFollowsFilesChangedByOthers) {
+  put("20200101-000001", conversation("20200101-000001", "one", "2020-01-01T00:00:01Z"));
+  put("20200101-000002", conversation("20200101-000002", "two", "2020-01-01T00:00:02Z"));
+  EXPECT_EQ(ids(), (std::vector<std::string>{"20200101-000002", "20200101-000001"}));
+  ASSERT_TRUE(fs::exists(IndexPath(folder().string())));
+
+  // Another program rewrites one (newer now, more messages), adds one and removes one.
+  ASSERT_TRUE(platform::WriteFileAtomic(file("20200101-000001").string(),
+                                        conversation("20200101-000001", "one again", "2020-01-02T00:00:00Z", 3), 0600));
+  put("20200101-000003", conversation("20200101-000003", "three", "2020-01-01T12:00:00Z"));
+  fs::remove(file("20200101-000002"));
+  auto listed = Summaries();
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->Conversations.size(), 2u);
+  EXPECT_EQ(listed->Conversations[0].ID, "20200101-000001");
+  EXPECT_EQ(listed->Conversations[0].Title, "one again");
+  EXPECT_EQ(listed->Conversations[0].Messages, 6u);
+  EXPECT_EQ(listed->Conversations[1].ID, "20200101-000003");
+
+  // A damaged or foreign index is rebuilt from the files.
+  for (const char* junk : {"", "garbage\n", "dovrel sessions index 1\t0\n20200101-000009\t1\n",
+                           "dovrel sessions index 1\t0\n20200101-000001\t1\t2\t3\t4\t5\tm\tno line end"}) {
+    SCOPED_TRACE(junk);
+    write(IndexPath(folder().string()), junk);
+    EXPECT_EQ(ids(), (std::vector<std::string>{"20200101-000001", "20200101-000003"}));
+  }
+}
+
+TEST_F(StoreTest, TheIndexKeepsWhatAListingShows) {
+  Index index;
+  index.FolderNs = 1234567890123456789;
+  index.Entries.push_back(IndexEntry{
+      .Stamp = {.size = 42, .modified_ns = -5, .identity = 77, .regular = true, .folder = false},
+      .Conversation = {.ID = "20260305-140709", .Title = "tabs\tand\nbreaks \\ kept", .Model = "m\t1",
+                       .Updated = Time(nanoseconds(1772719629123456789)), .Messages = 12}});
+  auto back = DecodeIndex(EncodeIndex(index));
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->Entries.size(), 1u);
+  const IndexEntry& e = back->Entries.front();
+  EXPECT_EQ(back->FolderNs, index.FolderNs);
+  EXPECT_EQ(e.Stamp, index.Entries[0].Stamp);
+  EXPECT_EQ(e.Conversation.ID, "20260305-140709");
+  EXPECT_EQ(e.Conversation.Title, "tabs\tand\nbreaks \\ kept");
+  EXPECT_EQ(e.Conversation.Model, "m\t1");
+  EXPECT_EQ(e.Conversation.Updated, index.Entries[0].Conversation.Updated);
+  EXPECT_EQ(e.Conversation.Messages, 12u);
+}
+
+TEST_F(StoreTest, NewestTrustsAnUnchangedFolderAndSeesAChangedOne) {
+  EXPECT_FALSE(Newest().value());  // nothing saved
+  put("20200101-000001", conversation("20200101-000001", "old", "2020-01-01T00:00:01Z"));
+  put("20200101-000002", conversation("20200101-000002", "new", "2020-01-01T00:00:02Z"));
+  settle();
+  ASSERT_EQ(ids().size(), 2u);  // the index now trusts the folder's stamp
+  // An older file damaged in place leaves the folder's stamp alone and does not matter.
+  write(file("20200101-000001").string(), "{broken");
+  auto newest = Newest();
+  ASSERT_TRUE(newest && *newest);
+  EXPECT_EQ((*newest)->ID, "20200101-000002");
+  EXPECT_EQ((*newest)->Messages.size(), 2u);
+
+  // A conversation saved by another instance changes the folder: it is seen.
+  put("20200101-000003", conversation("20200101-000003", "newest", "2020-01-03T00:00:00Z"));
+  newest = Newest();
+  ASSERT_TRUE(newest && *newest);
+  EXPECT_EQ((*newest)->ID, "20200101-000003");
+
+  // So is a removed one, when the index's newest is gone.
+  fs::remove(file("20200101-000003"));
+  newest = Newest();
+  ASSERT_TRUE(newest && *newest);
+  EXPECT_EQ((*newest)->ID, "20200101-000002");
+}
+
+TEST(FindIDTest, AnIdOrAnUnambiguousStart) {
+  std::vector<Summary> listed;
+  for (const char* id : {"20260305-140709", "20260305-140710", "20260401-090000"}) {
+    listed.push_back(Summary{.ID = id, .Title = "", .Model = "", .Updated = {}, .Messages = 0});
+  }
+  struct Case {
+    const char* asked;
+    const char* found;  // nullptr: an error
+    const char* error;
+  };
+  const Case cases[] = {
+      {"20260305-140709", "20260305-140709", ""},
+      {"202604", "20260401-090000", ""},
+      {"20260305-14071", "20260305-140710", ""},
+      {"20260305", nullptr, "\"20260305\" matches 2 conversations: 20260305-140709, 20260305-140710"},
+      {"2027", nullptr, "no saved conversation \"2027\""},
+      {"", nullptr, "no saved conversation \"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    auto got = FindID(listed, c.asked);
+    if (c.found != nullptr) {
+      ASSERT_TRUE(got) << got.error().Message();
+      EXPECT_EQ(*got, c.found);
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error().Message(), c.error);
+    }
+  }
+}
+
+TEST(GivenTitleTest, OnlyATitleTheMessagesDoNotMake) {
+  Session s{.ID = "", .Title = "", .Model = "", .Cwd = "", .Updated = {}, .Messages = {{"user", "plan  a\ncache"}}};
+  EXPECT_EQ(GivenTitle(s), "");
+  s.Title = "plan a cache";
+  EXPECT_EQ(GivenTitle(s), "");
+  s.Title = "Cache design";
+  EXPECT_EQ(GivenTitle(s), "Cache design");
+  EXPECT_EQ(ShortTitle("  my \t title \n"), "my title");
+  EXPECT_EQ(ShortTitle(std::string(61, 'x')), std::string(59, 'x') + "…");
+}
+
+}  // namespace
+}  // namespace dovrel::history
