@@ -5,7 +5,7 @@
 
 #include "platform/clipboard.hpp"
 #include "repl/attachments.hpp"
-#include "repl/model.hpp"
+#include "repl/turn.hpp"
 
 namespace dovrel::repl {
 namespace {
