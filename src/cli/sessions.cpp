@@ -19,18 +19,12 @@ std::optional<std::string> Matching(const history::Summary& c, std::string_view 
 
 }  // namespace
 
-std::string TooLargeNote(const std::vector<std::string>& names) {
-  if (names.empty()) return {};
-  std::string list;
-  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-  return fmt::format("skipped {} conversation file{} over {} MiB: {}", names.size(), names.size() == 1 ? "" : "s",
-                     history::kMaxFileBytes >> 20, style::Sanitize(list, false));
-}
-
 Result<> RunSessions(std::string_view filter, std::FILE* out, std::FILE* err) {
   auto listed = history::Summaries();
   if (!listed) return Fail(listed.error());
-  if (const std::string note = TooLargeNote(listed->TooLarge); !note.empty()) fmt::print(err, "note: {}\n", note);
+  if (!listed->TooLarge.empty()) {
+    fmt::print(err, "note: {}\n", style::Sanitize(history::TooLargeNote(listed->TooLarge), false));
+  }
   const std::string folded = history::Fold(filter);
   std::size_t shown = 0;
   for (const history::Summary& c : listed->Conversations) {

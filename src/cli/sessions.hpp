@@ -20,7 +20,4 @@ Result<> RunSessions(std::string_view filter, std::FILE* out, std::FILE* err);
 /// The conversation `id_or_prefix` names: an id or an unambiguous start of one.
 Result<history::Session> FindSession(std::string_view id_or_prefix);
 
-/// The note for conversation files left unread because of their size.
-std::string TooLargeNote(const std::vector<std::string>& names);
-
 }  // namespace dovrel::cli

@@ -51,6 +51,9 @@ struct Listing {
   std::vector<std::string> TooLarge;
 };
 
+/// What a listing shows of `s`.
+Summary Summarize(const Session& s);
+
 /// Files larger than this are not read as conversations. A conversation of
 /// ten thousand long turns stays well below it.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
@@ -91,6 +94,9 @@ Result<> Save(Session& s);
 /// and sessions without an id are skipped; a missing folder gives an empty
 /// list.
 Result<std::vector<Session>> List(int limit);
+
+/// What to tell about the files of `names`, left out for their size.
+std::string TooLargeNote(const std::vector<std::string>& names);
 
 /// The summaries of every saved conversation, newest first, from the index
 /// (brought up to date with the folder first).

@@ -46,7 +46,4 @@ std::string IndexPath(const std::string& folder);
 /// `too_large`. A missing folder gives an empty index.
 Result<Index> Refresh(const std::string& folder, std::vector<std::string>& too_large);
 
-/// The summary of one decoded conversation.
-Summary Summarize(const Session& s);
-
 }  // namespace dovrel::history

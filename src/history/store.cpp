@@ -50,6 +50,13 @@ Result<> Save(Session& s) {
   return {};
 }
 
+std::string TooLargeNote(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return fmt::format("skipped {} conversation file{} over {} MiB: {}", names.size(), names.size() == 1 ? "" : "s",
+                     kMaxFileBytes >> 20, list);
+}
+
 Result<Listing> Summaries() {
   auto folder = Dir();
   if (!folder) return Fail(folder.error());

@@ -19,6 +19,7 @@ constexpr auto kQuitWindow = std::chrono::seconds(2);
 
 runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   if (menus.IsOpen()) return OnMenuKey(key);
+  if (sessions.IsOpen()) return OnSessionsKey(key);
 
   // The palette as the last update left it: the input has not changed since.
   if (!turn.streaming && !palette.entries.empty()) {
@@ -70,7 +71,6 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
         notice = s.Success.Render("✓ theme " + theme.Name);
         return runtime::Cmd{};
       },
-      [&](const PickSession& picked) { return Resume(*picked.saved, row.Value); },
   };
   return std::visit(picks, choice.purpose);
 }

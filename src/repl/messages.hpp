@@ -13,6 +13,7 @@
 
 #include "api/records.hpp"
 #include "core/error.hpp"
+#include "repl/sessions_picker.hpp"
 #include "runtime/program.hpp"
 
 namespace dovrel::repl {
@@ -99,6 +100,7 @@ struct SavedMsg {
 /// work's, and the error a background command failed with. `Update` drops
 /// anything else.
 using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, FrameMsg, DeltaMsg, DoneMsg,
-                             CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, SavedMsg, Error>;
+                             CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, SavedMsg,
+                             SessionsListedMsg, SessionsCorpusMsg, SessionsFilteredMsg, SessionLoadedMsg, Error>;
 
 }  // namespace dovrel::repl

@@ -29,15 +29,15 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   input.Keys.InsertNewline = {"alt+enter", "ctrl+j"};
   input.Focus();
   chat.model_name = opt.Model;
+  SetStyles(opt.Styles);
   if (opt.Resume) {
-    chat.session_id = opt.Resume->ID;
-    chat.history = std::move(opt.Resume->Messages);
+    // Said in the notice; the last answer is not printed again before the screen has its width.
+    (void)Resume(*opt.Resume);
     opt.Resume.reset();
   } else {
     chat.session_id = opt.Services.NewID();
   }
   usage = opt.Usage;
-  SetStyles(opt.Styles);
   ReadClock();
 }
 

@@ -33,6 +33,7 @@
 #include "repl/palette.hpp"
 #include "repl/repl.hpp"
 #include "repl/save_queue.hpp"
+#include "repl/sessions_picker.hpp"
 #include "repl/turn.hpp"
 #include "runtime/program.hpp"
 #include "ui/styles.hpp"
@@ -76,8 +77,8 @@ struct Model final : runtime::Model {
   runtime::Cmd Submit();
   /// Echoes the request with its attachments and starts the turn.
   runtime::Cmd Send(Request req);
-  /// Makes the conversation `id` of `saved` the current one.
-  runtime::Cmd Resume(const std::vector<history::Session>& saved, std::string_view id);
+  /// Makes `saved` the current conversation; prints its last answer above.
+  runtime::Cmd Resume(const history::Session& saved);
   /// Makes `alias` the active model when the catalogue allows it.
   void SwitchModel(std::string_view alias);
   runtime::Cmd FetchModels();
@@ -106,6 +107,7 @@ struct Model final : runtime::Model {
   Conversation chat;
   InputHistory inputs;
   Menus menus;
+  SessionsPicker sessions;
   Palette palette;
   Turn turn;
   SaveQueue saves;
@@ -129,6 +131,9 @@ struct Model final : runtime::Model {
   runtime::Cmd OnCopied(const CopiedMsg& copied);
   runtime::Cmd OnSaved(const SavedMsg& saved);
   runtime::Cmd OnMenuKey(const runtime::KeyMsg& key);
+  runtime::Cmd OnSessionsKey(const runtime::KeyMsg& key);
+  runtime::Cmd OnSessions(const SessionsPicker::Outcome& out);
+  runtime::Cmd OnSessionLoaded(const SessionLoadedMsg& loaded);
   runtime::Cmd OnChoice(const MenuChoice& choice);
   runtime::Cmd OnCtrlC();
   /// Starts the frame tick chain unless one is running.

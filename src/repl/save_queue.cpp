@@ -40,7 +40,7 @@ void SaveQueue::Queue(const Conversation& chat, const std::string& cwd, int new_
   auto it = std::ranges::find(unsaved, chat.session_id, [](const Unsaved& u) { return u.session.ID; });
   if (it == unsaved.end()) it = unsaved.insert(unsaved.end(), Unsaved{});
   it->session = {.ID = chat.session_id,
-                 .Title = "",
+                 .Title = chat.title,
                  .Model = chat.model_name,
                  .Cwd = cwd,
                  .Updated = {},

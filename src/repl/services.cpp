@@ -37,7 +37,8 @@ Services RealServices(std::shared_ptr<client::Client> client) {
   out.Usage = [client](const Context& ctx) { return client->Usage(ctx); };
   out.Logout = [client](const Context& ctx) { return client->Logout(ctx); };
   out.Save = [](history::Session& session) { return history::Save(session); };
-  out.List = [](int limit) { return history::List(limit); };
+  out.Summaries = [] { return history::Summaries(); };
+  out.Load = [](std::string_view id) { return history::Load(id); };
   out.NewID = [] { return history::NewID(); };
   out.Copy = [](std::string_view text) { return platform::WriteClipboard(text); };
   out.TerminalCopy = [](std::string_view text) { return platform::TerminalClipboard(text); };

@@ -1,71 +1,66 @@
-// Going back to a saved conversation (/sessions) and beginning a new one
-// (/new, /clear).
+// Going back to a saved conversation (/sessions), naming the current one
+// (/rename) and beginning a new one (/new, /clear). The picker is a part of
+// its own (sessions_picker.hpp); here is what its outcome does to the screen.
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "history/history.hpp"
 #include "repl/commands.hpp"
 #include "repl/model.hpp"
-#include "repl/pickers.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {
-namespace {
-
-constexpr int kListLimit = 30;
-
-}  // namespace
 
 runtime::Cmd CmdSessions(Model& m, std::string_view /*arg*/) {
-  auto listed = m.opt.Services.List(kListLimit);
-  if (!listed) {
-    m.notice = m.s.Error.Render("✗ " + style::Sanitize(listed.error().Message(), false));
-    return {};
-  }
-  if (listed->empty()) {
-    m.notice = m.s.Muted.Render("no saved conversations yet");
-    return {};
-  }
-  // The pick resumes from the list read now, not from the files again.
-  m.OpenMenu(SessionPicker(std::move(*listed), m.chat.session_id, m.s));
-  return {};
+  m.input.Blur();
+  return m.sessions.Open(m.opt.Services);
 }
 
-Menu SessionPicker(std::vector<history::Session> listed, std::string_view current, const ui::Styles& s) {
-  auto saved = std::make_shared<const std::vector<history::Session>>(std::move(listed));
-  Menu menu{.title = "Resume a conversation", .items = {}, .cursor = 0, .purpose = PickSession{saved}};
-  for (const history::Session& c : *saved) {
-    MenuItem row;
-    row.Label = style::Sanitize(c.Title, false);
-    row.Desc =
-        style::Sanitize(fmt::format("{} msgs · {} · {}", c.Messages.size(), c.Model, history::Ago(c.Updated)), false);
-    row.Value = c.ID;
-    if (c.ID == current) {
-      row.Badge = "● current";
-      row.BadgeStyle = s.Success;
-    }
-    menu.items.push_back(std::move(row));
-  }
-  return menu;
+runtime::Cmd Model::OnSessionsKey(const runtime::KeyMsg& key) { return OnSessions(sessions.OnKey(key, opt.Services)); }
+
+runtime::Cmd Model::OnSessions(const SessionsPicker::Outcome& out) {
+  if (out.closed) input.Focus();
+  if (out.notice) notice = *out.notice;
+  return out.cmd;
 }
 
-runtime::Cmd Model::Resume(const std::vector<history::Session>& saved, std::string_view id) {
-  auto it = std::ranges::find(saved, id, &history::Session::ID);
-  if (it == saved.end()) return {};
-  chat.session_id = it->ID;
-  chat.history = it->Messages;
+runtime::Cmd Model::OnSessionLoaded(const SessionLoadedMsg& loaded) {
+  if (loaded.err) {
+    notice = s.Error.Render("✗ " + style::Sanitize(loaded.err->Message(), false));
+    return {};
+  }
+  return Resume(*loaded.session);
+}
+
+runtime::Cmd Model::Resume(const history::Session& saved) {
+  chat.session_id = saved.ID;
+  chat.history = saved.Messages;
+  chat.title = history::GivenTitle(saved);
   notice = s.Success.Render(
-      fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(it->Title, false), it->Messages.size()));
+      fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(saved.Title, false), saved.Messages.size()));
   const std::string last = chat.LastAnswer();
   if (last.empty()) return {};
   return runtime::Println(s.Subtle.Render("── last answer ──") + "\n" + TrimBreaks(Render(last)));
 }
 
+runtime::Cmd CmdRename(Model& m, std::string_view arg) {
+  const std::string title = history::ShortTitle(arg);
+  if (title.empty()) {
+    m.notice = m.s.Muted.Render("usage: /rename <title>");
+    return {};
+  }
+  m.chat.title = title;
+  m.notice = m.s.Success.Render(fmt::format("✓ renamed \"{}\"", style::Sanitize(title, false)));
+  // A conversation with a file gets the title there now; a new one with its first answer.
+  if (m.chat.history.empty()) return {};
+  return m.Save(0);
+}
+
 runtime::Cmd CmdNew(Model& m, std::string_view /*arg*/) {
   m.chat.history.clear();
+  m.chat.title.clear();
   m.chat.session_id = m.opt.Services.NewID();
   m.session_tokens = 0;
   m.notice = m.s.Success.Render("✓ new conversation");

@@ -47,13 +47,20 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       },
       [this](const CopiedMsg& copied) { return OnCopied(copied); },
       [this](const SavedMsg& saved) { return OnSaved(saved); },
+      [this](const SessionsListedMsg& listed) { return OnSessions(sessions.OnListed(listed, s)); },
+      [this](const SessionsCorpusMsg& corpus) { return sessions.OnCorpus(corpus, opt.Services); },
+      [this](const SessionsFilteredMsg& filtered) {
+        sessions.OnFiltered(filtered);
+        return runtime::Cmd{};
+      },
+      [this](const SessionLoadedMsg& loaded) { return OnSessionLoaded(loaded); },
       [this](const Error& err) {
         SetError(err);
         return runtime::Cmd{};
       },
   };
   runtime::Cmd cmd = std::visit(handlers, *typed);
-  runtime::Cmd listing = palette.Sync(input.Value(), turn.streaming || menus.IsOpen(), opt.Cwd, opt.Services.Files);
+  runtime::Cmd listing = palette.Sync(input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen(), opt.Cwd, opt.Services.Files);
   if (!listing) return cmd;
   return runtime::Batch({std::move(cmd), std::move(listing)});
 }

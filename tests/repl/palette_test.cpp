@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "repl/chat_fixture.hpp"
+#include "repl/commands.hpp"
 
 namespace dovrel::repl::testing {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(PaletteTest, CommandModeListsPrefixMatchesInTableOrder) {
   EXPECT_EQ(entries[0].desc, "summarize the chat to save credits");
 
   Input("/");
-  EXPECT_EQ(m_->palette.Suggestions(m_->input.Value()).size(), 19u);
+  EXPECT_EQ(m_->palette.Suggestions(m_->input.Value()).size(), Commands().size());
   for (const char* none : {"/xyz", "/Help", "/model ", "/he\nlp", "he"}) {
     SCOPED_TRACE(none);
     Input(none);
