@@ -15,7 +15,13 @@ SESSIONS=$HOME/.dovrel/sessions
 
 # Runs with a time limit: a blocked open or an endless read fails the test
 # instead of hanging it.
-run() { capture timeout 20 "$@"; }
+run() {
+  out=$E2E_TMP/out err=$E2E_TMP/err
+  set +e
+  timeout 20 "$DOVREL" "$@" >"$out" 2>"$err"
+  status=$?
+  set -e
+}
 runs_ok() { run "$@"; [ "$status" = 0 ] || fail "$* exited $status: $(cat "$err")"; }
 
 # A conversation file: name, id inside, title, updated, user text.
@@ -30,7 +36,7 @@ PY
 }
 
 echo "-- nothing saved yet"
-runs_ok "$DOVREL" --sessions
+runs_ok --sessions
 [ ! -s "$out" ] || fail "listing without conversations printed: $(cat "$out")"
 has "no saved conversations yet" "$err"
 
@@ -47,27 +53,27 @@ conversation notes '20260101-100000' "Not named after an id" 2027-01-01T00:00:00
 original=$(sha256sum <"$SESSIONS/20260101-100000.json")
 
 echo "-- --sessions lists newest first, local times, the note once"
-TZ=UTC runs_ok "$DOVREL" --sessions
+TZ=UTC runs_ok --sessions
 diff <(printf '%s\n' \
   "20260103-100000  2026-01-03 10:00     2  Cache design" \
   "20260102-100000  2026-01-02 10:00     2  Traversal" \
   "20260101-100000  2026-01-01 10:00     2  Cache design") "$out" || fail "listing differs"
 has "note: skipped 1 conversation file over 64 MiB: 20260106-100000.json" "$err"
-TZ=Asia/Tokyo runs_ok "$DOVREL" --sessions
+TZ=Asia/Tokyo runs_ok --sessions
 has "20260103-100000  2026-01-03 19:00" "$out"
 
 echo "-- --sessions TEXT filters by title and message text, any case"
-runs_ok "$DOVREL" --sessions evict
+runs_ok --sessions evict
 [ "$(grep -c '^2026' "$out")" = 2 ] || fail "evict should match the two cache conversations: $(cat "$out")"
 has "How do we EVICT old entries?" "$out"
-runs_ok "$DOVREL" --sessions TRAVERSAL
+runs_ok --sessions TRAVERSAL
 [ "$(grep -c '^2026' "$out")" = 1 ] || fail "title filter: $(cat "$out")"
-runs_ok "$DOVREL" --sessions no such words
+runs_ok --sessions no such words
 [ ! -s "$out" ] || fail "unmatched filter printed: $(cat "$out")"
 has "no saved conversation matches" "$err"
 
 echo "-- -r with an id prefix continues the copy, never the original"
-runs_ok "$DOVREL" -r 20260103 "and the eviction policy?"
+runs_ok -r 20260103 "and the eviction policy?"
 python3 - "$SESSIONS/20260103-100000.json" <<'PY' || fail "the copy was not continued in its own file"
 import json, sys
 s = json.load(open(sys.argv[1]))
@@ -83,7 +89,7 @@ assert roles == ["system", "user", "assistant", "user"], roles' || fail "the req
 
 echo "-- -c on a conversation whose id is a path writes only its own file"
 conversation 20260107-100000 "../../pwned" "Traversal" 2030-01-01T10:00:00Z "escape the folder"
-runs_ok "$DOVREL" -c "go on"
+runs_ok -c "go on"
 [ ! -e "$HOME/pwned.json" ] && [ ! -e "$HOME/.dovrel/pwned.json" ] || fail "a file was written outside the folder"
 python3 - "$SESSIONS/20260107-100000.json" <<'PY' || fail "not saved back to the file it was read from"
 import json, sys
@@ -93,22 +99,22 @@ assert len(s["messages"]) == 4
 PY
 
 echo "-- -r refuses what it cannot name"
-run "$DOVREL" -r 2026 "hi"
+run -r 2026 "hi"
 [ "$status" = 1 ] || fail "ambiguous prefix exited $status"
 has "matches 4 conversations" "$err"
-run "$DOVREL" -r ../../pwned "hi"
+run -r ../../pwned "hi"
 [ "$status" = 1 ] || fail "a path as id exited $status"
 has "no saved conversation" "$err"
-run "$DOVREL" -r 20260104-100000 "hi"   # the FIFO: not a conversation, and no hang
+run -r 20260104-100000 "hi"   # the FIFO: not a conversation, and no hang
 [ "$status" = 1 ] || fail "a FIFO was resumed"
-run "$DOVREL" -c -r 20260101 "hi"
+run -c -r 20260101 "hi"
 [ "$status" = 1 ] || fail "-c with -r exited $status"
 has "give one of them" "$err"
-run "$DOVREL" --sessions -c
+run --sessions -c
 [ "$status" = 1 ] || fail "--sessions with -c exited $status"
 
 echo "-- an index damaged by hand is rebuilt"
 printf 'garbage' >"$HOME/.dovrel/sessions.index"
-runs_ok "$DOVREL" --sessions
+runs_ok --sessions
 [ "$(grep -c '^2026' "$out")" = 4 ] || fail "after a damaged index: $(cat "$out")"
 echo "ok"
