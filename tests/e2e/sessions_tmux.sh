@@ -39,9 +39,6 @@ cat >"$E2E_TMP/wrap.sh" <<EOF
 "$DOVREL" --no-intro "\$@"
 echo "CHAT-EXIT status=\$?"
 exec sleep 600
-"$DOVREL" --no-intro "\$@"
-echo "CHAT-EXIT status=\$?"
-exec sleep 600
 EOF
 
 tm new-session -d -s "$target" -x 110 -y 34 "sh $E2E_TMP/wrap.sh"
