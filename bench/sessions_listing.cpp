@@ -4,7 +4,9 @@
 // every file, which is what listing cost before the index (the picker read
 // all of them to show 30). Figures: the listing from the index when it is
 // rebuilt (first run, or after the index was lost) and when it is current
-// (every later run), finding the newest conversation as `dovrel -c` does,
+// (every later run, the folder unchanged), when another instance has just
+// saved a conversation (the folder's files are looked at, one is read),
+// finding the newest conversation as `dovrel -c` does,
 // and filtering by message text: the corpus read once when the first key is
 // typed, then the time per key while "evict" is typed. Wall time of one
 // thread; the files are in the page cache after the first pass.
@@ -78,6 +80,9 @@ void Measure(const fs::path& home, int count) {
   const double rebuilt = Ms([] { (void)history::Summaries(); });
   const double current = Ms([] { (void)history::Summaries(); }, 5);
   const double newest = Ms([] { (void)history::Newest(); }, 5);
+  auto one = history::Load(history::Summaries()->Conversations.back().ID);
+  (void)platform::WriteFileAtomic((folder / (one->ID + ".json")).string(), *history::Encode(*one), 0600);
+  const double after_save = Ms([] { (void)history::Summaries(); });
 
   auto listed = history::Summaries();
   std::vector<history::Searchable> corpus;
@@ -97,8 +102,10 @@ void Measure(const fs::path& home, int count) {
   }) / static_cast<double>(typed.size());
 
   fmt::print("  {:>6} conversations  baseline decode-all {:7.1f} ms | index rebuilt {:7.1f} ms  current {:6.2f} ms "
-             "({:5.0f}x faster)  newest {:5.2f} ms | filter: corpus {:6.1f} ms once, {:5.2f} ms per key ({} match)\n",
-             count, decode_all, rebuilt, current, decode_all / current, newest, corpus_ms, per_key, matches);
+             "({:5.0f}x faster)  after a save elsewhere {:6.2f} ms  newest {:5.2f} ms | filter: corpus {:6.1f} ms "
+             "once, {:5.2f} ms per key ({} match)\n",
+             count, decode_all, rebuilt, current, decode_all / current, after_save, newest, corpus_ms, per_key,
+             matches);
 }
 
 }  // namespace

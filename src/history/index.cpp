@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <system_error>
 #include <unordered_map>
 
@@ -13,11 +12,10 @@
 
 namespace dovrel::history {
 
-namespace fs = std::filesystem;
-
 namespace {
 
 constexpr std::string_view kHeader = "dovrel sessions index 1";
+constexpr std::string_view kLargeMark = "large\t";  // a line naming a file too large to read
 constexpr unsigned kIndexMode = 0600;
 // A folder changed this recently may change again within the same tick of
 // the file system's clock without its stamp showing it: not trusted yet.
@@ -99,11 +97,16 @@ std::optional<std::pair<std::int64_t, std::size_t>> DecodeHeader(std::string_vie
 std::optional<Index> DecodeLines(std::string_view text, std::size_t max_entries) {
   auto header = DecodeHeader(text);
   if (!header) return std::nullopt;
-  Index index{.FolderNs = header->first, .Entries = {}};
+  Index index{.FolderNs = header->first, .Entries = {}, .TooLarge = {}};
   text.remove_prefix(header->second);
   while (!text.empty() && index.Entries.size() < max_entries) {
     const std::size_t nl = text.find('\n');
     if (nl == std::string_view::npos) return std::nullopt;  // cut short
+    if (text.starts_with(kLargeMark)) {
+      index.TooLarge.emplace_back(Unescaped(text.substr(kLargeMark.size(), nl - kLargeMark.size())));
+      text.remove_prefix(nl + 1);
+      continue;
+    }
     auto entry = DecodeEntry(text.substr(0, nl));
     if (!entry) return std::nullopt;
     index.Entries.push_back(std::move(*entry));
@@ -117,11 +120,6 @@ bool NewerFirst(const IndexEntry& a, const IndexEntry& b) {
   return a.Conversation.ID > b.Conversation.ID;
 }
 
-std::string Utf8(const fs::path& p) {
-  const std::u8string text = p.u8string();
-  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
-}
-
 // The summary of the conversation file `path` named `id`; nullopt for a file
 // that is not a conversation.
 std::optional<Summary> ReadSummary(const std::string& path, const std::string& id) {
@@ -133,31 +131,25 @@ std::optional<Summary> ReadSummary(const std::string& path, const std::string& i
   return Summarize(*s);
 }
 
-struct Scan {
-  std::vector<std::pair<std::string, platform::FileStamp>> files;  // (id, stamp)
-};
-
-Result<Scan> ScanFolder(const std::string& folder, std::vector<std::string>& too_large) {
-  std::error_code ec;
-  const std::u8string_view utf8(reinterpret_cast<const char8_t*>(folder.data()), folder.size());
-  fs::directory_iterator it(fs::path(utf8), ec);
-  if (ec) return Fail(fmt::format("read {}: {}", folder, ec.message()));
-  Scan out;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return Fail(fmt::format("read {}: {}", folder, ec.message()));
-    const fs::path& path = it->path();
-    if (path.extension() != ".json") continue;
-    std::string id = Utf8(path.stem());
-    if (!IsPlainID(id)) continue;
-    auto stamp = platform::StatFile(Utf8(path));
+// The conversation files of `folder`: (id, stamp) of each regular file
+// named after a plain id; huge ones are named in `too_large` instead.
+Result<std::vector<std::pair<std::string, platform::FileStamp>>> ScanFolder(const std::string& folder,
+                                                                            std::vector<std::string>& too_large) {
+  auto entries = platform::ListFolder(folder, ".json");
+  if (!entries) return Fail(entries.error());
+  std::vector<std::pair<std::string, platform::FileStamp>> out;
+  out.reserve(entries->size());
+  for (platform::FolderEntry& e : *entries) {
+    std::string id = e.name.substr(0, e.name.size() - 5);
     // Folders, FIFOs and devices are never opened.
-    if (!stamp || !stamp->regular) continue;
-    if (stamp->size > kMaxFileBytes) {
-      too_large.push_back(Utf8(path.filename()));
+    if (!IsPlainID(id) || !e.stamp.regular) continue;
+    if (e.stamp.size > kMaxFileBytes) {
+      too_large.push_back(std::move(e.name));
       continue;
     }
-    out.files.emplace_back(std::move(id), *stamp);
+    out.emplace_back(std::move(id), e.stamp);
   }
+  std::ranges::sort(too_large);
   return out;
 }
 
@@ -174,6 +166,12 @@ Summary Summarize(const Session& s) {
 
 std::string EncodeIndex(const Index& index) {
   std::string out = fmt::format("{}\t{}\n", kHeader, index.FolderNs);
+  // Before the entries, so that reading only the newest reads past them.
+  for (const std::string& name : index.TooLarge) {
+    out += kLargeMark;
+    AppendEscaped(out, name);
+    out += '\n';
+  }
   for (const IndexEntry& e : index.Entries) {
     const Summary& c = e.Conversation;
     out += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t", c.ID, e.Stamp.size, e.Stamp.modified_ns, e.Stamp.identity,
@@ -192,24 +190,26 @@ std::optional<Index> DecodeIndexHead(std::string_view text) { return DecodeLines
 
 std::string IndexPath(const std::string& folder) { return folder + ".index"; }
 
-Result<Index> Refresh(const std::string& folder, std::vector<std::string>& too_large) {
+Result<Index> Refresh(const std::string& folder) {
   auto folder_stamp = platform::StatFile(folder);
   if (!folder_stamp && folder_stamp.error().Is(platform::ErrNotExist)) return Index{};
-  auto scan = ScanFolder(folder, too_large);
-  if (!scan) return Fail(scan.error());
-
   const std::string index_path = IndexPath(folder);
   auto old_text = platform::ReadRegularFile(index_path, kMaxFileBytes);
   std::optional<Index> old = old_text ? DecodeIndex(*old_text) : std::nullopt;
+  old_text = {};
+  if (old && folder_stamp && old->FolderNs != 0 && old->FolderNs == folder_stamp->modified_ns) return std::move(*old);
+
+  Index fresh;
+  auto scan = ScanFolder(folder, fresh.TooLarge);
+  if (!scan) return Fail(scan.error());
   std::unordered_map<std::string_view, const IndexEntry*> known;
   if (old) {
     for (const IndexEntry& e : old->Entries) known.emplace(e.Conversation.ID, &e);
   }
 
-  Index fresh;
-  fresh.Entries.reserve(scan->files.size());
+  fresh.Entries.reserve(scan->size());
   bool changed = false;
-  for (auto& [id, stamp] : scan->files) {
+  for (auto& [id, stamp] : *scan) {
     auto it = known.find(id);
     if (it != known.end() && it->second->Stamp == stamp) {
       fresh.Entries.push_back(*it->second);
@@ -220,7 +220,7 @@ Result<Index> Refresh(const std::string& folder, std::vector<std::string>& too_l
     fresh.Entries.push_back(IndexEntry{.Stamp = stamp, .Conversation = std::move(*summary)});
     changed = true;
   }
-  changed = changed || !old || old->Entries.size() != fresh.Entries.size();
+  changed = changed || !old || old->Entries.size() != fresh.Entries.size() || old->TooLarge != fresh.TooLarge;
   std::ranges::sort(fresh.Entries, NewerFirst);
   if (folder_stamp && NowNs() - folder_stamp->modified_ns > kSettledNs) fresh.FolderNs = folder_stamp->modified_ns;
   if (changed || old->FolderNs != fresh.FolderNs) {

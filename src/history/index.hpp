@@ -1,12 +1,14 @@
 // The index of saved conversations: one line per file with what a listing
 // shows (id, title, model, update time, number of messages) and the file's
 // stamp (size, modification time, inode), newest first, in
-// ~/.dovrel/sessions.index. Listing reads the folder's names and stamps and
-// decodes only files whose stamp changed, so other running instances may
-// add, rewrite or remove files at will. It sits beside the folder rather
-// than in it: writing it must not change the folder's own stamp, which tells
-// `Newest` whether the index can be trusted without looking at each file.
-// A missing, foreign or damaged index is simply rebuilt. Internal to history.
+// ~/.dovrel/sessions.index. Every save (this program's and any other
+// instance's) renames a new file into the folder, which changes the
+// folder's own modification time: while that is what the index recorded,
+// the index is the listing, without a look at any file. Otherwise the
+// folder's names and stamps are read and only files whose stamp changed
+// are decoded. The index sits beside the folder rather than in it: writing
+// it must not change the folder's stamp. A missing, foreign or damaged
+// index is simply rebuilt. Internal to history.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@ struct Index {
   /// that was too recent to tell a later change in the same clock tick.
   std::int64_t FolderNs = 0;
   std::vector<IndexEntry> Entries;  // newest first
+  std::vector<std::string> TooLarge;  // names of files over kMaxFileBytes
 };
 
 std::string EncodeIndex(const Index& index);
@@ -42,8 +45,7 @@ std::optional<Index> DecodeIndexHead(std::string_view text);
 std::string IndexPath(const std::string& folder);
 
 /// The index of `folder`, brought up to date with its files and written
-/// back when anything changed; names of files over kMaxFileBytes go to
-/// `too_large`. A missing folder gives an empty index.
-Result<Index> Refresh(const std::string& folder, std::vector<std::string>& too_large);
+/// back when anything changed. A missing folder gives an empty index.
+Result<Index> Refresh(const std::string& folder);
 
 }  // namespace dovrel::history

@@ -60,9 +60,9 @@ std::string TooLargeNote(const std::vector<std::string>& names) {
 Result<Listing> Summaries() {
   auto folder = Dir();
   if (!folder) return Fail(folder.error());
-  Listing out;
-  auto index = Refresh(*folder, out.TooLarge);
+  auto index = Refresh(*folder);
   if (!index) return Fail(index.error());
+  Listing out{.Conversations = {}, .TooLarge = std::move(index->TooLarge)};
   out.Conversations.reserve(index->Entries.size());
   for (IndexEntry& e : index->Entries) out.Conversations.push_back(std::move(e.Conversation));
   return out;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 
@@ -37,5 +39,16 @@ struct FileStamp {
 /// The stamp of `path` (links followed). Error: "stat <path>: <cause>"
 /// (ErrNotExist when missing).
 Result<FileStamp> StatFile(const std::string& path);
+
+struct FolderEntry {
+  std::string name;
+  FileStamp stamp;
+};
+
+/// The entries of `dir` whose names end in `suffix`, each with its stamp
+/// (links followed; an entry that cannot be examined is left out), in no
+/// particular order. One pass over the folder, for folders of thousands.
+/// Error: "read <dir>: <cause>" (ErrNotExist when missing).
+Result<std::vector<FolderEntry>> ListFolder(const std::string& dir, std::string_view suffix);
 
 }  // namespace dovrel::platform

@@ -1,5 +1,6 @@
 #include "platform/regular_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,25 @@ Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_byt
   }
   if (have > max_bytes) return Fail(Error::Wrap("read " + path, ErrTooLarge));
   out.resize(have);
+  return out;
+}
+
+Result<std::vector<FolderEntry>> ListFolder(const std::string& dir, std::string_view suffix) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return Fail(SysError("read", dir, errno));
+  const int fd = ::dirfd(d);
+  std::vector<FolderEntry> out;
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name(e->d_name);
+    if (!name.ends_with(suffix)) continue;
+    struct stat st{};
+    if (::fstatat(fd, e->d_name, &st, 0) != 0) continue;  // gone meanwhile, or a dangling link
+    out.push_back({std::string(name), StampOf(st)});
+  }
+  const int err = errno;
+  ::closedir(d);
+  if (err != 0) return Fail(SysError("read", dir, err));
   return out;
 }
 

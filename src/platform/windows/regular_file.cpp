@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/windows/wide.hpp"
 
@@ -56,6 +55,34 @@ Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_byt
   }
   if (have > max_bytes) return Fail(Error::Wrap("read " + path, ErrTooLarge));
   out.resize(have);
+  return out;
+}
+
+Result<std::vector<FolderEntry>> ListFolder(const std::string& dir, std::string_view suffix) {
+  WIN32_FIND_DATAW found{};
+  // The folder listing carries sizes and times: no file is opened.
+  HANDLE h = ::FindFirstFileExW(Widen(dir + "\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return std::vector<FolderEntry>{};  // an empty folder
+    return Fail(SysError("read", dir, code));
+  }
+  std::vector<FolderEntry> out;
+  do {
+    std::string name = windows::Narrow(found.cFileName);
+    if (!name.ends_with(suffix)) continue;
+    const bool folder = IsFolder(found.dwFileAttributes);
+    out.push_back({std::move(name),
+                   FileStamp{.size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
+                             .modified_ns = UnixNanoseconds(found.ftLastWriteTime),
+                             .identity = 0,
+                             .regular = !folder && (found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0,
+                             .folder = folder}});
+  } while (::FindNextFileW(h, &found));
+  const DWORD code = ::GetLastError();
+  ::FindClose(h);
+  if (code != ERROR_NO_MORE_FILES) return Fail(SysError("read", dir, code));
   return out;
 }
 
