@@ -37,8 +37,8 @@ inline std::map<std::string, double>& Figures() {
 class FigureReporter : public benchmark::ConsoleReporter {
  public:
   struct Figure {
-    double Cpu = 0;
-    std::map<std::string, double> Counters;
+    double cpu = 0;
+    std::map<std::string, double> counters;
   };
 
   explicit FigureReporter(OutputOptions options) : ConsoleReporter(options) {}
@@ -47,8 +47,8 @@ class FigureReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (!run.aggregate_name.empty() && run.aggregate_name != "median") continue;
       Figure figure;
-      figure.Cpu = run.GetAdjustedCPUTime();
-      for (const auto& [name, counter] : run.counters) figure.Counters[name] = counter.value;
+      figure.cpu = run.GetAdjustedCPUTime();
+      for (const auto& [name, counter] : run.counters) figure.counters[name] = counter.value;
       runs_[run.run_name.str()] = std::move(figure);
     }
     ConsoleReporter::ReportRuns(runs);
@@ -59,14 +59,14 @@ class FigureReporter : public benchmark::ConsoleReporter {
   // Processor time of run `name`; 0 when it did not run (filtered out).
   double Cpu(const std::string& name) const {
     const auto it = runs_.find(name);
-    return it == runs_.end() ? 0 : it->second.Cpu;
+    return it == runs_.end() ? 0 : it->second.cpu;
   }
 
   std::optional<double> Counter(const std::string& name, const std::string& counter) const {
     const auto run = runs_.find(name);
     if (run == runs_.end()) return std::nullopt;
-    const auto it = run->second.Counters.find(counter);
-    if (it == run->second.Counters.end()) return std::nullopt;
+    const auto it = run->second.counters.find(counter);
+    if (it == run->second.counters.end()) return std::nullopt;
     return it->second;
   }
 

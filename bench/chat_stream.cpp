@@ -143,12 +143,12 @@ int main(int argc, char** argv) {
   const int width = 100, height = 40;
 
   repl::Options opt;
-  opt.Styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
-  opt.Model = "demo-chat";
-  opt.Cwd = home;
-  opt.Me.Plan.Name = "pro";
-  opt.Usage.CreditsTotal = 1000;
-  opt.Services = repl::RealServices(nullptr);  // no turn reaches the service: the answer is fed by hand
+  opt.styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
+  opt.model = "demo-chat";
+  opt.cwd = home;
+  opt.me.plan.name = "pro";
+  opt.usage.credits_total = 1000;
+  opt.services = repl::RealServices(nullptr);  // no turn reaches the service: the answer is fed by hand
 
   auto m = std::make_unique<repl::Model>(Context::Background(), opt);
   m->Update(runtime::WindowSizeMsg{width, height});

@@ -61,7 +61,7 @@ std::string Answer() {
 
 size_t DecodeIncrementally(const std::string& body, size_t read_size) {
   size_t bytes = 0;
-  const client::DeltaFn count = [&](const client::Delta& d) { bytes += d.Content.size(); };
+  const client::DeltaFn count = [&](const client::Delta& d) { bytes += d.content.size(); };
   client::StreamReader reader(count);
   for (size_t i = 0; i < body.size(); i += read_size) {
     auto more = reader.Feed(std::string_view(body).substr(i, read_size));

@@ -22,13 +22,13 @@ using namespace dovrel;
 using namespace std::chrono_literals;
 
 // A model of w × h cells showing its frame `at` after the start.
-intro::Model frameModel(int w, int h, std::chrono::milliseconds at) {
+intro::Model FrameModel(int w, int h, std::chrono::milliseconds at) {
   intro::Options o;
-  o.Styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
-  o.Tagline = "terminal-native ai engineering  ·  v0.3.1";
+  o.styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
+  o.tagline = "terminal-native ai engineering  ·  v0.3.1";
   const char* labels[] = {"establishing secure uplink", "authenticating operator", "loading neural cores",
                           "syncing skills", "discord presence"};
-  for (const char* l : labels) o.Steps.push_back({l, [](const Context&) { return intro::Result{}; }});
+  for (const char* l : labels) o.steps.push_back({l, [](const Context&) { return intro::Result{}; }});
   intro::Model m = intro::NewModel(Context::Background(), std::move(o), intro::Pcg(1, 2));
   m.Init();
   m.Update(runtime::WindowSizeMsg{w, h});
@@ -40,7 +40,7 @@ intro::Model frameModel(int w, int h, std::chrono::milliseconds at) {
 }
 
 // The same grid, one escape per painted cell and no cache.
-std::string naiveRender(const intro::Grid& g) {
+std::string NaiveRender(const intro::Grid& g) {
   std::string out;
   for (int y = 0; y < g.h; ++y) {
     if (y > 0) out += '\n';
@@ -61,9 +61,9 @@ std::string naiveRender(const intro::Grid& g) {
 // Times `draw(m)` on the frame the benchmark's arguments name (w, h, ms),
 // keeping the bytes of one frame; `painted` draws it once before timing.
 template <class Draw>
-void drawFrames(benchmark::State& state, bool painted, Draw draw) {
+void DrawFrames(benchmark::State& state, bool painted, Draw draw) {
   style::SetProfile(style::Profile::TrueColor);
-  intro::Model m = frameModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+  intro::Model m = FrameModel(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                               std::chrono::milliseconds(state.range(2)));
   if (painted) m.View();
   std::size_t bytes = 0;
@@ -76,42 +76,42 @@ void drawFrames(benchmark::State& state, bool painted, Draw draw) {
 }
 
 void BM_IntroFrame(benchmark::State& state) {
-  drawFrames(state, false, [](intro::Model& m) { return m.View(); });
+  DrawFrames(state, false, [](intro::Model& m) { return m.View(); });
 }
 
 // Output alone, on the frame painted once: cached prefixes and runs …
 void BM_GridRender(benchmark::State& state) {
-  drawFrames(state, true, [](intro::Model& m) { return m.grid.Render(); });
+  DrawFrames(state, true, [](intro::Model& m) { return m.grid.Render(); });
 }
 
 // … against one uncached escape per character.
 void BM_NaiveRender(benchmark::State& state) {
-  drawFrames(state, true, [](intro::Model& m) { return naiveRender(m.grid); });
+  DrawFrames(state, true, [](intro::Model& m) { return NaiveRender(m.grid); });
 }
 
 // Sizes, and two moments: 1.5 s (rain dissolving, letters flying in) and
 // 4.5 s (logo shimmering, tagline and boot lines typed).
-void frames(benchmark::internal::Benchmark* b) {
+void Frames(benchmark::internal::Benchmark* b) {
   for (auto [w, h] : {std::pair{200, 60}, std::pair{400, 120}}) {
     for (int at : {1500, 4500}) b->Args({w, h, at});
   }
   b->ArgNames({"w", "h", "ms"})->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(BM_IntroFrame)->Apply(frames);
-BENCHMARK(BM_GridRender)->Apply(frames);
-BENCHMARK(BM_NaiveRender)->Apply(frames);
+BENCHMARK(BM_IntroFrame)->Apply(Frames);
+BENCHMARK(BM_GridRender)->Apply(Frames);
+BENCHMARK(BM_NaiveRender)->Apply(Frames);
 
 // Prints, after the table, each size's frame time as a share of the 60 Hz
 // budget and its time and bytes against the naive baseline.
-void printShares(const bench::FigureReporter& r) {
+void PrintShares(const bench::FigureReporter& r) {
   // size ("w:200/h:60/ms:1500") → benchmark → (processor time, bytes)
   std::map<std::string, std::map<std::string, std::pair<double, double>>> figures;
   for (const auto& [name, run] : r.Runs()) {
-    const auto bytes = run.Counters.find("bytes_per_frame");
-    if (bytes == run.Counters.end()) continue;
+    const auto bytes = run.counters.find("bytes_per_frame");
+    if (bytes == run.counters.end()) continue;
     const auto slash = name.find('/');
-    figures[name.substr(slash + 1)][name.substr(0, slash)] = {run.Cpu, bytes->second};
+    figures[name.substr(slash + 1)][name.substr(0, slash)] = {run.cpu, bytes->second};
   }
   for (const auto& [size, kinds] : figures) {
     const auto frame = kinds.find("BM_IntroFrame");
@@ -128,4 +128,4 @@ void printShares(const bench::FigureReporter& r) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return dovrel::bench::RunWithSummary(argc, argv, printShares); }
+int main(int argc, char** argv) { return dovrel::bench::RunWithSummary(argc, argv, PrintShares); }

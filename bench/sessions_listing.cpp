@@ -44,14 +44,14 @@ void Fill(const fs::path& folder, int count) {
     gmtime_r(&t, &tm);
     char id[32];
     std::strftime(id, sizeof id, "%Y%m%d-%H%M%S", &tm);
-    history::Session s{.ID = id, .Title = fmt::format("conversation {} about the build", i), .Model = "swift",
-                       .Cwd = "/home/ada/project", .Updated = civil, .Messages = {}};
+    history::Session s{.id = id, .title = fmt::format("conversation {} about the build", i), .model = "swift",
+                       .cwd = "/home/ada/project", .updated = civil, .messages = {}};
     for (int m = 0; m < 3; ++m) {
-      s.Messages.push_back({"user", fmt::format("question {} of {}: why does the linker fail on target {}? {}", m, i,
+      s.messages.push_back({"user", fmt::format("question {} of {}: why does the linker fail on target {}? {}", m, i,
                                                 i * 7 + m, std::string(300, 'q'))});
-      s.Messages.push_back({"assistant", fmt::format("Because the symbol is missing. {}", std::string(400, 'a'))});
+      s.messages.push_back({"assistant", fmt::format("Because the symbol is missing. {}", std::string(400, 'a'))});
     }
-    if (i % 97 == 0) s.Messages.back().Content += " We should evict stale entries first.";
+    if (i % 97 == 0) s.messages.back().content += " We should evict stale entries first.";
     (void)platform::WriteFileAtomic((folder / (std::string(id) + ".json")).string(), *history::Encode(s), 0600);
   }
 }
@@ -64,7 +64,7 @@ std::size_t DecodeAll(const fs::path& folder) {
     if (!text) continue;
     if (auto s = history::Decode(*text)) all.push_back(std::move(*s));
   }
-  std::ranges::sort(all, std::greater<>{}, &history::Session::Updated);
+  std::ranges::sort(all, std::greater<>{}, &history::Session::updated);
   return all.size();
 }
 
@@ -80,15 +80,15 @@ void Measure(const fs::path& home, int count) {
   const double rebuilt = Ms([] { (void)history::Summaries(); });
   const double current = Ms([] { (void)history::Summaries(); }, 5);
   const double newest = Ms([] { (void)history::Newest(); }, 5);
-  auto one = history::Load(history::Summaries()->Conversations.back().ID);
-  (void)platform::WriteFileAtomic((folder / (one->ID + ".json")).string(), *history::Encode(*one), 0600);
+  auto one = history::Load(history::Summaries()->conversations.back().id);
+  (void)platform::WriteFileAtomic((folder / (one->id + ".json")).string(), *history::Encode(*one), 0600);
   const double after_save = Ms([] { (void)history::Summaries(); });
 
   auto listed = history::Summaries();
   std::vector<history::Searchable> corpus;
   const double corpus_ms = Ms([&] {
-    for (const auto& c : listed->Conversations) {
-      if (auto s = history::Load(c.ID)) corpus.push_back(history::MakeSearchable(*s));
+    for (const auto& c : listed->conversations) {
+      if (auto s = history::Load(c.id)) corpus.push_back(history::MakeSearchable(*s));
     }
   });
   const std::string typed = "evict";

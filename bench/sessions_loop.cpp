@@ -53,14 +53,14 @@ void Fill(const fs::path& folder, int count) {
     const auto at = std::chrono::sys_days{std::chrono::year{2024} / 1 / 1} + std::chrono::minutes{i};
     const std::string id = fmt::format("2024{:02}{:02}-{:02}{:02}00", 1 + i / 44640 % 12, 1 + i / 1440 % 28,
                                        i / 60 % 24, i % 60);
-    history::Session s{.ID = id, .Title = fmt::format("conversation {} about the build", i), .Model = "swift",
-                       .Cwd = "/home/ada/project", .Updated = at, .Messages = {}};
+    history::Session s{.id = id, .title = fmt::format("conversation {} about the build", i), .model = "swift",
+                       .cwd = "/home/ada/project", .updated = at, .messages = {}};
     for (int m = 0; m < 3; ++m) {
-      s.Messages.push_back({"user", fmt::format("question {} of {}: why does the linker fail? {}", m, i,
+      s.messages.push_back({"user", fmt::format("question {} of {}: why does the linker fail? {}", m, i,
                                                 std::string(300, 'q'))});
-      s.Messages.push_back({"assistant", fmt::format("Because the symbol is missing. {}", std::string(400, 'a'))});
+      s.messages.push_back({"assistant", fmt::format("Because the symbol is missing. {}", std::string(400, 'a'))});
     }
-    if (i % 97 == 0) s.Messages.back().Content += " We should evict stale entries first.";
+    if (i % 97 == 0) s.messages.back().content += " We should evict stale entries first.";
     (void)platform::WriteFileAtomic((folder / (id + ".json")).string(), *history::Encode(s), 0600);
   }
   fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours{1});
@@ -78,7 +78,7 @@ double OldListing(const fs::path& folder) {
     if (!text) continue;
     if (auto s = history::Decode(*text)) all.push_back(std::move(*s));
   }
-  std::ranges::stable_sort(all, std::greater<>{}, &history::Session::Updated);
+  std::ranges::stable_sort(all, std::greater<>{}, &history::Session::updated);
   all.resize(std::min<std::size_t>(all.size(), 30));
   return Ms(Clock::now() - start);
 }
@@ -91,10 +91,10 @@ void Measure(const fs::path& home, int count) {
   const double before = OldListing(folder);
 
   repl::Options opt;
-  opt.Styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
-  opt.Model = "swift";
-  opt.Cwd = home.string();
-  opt.Services = repl::RealServices(nullptr);
+  opt.styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
+  opt.model = "swift";
+  opt.cwd = home.string();
+  opt.services = repl::RealServices(nullptr);
   repl::Model screen(Context::Background(), opt);
   Timed timed(screen);
   runtime::Driver d(timed, runtime::WindowSizeMsg{120, 40});

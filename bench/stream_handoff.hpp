@@ -125,7 +125,7 @@ class HandOffModel final : public runtime::Model {
     return nullptr;
   }
   std::string View() override { return std::to_string(answer_.size()); }
-  std::size_t received() const { return answer_.size(); }
+  std::size_t Received() const { return answer_.size(); }
 
  private:
   runtime::Cmd Wait() {

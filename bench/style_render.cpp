@@ -94,9 +94,9 @@ void BM_RenderCard(benchmark::State& state) {
   style::SetProfile(style::Profile::TrueColor);
   const ui::Styles s = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
   std::string body;
-  for (int k = 0; k < 12; ++k) body += (k ? "\n" : "") + s.Muted.Render("label ") + kLine;
+  for (int k = 0; k < 12; ++k) body += (k ? "\n" : "") + s.muted.Render("label ") + kLine;
   for (auto _ : state) {
-    std::string out = s.Card.Render(body);
+    std::string out = s.card.Render(body);
     benchmark::DoNotOptimize(out.data());
   }
 }

@@ -31,7 +31,7 @@ Result<> RunWhoami(const Context& ctx, const RootFlags& flags) {
   Account a = FetchAccount(ctx, *c);
   if (a.err) return Fail(*a.err);
   ui::Welcome welcome = SessionView(true, *e, a);
-  if (auto width = platform::TerminalWidth()) welcome.Width = std::max(*width - 2, 1);  // less the indent
+  if (auto width = platform::TerminalWidth()) welcome.width = std::max(*width - 2, 1);  // less the indent
   fmt::print("\n{}\n\n", Indent().Render(ui::WelcomeCard(e->styles, welcome)));
   std::fflush(stdout);
   return {};
@@ -43,7 +43,7 @@ Result<> RunLogout(const Context& ctx, const RootFlags& flags) {
   if (!e) return Fail(e.error());
   auto c = NewClient(*e);
   if (auto out = c->Logout(ctx); !out) return out;
-  fmt::print("\n  {}\n\n", e->styles.Success.Render("✓ signed out"));
+  fmt::print("\n  {}\n\n", e->styles.success.Render("✓ signed out"));
   std::fflush(stdout);
   return {};
 }

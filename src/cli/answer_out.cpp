@@ -6,14 +6,14 @@
 
 namespace dovrel::cli {
 
-void AnswerOut::put(std::string_view bytes) {
+void AnswerOut::Put(std::string_view bytes) {
   if (bytes.empty()) return;
   std::fwrite(bytes.data(), 1, bytes.size(), out_);
 }
 
 void AnswerOut::Write(std::string_view piece) {
   if (!terminal_) {
-    put(piece);
+    Put(piece);
     return;
   }
   text_.clear();
@@ -21,16 +21,16 @@ void AnswerOut::Write(std::string_view piece) {
   text_ += piece;
   held_cr_ = !text_.empty() && text_.back() == '\r';
   if (held_cr_) text_.pop_back();
-  put(style::Sanitize(text_, true));
+  Put(style::Sanitize(text_, true));
   std::fflush(out_);
 }
 
 void AnswerOut::Flush() { std::fflush(out_); }
 
 void AnswerOut::End() {
-  if (held_cr_) put(style::Sanitize("\r", true));
+  if (held_cr_) Put(style::Sanitize("\r", true));
   held_cr_ = false;
-  put("\n");
+  Put("\n");
   std::fflush(out_);
 }
 

@@ -38,7 +38,7 @@ class AnswerOut final : public AnswerSink {
   void End() override;
 
  private:
-  void put(std::string_view bytes);
+  void Put(std::string_view bytes);
 
   std::FILE* out_;
   bool terminal_;

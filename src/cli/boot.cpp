@@ -27,8 +27,8 @@ std::string_view TrimSlashes(std::string_view url) {
 }
 
 intro::Result OperatorResult(const Account& a) {
-  if (a.ok()) {
-    return {fmt::format("@{} ({})", OneLine(a.me.Handle), style::Upper(OneLine(a.me.Plan.Name))), StatusOK};
+  if (a.Ok()) {
+    return {fmt::format("@{} ({})", OneLine(a.me.handle), style::Upper(OneLine(a.me.plan.name))), StatusOK};
   }
   if (a.err && a.err->Is(client::ErrNotLoggedIn)) return {"guest · login required", StatusWarn};
   return {"unavailable", StatusWarn};
@@ -41,7 +41,7 @@ intro::Result CoresResult(const Context& ctx, client::Client& c) {
   for (const auto& m : *models) {
     if (!m.Usable()) continue;
     if (!value.empty()) value += " · ";
-    value += OneLine(m.Alias);
+    value += OneLine(m.alias);
   }
   return {std::move(value), StatusOK};
 }
@@ -66,7 +66,7 @@ std::vector<intro::Step> BootSteps(std::shared_ptr<client::Client> c, std::share
                                    const Env& e) {
   return {
       {"establishing secure uplink",
-       [e](const Context& ctx) { return CheckUplink(ctx, e.cfg.APIURL, NetworkOptions(e.cfg)); }},
+       [e](const Context& ctx) { return CheckUplink(ctx, e.cfg.apiurl, NetworkOptions(e.cfg)); }},
       {"authenticating operator",
        [c, acct](const Context& ctx) {
          *acct = FetchAccount(ctx, *c);
@@ -74,13 +74,9 @@ std::vector<intro::Step> BootSteps(std::shared_ptr<client::Client> c, std::share
        }},
       {"loading neural cores", [c](const Context& ctx) { return CoresResult(ctx, *c); }},
       {"syncing skills",
-       [e](const Context&) {
-         return intro::Result{fmt::format("{} loaded", CountSkills(e.cwd)), StatusOK};
-       }},
+       [e](const Context&) { return intro::Result{fmt::format("{} loaded", CountSkills(e.cwd)), StatusOK}; }},
       {"discord presence",
-       [e](const Context&) {
-         return intro::Result{e.cfg.RPC.Enabled ? "standby" : "disabled", StatusSkip};
-       }},
+       [e](const Context&) { return intro::Result{e.cfg.rpc.enabled ? "standby" : "disabled", StatusSkip}; }},
   };
 }
 
@@ -93,7 +89,7 @@ intro::Result CheckUplink(const Context& ctx, std::string_view base, const clien
   auto resp = plain.Do(ctx, client::http::Request{"GET", std::move(url), std::nullopt, {}});
   if (!resp) {
     const auto* failure = resp.error().As<client::http::Failure>();
-    if (failure != nullptr && failure->Kind == client::http::FailureKind::Certificate) {
+    if (failure != nullptr && failure->kind == client::http::FailureKind::Certificate) {
       return {host + std::string(kUntrustedCertificate), StatusWarn};
     }
     return {host + " · offline", StatusWarn};

@@ -27,7 +27,7 @@ struct Account {
   std::optional<Error> err;  // the error of Me; Usage and Models failures stay silent
 
   /// Signed in and readable: no error and an account id.
-  bool ok() const { return !err && !me.ID.empty(); }
+  bool Ok() const { return !err && !me.id.empty(); }
 };
 
 /// The five steps, in display order. The steps share `c` and fill `acct`

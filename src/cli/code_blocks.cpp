@@ -41,7 +41,7 @@ std::string CodeBlocks::Feed(std::string_view piece) {
   partial_ += piece;
   size_t start = 0;
   for (size_t nl; (nl = partial_.find('\n', start)) != std::string::npos; start = nl + 1) {
-    line(std::string_view(partial_).substr(start, nl - start), out);
+    Line(std::string_view(partial_).substr(start, nl - start), out);
   }
   partial_.erase(0, start);
   return out;
@@ -49,12 +49,12 @@ std::string CodeBlocks::Feed(std::string_view piece) {
 
 std::string CodeBlocks::Finish() {
   std::string out;
-  if (!partial_.empty()) line(partial_, out);
+  if (!partial_.empty()) Line(partial_, out);
   partial_.clear();
   return out;
 }
 
-void CodeBlocks::line(std::string_view text, std::string& out) {
+void CodeBlocks::Line(std::string_view text, std::string& out) {
   const Fence f = FenceOf(WithoutCR(text));
   if (!inside_) {
     if (f.ch == 0 || (f.ch == '`' && f.rest.find('`') != std::string_view::npos)) return;

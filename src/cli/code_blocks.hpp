@@ -26,7 +26,7 @@ class CodeBlocks {
   bool Found() const { return blocks_ > 0; }
 
  private:
-  void line(std::string_view text, std::string& out);
+  void Line(std::string_view text, std::string& out);
 
   std::string partial_;  // the text after the last line break
   int blocks_ = 0;

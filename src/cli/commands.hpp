@@ -22,20 +22,20 @@ namespace dovrel::cli {
 
 /// What the one-shot flags ask for; all off is the plain one-shot.
 struct OneShotFlags {
-  std::vector<std::string> Attach;  // -a/--attach, in the order given
-  bool Continue = false;            // -c/--continue: the newest saved conversation
-  std::string Resume;               // -r/--resume: the saved conversation of this id (or id prefix)
-  bool Save = false;                // --save: a new saved conversation
-  bool Code = false;                // --code: only the answer's code blocks
-  bool Render = false;              // --render: the answer as rendered Markdown on a terminal
-  bool Any() const { return !Attach.empty() || Continue || !Resume.empty() || Save || Code; }
+  std::vector<std::string> attach;  // -a/--attach, in the order given
+  bool continue_latest = false;     // -c/--continue: the newest saved conversation
+  std::string resume;               // -r/--resume: the saved conversation of this id (or id prefix)
+  bool save = false;                // --save: a new saved conversation
+  bool code = false;                // --code: only the answer's code blocks
+  bool render = false;              // --render: the answer as rendered Markdown on a terminal
+  bool Any() const { return !attach.empty() || continue_latest || !resume.empty() || save || code; }
 };
 
 /// What the command line set, read by every run function.
 struct RootFlags {
   bool no_intro = false;  // --no-intro (root only)
   std::string theme;     // --theme (every command); empty when not given
-  OneShotFlags OneShot;  // -a, -c, -r, --save, --code (root only)
+  OneShotFlags one_shot;  // -a, -c, -r, --save, --code (root only)
   bool sessions = false; // --sessions: list the saved conversations (root only)
 };
 

@@ -15,13 +15,13 @@ Result<Env> LoadEnv(std::string_view theme) {
   config::Loaded loaded = config::Load(*cwd);
   if (loaded.err) return Fail(*loaded.err);
   // The flag wins over the files; the name is checked below, not by Validate.
-  if (!theme.empty()) loaded.cfg.Theme = std::string(theme);
-  auto [found, ok] = ui::ThemeByName(loaded.cfg.Theme);
+  if (!theme.empty()) loaded.cfg.theme = std::string(theme);
+  auto [found, ok] = ui::ThemeByName(loaded.cfg.theme);
   if (!ok) {
-    return Fail(fmt::format("unknown theme {} (available: [{}])", QuoteShort(loaded.cfg.Theme),
+    return Fail(fmt::format("unknown theme {} (available: [{}])", QuoteShort(loaded.cfg.theme),
                             fmt::join(ui::ThemeNames(), " ")));
   }
-  ui::Styles styles = ui::NewStyles(loaded.cfg.NerdFont, found);
+  ui::Styles styles = ui::NewStyles(loaded.cfg.nerd_font, found);
   return Env{std::move(loaded.cfg), std::move(styles), std::move(*cwd)};
 }
 

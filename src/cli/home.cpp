@@ -22,13 +22,13 @@ namespace dovrel::cli {
 
 namespace {
 
-std::string Tagline() { return fmt::format("terminal-native ai engineering  ·  v{}", config::buildVersion); }
+std::string Tagline() { return fmt::format("terminal-native ai engineering  ·  v{}", config::kBuildVersion); }
 
 // The boot results, animated when a person is watching and wants it. An
 // aborted intro gives nullopt: the program then ends quietly.
 Result<std::optional<std::vector<intro::Result>>> RunBoot(const Context& ctx, bool no_intro, const Env& e,
                                                           const std::vector<intro::Step>& steps) {
-  if (e.cfg.Intro && !no_intro && IsInteractive()) {
+  if (e.cfg.intro && !no_intro && IsInteractive()) {
     intro::Outcome played = intro::Run(ctx, intro::Options{e.styles, Tagline(), steps});
     if (played.err && played.err->Is(intro::ErrAborted)) return std::nullopt;
     if (played.err) return Fail(*played.err);
@@ -71,9 +71,9 @@ std::vector<intro::Result> FitBootValues(std::vector<intro::Result> results, con
                                          std::optional<int> width) {
   if (!width) return results;
   for (size_t i = 0; i < results.size() && i < steps.size(); ++i) {
-    const std::string_view label = steps[i].Label;
+    const std::string_view label = steps[i].label;
     const int before = 6 + 1 + style::StringWidth(label) + intro::DotCount(label) + 1;  // tag, label, dots
-    results[i].Value = style::Shorten(results[i].Value, *width - 1 - before);
+    results[i].value = style::Shorten(results[i].value, *width - 1 - before);
   }
   return results;
 }
@@ -81,7 +81,7 @@ std::vector<intro::Result> FitBootValues(std::vector<intro::Result> results, con
 Result<> RunHome(const Context& ctx, bool no_intro, const Env& e, std::optional<history::Session> resume) {
   // Asked before the intro takes the terminal over: its answer would
   // otherwise arrive as keys.
-  if (IsInteractive()) ui::SetAnswerBackground(ui::DetectBackground(e.cfg.Background));
+  if (IsInteractive()) ui::SetAnswerBackground(ui::DetectBackground(e.cfg.background));
   std::shared_ptr<client::Client> c = NewClient(e);
   auto acct = std::make_shared<Account>();
   const std::vector<intro::Step> steps = BootSteps(c, acct, e);
@@ -91,27 +91,28 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& e, std::optional<
   if (!*booted) return {};
   const std::vector<intro::Result>& results = **booted;
   // Every step has delivered its result, so `acct` is complete from here on.
-  const bool online = !results.empty() && results.front().Status == intro::StatusOK;
+  const bool online = !results.empty() && results.front().status == intro::StatusOK;
 
   const std::optional<int> width = platform::TerminalWidth();
   const std::vector<intro::Result> shown = FitBootValues(results, steps, width);
   ui::Welcome welcome = SessionView(online, e, *acct);
-  welcome.Width = width.value_or(0);
+  welcome.width = width.value_or(0);
   fmt::print("\n{}\n\n{}\n", Centered(intro::Static(Tagline(), steps, shown, e.styles)),
              Centered(ui::WelcomeCard(e.styles, welcome)));
   std::fflush(stdout);
 
-  if (!online && !results.empty() && results.front().Value.ends_with(kUntrustedCertificate)) {
+  if (!online && !results.empty() && results.front().value.ends_with(kUntrustedCertificate)) {
     // Reachable, but not to be trusted: no connection check would help.
-    return Fail(fmt::format("cannot verify the certificate of {}: name its authority with SSL_CERT_FILE "
-                            "or ca_file under [network] in `dovrel config`",
-                            HostOf(e.cfg.APIURL)));
+    return Fail(
+        fmt::format("cannot verify the certificate of {}: name its authority with SSL_CERT_FILE "
+                    "or ca_file under [network] in `dovrel config`",
+                    HostOf(e.cfg.apiurl)));
   }
   if (!online) {
-    return Fail(fmt::format("cannot reach {}, check your connection or api_url in `dovrel config`",
-                            HostOf(e.cfg.APIURL)));
+    return Fail(
+        fmt::format("cannot reach {}, check your connection or api_url in `dovrel config`", HostOf(e.cfg.apiurl)));
   }
-  if (!acct->ok()) {
+  if (!acct->Ok()) {
     if (!acct->err || !acct->err->Is(client::ErrNotLoggedIn)) {
       return acct->err ? Fail(*acct->err) : Result<>{};
     }
@@ -124,16 +125,16 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& e, std::optional<
 
   fmt::print("\n");
   std::fflush(stdout);
-  return repl::Run(ctx, repl::Options{e.styles, e.cfg.NerdFont, PickModel(e.cfg.Model, acct->models), e.cwd, acct->me,
+  return repl::Run(ctx, repl::Options{e.styles, e.cfg.nerd_font, PickModel(e.cfg.model, acct->models), e.cwd, acct->me,
                                       acct->usage, acct->models, repl::RealServices(c), std::move(resume)});
 }
 
 std::string PickModel(std::string_view wanted, const std::vector<api::Model>& catalogue) {
   for (const auto& m : catalogue) {
-    if (m.Alias == wanted && m.Usable()) return std::string(wanted);
+    if (m.alias == wanted && m.Usable()) return std::string(wanted);
   }
   for (const auto& m : catalogue) {
-    if (m.Usable()) return m.Alias;
+    if (m.Usable()) return m.alias;
   }
   return std::string(wanted);
 }

@@ -25,8 +25,8 @@ std::string ExistsNote(const std::string& path) {
 }  // namespace
 
 Result<> RunVersion() {
-  fmt::print("dovrel {} (commit {}, built {}, api {})\n", config::buildVersion, config::buildCommit,
-             config::buildDate, config::defaultAPIURL);
+  fmt::print("dovrel {} (commit {}, built {}, api {})\n", config::kBuildVersion, config::kBuildCommit,
+             config::kBuildDate, config::kDefaultApiurl);
   return {};
 }
 
@@ -39,8 +39,8 @@ Result<> RunConfig(const RootFlags& flags) {
   std::string out = "\n";
   auto row = [&](std::string_view label, std::string_view value) {
     // At least one space after a label as long as the column.
-    out += fmt::format("  {}{}\n", e->styles.Muted.Render(fmt::format("{:<9} ", label)),
-                       e->styles.Text.Render(style::Sanitize(value, false)));
+    out += fmt::format("  {}{}\n", e->styles.muted.Render(fmt::format("{:<9} ", label)),
+                       e->styles.text.Render(style::Sanitize(value, false)));
   };
   std::string project = config::ProjectPath(e->cwd);
   row("user", *user);
@@ -50,16 +50,16 @@ Result<> RunConfig(const RootFlags& flags) {
   const std::vector<config::Shown> shown = config::Show(e->cfg);
   for (size_t i = 0; i < shown.size();) {
     const config::Shown& first = shown[i];
-    if (first.Table.empty()) {
-      row(first.Key, first.Value);
+    if (first.table.empty()) {
+      row(first.key, first.value);
       ++i;
       continue;
     }
     std::vector<std::string> pairs;
-    for (; i < shown.size() && shown[i].Table == first.Table; ++i) {
-      pairs.push_back(shown[i].Key + "=" + (shown[i].Text ? QuoteShort(shown[i].Value) : shown[i].Value));
+    for (; i < shown.size() && shown[i].table == first.table; ++i) {
+      pairs.push_back(shown[i].key + "=" + (shown[i].text ? QuoteShort(shown[i].value) : shown[i].value));
     }
-    row(first.Table, fmt::format("{}", fmt::join(pairs, " ")));
+    row(first.table, fmt::format("{}", fmt::join(pairs, " ")));
   }
   out += "\n";
   fmt::print("{}", out);

@@ -25,19 +25,16 @@ void FlushPrint(std::string_view text) {
 }
 
 std::string SignInBox(const ui::Styles& s, const api::DeviceStartResponse& start) {
-  const ui::Theme& t = s.Theme;
-  const std::string code = ui::Gradient(SpacedCode(OneLine(start.UserCode)), t.GradStart, t.GradEnd, 0);
-  return s.Bold.Render("connect your terminal") + "\n" +
-         "\n" +
-         s.Muted.Render("1. open  ") + s.Primary.Underline().Render(OneLine(start.VerificationURI)) + "\n" +
-         s.Muted.Render("2. enter the code") + "\n" +
-         "\n" +
-         "      " + code;
+  const ui::Theme& t = s.theme;
+  const std::string code = ui::Gradient(SpacedCode(OneLine(start.user_code)), t.grad_start, t.grad_end, 0);
+  return s.bold.Render("connect your terminal") + "\n" + "\n" + s.muted.Render("1. open  ") +
+         s.primary.Underline().Render(OneLine(start.verification_uri)) + "\n" + s.muted.Render("2. enter the code") +
+         "\n" + "\n" + "      " + code;
 }
 
 void DrawWaiting(const ui::Styles& s, int pass, std::chrono::duration<double> left) {
-  FlushPrint(fmt::format("\r\x1b[2K  {} {}  {}", s.Primary.Render(kSpinner[pass % kSpinner.size()]),
-                         s.Muted.Render("waiting for approval"), s.Subtle.Render(FormatRemaining(left))));
+  FlushPrint(fmt::format("\r\x1b[2K  {} {}  {}", s.primary.Render(kSpinner[pass % kSpinner.size()]),
+                         s.muted.Render("waiting for approval"), s.subtle.Render(FormatRemaining(left))));
 }
 
 // Ticks, redraws and polls until the service decides or time runs out.
@@ -45,8 +42,8 @@ void DrawWaiting(const ui::Styles& s, int pass, std::chrono::duration<double> le
 Result<> AwaitApproval(const Context& ctx, client::Client& c, const api::DeviceStartResponse& start,
                        const ui::Styles& s) {
   const auto begin = Clock::now();
-  const auto deadline = begin + std::chrono::seconds(start.ExpiresIn);
-  const auto interval = std::chrono::seconds(std::max<std::int64_t>(start.Interval, 1));
+  const auto deadline = begin + std::chrono::seconds(start.expires_in);
+  const auto interval = std::chrono::seconds(std::max<std::int64_t>(start.interval, 1));
   const bool interactive = IsInteractive();
   auto next_poll = begin + interval;
   auto next_tick = begin + kSignInTick;
@@ -66,7 +63,7 @@ Result<> AwaitApproval(const Context& ctx, client::Client& c, const api::DeviceS
     if (now < next_poll) continue;
 
     const auto following = now + interval;
-    auto polled = c.DeviceToken(ctx, start.DeviceCode);
+    auto polled = c.DeviceToken(ctx, start.device_code);
     if (!polled && client::IsCode(polled.error(), "authorization_pending")) {
       next_poll = following;
       continue;
@@ -76,9 +73,9 @@ Result<> AwaitApproval(const Context& ctx, client::Client& c, const api::DeviceS
 }
 
 void PrintConnected(const ui::Styles& s, const api::Me& me) {
-  FlushPrint(fmt::format("  {}{}{}{}{}\n\n", s.Success.Render("✓ connected"), s.Muted.Render(" as "),
-                         s.Text.Render("@" + OneLine(me.Handle)), s.Muted.Render(" · "),
-                         s.Accent.Bold().Render(style::Upper(OneLine(me.Plan.Name)))));
+  FlushPrint(fmt::format("  {}{}{}{}{}\n\n", s.success.Render("✓ connected"), s.muted.Render(" as "),
+                         s.text.Render("@" + OneLine(me.handle)), s.muted.Render(" · "),
+                         s.accent.Bold().Render(style::Upper(OneLine(me.plan.name)))));
 }
 
 }  // namespace
@@ -90,9 +87,9 @@ Result<> DeviceLogin(const Context& ctx, client::Client& c, const Env& e) {
   if (!start) return Fail(start.error());
   const ui::Styles& s = e.styles;
 
-  std::string shown = "\n" + Indent().Render(s.Card.Render(SignInBox(s, *start))) + "\n";
-  if (OpenBrowser(start->VerificationURIComplete)) {
-    shown += "  " + s.Muted.Render("browser opened · sign in there, then come back") + "\n";
+  std::string shown = "\n" + Indent().Render(s.card.Render(SignInBox(s, *start))) + "\n";
+  if (OpenBrowser(start->verification_uri_complete)) {
+    shown += "  " + s.muted.Render("browser opened · sign in there, then come back") + "\n";
   }
   FlushPrint(shown + "\n");
 
@@ -107,15 +104,15 @@ Result<> OpenBrowser(std::string_view url) { return platform::OpenBrowser(url); 
 
 ui::Welcome SessionView(bool online, const Env& e, const Account& a) {
   ui::Welcome w;
-  w.Version = std::string(config::buildVersion);
-  w.Model = e.cfg.Model;
-  w.Cwd = e.cwd;
-  w.Online = online;
-  if (a.ok()) {
-    w.Handle = a.me.Handle;
-    w.Plan = a.me.Plan.Name;
-    w.CreditsUsed = a.usage.CreditsUsed;
-    w.CreditsTotal = a.usage.CreditsTotal;
+  w.version = std::string(config::kBuildVersion);
+  w.model = e.cfg.model;
+  w.cwd = e.cwd;
+  w.online = online;
+  if (a.Ok()) {
+    w.handle = a.me.handle;
+    w.plan = a.me.plan.name;
+    w.credits_used = a.usage.credits_used;
+    w.credits_total = a.usage.credits_total;
   }
   return w;
 }

@@ -22,7 +22,7 @@ namespace {
 
 // Flags that ask for two different conversations.
 Result<> CheckConversationFlags(const OneShotFlags& f) {
-  const int asked = int{f.Continue} + int{!f.Resume.empty()} + int{f.Save};
+  const int asked = int{f.continue_latest} + int{!f.resume.empty()} + int{f.save};
   if (asked > 1) return Fail("-c, -r and --save each name the conversation: give one of them");
   return {};
 }
@@ -30,18 +30,18 @@ Result<> CheckConversationFlags(const OneShotFlags& f) {
 Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<std::string>& words) {
   const std::string task = fmt::format("{}", fmt::join(words, " "));
   if (flags.sessions) {
-    if (flags.OneShot.Any() || flags.no_intro) return Fail("--sessions lists only: give it no other flag");
+    if (flags.one_shot.Any() || flags.no_intro) return Fail("--sessions lists only: give it no other flag");
     return RunSessions(task, stdout, stderr);
   }
-  if (auto checked = CheckConversationFlags(flags.OneShot); !checked) return checked;
+  if (auto checked = CheckConversationFlags(flags.one_shot); !checked) return checked;
   auto e = LoadEnv(flags.theme);
   if (!e) return Fail(e.error());
   // Text piped in is a task of its own: `echo "what is 2+2" | dovrel`.
   auto input = ReadPipedInput(ctx, kInputGrace, stderr);
   if (!input) return Fail(input.error());
-  if (!words.empty() || *input) return RunOneShot(ctx, task, *input, flags.OneShot, *e);
-  OneShotFlags others = flags.OneShot;
-  const std::string resume = std::exchange(others.Resume, {});
+  if (!words.empty() || *input) return RunOneShot(ctx, task, *input, flags.one_shot, *e);
+  OneShotFlags others = flags.one_shot;
+  const std::string resume = std::exchange(others.resume, {});
   if (others.Any()) return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
   if (resume.empty()) return RunHomeFlow(ctx, flags.no_intro, *e, std::nullopt);
   // Found before the start-up checks: a wrong id fails at once.
@@ -53,16 +53,16 @@ Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<s
 // The one-shot's own flags: like --no-intro they belong to the root alone,
 // so next to a sub-command they are refused.
 void AddOneShotFlags(Tree& t) {
-  OneShotFlags& f = t.Flags().OneShot;
+  OneShotFlags& f = t.Flags().one_shot;
   t.Root()
-      .add_option("-a,--attach", f.Attach, "attach a file to the task (repeatable), as @path does in the chat")
+      .add_option("-a,--attach", f.attach, "attach a file to the task (repeatable), as @path does in the chat")
       ->type_name("PATH")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
-  t.Root().add_flag("-c,--continue", f.Continue, "continue the most recent saved conversation and save the turn into it");
+  t.Root().add_flag("-c,--continue", f.continue_latest, "continue the most recent saved conversation and save the turn into it");
   t.Root()
-      .add_option("-r,--resume", f.Resume,
+      .add_option("-r,--resume", f.resume,
                   "resume the saved conversation ID (or an unambiguous start of it): the chat screen on it, or with a "
                   "task one turn saved into it")
       ->type_name("ID")
@@ -70,9 +70,9 @@ void AddOneShotFlags(Tree& t) {
   t.Root().add_flag("--sessions", t.Flags().sessions,
                     "list the saved conversations, newest first; words after it keep those whose title or messages "
                     "hold them");
-  t.Root().add_flag("--save", f.Save, "save the one-shot turn as a new conversation");
-  t.Root().add_flag("--code", f.Code, "print only the contents of the answer's code blocks");
-  t.Root().add_flag("--render", f.Render, "show the answer as rendered Markdown on a terminal");
+  t.Root().add_flag("--save", f.save, "save the one-shot turn as a new conversation");
+  t.Root().add_flag("--code", f.code, "print only the contents of the answer's code blocks");
+  t.Root().add_flag("--render", f.render, "show the answer as rendered Markdown on a terminal");
 }
 
 void AddHelpCommand(Tree& tree) {
@@ -134,7 +134,7 @@ std::unique_ptr<Tree> NewRoot() {
       "  dovrel -r 20260305-14 \"and the eviction?\"      # go on with the conversation of that id\n"
       "  dovrel --code \"a bash loop that …\" > run.sh    # only the code of the answer\n"
       "  while read -r f; do dovrel -a \"$f\" sum up < /dev/null; done < list\n");
-  t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::buildVersion),
+  t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::kBuildVersion),
                             "version for dovrel");
   t.SetRootRun([&t](const Context& ctx, const RootFlags& flags) {
     return RunRoot(ctx, flags, t.Words());

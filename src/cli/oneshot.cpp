@@ -39,20 +39,20 @@ Streamed Stream(const Context& ctx, client::Client& c, const Env& e, const std::
                 const std::function<void()>& drained) {
   std::vector<api::Message> messages;
   messages.reserve(history.size() + 2);
-  messages.push_back({"system", prompt::SystemPrompt(e.cfg.Model, e.cwd)});
+  messages.push_back({"system", prompt::SystemPrompt(e.cfg.model, e.cwd)});
   messages.insert(messages.end(), history.begin(), history.end());
   messages.push_back({"user", std::string(user)});
   Streamed out;
   auto result = c.ChatStream(
-      ctx, e.cfg.Model, messages,
+      ctx, e.cfg.model, messages,
       [&](const client::Delta& d) {
-        if (d.Content.empty()) return;
-        out.text += d.Content;
-        sink(d.Content);
+        if (d.content.empty()) return;
+        out.text += d.content;
+        sink(d.content);
       },
       drained);
-  out.err = std::move(result.Err);
-  out.unreadable = result.Unreadable;
+  out.err = std::move(result.err);
+  out.unreadable = result.unreadable;
   return out;
 }
 
@@ -84,20 +84,20 @@ Result<Files> ReadAttachments(const std::vector<std::string>& paths, const Env& 
 /// `--continue`, the one named for `--resume`, a new one for `--save`, none
 /// otherwise.
 Result<std::optional<history::Session>> SavedConversation(const OneShotFlags& flags) {
-  if (flags.Continue) {
+  if (flags.continue_latest) {
     auto newest = history::Newest();
     if (!newest) return Fail(newest.error());
     if (!*newest) return Fail("no saved conversation to continue (start one with --save)");
     return std::move(*newest);
   }
-  if (!flags.Resume.empty()) {
-    auto found = FindSession(flags.Resume);
+  if (!flags.resume.empty()) {
+    auto found = FindSession(flags.resume);
     if (!found) return Fail(found.error());
     return std::optional<history::Session>(std::move(*found));
   }
-  if (flags.Save) {
+  if (flags.save) {
     history::Session fresh;
-    fresh.ID = history::NewID();
+    fresh.id = history::NewID();
     return fresh;
   }
   return std::nullopt;
@@ -108,13 +108,13 @@ Result<std::optional<history::Session>> SavedConversation(const OneShotFlags& fl
 /// any answer text is not saved.
 Result<> SaveTurn(history::Session& session, std::string user, std::string answer, const Env& e) {
   if (answer.empty()) return {};
-  session.Messages.push_back({"user", std::move(user)});
-  session.Messages.push_back({"assistant", std::move(answer)});
+  session.messages.push_back({"user", std::move(user)});
+  session.messages.push_back({"assistant", std::move(answer)});
   // Derived anew from the first user message, as the chat screen does,
   // unless the user named the conversation.
-  session.Title = history::GivenTitle(session);
-  session.Model = e.cfg.Model;
-  session.Cwd = e.cwd;
+  session.title = history::GivenTitle(session);
+  session.model = e.cfg.model;
+  session.cwd = e.cwd;
   if (auto saved = history::Save(session); !saved) {
     return Fail(Error::Wrap("save conversation", saved.error()));
   }
@@ -157,7 +157,7 @@ std::unique_ptr<AnswerSink> StandardAnswer(const Env& e, bool render) {
   const bool terminal = IsInteractive();
   if (render && terminal) {
     // Rendered only where a person reads it; pipes and files get the raw text.
-    const markdown::Palette palette = ui::AnswerPalette(e.styles.Theme, ui::DetectBackground(e.cfg.Background));
+    const markdown::Palette palette = ui::AnswerPalette(e.styles.theme, ui::DetectBackground(e.cfg.background));
     auto rendered = RenderedAnswer::New(stdout, platform::TerminalWidth().value_or(80),
                                         platform::TerminalHeight().value_or(24), palette);
     if (rendered) return std::make_unique<RenderedAnswer>(std::move(*rendered));
@@ -173,13 +173,13 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
     // The request can only carry UTF-8; the service sees U+FFFD instead.
     fmt::print(stderr, "note: the task is not valid UTF-8; its invalid bytes are sent as U+FFFD\n");
   }
-  const bool render = flags.Render || e.cfg.Render;
+  const bool render = flags.render || e.cfg.render;
   if (!flags.Any() && !input) {
     auto c = NewClient(e);
     return OneShot(ctx, *c, task, e, *StandardAnswer(e, render));
   }
   // Everything that can refuse does so before the request goes out.
-  auto files = ReadAttachments(flags.Attach, e);
+  auto files = ReadAttachments(flags.attach, e);
   if (!files) return Fail(files.error());
   auto session = SavedConversation(flags);
   if (!session) return Fail(session.error());
@@ -187,18 +187,18 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
 
   auto c = NewClient(e);
   // --code prints the code as written, ready to run or save: never rendered.
-  const std::unique_ptr<AnswerSink> answer_out = StandardAnswer(e, render && !flags.Code);
+  const std::unique_ptr<AnswerSink> answer_out = StandardAnswer(e, render && !flags.code);
   AnswerSink& out = *answer_out;
   CodeBlocks code;
   const std::vector<api::Message> none;
   Streamed answer = Stream(
-      ctx, *c, e, *session ? (*session)->Messages : none, user,
+      ctx, *c, e, *session ? (*session)->messages : none, user,
       [&](std::string_view piece) {
-        if (!flags.Code) return out.Write(piece);
+        if (!flags.code) return out.Write(piece);
         if (std::string lines = code.Feed(piece); !lines.empty()) out.Write(lines);
       },
       [&] { out.Flush(); });
-  if (flags.Code) {
+  if (flags.code) {
     // Code lines end with their own line break: nothing is added.
     if (std::string rest = code.Finish(); !rest.empty()) out.Write(rest);
     out.Flush();
@@ -210,7 +210,7 @@ Result<> RunOneShot(const Context& ctx, std::string_view task, const std::option
   if (answer.err) return Fail(*answer.err);
   NoteUnreadable(answer.unreadable);
   if (!saved) return saved;
-  if (flags.Code && !code.Found()) return Fail("the answer has no code block");
+  if (flags.code && !code.Found()) return Fail("the answer has no code block");
   return {};
 }
 

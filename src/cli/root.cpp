@@ -23,7 +23,7 @@ int WithInterrupt(const std::function<int(const Context&)>& body) {
   // Installed for the whole run: an interrupt only cancels the context, so
   // every command gets to unwind (restore the console, keep partial output).
   platform::InterruptWatch watch(run.Canceler());
-  return body(run.context());
+  return body(run.Context());
 }
 
 int Execute(const Context& ctx, const std::vector<std::string>& args) {
@@ -49,7 +49,7 @@ int Finish(const Result<>& outcome, std::FILE* err) {
   ui::Styles styles = ui::NewStyles(false, MustTheme("dovrel"));
   // Messages can carry text from outside (service answers, file names).
   std::string text = style::Sanitize("✗ " + outcome.error().Message());
-  fmt::print(err, "\n  {}\n\n", styles.Error.Render(text));
+  fmt::print(err, "\n  {}\n\n", styles.error.Render(text));
   std::fflush(err);
   return 1;
 }

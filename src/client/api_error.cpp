@@ -7,13 +7,13 @@ namespace dovrel::client {
 const Error ErrNotLoggedIn = Error::Sentinel("not logged in, run: dovrel login");
 
 Error MakeAPIError(APIError e) {
-  std::string message = e.Message;
+  std::string message = e.message;
   return Error::WithPayload(std::move(message), std::move(e));
 }
 
 bool IsCode(const Error& err, std::string_view code) {
   const APIError* api = err.As<APIError>();
-  return api != nullptr && api->Code == code;
+  return api != nullptr && api->code == code;
 }
 
 std::chrono::seconds ParseRetryAfter(std::string_view value) {

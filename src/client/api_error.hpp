@@ -13,10 +13,10 @@ namespace dovrel::client {
 
 /// A non-success answer. Reached through `err.As<APIError>()`, also when wrapped.
 struct APIError {
-  int Status = 0;
-  std::string Code;     // "code" of the error envelope; empty when there was none
-  std::string Message;  // the envelope's message, else "server returned HTTP <status>"
-  std::chrono::seconds RetryAfter{0};  // zero unless Retry-After is a decimal integer
+  int status = 0;
+  std::string code;                     // "code" of the error envelope; empty when there was none
+  std::string message;                  // the envelope's message, else "server returned HTTP <status>"
+  std::chrono::seconds retry_after{0};  // zero unless Retry-After is a decimal integer
 };
 
 /// "not logged in, run: dovrel login"; recognise it with `err.Is(ErrNotLoggedIn)`.

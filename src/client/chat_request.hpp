@@ -10,25 +10,25 @@
 namespace dovrel::client {
 
 struct ChatRequest {
-  std::vector<Message> Messages;
-  std::string Model;
-  bool Stream = true;
+  std::vector<Message> messages;
+  std::string model;
+  bool stream = true;
 };
 
 template <class J>
 void to_json(J& j, const ChatRequest& r) {
   j = J::object();
-  j["messages"] = r.Messages;
-  j["model"] = r.Model;
-  j["stream"] = r.Stream;
+  j["messages"] = r.messages;
+  j["model"] = r.model;
+  j["stream"] = r.stream;
 }
 
 template <class J>
 void from_json(const J& j, ChatRequest& r) {
   api::json_detail::RequireObject(j, "ChatRequest");
-  api::json_detail::Read(j, "messages", r.Messages);
-  api::json_detail::Read(j, "model", r.Model);
-  api::json_detail::Read(j, "stream", r.Stream);
+  api::json_detail::Read(j, "messages", r.messages);
+  api::json_detail::Read(j, "model", r.model);
+  api::json_detail::Read(j, "stream", r.stream);
 }
 
 }  // namespace dovrel::client

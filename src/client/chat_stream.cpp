@@ -10,7 +10,7 @@ ChatResult Client::ChatStream(const Context& ctx, std::string_view model,
                               const std::vector<Message>& messages, const DeltaFn& on_delta,
                               const std::function<void()>& on_drained) {
   std::string body = api::Encode(ChatRequest{messages, std::string(model), true});
-  auto resp = authed(ctx, "POST", "/v1/chat/completions", body, true);
+  auto resp = Authed(ctx, "POST", "/v1/chat/completions", body, true);
   if (!resp) return {{}, resp.error()};
   if (resp->Status() != 200) return {{}, ReadErr(std::move(*resp))};
   return ReadStream(ctx, *resp, on_delta, on_drained);
@@ -43,9 +43,9 @@ ChatResult Client::ReadStream(const Context& ctx, http::Response& resp, const De
 
   ChatResult out{reader.Usage(), std::nullopt, reader.Unreadable()};
   if (ctx.Done()) {
-    out.Err = ctx.Err();
+    out.err = ctx.Err();
   } else if (read_err) {
-    out.Err = dovrel::Error::Wrap("stream interrupted", *read_err);
+    out.err = dovrel::Error::Wrap("stream interrupted", *read_err);
   }
   return out;
 }

@@ -27,26 +27,26 @@ std::shared_ptr<Client> Client::New(std::string_view base_url, std::shared_ptr<T
 Client::Client(std::string base, std::shared_ptr<TokenStore> store, http::Options options)
     : base_(std::move(base)), hc_(std::move(options)), store_(std::move(store)) {}
 
-Result<http::Response> Client::send(const Context& ctx, std::string_view method,
-                                    std::string_view path, std::optional<std::string_view> body,
-                                    std::string_view access_token, bool streamed) {
+Result<http::Response> Client::Send(const Context& ctx, std::string_view method, std::string_view path,
+                                    std::optional<std::string_view> body, std::string_view access_token,
+                                    bool streamed) {
   http::Request req;
-  req.Streamed = streamed;
-  req.Method = std::string(method);
-  req.URL = base_ + std::string(path);
-  if (auto ok = http::CheckURL(req.URL); !ok) return std::unexpected(ok.error());
+  req.streamed = streamed;
+  req.method = std::string(method);
+  req.url = base_ + std::string(path);
+  if (auto ok = http::CheckURL(req.url); !ok) return std::unexpected(ok.error());
   if (body) {
-    req.Body = std::string(*body);
-    req.Headers.emplace_back("Content-Type: application/json");
+    req.body = std::string(*body);
+    req.headers.emplace_back("Content-Type: application/json");
   }
-  if (!access_token.empty()) req.Headers.push_back(fmt::format("Authorization: Bearer {}", access_token));
-  req.Headers.push_back(fmt::format("User-Agent: dovrel-cli/{}", config::buildVersion));
+  if (!access_token.empty()) req.headers.push_back(fmt::format("Authorization: Bearer {}", access_token));
+  req.headers.push_back(fmt::format("User-Agent: dovrel-cli/{}", config::kBuildVersion));
 
   auto resp = hc_.Do(ctx, std::move(req));
   if (resp) return resp;
   if (ctx.Done()) return Fail(ctx.Err());
   const auto* failure = resp.error().As<http::Failure>();
-  if (failure != nullptr && failure->Kind == http::FailureKind::Certificate) {
+  if (failure != nullptr && failure->kind == http::FailureKind::Certificate) {
     // The service answered; what failed is trusting it.
     return Fail(Error::Wrap("cannot verify the certificate of Dovrel API", resp.error()));
   }
@@ -55,16 +55,16 @@ Result<http::Response> Client::send(const Context& ctx, std::string_view method,
 
 dovrel::Error Client::ReadErr(http::Response resp) {
   APIError e;
-  e.Status = resp.Status();
-  if (auto retry = resp.Header("Retry-After")) e.RetryAfter = ParseRetryAfter(*retry);
+  e.status = resp.Status();
+  if (auto retry = resp.Header("Retry-After")) e.retry_after = ParseRetryAfter(*retry);
   // A body we cannot read or decode is no error of its own: the envelope is empty.
   auto body = resp.ReadAll(kMaxErrorBody);
   api::ErrorBody envelope;
   if (body && api::DecodeInto(*body, envelope)) {
-    e.Code = envelope.Error.Code;
-    e.Message = envelope.Error.Message;
+    e.code = envelope.error.code;
+    e.message = envelope.error.message;
   }
-  if (e.Message.empty()) e.Message = fmt::format("server returned HTTP {}", e.Status);
+  if (e.message.empty()) e.message = fmt::format("server returned HTTP {}", e.status);
   return MakeAPIError(std::move(e));
 }
 
@@ -77,21 +77,21 @@ Result<std::string> Client::SuccessBody(http::Response resp, bool read) {
   return resp.ReadAll();
 }
 
-Result<std::string> Client::token(const Context& ctx, bool force) {
+Result<std::string> Client::Token(const Context& ctx, bool force) {
   std::lock_guard lock(mu_);
   if (!tok_) {
     auto loaded = store_->Load();
     if (!loaded) return Fail(ErrNotLoggedIn);
     tok_ = std::move(*loaded);
   }
-  if (!force && Now() + kRefreshMargin < tok_->ExpiresAt) return tok_->AccessToken;
+  if (!force && Now() + kRefreshMargin < tok_->expires_at) return tok_->access_token;
 
-  auto resp = send(ctx, "POST", "/v1/auth/refresh", api::Encode(api::RefreshRequest{tok_->RefreshToken}));
+  auto resp = Send(ctx, "POST", "/v1/auth/refresh", api::Encode(api::RefreshRequest{tok_->refresh_token}));
   if (!resp) return std::unexpected(resp.error());
   api::TokenResponse fresh;
   if (auto ok = DecodeJSON(std::move(*resp), &fresh); !ok) {
     const APIError* refused = ok.error().As<APIError>();
-    if (refused != nullptr && refused->Status == 401) {
+    if (refused != nullptr && refused->status == 401) {
       tok_.reset();
       (void)store_->Clear();  // the sign-in is gone either way
       return Fail(ErrNotLoggedIn);
@@ -100,7 +100,7 @@ Result<std::string> Client::token(const Context& ctx, bool force) {
   }
   tok_ = fresh;
   if (auto saved = store_->Save(fresh); !saved) return std::unexpected(saved.error());
-  return fresh.AccessToken;
+  return fresh.access_token;
 }
 
 Result<> Client::SetTokens(const api::TokenResponse& tok) {
@@ -111,17 +111,16 @@ Result<> Client::SetTokens(const api::TokenResponse& tok) {
   return store_->Save(tok);
 }
 
-Result<http::Response> Client::authed(const Context& ctx, std::string_view method,
-                                      std::string_view path, std::optional<std::string_view> body,
-                                      bool streamed) {
-  auto access = token(ctx, false);
+Result<http::Response> Client::Authed(const Context& ctx, std::string_view method, std::string_view path,
+                                      std::optional<std::string_view> body, bool streamed) {
+  auto access = Token(ctx, false);
   if (!access) return std::unexpected(access.error());
-  auto resp = send(ctx, method, path, body, *access, streamed);
+  auto resp = Send(ctx, method, path, body, *access, streamed);
   if (!resp || resp->Status() != 401) return resp;
   resp->Close();
-  access = token(ctx, true);
+  access = Token(ctx, true);
   if (!access) return std::unexpected(access.error());
-  return send(ctx, method, path, body, *access, streamed);
+  return Send(ctx, method, path, body, *access, streamed);
 }
 
 Result<api::Me> Client::Me(const Context& ctx) {
@@ -143,7 +142,7 @@ Result<std::vector<api::Model>> Client::Models(const Context& ctx) {
 }
 
 Result<api::DeviceStartResponse> Client::DeviceStart(const Context& ctx) {
-  auto resp = send(ctx, "POST", "/v1/auth/device");
+  auto resp = Send(ctx, "POST", "/v1/auth/device");
   if (!resp) return std::unexpected(resp.error());
   api::DeviceStartResponse start;
   if (auto ok = DecodeJSON(std::move(*resp), &start); !ok) return std::unexpected(ok.error());
@@ -151,8 +150,7 @@ Result<api::DeviceStartResponse> Client::DeviceStart(const Context& ctx) {
 }
 
 Result<> Client::DeviceToken(const Context& ctx, std::string_view device_code) {
-  auto resp = send(ctx, "POST", "/v1/auth/token",
-                   api::Encode(api::DeviceTokenRequest{std::string(device_code)}));
+  auto resp = Send(ctx, "POST", "/v1/auth/token", api::Encode(api::DeviceTokenRequest{std::string(device_code)}));
   if (!resp) return std::unexpected(resp.error());
   api::TokenResponse tok;
   if (auto ok = DecodeJSON(std::move(*resp), &tok); !ok) return ok;
@@ -166,11 +164,11 @@ Result<> Client::Logout(const Context& ctx) {
     if (!tok_) {
       if (auto loaded = store_->Load()) tok_ = std::move(*loaded);
     }
-    if (tok_) refresh = tok_->RefreshToken;
+    if (tok_) refresh = tok_->refresh_token;
   }
   if (!refresh.empty()) {
     // Best effort: the local sign-in goes away whatever the service says.
-    (void)authed(ctx, "POST", "/v1/auth/logout", api::Encode(api::RefreshRequest{refresh}));
+    (void)Authed(ctx, "POST", "/v1/auth/logout", api::Encode(api::RefreshRequest{refresh}));
   }
   {
     std::lock_guard lock(mu_);

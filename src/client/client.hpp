@@ -34,10 +34,10 @@ namespace dovrel::client {
 /// What a chat stream ends with: the usage kept so far (zero unless a usage
 /// line arrived) and, when the stream failed, why.
 struct ChatResult {
-  api::UsageDelta Usage;
-  std::optional<dovrel::Error> Err;
+  api::UsageDelta usage;
+  std::optional<dovrel::Error> err;
   /// Answer events that could not be decoded (skipped; their text is missing).
-  size_t Unreadable = 0;
+  size_t unreadable = 0;
 };
 
 class Client {
@@ -83,19 +83,19 @@ class Client {
   /// API: ...", "cannot verify the certificate of Dovrel API: ..." when the
   /// service's certificate is not trusted, or the Context's error once it
   /// has ended. `streamed`: see http::Request.
-  Result<http::Response> send(const Context& ctx, std::string_view method, std::string_view path,
-                              std::optional<std::string_view> body = std::nullopt,
-                              std::string_view access_token = {}, bool streamed = false);
+  Result<http::Response> Send(const Context& ctx, std::string_view method, std::string_view path,
+                              std::optional<std::string_view> body = std::nullopt, std::string_view access_token = {},
+                              bool streamed = false);
   /// The APIError of a non-success answer; reads at most 64 KiB and closes.
   static dovrel::Error ReadErr(http::Response resp);
   /// A current access token, refreshed when within 30 s of expiry or when
   /// `force` is set. ErrNotLoggedIn when no usable pair is stored or the
   /// refresh was refused with 401 (the pair is then forgotten everywhere).
-  Result<std::string> token(const Context& ctx, bool force);
+  Result<std::string> Token(const Context& ctx, bool force);
   /// Puts `tok` in memory, then saves it; returns the store's result.
   Result<> SetTokens(const api::TokenResponse& tok);
   /// A request with the bearer token; on 401 one forced refresh and one resend.
-  Result<http::Response> authed(const Context& ctx, std::string_view method, std::string_view path,
+  Result<http::Response> Authed(const Context& ctx, std::string_view method, std::string_view path,
                                 std::optional<std::string_view> body = std::nullopt, bool streamed = false);
 
   /// Status 300 or above: ReadErr. Otherwise decodes the body into `*target`
@@ -111,7 +111,7 @@ class Client {
   /// authed GET, then DecodeJSON into `target`.
   template <class T>
   Result<> GetJSON(const Context& ctx, std::string_view path, T& target) {
-    auto resp = authed(ctx, "GET", path);
+    auto resp = Authed(ctx, "GET", path);
     if (!resp) return std::unexpected(resp.error());
     return DecodeJSON(std::move(*resp), &target);
   }

@@ -114,10 +114,10 @@ using SteadyClock = std::chrono::steady_clock;
 void TrustFromEnvironment(Options& options, std::string_view ca_file) {
   for (std::string file : {std::string(ca_file), Getenv("CURL_CA_BUNDLE"), Getenv("SSL_CERT_FILE")}) {
     if (file.empty()) continue;
-    options.CAFile = std::move(file);
+    options.ca_file = std::move(file);
     break;
   }
-  options.CADir = Getenv("SSL_CERT_DIR");
+  options.ca_dir = Getenv("SSL_CERT_DIR");
 }
 
 // Idle multi/easy pairs; a pair keeps its open connection, so the next
@@ -172,7 +172,7 @@ class Transfer {
   Result<std::string_view> Next();
   void Close();
 
-  int status() const { return status_; }
+  int Status() const { return status_; }
   std::optional<std::string> Header(std::string_view name) const {
     for (const auto& [k, v] : headers_) {
       if (EqualFold(k, name)) return v;
@@ -218,10 +218,10 @@ class Transfer {
 
 Result<> Transfer::Start() {
   CURL* e = slot_.easy;
-  curl_easy_setopt(e, CURLOPT_URL, req_.URL.c_str());
+  curl_easy_setopt(e, CURLOPT_URL, req_.url.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  if (IsLoopback(req_.URL)) curl_easy_setopt(e, CURLOPT_PROXY, "");
+  if (IsLoopback(req_.url)) curl_easy_setopt(e, CURLOPT_PROXY, "");
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errbuf_);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
@@ -229,23 +229,23 @@ Result<> Transfer::Start() {
   curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
   SetLimitsAndTrust();
 
-  if (req_.Method == "GET" && !req_.Body) {
+  if (req_.method == "GET" && !req_.body) {
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
   } else {
-    if (req_.Method == "POST") {
+    if (req_.method == "POST") {
       curl_easy_setopt(e, CURLOPT_POST, 1L);
     } else {
-      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, req_.Method.c_str());
+      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, req_.method.c_str());
     }
-    curl_off_t size = req_.Body ? static_cast<curl_off_t>(req_.Body->size()) : 0;
+    curl_off_t size = req_.body ? static_cast<curl_off_t>(req_.body->size()) : 0;
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, size);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, req_.Body ? req_.Body->c_str() : "");
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, req_.body ? req_.body->c_str() : "");
     // curl would label a body-less POST as a form; the service gets no type then.
-    if (!req_.Body) req_.Headers.emplace_back("Content-Type:");
+    if (!req_.body) req_.headers.emplace_back("Content-Type:");
   }
   // No "Expect: 100-continue" round trip before larger bodies.
-  req_.Headers.emplace_back("Expect:");
-  for (const std::string& h : req_.Headers) {
+  req_.headers.emplace_back("Expect:");
+  for (const std::string& h : req_.headers) {
     curl_slist* next = curl_slist_append(header_list_, h.c_str());
     if (!next) return Fail("cannot build HTTP request headers");
     header_list_ = next;
@@ -263,15 +263,15 @@ Result<> Transfer::Start() {
 
 void Transfer::SetLimitsAndTrust() {
   CURL* e = slot_.easy;
-  if (options_.Connect.count() > 0) {
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.Connect.count()));
+  if (options_.connect.count() > 0) {
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect.count()));
   }
-  if (!req_.Streamed && options_.Total.count() > 0) {
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.Total.count()));
+  if (!req_.streamed && options_.total.count() > 0) {
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.total.count()));
   }
   // Verification stays on whatever is trusted: only the anchors change.
-  if (!options_.CAFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.CAFile.c_str());
-  if (!options_.CADir.empty()) curl_easy_setopt(e, CURLOPT_CAPATH, options_.CADir.c_str());
+  if (!options_.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options_.ca_file.c_str());
+  if (!options_.ca_dir.empty()) curl_easy_setopt(e, CURLOPT_CAPATH, options_.ca_dir.c_str());
   // A proxy's answer to CONNECT is not the service's: its status line must
   // not pass for the answer's, so a refused tunnel stays a transport failure.
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -330,8 +330,8 @@ Result<> Transfer::Pump(Ready ready) {
     if (ctx_.Done()) return Fail(ctx_.Err());
     if (performed_) {
       auto wait = std::chrono::milliseconds(kPollMillis);
-      if (options_.Idle.count() > 0) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(last_byte_ + options_.Idle - SteadyClock::now());
+      if (options_.idle.count() > 0) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(last_byte_ + options_.idle - SteadyClock::now());
         if (left.count() <= 0) return Fail(IdleFailure());
         wait = std::min(wait, left);
       }
@@ -356,7 +356,7 @@ Error Transfer::TransportFailure() const {
 }
 
 Error Transfer::IdleFailure() const {
-  auto seconds = std::chrono::duration<double>(options_.Idle).count();
+  auto seconds = std::chrono::duration<double>(options_.idle).count();
   return Error::WithPayload(fmt::format("nothing received for {:g} s", seconds), Failure{FailureKind::Timeout});
 }
 
@@ -420,7 +420,7 @@ Response::Response(Response&&) noexcept = default;
 Response& Response::operator=(Response&&) noexcept = default;
 Response::~Response() = default;
 
-int Response::Status() const { return t_->status(); }
+int Response::Status() const { return t_->Status(); }
 std::optional<std::string> Response::Header(std::string_view name) const { return t_->Header(name); }
 Result<std::string_view> Response::Next() { return t_->Next(); }
 void Response::Close() { t_->Close(); }

@@ -20,28 +20,28 @@
 namespace dovrel::client::http {
 
 struct Request {
-  std::string Method;  // "GET", "POST", ...
-  std::string URL;
-  std::optional<std::string> Body;   // sent as is; nullopt: no body
-  std::vector<std::string> Headers;  // "Name: value"
+  std::string method;  // "GET", "POST", ...
+  std::string url;
+  std::optional<std::string> body;   // sent as is; nullopt: no body
+  std::vector<std::string> headers;  // "Name: value"
   /// The body may take any time (an answer streamed as it is written): only
   /// the connect and idle limits apply, not the total one.
-  bool Streamed = false;
+  bool streamed = false;
 };
 
 /// Limits and trust settings of a transport. A zero duration means no limit.
 struct Options {
   /// Establishing the connection, TLS handshake included.
-  std::chrono::milliseconds Connect{0};
+  std::chrono::milliseconds connect{0};
   /// A whole ordinary request, from sending to the last byte of the body.
-  std::chrono::milliseconds Total{0};
+  std::chrono::milliseconds total{0};
   /// Silence while waiting for the answer or between pieces of its body;
   /// the one limit of a streamed answer, which may last any time.
-  std::chrono::milliseconds Idle{0};
+  std::chrono::milliseconds idle{0};
   /// Certificates to trust instead of the system's (a file of PEM
   /// certificates, a folder of hashed ones); empty: the system's.
-  std::string CAFile;
-  std::string CADir;
+  std::string ca_file;
+  std::string ca_dir;
 };
 
 /// What kind of transport failure an error is, for callers that word it.
@@ -49,7 +49,7 @@ enum class FailureKind { Other, Certificate, Timeout };
 
 /// The payload of transport errors: `err.As<Failure>()`.
 struct Failure {
-  FailureKind Kind = FailureKind::Other;
+  FailureKind kind = FailureKind::Other;
 };
 
 /// The trust settings common tools read from the environment: CURL_CA_BUNDLE,

@@ -24,7 +24,7 @@ class MemoryStore : public TokenStore {
 
   Result<api::TokenResponse> Load() override {
     std::lock_guard lock(mu_);
-    if (!tok_ || tok_->RefreshToken.empty()) return Fail("no saved session");
+    if (!tok_ || tok_->refresh_token.empty()) return Fail("no saved session");
     return *tok_;
   }
 

@@ -12,8 +12,8 @@ using api::Message;
 /// One piece of a streamed answer; at least one of the two texts is non-empty
 /// when `ChatStream` hands it out. Has no JSON form.
 struct Delta {
-  std::string Content;    // answer text to append
-  std::string Reasoning;  // reasoning text to append
+  std::string content;    // answer text to append
+  std::string reasoning;  // reasoning text to append
 };
 
 }  // namespace dovrel::client

@@ -91,9 +91,9 @@ class ChunkScanner {
   }
 
   bool DeltaMember(std::string_view key) {
-    std::string* target = key == "content"             ? &current_->Content
-                          : key == "reasoning_content" ? &current_->ReasoningContent
-                          : key == "reasoning"         ? &current_->Reasoning
+    std::string* target = key == "content"             ? &current_->content
+                          : key == "reasoning_content" ? &current_->reasoning_content
+                          : key == "reasoning"         ? &current_->reasoning
                                                        : nullptr;
     if (target == nullptr) return Value();
     if (Peek() == 'n') return Literal("null");
@@ -353,9 +353,9 @@ class ChunkScanner {
 ChunkParser::Choice& ChunkParser::AddChoice() {
   if (count_ < choices_.size()) {
     Choice& c = choices_[count_++];
-    c.Content.clear();
-    c.ReasoningContent.clear();
-    c.Reasoning.clear();
+    c.content.clear();
+    c.reasoning_content.clear();
+    c.reasoning.clear();
     return c;
   }
   ++count_;

@@ -18,9 +18,9 @@ namespace dovrel::client {
 class ChunkParser {
  public:
   struct Choice {
-    std::string Content;
-    std::string ReasoningContent;
-    std::string Reasoning;
+    std::string content;
+    std::string reasoning_content;
+    std::string reasoning;
   };
 
   /// Reads `payload`; false when it is not valid JSON of the chunk's shape.

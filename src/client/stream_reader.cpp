@@ -17,7 +17,7 @@ std::optional<api::UsageDelta> DecodeUsage(std::string_view payload) {
   auto j = nlohmann::json::parse(payload, nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) return std::nullopt;
   try {
-    return j.get<api::UsageEvent>().Dovrel;
+    return j.get<api::UsageEvent>().dovrel;
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -48,10 +48,10 @@ bool StreamReader::OnLine(std::string_view line) {
   }
   for (const ChunkParser::Choice& c : chunk_.Choices()) {
     // Reused buffers: assigning keeps their capacity from piece to piece.
-    delta_.Content.assign(c.Content);
-    delta_.Reasoning.assign(c.ReasoningContent);
-    delta_.Reasoning.append(c.Reasoning);
-    if ((!delta_.Content.empty() || !delta_.Reasoning.empty()) && on_delta_) on_delta_(delta_);
+    delta_.content.assign(c.content);
+    delta_.reasoning.assign(c.reasoning_content);
+    delta_.reasoning.append(c.reasoning);
+    if ((!delta_.content.empty() || !delta_.reasoning.empty()) && on_delta_) on_delta_(delta_);
   }
   return true;
 }

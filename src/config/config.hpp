@@ -17,8 +17,8 @@ namespace dovrel::config {
 
 /// The `[rpc]` table: presence status switches.
 struct RPC {
-  bool Enabled = true;
-  bool Private = true;
+  bool enabled = true;
+  bool is_private = true;
 
   bool operator==(const RPC&) const = default;
 };
@@ -26,26 +26,26 @@ struct RPC {
 /// The `[network]` table: limits in whole seconds (0: none) and the
 /// certificates to trust for the service.
 struct Network {
-  int64_t ConnectTimeout = 15;  // reaching the service, TLS handshake included
-  int64_t RequestTimeout = 60;  // one whole ordinary request (not a streamed answer)
-  int64_t IdleTimeout = 300;    // silence while an answer streams: a model may think quietly
-  std::string CAFile;           // PEM file of certificates to trust instead of the system's
+  int64_t connect_timeout = 15;  // reaching the service, TLS handshake included
+  int64_t request_timeout = 60;  // one whole ordinary request (not a streamed answer)
+  int64_t idle_timeout = 300;    // silence while an answer streams: a model may think quietly
+  std::string ca_file;           // PEM file of certificates to trust instead of the system's
 
   bool operator==(const Network&) const = default;
 };
 
 /// The effective settings of one run.
 struct Config {
-  std::string APIURL;
-  std::string Model;
-  std::string Theme;
-  std::string Mode;
-  bool Intro = true;
-  bool NerdFont = false;
-  bool Render = false;  // one-shot answers on a terminal as rendered Markdown
-  config::RPC RPC;
-  std::string Background = "auto";  // the answers' palette: "auto", "dark" or "light"
-  config::Network Network;
+  std::string apiurl;
+  std::string model;
+  std::string theme;
+  std::string mode;
+  bool intro = true;
+  bool nerd_font = false;
+  bool render = false;  // one-shot answers on a terminal as rendered Markdown
+  config::RPC rpc;
+  std::string background = "auto";  // the answers' palette: "auto", "dark" or "light"
+  config::Network network;
 
   bool operator==(const Config&) const = default;
 };
@@ -57,10 +57,10 @@ Config Default();
 /// key, and its value (a string as it is, booleans "true"/"false", numbers
 /// in decimal); `Text` says the value is a string.
 struct Shown {
-  std::string Table;
-  std::string Key;
-  std::string Value;
-  bool Text = false;
+  std::string table;
+  std::string key;
+  std::string value;
+  bool text = false;
 };
 
 /// Every setting of `cfg`, tables after the keys before them, in one fixed order.

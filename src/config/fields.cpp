@@ -9,20 +9,20 @@ namespace dovrel::config {
 namespace {
 
 const Field kFields[] = {
-    {"", "api_url", +[](Config& c) -> std::string& { return c.APIURL; }},
-    {"", "model", +[](Config& c) -> std::string& { return c.Model; }},
-    {"", "theme", +[](Config& c) -> std::string& { return c.Theme; }},
-    {"", "mode", +[](Config& c) -> std::string& { return c.Mode; }},
-    {"", "intro", +[](Config& c) -> bool& { return c.Intro; }},
-    {"rpc", "enabled", +[](Config& c) -> bool& { return c.RPC.Enabled; }},
-    {"rpc", "private", +[](Config& c) -> bool& { return c.RPC.Private; }},
-    {"", "nerd_font", +[](Config& c) -> bool& { return c.NerdFont; }},
-    {"", "background", +[](Config& c) -> std::string& { return c.Background; }},
-    {"", "render", +[](Config& c) -> bool& { return c.Render; }},
-    {"network", "connect_timeout", +[](Config& c) -> int64_t& { return c.Network.ConnectTimeout; }},
-    {"network", "request_timeout", +[](Config& c) -> int64_t& { return c.Network.RequestTimeout; }},
-    {"network", "idle_timeout", +[](Config& c) -> int64_t& { return c.Network.IdleTimeout; }},
-    {"network", "ca_file", +[](Config& c) -> std::string& { return c.Network.CAFile; }},
+    {"", "api_url", +[](Config& c) -> std::string& { return c.apiurl; }},
+    {"", "model", +[](Config& c) -> std::string& { return c.model; }},
+    {"", "theme", +[](Config& c) -> std::string& { return c.theme; }},
+    {"", "mode", +[](Config& c) -> std::string& { return c.mode; }},
+    {"", "intro", +[](Config& c) -> bool& { return c.intro; }},
+    {"rpc", "enabled", +[](Config& c) -> bool& { return c.rpc.enabled; }},
+    {"rpc", "private", +[](Config& c) -> bool& { return c.rpc.is_private; }},
+    {"", "nerd_font", +[](Config& c) -> bool& { return c.nerd_font; }},
+    {"", "background", +[](Config& c) -> std::string& { return c.background; }},
+    {"", "render", +[](Config& c) -> bool& { return c.render; }},
+    {"network", "connect_timeout", +[](Config& c) -> int64_t& { return c.network.connect_timeout; }},
+    {"network", "request_timeout", +[](Config& c) -> int64_t& { return c.network.request_timeout; }},
+    {"network", "idle_timeout", +[](Config& c) -> int64_t& { return c.network.idle_timeout; }},
+    {"network", "ca_file", +[](Config& c) -> std::string& { return c.network.ca_file; }},
 };
 
 }  // namespace
@@ -33,21 +33,21 @@ std::vector<Shown> Show(const Config& cfg) {
   Config copy = cfg;  // the table's fields are writable references
   std::vector<Shown> out;
   for (const Field& f : Fields()) {
-    Shown row{.Table = std::string(f.Table), .Key = std::string(f.Key), .Value = "", .Text = false};
+    Shown row{.table = std::string(f.table), .key = std::string(f.key), .value = "", .text = false};
     std::visit(
         [&](auto ref) {
           const auto& value = ref(copy);
           using T = std::remove_cvref_t<decltype(value)>;
           if constexpr (std::is_same_v<T, std::string>) {
-            row.Value = value;
-            row.Text = true;
+            row.value = value;
+            row.text = true;
           } else if constexpr (std::is_same_v<T, bool>) {
-            row.Value = value ? "true" : "false";
+            row.value = value ? "true" : "false";
           } else {
-            row.Value = std::to_string(value);
+            row.value = std::to_string(value);
           }
         },
-        f.Ref);
+        f.ref);
     out.push_back(std::move(row));
   }
   return out;

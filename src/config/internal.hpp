@@ -16,17 +16,17 @@
 namespace dovrel::config {
 
 /// The permission modes, in the order messages list them.
-inline constexpr std::array<std::string_view, 3> modes = {"ask", "auto-edit", "yolo"};
+inline constexpr std::array<std::string_view, 3> kModes = {"ask", "auto-edit", "yolo"};
 
 /// The values of `background`: the answers' palette, the default first.
-inline constexpr std::array<std::string_view, 3> backgrounds = {"auto", "dark", "light"};
+inline constexpr std::array<std::string_view, 3> kBackgrounds = {"auto", "dark", "light"};
 
 struct ModelAlias {
   std::string_view alias;
   std::string_view id;
 };
 /// Product names of models and the service ids they stand for (one way only).
-inline constexpr std::array<ModelAlias, 3> modelAliases = {{
+inline constexpr std::array<ModelAlias, 3> kModelAliases = {{
     {"dovrel-flash", "deepseek-chat"},
     {"dovrel-think", "deepseek-reasoner"},
     {"dovrel-pro", "qwen3-coder"},
@@ -35,9 +35,9 @@ inline constexpr std::array<ModelAlias, 3> modelAliases = {{
 /// One setting as a file writes it: its table ("" at the top level), its
 /// key, and the field of a Config that holds it.
 struct Field {
-  std::string_view Table;
-  std::string_view Key;
-  std::variant<std::string& (*)(Config&), bool& (*)(Config&), int64_t& (*)(Config&)> Ref;
+  std::string_view table;
+  std::string_view key;
+  std::variant<std::string& (*)(Config&), bool& (*)(Config&), int64_t& (*)(Config&)> ref;
 };
 
 /// Every setting, in the order `dovrel config` lists them. A new setting is
@@ -45,7 +45,7 @@ struct Field {
 std::span<const Field> Fields();
 
 /// The text of a new user file (26 lines).
-extern const std::string_view configTemplate;
+extern const std::string_view kConfigTemplate;
 
 /// True when `model` matches ^[a-z0-9][a-z0-9._/-]{1,63}$.
 bool MatchesModelPattern(std::string_view model);

@@ -59,14 +59,14 @@ Result<const toml::table*> Table(const toml::table& doc, std::string_view key) {
 Result<> Decode(const toml::table& doc, Config& cfg) {
   for (const Field& f : Fields()) {
     const toml::table* table = &doc;
-    if (!f.Table.empty()) {
-      auto found = Table(doc, f.Table);
+    if (!f.table.empty()) {
+      auto found = Table(doc, f.table);
       if (!found) return Fail(found.error());
       if (*found == nullptr) continue;
       table = *found;
     }
-    const std::string prefix = f.Table.empty() ? "" : std::string(f.Table) + ".";
-    auto taken = std::visit([&](auto ref) { return Take(*table, f.Key, prefix, ref(cfg)); }, f.Ref);
+    const std::string prefix = f.table.empty() ? "" : std::string(f.table) + ".";
+    auto taken = std::visit([&](auto ref) { return Take(*table, f.key, prefix, ref(cfg)); }, f.ref);
     if (!taken) return taken;
   }
   return {};

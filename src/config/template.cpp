@@ -3,7 +3,7 @@
 
 namespace dovrel::config {
 
-const std::string_view configTemplate =
+const std::string_view kConfigTemplate =
     "# Dovrel CLI configuration\n"
     "# Project-level overrides can live in <project>/.dovrel/config.toml\n"
     "\n"
@@ -36,7 +36,7 @@ Result<> EnsureFile(const std::string& path) {
   if (!exists) return Fail(exists.error());
   if (*exists) return {};
   if (auto r = platform::MakeDirs(platform::ParentDir(path), 0700); !r) return r;
-  return platform::WriteFileAtomic(path, configTemplate, 0600);
+  return platform::WriteFileAtomic(path, kConfigTemplate, 0600);
 }
 
 }  // namespace dovrel::config

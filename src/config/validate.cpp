@@ -12,16 +12,16 @@ namespace dovrel::config {
 
 Config Default() {
   return Config{
-      .APIURL = std::string(defaultAPIURL),
-      .Model = "deepseek-chat",
-      .Theme = "dovrel",
-      .Mode = "ask",
-      .Intro = true,
-      .NerdFont = false,
-      .Render = false,
-      .RPC = {.Enabled = true, .Private = true},
-      .Background = "auto",
-      .Network = {},
+      .apiurl = std::string(kDefaultApiurl),
+      .model = "deepseek-chat",
+      .theme = "dovrel",
+      .mode = "ask",
+      .intro = true,
+      .nerd_font = false,
+      .render = false,
+      .rpc = {.enabled = true, .is_private = true},
+      .background = "auto",
+      .network = {},
   };
 }
 
@@ -35,36 +35,35 @@ bool MatchesModelPattern(std::string_view model) {
 
 void ApplyEnv(Config& cfg) {
   if (const char* url = std::getenv("DOVREL_API_URL"); url != nullptr && *url != '\0') {
-    cfg.APIURL = url;
+    cfg.apiurl = url;
   }
   if (const char* no_anim = std::getenv("DOVREL_NO_ANIM"); no_anim != nullptr && *no_anim != '\0') {
-    cfg.Intro = false;
+    cfg.intro = false;
   }
-  for (const auto& [alias, id] : modelAliases) {
-    if (cfg.Model == alias) {
-      cfg.Model = std::string(id);
+  for (const auto& [alias, id] : kModelAliases) {
+    if (cfg.model == alias) {
+      cfg.model = std::string(id);
       break;
     }
   }
 }
 
 Result<> Validate(const Config& cfg) {
-  if (!MatchesModelPattern(cfg.Model)) {
-    return Fail(fmt::format("config: invalid model {}", QuoteShort(cfg.Model)));
+  if (!MatchesModelPattern(cfg.model)) {
+    return Fail(fmt::format("config: invalid model {}", QuoteShort(cfg.model)));
   }
-  if (std::find(modes.begin(), modes.end(), cfg.Mode) == modes.end()) {
-    return Fail(fmt::format("config: unknown mode {} (available: [{}])", QuoteShort(cfg.Mode),
-                            fmt::join(modes, " ")));
+  if (std::find(kModes.begin(), kModes.end(), cfg.mode) == kModes.end()) {
+    return Fail(fmt::format("config: unknown mode {} (available: [{}])", QuoteShort(cfg.mode), fmt::join(kModes, " ")));
   }
-  if (cfg.APIURL.empty()) return Fail("config: api_url must not be empty");
-  if (std::find(backgrounds.begin(), backgrounds.end(), cfg.Background) == backgrounds.end()) {
-    return Fail(fmt::format("config: unknown background {} (available: [{}])", QuoteShort(cfg.Background),
-                            fmt::join(backgrounds, " ")));
+  if (cfg.apiurl.empty()) return Fail("config: api_url must not be empty");
+  if (std::find(kBackgrounds.begin(), kBackgrounds.end(), cfg.background) == kBackgrounds.end()) {
+    return Fail(fmt::format("config: unknown background {} (available: [{}])", QuoteShort(cfg.background),
+                            fmt::join(kBackgrounds, " ")));
   }
   const std::pair<std::string_view, int64_t> limits[] = {
-      {"connect_timeout", cfg.Network.ConnectTimeout},
-      {"request_timeout", cfg.Network.RequestTimeout},
-      {"idle_timeout", cfg.Network.IdleTimeout},
+      {"connect_timeout", cfg.network.connect_timeout},
+      {"request_timeout", cfg.network.request_timeout},
+      {"idle_timeout", cfg.network.idle_timeout},
   };
   for (const auto& [key, seconds] : limits) {
     if (seconds < 0) return Fail(fmt::format("config: network.{} must not be negative", key));

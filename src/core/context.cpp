@@ -177,10 +177,10 @@ void Context::RemoveOnDone(int id) const {
   state_->callbacks.erase(id);
 }
 
-CancelScope::CancelScope(const Context& parent) : ctx_(NewChild(parent.state(), std::nullopt)) {}
+CancelScope::CancelScope(const dovrel::Context& parent) : ctx_(NewChild(parent.SharedState(), std::nullopt)) {}
 
-CancelScope::CancelScope(const Context& parent, Clock::time_point deadline)
-    : ctx_(NewChild(parent.state(), deadline)) {}
+CancelScope::CancelScope(const dovrel::Context& parent, Clock::time_point deadline)
+    : ctx_(NewChild(parent.SharedState(), deadline)) {}
 
 CancelScope::~CancelScope() {
   if (!ctx_.state_) return;  // moved from
@@ -191,7 +191,7 @@ CancelScope::~CancelScope() {
 void CancelScope::Cancel() const { ctx_.state_->End(ErrCanceled); }
 
 std::function<void()> CancelScope::Canceler() const {
-  std::weak_ptr<Context::State> weak = ctx_.state_;
+  std::weak_ptr<dovrel::Context::State> weak = ctx_.state_;
   return [weak] {
     if (auto s = weak.lock()) s->End(ErrCanceled);
   };

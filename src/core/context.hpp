@@ -47,7 +47,7 @@ class Context {
   int OnDone(std::function<void()> fn) const;
   void RemoveOnDone(int id) const;
 
-  const std::shared_ptr<State>& state() const { return state_; }
+  const std::shared_ptr<State>& SharedState() const { return state_; }
 
  private:
   explicit Context(std::shared_ptr<State> state) : state_(std::move(state)) {}
@@ -59,23 +59,22 @@ class Context {
 /// turn's or request's context is always released on every path.
 class CancelScope {
  public:
-  explicit CancelScope(const Context& parent);
-  CancelScope(const Context& parent, Clock::time_point deadline);
-  CancelScope(const Context& parent, Clock::duration timeout)
-      : CancelScope(parent, Clock::now() + timeout) {}
+  explicit CancelScope(const dovrel::Context& parent);
+  CancelScope(const dovrel::Context& parent, Clock::time_point deadline);
+  CancelScope(const dovrel::Context& parent, Clock::duration timeout) : CancelScope(parent, Clock::now() + timeout) {}
   ~CancelScope();
   CancelScope(CancelScope&&) noexcept = default;
   CancelScope& operator=(CancelScope&&) noexcept = default;
   CancelScope(const CancelScope&) = delete;
   CancelScope& operator=(const CancelScope&) = delete;
 
-  const Context& context() const { return ctx_; }
+  const dovrel::Context& Context() const { return ctx_; }
   void Cancel() const;
   /// A cancel function that stays valid after the scope is gone.
   std::function<void()> Canceler() const;
 
  private:
-  Context ctx_;
+  dovrel::Context ctx_;
 };
 
 }  // namespace dovrel

@@ -17,8 +17,8 @@ ordered_json EncodeMessages(const std::vector<api::Message>& messages) {
   ordered_json out = ordered_json::array();
   for (const api::Message& m : messages) {
     ordered_json one;
-    one["role"] = m.Role;
-    one["content"] = m.Content;
+    one["role"] = m.role;
+    one["content"] = m.content;
     out.push_back(std::move(one));
   }
   return out;
@@ -32,8 +32,8 @@ std::vector<api::Message> DecodeMessages(const ordered_json& j) {
   for (const ordered_json& one : it->get_ref<const ordered_json::array_t&>()) {
     api::json_detail::RequireObject(one, "Message");
     api::Message m;
-    api::json_detail::Read(one, "role", m.Role);
-    api::json_detail::Read(one, "content", m.Content);
+    api::json_detail::Read(one, "role", m.role);
+    api::json_detail::Read(one, "content", m.content);
     out.push_back(std::move(m));
   }
   return out;
@@ -44,12 +44,12 @@ std::vector<api::Message> DecodeMessages(const ordered_json& j) {
 Result<std::string> Encode(const Session& s) {
   try {
     ordered_json j;
-    j["id"] = s.ID;
-    j["title"] = s.Title;
-    j["model"] = s.Model;
-    j["cwd"] = s.Cwd;
-    j["updated"] = FormatLocal(s.Updated);
-    j["messages"] = EncodeMessages(s.Messages);
+    j["id"] = s.id;
+    j["title"] = s.title;
+    j["model"] = s.model;
+    j["cwd"] = s.cwd;
+    j["updated"] = FormatLocal(s.updated);
+    j["messages"] = EncodeMessages(s.messages);
     return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
   } catch (const std::exception& e) {
     return Fail(Error("encode session: " + api::json_detail::CleanMessage(e.what())));
@@ -61,14 +61,14 @@ std::optional<Session> Decode(std::string_view text) {
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   try {
     Session s;
-    api::json_detail::Read(j, "id", s.ID);
-    api::json_detail::Read(j, "title", s.Title);
-    api::json_detail::Read(j, "model", s.Model);
-    api::json_detail::Read(j, "cwd", s.Cwd);
+    api::json_detail::Read(j, "id", s.id);
+    api::json_detail::Read(j, "title", s.title);
+    api::json_detail::Read(j, "model", s.model);
+    api::json_detail::Read(j, "cwd", s.cwd);
     api::Time updated{};
     api::json_detail::ReadTime(j, "updated", updated);
-    s.Updated = updated;
-    s.Messages = DecodeMessages(j);
+    s.updated = updated;
+    s.messages = DecodeMessages(j);
     return s;
   } catch (const std::exception&) {
     return std::nullopt;

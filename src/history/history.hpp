@@ -27,28 +27,28 @@ using Time = std::chrono::sys_time<std::chrono::nanoseconds>;
 /// One saved conversation. JSON members, in this order: "id", "title",
 /// "model", "cwd", "updated" (RFC 3339 in local time), "messages".
 struct Session {
-  std::string ID;     // YYYYMMDD-HHMMSS, local time of creation; the file's base name
-  std::string Title;  // derived from the first user message
-  std::string Model;  // model alias at the last save
-  std::string Cwd;    // project folder at the last save
-  Time Updated{};     // time of the last save
-  std::vector<api::Message> Messages;  // user and assistant turns, never the system prompt
+  std::string id;                      // YYYYMMDD-HHMMSS, local time of creation; the file's base name
+  std::string title;                   // derived from the first user message
+  std::string model;                   // model alias at the last save
+  std::string cwd;                     // project folder at the last save
+  Time updated{};                      // time of the last save
+  std::vector<api::Message> messages;  // user and assistant turns, never the system prompt
 };
 
 /// What a listing shows of a conversation, without its messages.
 struct Summary {
-  std::string ID;
-  std::string Title;
-  std::string Model;
-  Time Updated{};
-  std::size_t Messages = 0;  // how many
+  std::string id;
+  std::string title;
+  std::string model;
+  Time updated{};
+  std::size_t messages = 0;  // how many
 };
 
 /// The saved conversations, newest first, and the files left out because
 /// they are over kMaxFileBytes (their names, to be told about once).
 struct Listing {
-  std::vector<Summary> Conversations;
-  std::vector<std::string> TooLarge;
+  std::vector<Summary> conversations;
+  std::vector<std::string> too_large;
 };
 
 /// What a listing shows of `s`.

@@ -69,15 +69,15 @@ std::optional<IndexEntry> DecodeEntry(std::string_view line) {
   if (!SplitFields(line, f, 8)) return std::nullopt;
   IndexEntry e;
   std::int64_t updated = 0;
-  if (!IsPlainID(f[0]) || !Number(f[1], e.Stamp.size) || !Number(f[2], e.Stamp.modified_ns) ||
-      !Number(f[3], e.Stamp.identity) || !Number(f[4], updated) || !Number(f[5], e.Conversation.Messages)) {
+  if (!IsPlainID(f[0]) || !Number(f[1], e.stamp.size) || !Number(f[2], e.stamp.modified_ns) ||
+      !Number(f[3], e.stamp.identity) || !Number(f[4], updated) || !Number(f[5], e.conversation.messages)) {
     return std::nullopt;
   }
-  e.Stamp.regular = true;
-  e.Conversation.ID = std::string(f[0]);
-  e.Conversation.Updated = Time(std::chrono::nanoseconds(updated));
-  e.Conversation.Model = Unescaped(f[6]);
-  e.Conversation.Title = Unescaped(f[7]);
+  e.stamp.regular = true;
+  e.conversation.id = std::string(f[0]);
+  e.conversation.updated = Time(std::chrono::nanoseconds(updated));
+  e.conversation.model = Unescaped(f[6]);
+  e.conversation.title = Unescaped(f[7]);
   return e;
 }
 
@@ -97,27 +97,27 @@ std::optional<std::pair<std::int64_t, std::size_t>> DecodeHeader(std::string_vie
 std::optional<Index> DecodeLines(std::string_view text, std::size_t max_entries) {
   auto header = DecodeHeader(text);
   if (!header) return std::nullopt;
-  Index index{.FolderNs = header->first, .Entries = {}, .TooLarge = {}};
+  Index index{.folder_ns = header->first, .entries = {}, .too_large = {}};
   text.remove_prefix(header->second);
-  while (!text.empty() && index.Entries.size() < max_entries) {
+  while (!text.empty() && index.entries.size() < max_entries) {
     const std::size_t nl = text.find('\n');
     if (nl == std::string_view::npos) return std::nullopt;  // cut short
     if (text.starts_with(kLargeMark)) {
-      index.TooLarge.emplace_back(Unescaped(text.substr(kLargeMark.size(), nl - kLargeMark.size())));
+      index.too_large.emplace_back(Unescaped(text.substr(kLargeMark.size(), nl - kLargeMark.size())));
       text.remove_prefix(nl + 1);
       continue;
     }
     auto entry = DecodeEntry(text.substr(0, nl));
     if (!entry) return std::nullopt;
-    index.Entries.push_back(std::move(*entry));
+    index.entries.push_back(std::move(*entry));
     text.remove_prefix(nl + 1);
   }
   return index;
 }
 
 bool NewerFirst(const IndexEntry& a, const IndexEntry& b) {
-  if (a.Conversation.Updated != b.Conversation.Updated) return a.Conversation.Updated > b.Conversation.Updated;
-  return a.Conversation.ID > b.Conversation.ID;
+  if (a.conversation.updated != b.conversation.updated) return a.conversation.updated > b.conversation.updated;
+  return a.conversation.id > b.conversation.id;
 }
 
 // The summary of the conversation file `path` named `id`; nullopt for a file
@@ -126,8 +126,8 @@ std::optional<Summary> ReadSummary(const std::string& path, const std::string& i
   auto text = platform::ReadRegularFile(path, kMaxFileBytes);
   if (!text) return std::nullopt;
   auto s = Decode(*text);
-  if (!s || s->ID.empty()) return std::nullopt;
-  s->ID = id;
+  if (!s || s->id.empty()) return std::nullopt;
+  s->id = id;
   return Summarize(*s);
 }
 
@@ -161,24 +161,24 @@ std::int64_t NowNs() {
 }  // namespace
 
 Summary Summarize(const Session& s) {
-  return Summary{.ID = s.ID, .Title = s.Title, .Model = s.Model, .Updated = s.Updated, .Messages = s.Messages.size()};
+  return Summary{.id = s.id, .title = s.title, .model = s.model, .updated = s.updated, .messages = s.messages.size()};
 }
 
 std::string EncodeIndex(const Index& index) {
-  std::string out = fmt::format("{}\t{}\n", kHeader, index.FolderNs);
+  std::string out = fmt::format("{}\t{}\n", kHeader, index.folder_ns);
   // Before the entries, so that reading only the newest reads past them.
-  for (const std::string& name : index.TooLarge) {
+  for (const std::string& name : index.too_large) {
     out += kLargeMark;
     AppendEscaped(out, name);
     out += '\n';
   }
-  for (const IndexEntry& e : index.Entries) {
-    const Summary& c = e.Conversation;
-    out += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t", c.ID, e.Stamp.size, e.Stamp.modified_ns, e.Stamp.identity,
-                       c.Updated.time_since_epoch().count(), c.Messages);
-    AppendEscaped(out, c.Model);
+  for (const IndexEntry& e : index.entries) {
+    const Summary& c = e.conversation;
+    out += fmt::format("{}\t{}\t{}\t{}\t{}\t{}\t", c.id, e.stamp.size, e.stamp.modified_ns, e.stamp.identity,
+                       c.updated.time_since_epoch().count(), c.messages);
+    AppendEscaped(out, c.model);
     out += '\t';
-    AppendEscaped(out, c.Title);
+    AppendEscaped(out, c.title);
     out += '\n';
   }
   return out;
@@ -197,33 +197,33 @@ Result<Index> Refresh(const std::string& folder) {
   auto old_text = platform::ReadRegularFile(index_path, kMaxFileBytes);
   std::optional<Index> old = old_text ? DecodeIndex(*old_text) : std::nullopt;
   old_text = {};
-  if (old && folder_stamp && old->FolderNs != 0 && old->FolderNs == folder_stamp->modified_ns) return std::move(*old);
+  if (old && folder_stamp && old->folder_ns != 0 && old->folder_ns == folder_stamp->modified_ns) return std::move(*old);
 
   Index fresh;
-  auto scan = ScanFolder(folder, fresh.TooLarge);
+  auto scan = ScanFolder(folder, fresh.too_large);
   if (!scan) return Fail(scan.error());
   std::unordered_map<std::string_view, const IndexEntry*> known;
   if (old) {
-    for (const IndexEntry& e : old->Entries) known.emplace(e.Conversation.ID, &e);
+    for (const IndexEntry& e : old->entries) known.emplace(e.conversation.id, &e);
   }
 
-  fresh.Entries.reserve(scan->size());
+  fresh.entries.reserve(scan->size());
   bool changed = false;
   for (auto& [id, stamp] : *scan) {
     auto it = known.find(id);
-    if (it != known.end() && it->second->Stamp == stamp) {
-      fresh.Entries.push_back(*it->second);
+    if (it != known.end() && it->second->stamp == stamp) {
+      fresh.entries.push_back(*it->second);
       continue;
     }
     auto summary = ReadSummary(platform::JoinPath(folder, id + ".json"), id);
     if (!summary) continue;  // not a conversation: read again next time, it may be mid-copy
-    fresh.Entries.push_back(IndexEntry{.Stamp = stamp, .Conversation = std::move(*summary)});
+    fresh.entries.push_back(IndexEntry{.stamp = stamp, .conversation = std::move(*summary)});
     changed = true;
   }
-  changed = changed || !old || old->Entries.size() != fresh.Entries.size() || old->TooLarge != fresh.TooLarge;
-  std::ranges::sort(fresh.Entries, NewerFirst);
-  if (folder_stamp && NowNs() - folder_stamp->modified_ns > kSettledNs) fresh.FolderNs = folder_stamp->modified_ns;
-  if (changed || old->FolderNs != fresh.FolderNs) {
+  changed = changed || !old || old->entries.size() != fresh.entries.size() || old->too_large != fresh.too_large;
+  std::ranges::sort(fresh.entries, NewerFirst);
+  if (folder_stamp && NowNs() - folder_stamp->modified_ns > kSettledNs) fresh.folder_ns = folder_stamp->modified_ns;
+  if (changed || old->folder_ns != fresh.folder_ns) {
     // Only a cache: when it cannot be written the next listing reads the files again.
     (void)platform::WriteFileAtomic(index_path, EncodeIndex(fresh), kIndexMode);
   }

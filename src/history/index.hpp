@@ -23,16 +23,16 @@
 namespace dovrel::history {
 
 struct IndexEntry {
-  platform::FileStamp Stamp;
-  Summary Conversation;
+  platform::FileStamp stamp;
+  Summary conversation;
 };
 
 struct Index {
   /// The folder's modification time when it was last read whole; 0 when
   /// that was too recent to tell a later change in the same clock tick.
-  std::int64_t FolderNs = 0;
-  std::vector<IndexEntry> Entries;  // newest first
-  std::vector<std::string> TooLarge;  // names of files over kMaxFileBytes
+  std::int64_t folder_ns = 0;
+  std::vector<IndexEntry> entries;    // newest first
+  std::vector<std::string> too_large;  // names of files over kMaxFileBytes
 };
 
 std::string EncodeIndex(const Index& index);

@@ -64,30 +64,30 @@ std::string Fold(std::string_view text) {
 
 Searchable MakeSearchable(const Session& s) {
   Searchable out;
-  out.ID = s.ID;
-  out.FoldedTitle = Fold(s.Title);
+  out.id = s.id;
+  out.folded_title = Fold(s.title);
   std::size_t size = 0;
-  for (const api::Message& m : s.Messages) size += m.Content.size() + 1;
-  out.Text.reserve(size);
-  for (const api::Message& m : s.Messages) {
-    out.Text += m.Content;
-    out.Text += '\n';
+  for (const api::Message& m : s.messages) size += m.content.size() + 1;
+  out.text.reserve(size);
+  for (const api::Message& m : s.messages) {
+    out.text += m.content;
+    out.text += '\n';
   }
-  out.FoldedText = Fold(out.Text);
+  out.folded_text = Fold(out.text);
   return out;
 }
 
 std::optional<std::string> MatchLine(const Searchable& c, std::string_view folded_query) {
-  if (c.FoldedTitle.find(folded_query) != std::string::npos) return std::string();
-  const std::size_t at = c.FoldedText.find(folded_query);
+  if (c.folded_title.find(folded_query) != std::string::npos) return std::string();
+  const std::size_t at = c.folded_text.find(folded_query);
   if (at == std::string::npos) return std::nullopt;
   // Folding keeps line breaks where they were, so the line number carries over.
-  const auto line = static_cast<std::size_t>(std::count(c.FoldedText.begin(), c.FoldedText.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-  return Collapsed(LineAt(c.Text, line));
+  const auto line = static_cast<std::size_t>(std::count(c.folded_text.begin(), c.folded_text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  return Collapsed(LineAt(c.text, line));
 }
 
 bool TitleMatches(const Summary& c, std::string_view folded_query) {
-  return Fold(c.Title).find(folded_query) != std::string::npos;
+  return Fold(c.title).find(folded_query) != std::string::npos;
 }
 
 }  // namespace dovrel::history

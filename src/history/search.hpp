@@ -13,10 +13,10 @@ namespace dovrel::history {
 
 /// What a filter looks in, made once per conversation.
 struct Searchable {
-  std::string ID;
-  std::string FoldedTitle;
-  std::string Text;        // the messages' contents, each ending in a line break
-  std::string FoldedText;  // the same lines, case folded
+  std::string id;
+  std::string folded_title;
+  std::string text;         // the messages' contents, each ending in a line break
+  std::string folded_text;  // the same lines, case folded
 };
 
 /// `text` in lower case, letter by letter (Unicode's simple case mapping).

@@ -32,21 +32,21 @@ Result<std::string> Dir() {
 bool IsPlainID(std::string_view id) { return ParseID(id).has_value(); }
 
 Result<> Save(Session& s) {
-  if (s.Messages.empty()) return {};
+  if (s.messages.empty()) return {};
   // Only an id of the plain form is ever a file name: it cannot leave the folder.
-  if (!IsPlainID(s.ID)) return Fail(fmt::format("invalid conversation id {}", QuoteShort(s.ID)));
+  if (!IsPlainID(s.id)) return Fail(fmt::format("invalid conversation id {}", QuoteShort(s.id)));
   auto folder = Dir();
   if (!folder) return Fail(folder.error());
   if (auto made = platform::MakeDirs(*folder, kFolderMode); !made) return made;
-  s.Updated = std::chrono::system_clock::now();
-  if (s.Title.empty()) s.Title = Title(s.Messages);
-  s.ID = ClaimID(*folder, s.ID);
+  s.updated = std::chrono::system_clock::now();
+  if (s.title.empty()) s.title = Title(s.messages);
+  s.id = ClaimID(*folder, s.id);
   auto text = Encode(s);
   if (!text) return Fail(text.error());
-  if (auto written = platform::WriteFileAtomic(SessionPath(*folder, s.ID), *text, kFileMode); !written) {
+  if (auto written = platform::WriteFileAtomic(SessionPath(*folder, s.id), *text, kFileMode); !written) {
     return written;
   }
-  MarkSaved(s.ID);
+  MarkSaved(s.id);
   return {};
 }
 
@@ -62,9 +62,9 @@ Result<Listing> Summaries() {
   if (!folder) return Fail(folder.error());
   auto index = Refresh(*folder);
   if (!index) return Fail(index.error());
-  Listing out{.Conversations = {}, .TooLarge = std::move(index->TooLarge)};
-  out.Conversations.reserve(index->Entries.size());
-  for (IndexEntry& e : index->Entries) out.Conversations.push_back(std::move(e.Conversation));
+  Listing out{.conversations = {}, .too_large = std::move(index->too_large)};
+  out.conversations.reserve(index->entries.size());
+  for (IndexEntry& e : index->entries) out.conversations.push_back(std::move(e.conversation));
   return out;
 }
 
@@ -72,10 +72,10 @@ Result<std::vector<Session>> List(int limit) {
   auto listed = Summaries();
   if (!listed) return Fail(listed.error());
   std::vector<Session> sessions;
-  for (const Summary& c : listed->Conversations) {
+  for (const Summary& c : listed->conversations) {
     if (limit > 0 && sessions.size() >= static_cast<std::size_t>(limit)) break;
     // Gone or damaged since the index saw it: left out, as when listing.
-    if (auto s = Load(c.ID)) sessions.push_back(std::move(*s));
+    if (auto s = Load(c.id)) sessions.push_back(std::move(*s));
   }
   return sessions;
 }
@@ -93,9 +93,9 @@ Result<Session> Load(std::string_view id) {
   if (!text) return Fail(text.error());
   auto s = Decode(*text);
   text = {};  // the text goes before the session grows: at most one copy of each
-  if (!s || s->ID.empty()) return Fail(fmt::format("{} is not a saved conversation", path));
+  if (!s || s->id.empty()) return Fail(fmt::format("{} is not a saved conversation", path));
   // The file's name is the id: an "id" inside naming another file is ignored.
-  s->ID = std::string(id);
+  s->id = std::string(id);
   return std::move(*s);
 }
 
@@ -108,15 +108,15 @@ Result<std::optional<Session>> Newest() {
     // Unchanged since the index read it whole: its first entry is the newest.
     auto text = platform::ReadRegularFile(IndexPath(*folder), kMaxFileBytes);
     auto head = text ? DecodeIndexHead(*text) : std::nullopt;
-    if (head && head->FolderNs != 0 && head->FolderNs == folder_stamp->modified_ns) {
-      if (head->Entries.empty()) return std::optional<Session>{};
-      if (auto s = Load(head->Entries.front().Conversation.ID)) return std::optional<Session>(std::move(*s));
+    if (head && head->folder_ns != 0 && head->folder_ns == folder_stamp->modified_ns) {
+      if (head->entries.empty()) return std::optional<Session>{};
+      if (auto s = Load(head->entries.front().conversation.id)) return std::optional<Session>(std::move(*s));
     }
   }
   auto listed = Summaries();
   if (!listed) return Fail(listed.error());
-  for (const Summary& c : listed->Conversations) {
-    if (auto s = Load(c.ID)) return std::optional<Session>(std::move(*s));
+  for (const Summary& c : listed->conversations) {
+    if (auto s = Load(c.id)) return std::optional<Session>(std::move(*s));
   }
   return std::optional<Session>{};
 }
@@ -124,8 +124,8 @@ Result<std::optional<Session>> Newest() {
 Result<std::string> FindID(const std::vector<Summary>& listed, std::string_view id_or_prefix) {
   std::vector<std::string_view> matches;
   for (const Summary& c : listed) {
-    if (c.ID == id_or_prefix) return c.ID;
-    if (!id_or_prefix.empty() && c.ID.starts_with(id_or_prefix)) matches.push_back(c.ID);
+    if (c.id == id_or_prefix) return c.id;
+    if (!id_or_prefix.empty() && c.id.starts_with(id_or_prefix)) matches.push_back(c.id);
   }
   if (matches.empty()) return Fail(NoSuch(id_or_prefix));
   if (matches.size() == 1) return std::string(matches.front());

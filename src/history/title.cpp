@@ -64,12 +64,12 @@ std::string ShortTitle(std::string_view text) {
 
 std::string Title(const std::vector<api::Message>& messages) {
   for (const api::Message& m : messages) {
-    if (m.Role == "user") return ShortTitle(m.Content);
+    if (m.role == "user") return ShortTitle(m.content);
   }
   return "untitled";
 }
 
-std::string GivenTitle(const Session& s) { return s.Title == Title(s.Messages) ? std::string() : s.Title; }
+std::string GivenTitle(const Session& s) { return s.title == Title(s.messages) ? std::string() : s.title; }
 
 std::string Ago(Time t) {
   using namespace std::chrono;

@@ -39,13 +39,13 @@ std::string_view Tag(Status s) {
 const std::string& TagColor(Status s, const ui::Theme& theme) {
   switch (s) {
     case StatusOK:
-      return theme.Success;
+      return theme.success;
     case StatusWarn:
-      return theme.Warning;
+      return theme.warning;
     case StatusFail:
-      return theme.Error;
+      return theme.error;
     default:
-      return theme.Muted;
+      return theme.muted;
   }
 }
 
@@ -53,13 +53,13 @@ const std::string& ValueColor(Status s, const ui::Theme& theme) {
   switch (s) {
     case StatusPending:
     case StatusSkip:
-      return theme.Muted;
+      return theme.muted;
     case StatusWarn:
-      return theme.Warning;
+      return theme.warning;
     case StatusFail:
-      return theme.Error;
+      return theme.error;
     default:
-      return theme.Text;
+      return theme.text;
   }
 }
 
@@ -73,8 +73,8 @@ std::string Dotted(std::string_view label) {
 
 Result RunStep(const Context& ctx, const Step& step) {
   CancelScope limit(ctx, kStepLimit);  // cancelled on every way out
-  Result r = step.Run(limit.context());
-  if (r.Status == StatusPending) r.Status = StatusOK;
+  Result r = step.run(limit.Context());
+  if (r.status == StatusPending) r.status = StatusOK;
   return r;
 }
 
@@ -92,25 +92,25 @@ std::vector<Result> RunSteps(const Context& ctx, const std::vector<Step>& steps)
 
 std::string Static(std::string_view tagline, const std::vector<Step>& steps, const std::vector<Result>& results,
                    const ui::Styles& styles) {
-  const ui::Theme& theme = styles.Theme;
+  const ui::Theme& theme = styles.theme;
   const int logo_width = CharCount(ui::Logo().front());
   const int pad = std::max(0, (logo_width - CharCount(tagline)) / 2);
 
   std::string out = ui::RenderLogo(theme);
   out += '\n';
   out.append(static_cast<std::size_t>(pad), ' ');
-  out += styles.Muted.Render(tagline);
+  out += styles.muted.Render(tagline);
   out += '\n';
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Result r = i < results.size() ? results[i] : Result{};
-    const std::string label = style::Sanitize(steps[i].Label, false);
+    const std::string label = style::Sanitize(steps[i].label, false);
     out += '\n';
-    out += Paint(Tag(r.Status), TagColor(r.Status, theme));
+    out += Paint(Tag(r.status), TagColor(r.status, theme));
     out += ' ';
-    out += styles.Text.Render(label);
-    out += styles.Subtle.Render(std::string(static_cast<std::size_t>(DotCount(label)), '.'));
+    out += styles.text.Render(label);
+    out += styles.subtle.Render(std::string(static_cast<std::size_t>(DotCount(label)), '.'));
     out += ' ';
-    out += Paint(style::Sanitize(r.Value, false), ValueColor(r.Status, theme));
+    out += Paint(style::Sanitize(r.value, false), ValueColor(r.status, theme));
   }
   return out;
 }

@@ -26,14 +26,14 @@ enum Status : int {
 
 struct Result {
   /// Shown after the dots; may be empty.
-  std::string Value;
-  intro::Status Status = StatusPending;
+  std::string value;
+  intro::Status status = StatusPending;
 };
 
 struct Step {
-  std::string Label;
+  std::string label;
   /// Reports trouble through its Result, never by throwing.
-  std::function<Result(const Context&)> Run;
+  std::function<Result(const Context&)> run;
 };
 
 /// The longest step may take before its context ends.

@@ -59,7 +59,7 @@ LogoEffects EffectsAt(double t, int width) {
 
 std::string LogoColor(char32_t r, int j, int width, double shimmer, const ui::Theme& theme) {
   const double span = width < 2 ? 1.0 : width - 1;
-  std::string c = ui::Lerp(theme.GradStart, theme.GradEnd, ui::Clamp01(shimmer + j / span));
+  std::string c = ui::Lerp(theme.grad_start, theme.grad_end, ui::Clamp01(shimmer + j / span));
   return ui::IsShadow(r) ? ui::Lerp(c, "#000000", 0.45) : c;
 }
 
@@ -70,13 +70,13 @@ double EaseOutCubic(double p) { return 1 - std::pow(1 - p, 3); }
 int Model::LogoWidth() const { return logo.empty() ? 0 : static_cast<int>(logo.front().size()); }
 
 Layout Model::Place() const {
-  const int n = static_cast<int>(opt.Steps.size());
+  const int n = static_cast<int>(opt.steps.size());
   Layout at;
   at.top = Half(h - kLogoRows - n - 5);
-  at.LogoX = Half(w - LogoWidth());
-  at.TaglineX = Half(w - static_cast<int>(CodePoints(opt.Tagline).size()));
-  at.BootX = Half(w - kBootWidth);
-  at.BarX = Half(w - kBarWidth);
+  at.logo_x = Half(w - LogoWidth());
+  at.tagline_x = Half(w - static_cast<int>(CodePoints(opt.tagline).size()));
+  at.boot_x = Half(w - kBootWidth);
+  at.bar_x = Half(w - kBarWidth);
   return at;
 }
 
@@ -84,7 +84,7 @@ std::string Model::View() {
   if (w == 0 || aborted) return "";
   if (skipped) {
     return style::Place(w, h, style::Position::Center, style::Position::Center,
-                        Static(opt.Tagline, opt.Steps, results, opt.Styles));
+                        Static(opt.tagline, opt.steps, results, opt.styles));
   }
   grid.Clear();
   if (elapsed < kRainUntil) rain.Draw(grid, elapsed, rng);
@@ -101,7 +101,7 @@ void Model::DrawLogo(const Layout& at) {
   const double t = Seconds(elapsed);
   const int width = LogoWidth();
   const LogoEffects fx = EffectsAt(t, width);
-  const ui::Theme& theme = opt.Styles.Theme;
+  const ui::Theme& theme = opt.styles.theme;
 
   std::vector<int> shift(logo.size(), 0);
   if (fx.glitch) {
@@ -109,7 +109,7 @@ void Model::DrawLogo(const Layout& at) {
       if (rng.Float64() < 0.08) s = rng.IntN(2) == 0 ? -1 : 1;
     }
   }
-  const int x0 = at.LogoX;
+  const int x0 = at.logo_x;
   const int y0 = at.LogoY();
   for (std::size_t i = 0; i < logo.size(); ++i) {
     const int row = static_cast<int>(i);
@@ -128,7 +128,7 @@ void Model::DrawLogo(const Layout& at) {
         const double from_y = pt.sy * h;
         const auto x = static_cast<int>(std::round(from_x + (x0 + j - from_x) * ease));
         const auto y = static_cast<int>(std::round(from_y + (y0 + row - from_y) * ease));
-        const char32_t g = glyphs[rng.IntN(glyphs.size())];
+        const char32_t g = kGlyphs[rng.IntN(kGlyphs.size())];
         grid.Set(x, y, g, ui::Lerp(base, "#000000", (1 - ease) * 0.7));
         continue;
       }
@@ -139,7 +139,7 @@ void Model::DrawLogo(const Layout& at) {
       } else if (fx.glitch && row == fx.scan_row) {
         color = ui::Lerp(base, "#FFFFFF", 0.6);
       } else if (shift[i] != 0 && rng.Float64() < 0.15) {
-        color = theme.Accent;
+        color = theme.accent;
       } else if (const double m = std::abs(j + row - fx.sweep); m < 6) {
         color = ui::Lerp(base, "#FFFFFF", (1 - m / 6) * 0.7);
       }
@@ -150,48 +150,48 @@ void Model::DrawLogo(const Layout& at) {
 
 void Model::DrawTagline(const Layout& at) {
   if (elapsed < kTaglineFrom) return;
-  const std::u32string text = CodePoints(opt.Tagline);
+  const std::u32string text = CodePoints(opt.tagline);
   const auto typed = std::min<std::size_t>(text.size(), (elapsed - kTaglineFrom) / kTypeTagline);
-  const ui::Theme& theme = opt.Styles.Theme;
+  const ui::Theme& theme = opt.styles.theme;
   const int y = at.TaglineY();
   for (std::size_t k = 0; k < typed; ++k) {
-    grid.Set(at.TaglineX + static_cast<int>(k), y, text[k], theme.Muted);
+    grid.Set(at.tagline_x + static_cast<int>(k), y, text[k], theme.muted);
   }
   const bool blinked_off = typed == text.size() && (elapsed / kBlink) % 2 == 1;
-  if (!blinked_off) grid.Set(at.TaglineX + static_cast<int>(typed), y, kCursor, theme.Primary);
+  if (!blinked_off) grid.Set(at.tagline_x + static_cast<int>(typed), y, kCursor, theme.primary);
 }
 
 void Model::DrawBoot(const Layout& at) {
-  const ui::Theme& theme = opt.Styles.Theme;
-  const int x0 = at.BootX;
+  const ui::Theme& theme = opt.styles.theme;
+  const int x0 = at.boot_x;
   for (std::size_t i = 0; i < line_start.size() && line_start[i] >= nanoseconds{0}; ++i) {
     const int y = at.BootY() + static_cast<int>(i);
     const Result& r = results[i];
 
     const nanoseconds end = LineEnd(i);
     if (end >= nanoseconds{0} && elapsed >= end) {
-      grid.Text(x0, y, Tag(r.Status), TagColor(r.Status, theme));
+      grid.Text(x0, y, Tag(r.status), TagColor(r.status, theme));
     } else {
-      grid.Text(x0, y, kBootSpinner[(elapsed / kSpinnerFrame) % 6], theme.Muted);
+      grid.Text(x0, y, kBootSpinner[(elapsed / kSpinnerFrame) % 6], theme.muted);
     }
 
-    const std::u32string label = CodePoints(opt.Steps[i].Label);
-    const std::u32string line = CodePoints(Dotted(opt.Steps[i].Label));
+    const std::u32string label = CodePoints(opt.steps[i].label);
+    const std::u32string line = CodePoints(Dotted(opt.steps[i].label));
     const auto typed =
         std::min<std::size_t>(line.size(), std::max(nanoseconds{0}, elapsed - line_start[i]) / kTypeBoot);
     const int x = x0 + 7;
     for (std::size_t k = 0; k < typed; ++k) {
-      grid.Set(x + static_cast<int>(k), y, line[k], k < label.size() ? theme.Text : theme.Subtle);
+      grid.Set(x + static_cast<int>(k), y, line[k], k < label.size() ? theme.text : theme.subtle);
     }
     if (typed < line.size()) {
-      grid.Set(x + static_cast<int>(typed), y, kCursor, theme.Primary);
+      grid.Set(x + static_cast<int>(typed), y, kCursor, theme.primary);
       continue;
     }
     const nanoseconds vs = ValueStart(i);
     if (vs < nanoseconds{0} || elapsed < vs) continue;
-    const std::u32string value = CodePoints(r.Value);
+    const std::u32string value = CodePoints(r.value);
     const auto shown = std::min<std::size_t>(value.size(), (elapsed - vs) / kTypeBoot);
-    const std::string& color = ValueColor(r.Status, theme);
+    const std::string& color = ValueColor(r.status, theme);
     for (std::size_t k = 0; k < shown; ++k) {
       grid.Set(x + static_cast<int>(line.size() + 1 + k), y, value[k], color);
     }
@@ -201,18 +201,18 @@ void Model::DrawBoot(const Layout& at) {
 void Model::DrawProgress(const Layout& at) {
   if (elapsed < kLogoFrom) return;
   const double f = ui::Clamp01(Seconds(elapsed) / Seconds(ExpectedEnd()));
-  const ui::Theme& theme = opt.Styles.Theme;
-  const int y = at.BarY(static_cast<int>(opt.Steps.size()));
+  const ui::Theme& theme = opt.styles.theme;
+  const int y = at.BarY(static_cast<int>(opt.steps.size()));
   for (int k = 0; k < kBarWidth; ++k) {
     if (kBarWidth * f > k) {
-      grid.Set(at.BarX + k, y, U'\u2501', ui::Lerp(theme.GradStart, theme.GradEnd, k / double(kBarWidth)));
+      grid.Set(at.bar_x + k, y, U'\u2501', ui::Lerp(theme.grad_start, theme.grad_end, k / double(kBarWidth)));
     } else {
-      grid.Set(at.BarX + k, y, U'\u2500', theme.Subtle);
+      grid.Set(at.bar_x + k, y, U'\u2500', theme.subtle);
     }
   }
-  grid.Text(at.BarX, y + 1, f >= 1 ? "READY" : "INITIALIZING DOVREL", theme.Muted);
+  grid.Text(at.bar_x, y + 1, f >= 1 ? "READY" : "INITIALIZING DOVREL", theme.muted);
   const std::string pct = fmt::format("{:3d}%", static_cast<int>(100 * f));
-  grid.Text(at.BarX + kBarWidth - static_cast<int>(pct.size()), y + 1, pct, theme.Primary);
+  grid.Text(at.bar_x + kBarWidth - static_cast<int>(pct.size()), y + 1, pct, theme.primary);
 }
 
 }  // namespace dovrel::intro

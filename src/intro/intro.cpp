@@ -18,7 +18,7 @@ Outcome Play(const Context& ctx, Options opt, const Runner& run) {
   // is aborted are told to stop as soon as it returns: the runtime does not
   // wait for them.
   CancelScope steps(ctx);
-  Model m = NewModel(steps.context(), std::move(opt), SeededPcg(static_cast<std::uint64_t>(now.count())));
+  Model m = NewModel(steps.Context(), std::move(opt), SeededPcg(static_cast<std::uint64_t>(now.count())));
   runtime::Options screen;
   screen.alt_screen = true;
   screen.fps = 60;

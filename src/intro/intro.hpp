@@ -19,10 +19,10 @@ class Terminal;
 namespace dovrel::intro {
 
 struct Options {
-  ui::Styles Styles;
+  ui::Styles styles;
   /// Shown under the logo.
-  std::string Tagline;
-  std::vector<Step> Steps;
+  std::string tagline;
+  std::vector<Step> steps;
 };
 
 /// "intro aborted": the user pressed ctrl+c. Callers end quietly on it.

@@ -43,7 +43,7 @@ Model NewModel(Context ctx, Options opt, Pcg rng) {
       ps.push_back(p);
     }
   }
-  const std::size_t n = m.opt.Steps.size();
+  const std::size_t n = m.opt.steps.size();
   m.results.assign(n, Result{});
   m.resolved_at.assign(n, kUnset);
   m.line_start.assign(n, kUnset);
@@ -53,8 +53,8 @@ Model NewModel(Context ctx, Options opt, Pcg rng) {
 runtime::Cmd Model::Init() {
   start = Clock::now();
   std::vector<runtime::Cmd> cmds{NextFrame()};
-  for (std::size_t i = 0; i < opt.Steps.size(); ++i) {
-    cmds.push_back([c = ctx, step = opt.Steps[i], i] { return runtime::Msg(StepMsg{i, RunStep(c, step)}); });
+  for (std::size_t i = 0; i < opt.steps.size(); ++i) {
+    cmds.push_back([c = ctx, step = opt.steps[i], i] { return runtime::Msg(StepMsg{i, RunStep(c, step)}); });
   }
   return runtime::Batch(std::move(cmds));
 }
@@ -64,7 +64,7 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
     w = std::max(size->width, 0);
     h = std::max(size->height, 0);
     grid = NewGrid(w, h);
-    rain = NewRain(w, h, rng, opt.Styles.Theme);
+    rain = NewRain(w, h, rng, opt.styles.theme);
     return {};
   }
   if (const auto* step = std::any_cast<StepMsg>(&msg)) return OnStep(*step);
@@ -107,13 +107,13 @@ void Model::Schedule() {
 
 nanoseconds Model::ValueStart(std::size_t i) const {
   if (line_start[i] < nanoseconds{0} || resolved_at[i] < nanoseconds{0}) return kUnset;
-  return std::max(line_start[i] + TypingTime(Dotted(opt.Steps[i].Label)), resolved_at[i]);
+  return std::max(line_start[i] + TypingTime(Dotted(opt.steps[i].label)), resolved_at[i]);
 }
 
 nanoseconds Model::LineEnd(std::size_t i) const {
   const nanoseconds vs = ValueStart(i);
   if (vs < nanoseconds{0}) return kUnset;
-  return vs + TypingTime(results[i].Value);
+  return vs + TypingTime(results[i].value);
 }
 
 bool Model::AllResolved() const {

@@ -45,10 +45,10 @@ struct TickMsg {
 /// Where everything sits on a w × h screen for n steps.
 struct Layout {
   int top = 0;
-  int LogoX = 0;
-  int TaglineX = 0;
-  int BootX = 0;
-  int BarX = 0;
+  int logo_x = 0;
+  int tagline_x = 0;
+  int boot_x = 0;
+  int bar_x = 0;
   int LogoY() const { return top; }
   int TaglineY() const { return top + 6; }
   int BootY() const { return top + 8; }

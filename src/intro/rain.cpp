@@ -16,7 +16,7 @@ constexpr int kShades = 8;
 
 double Seconds(std::chrono::nanoseconds d) { return duration<double>(d).count(); }
 
-char32_t RandomGlyph(Pcg& rng) { return glyphs[rng.IntN(glyphs.size())]; }
+char32_t RandomGlyph(Pcg& rng) { return kGlyphs[rng.IntN(kGlyphs.size())]; }
 
 std::array<std::string, 8> Shades(const std::string& base) {
   std::array<std::string, 8> p;
@@ -30,7 +30,7 @@ Rain NewRain(int w, int h, Pcg& rng, const ui::Theme& theme) {
   Rain r;
   r.w = std::max(w, 0);
   r.h = std::max(h, 0);
-  r.head = ui::Lerp(theme.GradStart, "#FFFFFF", 0.75);
+  r.head = ui::Lerp(theme.grad_start, "#FFFFFF", 0.75);
   r.cells.resize(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
   for (char32_t& c : r.cells) c = RandomGlyph(rng);
   r.drops.resize(r.w);
@@ -43,7 +43,7 @@ Rain NewRain(int w, int h, Pcg& rng, const ui::Theme& theme) {
     const auto k = static_cast<int>(rng.IntN(14));
     const auto m = static_cast<int>(rng.IntN(500));
     r.drops[i] = Drop{-a * r.h * 0.6, 16 + b * 26, 6 + k, milliseconds(m)};
-    r.palettes[i] = Shades(ui::Lerp(theme.GradStart, theme.GradEnd, i / span));
+    r.palettes[i] = Shades(ui::Lerp(theme.grad_start, theme.grad_end, i / span));
   }
   return r;
 }

@@ -17,7 +17,7 @@
 namespace dovrel::intro {
 
 /// The characters of the rain and of the logo's flying particles.
-inline constexpr std::array<char32_t, 37> glyphs = {
+inline constexpr std::array<char32_t, 37> kGlyphs = {
     U'0',  U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9', U'A', U'B', U'C', U'D', U'E', U'F', U'<', U'>', U'/',
     U'\\', U'|', U'=', U'+', U'*', U'#', U'$', U'%', U'&', U'@', U'{', U'}', U'[', U']', U'~', U'^', U':', U';'};
 

@@ -5,17 +5,17 @@ namespace {
 
 // Palette fields in `Color` order (Default has none).
 constexpr std::string Palette::* kFields[] = {
-    &Palette::text,        &Palette::heading1,     &Palette::heading,     &Palette::inline_code,
-    &Palette::link,        &Palette::link_url,     &Palette::image,       &Palette::quote_bar,
-    &Palette::quote_text,  &Palette::list_marker,  &Palette::task_done,   &Palette::task_open,
-    &Palette::rule,        &Palette::table_border, &Palette::table_header, &Palette::html,
-    &Palette::code_frame,  &Palette::alert_note,   &Palette::alert_tip,   &Palette::alert_important,
-    &Palette::alert_warning, &Palette::alert_caution,
-    &Palette::code,        &Palette::keyword,      &Palette::type,        &Palette::literal,
-    &Palette::number,      &Palette::string,       &Palette::escape,      &Palette::comment,
-    &Palette::function,    &Palette::annotation,   &Palette::preprocessor, &Palette::variable,
-    &Palette::key,         &Palette::tag,          &Palette::attribute,   &Palette::operator_,
-    &Palette::diff_add,    &Palette::diff_delete,  &Palette::diff_hunk,   &Palette::diff_header,
+    &Palette::text,          &Palette::heading1,      &Palette::heading,      &Palette::inline_code,
+    &Palette::link,          &Palette::link_url,      &Palette::image,        &Palette::quote_bar,
+    &Palette::quote_text,    &Palette::list_marker,   &Palette::task_done,    &Palette::task_open,
+    &Palette::rule,          &Palette::table_border,  &Palette::table_header, &Palette::html,
+    &Palette::code_frame,    &Palette::alert_note,    &Palette::alert_tip,    &Palette::alert_important,
+    &Palette::alert_warning, &Palette::alert_caution, &Palette::code,         &Palette::keyword,
+    &Palette::type,          &Palette::literal,       &Palette::number,       &Palette::string,
+    &Palette::escape,        &Palette::comment,       &Palette::function,     &Palette::annotation,
+    &Palette::preprocessor,  &Palette::variable,      &Palette::key,          &Palette::tag,
+    &Palette::attribute,     &Palette::operator_sign, &Palette::diff_add,     &Palette::diff_delete,
+    &Palette::diff_hunk,     &Palette::diff_header,
 };
 static_assert(std::size(kFields) + 1 == static_cast<std::size_t>(Color::Count));
 

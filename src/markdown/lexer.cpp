@@ -8,7 +8,7 @@
 namespace dovrel::markdown {
 namespace {
 
-constexpr auto npos = std::string_view::npos;
+constexpr auto kNpos = std::string_view::npos;
 
 bool IsCapitalized(std::string_view word) {
   if (!IsUpper(word.front())) return false;
@@ -113,7 +113,7 @@ void Lexer::Word() {
     kind = TokenKind::Function;
   } else if (rules_.calls && Peek(end) == '(') {
     kind = TokenKind::Function;
-  } else if (rules_.dashed_commands && IsUpper(word.front()) && word.find('-') != npos) {
+  } else if (rules_.dashed_commands && IsUpper(word.front()) && word.find('-') != kNpos) {
     kind = TokenKind::Function;
   } else if (rules_.keys == KeyRule::BraceColon && depth_ > 0 && Peek(SkipBlanks(end)) == ':') {
     kind = TokenKind::Key;
@@ -170,8 +170,8 @@ bool Lexer::Directive() {
   const std::string_view word = code_.substr(name, end - name);
   if (word == "include" || word == "import") {
     const std::size_t open = SkipBlanks(end);
-    const std::size_t close = Peek(open) == '<' ? code_.find('>', open) : npos;
-    if (close != npos && close < LineEnd(open)) {
+    const std::size_t close = Peek(open) == '<' ? code_.find('>', open) : kNpos;
+    if (close != kNpos && close < LineEnd(open)) {
       Emit(open, close + 1, TokenKind::String);
       pos_ = close + 1;
     }
@@ -183,7 +183,7 @@ bool Lexer::Directive() {
 bool Lexer::SectionHeader() {
   const std::size_t line_end = LineEnd(pos_);
   const std::size_t close = code_.find(']', pos_);
-  if (close == npos || close >= line_end) return false;
+  if (close == kNpos || close >= line_end) return false;
   std::size_t end = close + 1;
   if (Peek(end) == ']') ++end;
   const std::size_t rest = SkipBlanks(end);
@@ -198,7 +198,7 @@ bool Lexer::LineKey() {
   std::size_t p = pos_;
   while (Peek(p) == '-' && (Peek(p + 1) == ' ' || Peek(p + 1) == '\t')) p = SkipBlanks(p + 1);
   constexpr std::string_view kNotKeyStart = "\n\r#\"'{[&*!|>%@`-$";
-  if (p >= code_.size() || kNotKeyStart.find(code_[p]) != npos) return false;
+  if (p >= code_.size() || kNotKeyStart.find(code_[p]) != kNpos) return false;
   const std::size_t line_end = LineEnd(p);
   for (std::size_t r = p; r < line_end; ++r) {
     const char c = code_[r];
@@ -225,7 +225,7 @@ bool Lexer::EqualsKey() {
   const char c = Peek(pos_);
   if (c == '"' || c == '\'') {
     const std::size_t close = code_.find(c, pos_ + 1);
-    if (close == npos || close >= LineEnd(pos_)) return false;
+    if (close == kNpos || close >= LineEnd(pos_)) return false;
     end = close + 1;
   } else {
     while (Is(end, charclass::kIdentChar) || Peek(end) == '.') ++end;
@@ -250,7 +250,7 @@ bool Lexer::Sigil() {
       (Peek(pos_ + 1) == '[' || (Peek(pos_ + 1) == '!' && Peek(pos_ + 2) == '['))) {
     const std::size_t open = code_.find('[', pos_);
     std::size_t end = MatchingClose(open, '[', ']', true);
-    if (end == npos) end = LineEnd(pos_);
+    if (end == kNpos) end = LineEnd(pos_);
     Emit(pos_, end, TokenKind::Annotation);
     pos_ = end;
     return true;
@@ -287,7 +287,7 @@ bool Lexer::Variable() {
   const char c = code_[pos_];
   const char next = Peek(pos_ + 1);
   const bool named = IsAlpha(next) || next == '_';
-  std::size_t end = npos;
+  std::size_t end = kNpos;
   switch (rules_.variables) {
     case VariableRule::None:
       return false;
@@ -300,7 +300,8 @@ bool Lexer::Variable() {
       }
       if (next == '{') end = MatchingClose(pos_ + 1, '{', '}', false);
       else if (named) end = PlainNameEnd(pos_ + 1);
-      else if (IsDigit(next) || (next != '\0' && kShellSpecials.find(next) != npos)) end = pos_ + 2;
+      else if (IsDigit(next) || (next != '\0' && kShellSpecials.find(next) != kNpos))
+        end = pos_ + 2;
       break;
     case VariableRule::Make:
       if (c != '$') return false;
@@ -331,7 +332,7 @@ bool Lexer::Variable() {
       }
       break;
   }
-  if (end == npos) return false;
+  if (end == kNpos) return false;
   TokenKind kind = TokenKind::Variable;
   const WordInfo* info = lang_.words.Find(code_.substr(pos_, end - pos_), rules_.case_insensitive);
   if (info != nullptr && info->kind == TokenKind::Literal) kind = TokenKind::Literal;  // $true
@@ -357,7 +358,7 @@ std::uint8_t Lexer::Class(std::size_t p) const {
 
 std::size_t Lexer::LineEnd(std::size_t p) const {
   const std::size_t nl = code_.find('\n', p);
-  return nl == npos ? code_.size() : nl;
+  return nl == kNpos ? code_.size() : nl;
 }
 
 std::size_t Lexer::SkipBlanks(std::size_t p) const {
@@ -389,10 +390,10 @@ std::size_t Lexer::MatchingClose(std::size_t open, char opener, char closer, boo
     } else if (c == closer) {
       if (--depth == 0) return p + 1;
     } else if (c == '\n' && !multiline) {
-      return npos;
+      return kNpos;
     }
   }
-  return npos;
+  return kNpos;
 }
 
 }  // namespace dovrel::markdown

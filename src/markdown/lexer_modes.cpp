@@ -7,7 +7,7 @@
 namespace dovrel::markdown {
 namespace {
 
-constexpr auto npos = std::string_view::npos;
+constexpr auto kNpos = std::string_view::npos;
 
 bool IsMarkupName(char c) {
   return IsAlnum(c) || c == ':' || c == '_' || c == '.' || c == '-' ||
@@ -44,7 +44,7 @@ void Lexer::RunMarkup() {
       if (Comment()) continue;
       if (At(pos_, "<![CDATA[")) {
         const std::size_t close = code_.find("]]>", pos_);
-        const std::size_t end = close == npos ? code_.size() : close + 3;
+        const std::size_t end = close == kNpos ? code_.size() : close + 3;
         Emit(pos_, end, TokenKind::String);
         pos_ = end;
         continue;
@@ -88,7 +88,7 @@ void Lexer::Tag() {
     if (c == '<') break;
     if (c == '"' || c == '\'') {
       const std::size_t close = code_.find(c, p + 1);
-      const std::size_t end = close == npos ? code_.size() : close + 1;
+      const std::size_t end = close == kNpos ? code_.size() : close + 1;
       Emit(p, end, TokenKind::String);
       p = end;
     } else if (IsMarkupName(c)) {

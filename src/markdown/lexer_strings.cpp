@@ -7,7 +7,7 @@
 namespace dovrel::markdown {
 namespace {
 
-constexpr auto npos = std::string_view::npos;
+constexpr auto kNpos = std::string_view::npos;
 
 bool SameLetter(char a, char b) { return b != 0 && ToLower(a) == ToLower(b); }
 
@@ -19,7 +19,7 @@ bool Lexer::Comment() {
     std::size_t end = code_.size();
     if (!rules_.nested_comments) {
       const std::size_t close = code_.find(comment.close, pos_ + comment.open.size());
-      if (close != npos) end = close + comment.close.size();
+      if (close != kNpos) end = close + comment.close.size();
     } else {
       int depth = 1;
       for (std::size_t p = pos_ + comment.open.size(); p < code_.size();) {
@@ -99,7 +99,7 @@ bool Lexer::PrefixedQuote() {
   bool raw = false;
   bool interpolated = false;
   std::size_t p = pos_;
-  while (p < pos_ + 3 && p < code_.size() && prefixes.find(code_[p]) != npos) {
+  while (p < pos_ + 3 && p < code_.size() && prefixes.find(code_[p]) != kNpos) {
     raw = raw || SameLetter(code_[p], rules_.raw_prefix);
     interpolated = interpolated || SameLetter(code_[p], rules_.interpolation_prefix);
     ++p;
@@ -134,13 +134,13 @@ bool Lexer::CppRaw(const Quote& quote) {
   const std::size_t delim_start = pos_ + quote.open.size();
   std::size_t paren = delim_start;
   while (paren < code_.size() && paren - delim_start <= kLongestDelimiter &&
-         kNotDelimiter.find(code_[paren]) == npos) {
+         kNotDelimiter.find(code_[paren]) == kNpos) {
     ++paren;
   }
   if (Peek(paren) != '(') return false;
   const std::string_view delim = code_.substr(delim_start, paren - delim_start);
   std::size_t end = code_.size();
-  for (std::size_t close = code_.find(')', paren + 1); close != npos; close = code_.find(')', close + 1)) {
+  for (std::size_t close = code_.find(')', paren + 1); close != kNpos; close = code_.find(')', close + 1)) {
     if (At(close + 1, delim) && Peek(close + 1 + delim.size()) == '"') {
       end = close + delim.size() + 2;
       break;
@@ -163,7 +163,7 @@ bool Lexer::HashRaw(const Quote& quote) {
   }
   if (Peek(p) != '"') return false;
   std::size_t end = code_.size();
-  for (std::size_t close = code_.find('"', p + 1); close != npos; close = code_.find('"', close + 1)) {
+  for (std::size_t close = code_.find('"', p + 1); close != kNpos; close = code_.find('"', close + 1)) {
     std::size_t h = 0;
     while (h < hashes && Peek(close + 1 + h) == '#') ++h;
     if (h == hashes) {
@@ -186,7 +186,7 @@ bool Lexer::LuaLong() {
   }
   if (Peek(p) != '[') return false;
   std::size_t end = code_.size();
-  for (std::size_t close = code_.find(']', p + 1); close != npos; close = code_.find(']', close + 1)) {
+  for (std::size_t close = code_.find(']', p + 1); close != kNpos; close = code_.find(']', close + 1)) {
     std::size_t l = 0;
     while (l < level && Peek(close + 1 + l) == '=') ++l;
     if (l == level && Peek(close + 1 + level) == ']') {
@@ -228,7 +228,7 @@ void Lexer::QuoteBody(std::size_t start, std::size_t body, std::string_view clos
     }
     if (interpolation != Interpolation::None) {
       const std::size_t end = InterpolationEnd(p, interpolation, multiline);
-      if (end != npos) {
+      if (end != kNpos) {
         piece(end, TokenKind::Variable);
         continue;
       }
@@ -252,23 +252,23 @@ std::size_t Lexer::InterpolationEnd(std::size_t p, Interpolation interpolation, 
   const char next = Peek(p + 1);
   switch (interpolation) {
     case Interpolation::None:
-      return npos;
+      return kNpos;
     case Interpolation::Dollar:
-      if (c != '$') return npos;
+      if (c != '$') return kNpos;
       if (next == '{') return MatchingClose(p + 1, '{', '}', multiline);
       if (IsAlpha(next) || next == '_') return PlainNameEnd(p + 1);
       if (IsDigit(next) || next == '@' || next == '?' || next == '#' || next == '!') return p + 2;
-      return npos;
+      return kNpos;
     case Interpolation::DollarBrace:
-      return c == '$' && next == '{' ? MatchingClose(p + 1, '{', '}', multiline) : npos;
+      return c == '$' && next == '{' ? MatchingClose(p + 1, '{', '}', multiline) : kNpos;
     case Interpolation::Brace:
-      return c == '{' ? MatchingClose(p, '{', '}', multiline) : npos;
+      return c == '{' ? MatchingClose(p, '{', '}', multiline) : kNpos;
     case Interpolation::HashBrace:
-      return c == '#' && next == '{' ? MatchingClose(p + 1, '{', '}', multiline) : npos;
+      return c == '#' && next == '{' ? MatchingClose(p + 1, '{', '}', multiline) : kNpos;
     case Interpolation::BackslashParen:
-      return c == '\\' && next == '(' ? MatchingClose(p + 1, '(', ')', multiline) : npos;
+      return c == '\\' && next == '(' ? MatchingClose(p + 1, '(', ')', multiline) : kNpos;
   }
-  return npos;
+  return kNpos;
 }
 
 // \n, \x41, \u00e9, \u{1F600}, \U0001F600, \101, or a backslash and any
@@ -288,7 +288,7 @@ std::size_t Lexer::EscapeEnd(std::size_t p) const {
     case 'u':
       if (Peek(q + 1) == '{') {
         const std::size_t close = code_.find('}', q + 2);
-        return close != npos && close - q < 12 && close < LineEnd(q) ? close + 1 : q + 1;
+        return close != kNpos && close - q < 12 && close < LineEnd(q) ? close + 1 : q + 1;
       }
       return hex_run(q + 1, 4);
     case 'U':

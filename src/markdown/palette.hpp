@@ -56,7 +56,7 @@ struct Palette {
   std::string key = "#73daca";       // JSON / YAML / TOML keys
   std::string tag = "#f7768e";
   std::string attribute = "#e0af68";
-  std::string operator_ = "#89ddff";
+  std::string operator_sign = "#89ddff";
   std::string diff_add = "#9ece6a";
   std::string diff_delete = "#f7768e";
   std::string diff_hunk = "#7dcfff";

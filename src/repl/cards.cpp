@@ -39,30 +39,30 @@ std::string DayMonth(api::Time t) {
 }  // namespace
 
 runtime::Cmd CmdWhoami(Model& m, std::string_view /*arg*/) {
-  const api::Me& me = m.opt.Me;
+  const api::Me& me = m.opt.me;
   std::vector<std::string> rows;
   auto row = [&](std::string_view label, std::string value) {
-    rows.push_back(m.s.Muted.Render(PadCells(label, 10)) + value);
+    rows.push_back(m.s.muted.Render(PadCells(label, 10)) + value);
   };
-  row("operator", m.s.Text.Render("@" + style::Sanitize(me.Handle, false)));
-  if (!me.Email.empty()) row("email", m.s.Text.Render(style::Sanitize(me.Email, false)));
-  row("plan", m.s.Accent.Bold().Render(style::Sanitize(style::Upper(me.Plan.Name), false)));
-  row("credits", ui::CreditsBar(m.usage.CreditsUsed, m.usage.CreditsTotal, 20, m.s));
-  row("model", m.s.Primary.Render(style::Sanitize(m.chat.model_name, false)));
-  if (me.PlanExpiresAt) row("renews", m.s.Text.Render(DayMonthYear(*me.PlanExpiresAt)));
+  row("operator", m.s.text.Render("@" + style::Sanitize(me.handle, false)));
+  if (!me.email.empty()) row("email", m.s.text.Render(style::Sanitize(me.email, false)));
+  row("plan", m.s.accent.Bold().Render(style::Sanitize(style::Upper(me.plan.name), false)));
+  row("credits", ui::CreditsBar(m.usage.credits_used, m.usage.credits_total, 20, m.s));
+  row("model", m.s.primary.Render(style::Sanitize(m.chat.model_name, false)));
+  if (me.plan_expires_at) row("renews", m.s.text.Render(DayMonthYear(*me.plan_expires_at)));
   return PrintCard(m.s, "account", rows);
 }
 
 std::string UsageCard(const api::Usage& usage, const ui::Styles& s) {
-  std::string text = s.Bold.Render("usage") + s.Muted.Render("  ·  " + style::Sanitize(usage.Period, false)) + "\n\n";
-  text += ui::CreditsBar(usage.CreditsUsed, usage.CreditsTotal, 30, s) + "\n";
-  text += s.Muted.Render(fmt::format("{} remaining  ·  resets {}  ·  {} req/min", ui::Compact(usage.CreditsRemaining),
-                                     DayMonth(usage.ResetsAt), usage.RPM));
+  std::string text = s.bold.Render("usage") + s.muted.Render("  ·  " + style::Sanitize(usage.period, false)) + "\n\n";
+  text += ui::CreditsBar(usage.credits_used, usage.credits_total, 30, s) + "\n";
+  text += s.muted.Render(fmt::format("{} remaining  ·  resets {}  ·  {} req/min", ui::Compact(usage.credits_remaining),
+                                     DayMonth(usage.resets_at), usage.rpm));
   // Less than a fifth of the credits left.
-  if (usage.CreditsTotal > 0 && usage.CreditsRemaining * 5 < usage.CreditsTotal) {
-    text += "\n\n" + s.Warning.Render("running low") + s.Muted.Render(" · /upgrade for more");
+  if (usage.credits_total > 0 && usage.credits_remaining * 5 < usage.credits_total) {
+    text += "\n\n" + s.warning.Render("running low") + s.muted.Render(" · /upgrade for more");
   }
-  return s.Card.Padding(0, 2).Render(text);
+  return s.card.Padding(0, 2).Render(text);
 }
 
 }  // namespace dovrel::repl

@@ -34,59 +34,59 @@ std::string DashboardURL(std::string_view site) {
 }  // namespace
 
 runtime::Cmd CmdUsage(Model& m, std::string_view /*arg*/) {
-  return [usage = m.opt.Services.Usage, parent = m.ctx]() -> runtime::Msg {
+  return [usage = m.opt.services.usage, parent = m.ctx]() -> runtime::Msg {
     CancelScope scope(parent, kServiceLimit);
-    auto u = usage(scope.context());
+    auto u = usage(scope.Context());
     if (!u) return u.error();
-    return UsageMsg{u->Plan, u->Period, u->CreditsUsed, u->CreditsTotal, u->CreditsRemaining, u->ResetsAt, u->RPM};
+    return UsageMsg{u->plan, u->period, u->credits_used, u->credits_total, u->credits_remaining, u->resets_at, u->rpm};
   };
 }
 
 runtime::Cmd CmdLogout(Model& m, std::string_view /*arg*/) {
-  return [logout = m.opt.Services.Logout, parent = m.ctx]() -> runtime::Msg {
+  return [logout = m.opt.services.logout, parent = m.ctx]() -> runtime::Msg {
     CancelScope scope(parent, kServiceLimit);
-    auto out = logout(scope.context());
+    auto out = logout(scope.Context());
     return LoggedOutMsg{out ? std::nullopt : std::optional<Error>(out.error())};
   };
 }
 
 runtime::Cmd CmdUpgrade(Model& m, std::string_view /*arg*/) {
-  if (m.opt.Me.SiteURL.empty()) {
-    m.notice = m.s.Warning.Render("website address unknown, visit your Dovrel dashboard");
+  if (m.opt.me.site_url.empty()) {
+    m.notice = m.s.warning.Render("website address unknown, visit your Dovrel dashboard");
     return {};
   }
-  const std::string url = DashboardURL(m.opt.Me.SiteURL);
+  const std::string url = DashboardURL(m.opt.me.site_url);
   // The address comes from the service: shown, it must not drive the terminal.
   const std::string shown = style::Sanitize(url, false);
   if (!OpenBrowser(url)) {
-    m.notice = m.s.Muted.Render("open " + shown);
+    m.notice = m.s.muted.Render("open " + shown);
     return {};
   }
-  m.notice = m.s.Success.Render("✓ opened " + shown);
+  m.notice = m.s.success.Render("✓ opened " + shown);
   return {};
 }
 
 runtime::Cmd CmdIntro(Model& m, std::string_view arg) {
   bool on = false;
   if (arg.empty() || arg == "toggle") {
-    on = !config::Load(m.opt.Cwd).cfg.Intro;  // a load error leaves the loaded value usable
+    on = !config::Load(m.opt.cwd).cfg.intro;  // a load error leaves the loaded value usable
   } else if (arg == "on" || arg == "off") {
     on = arg == "on";
   } else {
-    m.notice = m.s.Muted.Render("usage: /intro on|off");
+    m.notice = m.s.muted.Render("usage: /intro on|off");
     return {};
   }
   if (auto saved = config::SaveUserSetting("intro", on ? "true" : "false"); !saved) {
-    m.notice = m.s.Error.Render("✗ " + style::Sanitize(saved.error().Message(), false));
+    m.notice = m.s.error.Render("✗ " + style::Sanitize(saved.error().Message(), false));
     return {};
   }
-  m.notice = m.s.Success.Render(std::string("✓ startup animation ") + (on ? "on" : "off"));
+  m.notice = m.s.success.Render(std::string("✓ startup animation ") + (on ? "on" : "off"));
   return {};
 }
 
 runtime::Cmd CmdVersion(Model& m, std::string_view /*arg*/) {
   m.notice =
-      m.s.Muted.Render(fmt::format("dovrel {} · {}/{}", config::buildVersion, platform::kOSName, platform::kArchName));
+      m.s.muted.Render(fmt::format("dovrel {} · {}/{}", config::kBuildVersion, platform::kOSName, platform::kArchName));
   return {};
 }
 

@@ -28,8 +28,8 @@ std::string ExportDocument(const std::vector<api::Message>& messages) {
   std::string doc = "# " + dovrel::history::Title(messages) + "\n\n";
   for (const api::Message& m : messages) {
     doc += "## ";
-    doc += m.Role == "assistant" ? "Dovrel" : "You";
-    doc += "\n\n" + m.Content + "\n\n";
+    doc += m.role == "assistant" ? "Dovrel" : "You";
+    doc += "\n\n" + m.content + "\n\n";
   }
   return doc;
 }
@@ -67,7 +67,7 @@ std::string ErrorText(const std::error_code& ec) {
 }
 
 runtime::Cmd CopyToClipboard(const Model& m, std::string text, std::string done) {
-  return [copy = m.opt.Services.Copy, terminal = m.opt.Services.TerminalCopy, text = std::move(text),
+  return [copy = m.opt.services.copy, terminal = m.opt.services.terminal_copy, text = std::move(text),
           done = std::move(done)]() -> runtime::Msg {
     auto copied = copy(text);
     if (copied) return CopiedMsg{done, std::nullopt, std::nullopt};
@@ -80,14 +80,14 @@ runtime::Cmd CopyToClipboard(const Model& m, std::string text, std::string done)
 runtime::Cmd CopyCode(Model& m, std::string_view number) {
   const std::vector<std::string> blocks = markdown::CodeBlocks(m.chat.LastAnswer());
   if (blocks.empty()) {
-    m.notice = m.s.Muted.Render("no code block to copy");
+    m.notice = m.s.muted.Render("no code block to copy");
     return {};
   }
   std::size_t n = blocks.size();
   if (!number.empty()) {
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
     if (ec != std::errc{} || end != number.data() + number.size() || n == 0 || n > blocks.size()) {
-      m.notice = m.s.Muted.Render(
+      m.notice = m.s.muted.Render(
           fmt::format("no code block {} · the last answer has {}", style::Sanitize(number, false), blocks.size()));
       return {};
     }
@@ -104,7 +104,7 @@ runtime::Cmd CmdCopy(Model& m, std::string_view arg) {
   if (arg == "code" || arg.starts_with("code ")) return CopyCode(m, TrimSpace(arg.substr(4)));
   const std::string last = m.chat.LastAnswer();
   if (last.empty()) {
-    m.notice = m.s.Muted.Render("no answer to copy yet");
+    m.notice = m.s.muted.Render("no answer to copy yet");
     return {};
   }
   return CopyToClipboard(m, last, "✓ copied to clipboard");
@@ -112,41 +112,41 @@ runtime::Cmd CmdCopy(Model& m, std::string_view arg) {
 
 runtime::Cmd CmdExport(Model& m, std::string_view /*arg*/) {
   if (m.chat.history.empty()) {
-    m.notice = m.s.Muted.Render("nothing to export yet");
+    m.notice = m.s.muted.Render("nothing to export yet");
     return {};
   }
   const std::string name = ExportName();
   if (auto written =
-          platform::WriteFileAtomic(platform::JoinPath(m.opt.Cwd, name), ExportDocument(m.chat.history), 0644);
+          platform::WriteFileAtomic(platform::JoinPath(m.opt.cwd, name), ExportDocument(m.chat.history), 0644);
       !written) {
-    m.notice = m.s.Error.Render("✗ " + style::Sanitize(written.error().Message(), false));
+    m.notice = m.s.error.Render("✗ " + style::Sanitize(written.error().Message(), false));
     return {};
   }
-  m.notice = m.s.Success.Render("✓ saved " + name);
+  m.notice = m.s.success.Render("✓ saved " + name);
   return {};
 }
 
 runtime::Cmd CmdCd(Model& m, std::string_view arg) {
   if (arg.empty()) {
-    m.notice = m.s.Muted.Render("current folder: " + style::Sanitize(m.opt.Cwd, false) + " · usage: /cd <path>");
+    m.notice = m.s.muted.Render("current folder: " + style::Sanitize(m.opt.cwd, false) + " · usage: /cd <path>");
     return {};
   }
   fs::path target = ExpandHome(TrimAny(arg, "\"'"));
-  if (!target.is_absolute()) target = Utf8Path(m.opt.Cwd) / target;
+  if (!target.is_absolute()) target = Utf8Path(m.opt.cwd) / target;
   const std::string path = CleanPath(target);
 
   std::error_code ec;
   if (!fs::is_directory(Utf8Path(path), ec)) {
-    m.notice = m.s.Error.Render("✗ not a folder: " + style::Sanitize(path, false));
+    m.notice = m.s.error.Render("✗ not a folder: " + style::Sanitize(path, false));
     return {};
   }
   if (fs::current_path(Utf8Path(path), ec); ec) {
-    m.notice = m.s.Error.Render(fmt::format("✗ chdir {}: {}", style::Sanitize(path, false), ErrorText(ec)));
+    m.notice = m.s.error.Render(fmt::format("✗ chdir {}: {}", style::Sanitize(path, false), ErrorText(ec)));
     return {};
   }
-  m.opt.Cwd = path;
+  m.opt.cwd = path;
   m.palette.ForgetFiles();  // the palette walks the new folder on its next "@"
-  m.notice = m.s.Success.Render("✓ project folder " + style::Sanitize(ui::ShortPath(path, 50), false));
+  m.notice = m.s.success.Render("✓ project folder " + style::Sanitize(ui::ShortPath(path, 50), false));
   return {};
 }
 

@@ -22,25 +22,26 @@ constexpr std::string_view kNotesReply = "Got it, I'll continue from these notes
 
 bool SameMessages(const std::vector<api::Message>& a, const std::vector<api::Message>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const api::Message& x, const api::Message& y) {
-    return x.Role == y.Role && x.Content == y.Content;
+    return x.role == y.role && x.content == y.content;
   });
 }
 
 }  // namespace
 
 runtime::Cmd Compaction::Start(const Conversation& chat, const Context& parent,
-                               const decltype(Services::ChatStream)& stream, const ui::Styles& s, std::string& notice) {
+                               const decltype(Services::chat_stream)& stream, const ui::Styles& s,
+                               std::string& notice) {
   // One summary at a time: a second request would only race the first.
   if (running) {
-    notice = s.Muted.Render("compacting conversation…");
+    notice = s.muted.Render("compacting conversation…");
     return {};
   }
   if (chat.history.size() < kMinMessages) {
-    notice = s.Muted.Render("conversation is already short");
+    notice = s.muted.Render("conversation is already short");
     return {};
   }
   running = true;
-  notice = s.Muted.Render("compacting conversation…");
+  notice = s.muted.Render("compacting conversation…");
   source = Source{chat.session_id, chat.history};
 
   std::vector<api::Message> request = chat.history;
@@ -50,8 +51,8 @@ runtime::Cmd Compaction::Start(const Conversation& chat, const Context& parent,
   return runtime::Stream([chat = stream, parent, alias = chat.model_name,
                           request = std::move(request)](runtime::Post& /*post*/) -> runtime::Msg {
     std::string summary;
-    client::ChatResult result = chat(parent, alias, request, [&](const client::Delta& d) { summary += d.Content; });
-    return CompactMsg{std::move(summary), std::move(result.Err)};  // its usage is not counted
+    client::ChatResult result = chat(parent, alias, request, [&](const client::Delta& d) { summary += d.content; });
+    return CompactMsg{std::move(summary), std::move(result.err)};  // its usage is not counted
   });
 }
 
@@ -59,20 +60,20 @@ Compaction::Outcome Compaction::OnCompact(const CompactMsg& compacted, Conversat
   running = false;
   const std::optional<Source> from = std::exchange(source, std::nullopt);
   if (compacted.err || TrimSpace(compacted.summary).empty()) {
-    std::string notice = s.Error.Render("✗ compact failed");
-    if (compacted.err) notice += s.Muted.Render(": " + style::Sanitize(compacted.err->Message(), false));
+    std::string notice = s.error.Render("✗ compact failed");
+    if (compacted.err) notice += s.muted.Render(": " + style::Sanitize(compacted.err->Message(), false));
     return {.notice = std::move(notice), .replaced = false};
   }
   // The conversation was replaced meanwhile (/new, /sessions): these notes
   // are about another one and must not overwrite the current one's file.
   if (!from || from->session_id != chat.session_id || !SameMessages(from->history, chat.history)) {
-    return {.notice = s.Muted.Render("summary dropped · the conversation changed meanwhile"), .replaced = false};
+    return {.notice = s.muted.Render("summary dropped · the conversation changed meanwhile"), .replaced = false};
   }
   const size_t before = chat.history.size();
   chat.history = {{"user", std::string(kNotesHeader) + compacted.summary}, {"assistant", std::string(kNotesReply)}};
   // The compaction is done once the summary is written: its notice waits
   // for the save, which may come after one that is running.
-  return {.notice = s.Success.Render(fmt::format("✓ compacted {} messages into a summary", before)), .replaced = true};
+  return {.notice = s.success.Render(fmt::format("✓ compacted {} messages into a summary", before)), .replaced = true};
 }
 
 }  // namespace dovrel::repl

@@ -20,7 +20,7 @@ namespace dovrel::repl {
 
 struct Compaction {
   /// "/compact": `notice` says what happens; the summary request when one starts.
-  runtime::Cmd Start(const Conversation& chat, const Context& parent, const decltype(Services::ChatStream)& stream,
+  runtime::Cmd Start(const Conversation& chat, const Context& parent, const decltype(Services::chat_stream)& stream,
                      const ui::Styles& s, std::string& notice);
   /// What a summary's arrival does.
   struct Outcome {

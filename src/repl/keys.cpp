@@ -58,17 +58,17 @@ runtime::Cmd Model::OnMenuKey(const runtime::KeyMsg& key) {
 runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
   const MenuItem& row = choice.row;
   const runtime::Overloaded picks{
-      [&](const PickCommand&) { return Command(row.Value); },
+      [&](const PickCommand&) { return Command(row.value); },
       [&](const PickModel&) {
-        SwitchModel(row.Value);
+        SwitchModel(row.value);
         return runtime::Cmd{};
       },
       [&](const PickTheme&) {
-        auto [theme, found] = ui::ThemeByName(row.Value);
+        auto [theme, found] = ui::ThemeByName(row.value);
         if (!found) return runtime::Cmd{};
-        SetStyles(ui::NewStyles(opt.NerdFont, theme));
-        (void)config::SaveUserSetting("theme", Quote(theme.Name));  // the new look holds either way
-        notice = s.Success.Render("✓ theme " + theme.Name);
+        SetStyles(ui::NewStyles(opt.nerd_font, theme));
+        (void)config::SaveUserSetting("theme", Quote(theme.name));  // the new look holds either way
+        notice = s.success.Render("✓ theme " + theme.name);
         return runtime::Cmd{};
       },
   };
@@ -88,7 +88,7 @@ runtime::Cmd Model::OnCtrlC() {
   ReadClock();
   if (quit_armed_at != Clock::time_point{} && now - quit_armed_at < kQuitWindow) return runtime::Quit();
   quit_armed_at = now;
-  notice = s.Muted.Render("press ctrl+c again to exit");
+  notice = s.muted.Render("press ctrl+c again to exit");
   return {};
 }
 

@@ -55,7 +55,7 @@ std::string MenuCard(const Menu& m, const ui::Styles& s, int width, int height, 
   const auto& items = m.items;
   const int n = static_cast<int>(items.size());
   const int cursor = static_cast<int>(m.cursor);
-  const bool details = std::ranges::any_of(items, [](const MenuItem& it) { return !it.Detail.empty(); });
+  const bool details = std::ranges::any_of(items, [](const MenuItem& it) { return !it.detail.empty(); });
   // Rows with a line under them take two: the window holds half as many.
   const int budget = std::max(height - 10 - (hint.empty() ? 0 : 2), 5) / (details ? 2 : 1);
   const int first = FirstVisible(n, budget, cursor);
@@ -63,28 +63,28 @@ std::string MenuCard(const Menu& m, const ui::Styles& s, int width, int height, 
   const int card_width = std::max(20, width - 4);
 
   int label_column = 0;
-  for (const MenuItem& it : items) label_column = std::max(label_column, style::StringWidth(it.Label));
+  for (const MenuItem& it : items) label_column = std::max(label_column, style::StringWidth(it.label));
   label_column = std::min(label_column + 2, kMaxLabelColumn);
 
-  std::string text = s.Bold.Render(m.title) + "\n\n";
+  std::string text = s.bold.Render(m.title) + "\n\n";
   if (!hint.empty()) text += std::string(hint) + "\n\n";
-  if (first > 0) text += s.Subtle.Render("  ↑ more") + "\n";
+  if (first > 0) text += s.subtle.Render("  ↑ more") + "\n";
   for (int i = first; i < last; ++i) {
     const MenuItem& it = items[static_cast<size_t>(i)];
     const bool current = i == cursor;
-    const style::Style label = current ? (it.Dim ? s.Muted : s.Primary.Bold()) : (it.Dim ? s.Subtle : s.Text);
-    text += current ? s.Primary.Render("❯ ") : "  ";
-    text += label.Render(it.Label);
-    text += std::string(static_cast<size_t>(std::max(1, label_column - style::StringWidth(it.Label))), ' ');
-    text += s.Muted.Render(it.Desc);
-    if (!it.Badge.empty()) text += " " + it.BadgeStyle.Render(it.Badge);
+    const style::Style label = current ? (it.dim ? s.muted : s.primary.Bold()) : (it.dim ? s.subtle : s.text);
+    text += current ? s.primary.Render("❯ ") : "  ";
+    text += label.Render(it.label);
+    text += std::string(static_cast<size_t>(std::max(1, label_column - style::StringWidth(it.label))), ' ');
+    text += s.muted.Render(it.desc);
+    if (!it.badge.empty()) text += " " + it.badge_style.Render(it.badge);
     text += "\n";
     // Inside the card's border and padding, so a long line never wraps.
-    if (!it.Detail.empty()) text += s.Subtle.Render(style::Truncate("    └ " + it.Detail, std::max(card_width - 6, 8))) + "\n";
+    if (!it.detail.empty()) text += s.subtle.Render(style::Truncate("    └ " + it.detail, std::max(card_width - 6, 8))) + "\n";
   }
-  if (last < n) text += s.Subtle.Render("  ↓ more") + "\n";
-  text += "\n" + s.Subtle.Render("↑↓ choose  ·  enter select  ·  esc back");
-  return s.Card.Padding(0, 2).Width(card_width).Render(text);
+  if (last < n) text += s.subtle.Render("  ↓ more") + "\n";
+  text += "\n" + s.subtle.Render("↑↓ choose  ·  enter select  ·  esc back");
+  return s.card.Padding(0, 2).Width(card_width).Render(text);
 }
 
 }  // namespace dovrel::repl

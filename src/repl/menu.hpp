@@ -19,13 +19,13 @@ namespace dovrel::repl {
 
 /// One row of a menu.
 struct MenuItem {
-  std::string Label;
-  std::string Desc;
-  std::string Badge;  // empty for none
-  style::Style BadgeStyle;
-  bool Dim = false;   // shown dimmed; can still be chosen
-  std::string Value;  // what the choice carries: a command line, alias, theme name or id
-  std::string Detail;  // a line shown under the row (a filter's match); empty for none
+  std::string label;
+  std::string desc;
+  std::string badge;  // empty for none
+  style::Style badge_style;
+  bool dim = false;    // shown dimmed; can still be chosen
+  std::string value;   // what the choice carries: a command line, alias, theme name or id
+  std::string detail;  // a line shown under the row (a filter's match); empty for none
 };
 
 // What a menu was opened for, and so what choosing one of its rows does.

@@ -20,8 +20,8 @@ namespace dovrel::repl {
 
 /// One streamed increment of the current turn.
 struct DeltaMsg {
-  std::string Content;
-  std::string Reasoning;
+  std::string content;
+  std::string reasoning;
 };
 
 /// The end of the current turn: the usage the stream reported and why it
@@ -50,13 +50,13 @@ struct LoggedOutMsg {
 
 /// A fresh usage record, field for field.
 struct UsageMsg {
-  std::string Plan;
-  std::string Period;
-  std::int64_t CreditsUsed = 0;
-  std::int64_t CreditsTotal = 0;
-  std::int64_t CreditsRemaining = 0;
-  api::Time ResetsAt{};
-  std::int64_t RPM = 0;
+  std::string plan;
+  std::string period;
+  std::int64_t credits_used = 0;
+  std::int64_t credits_total = 0;
+  std::int64_t credits_remaining = 0;
+  api::Time resets_at{};
+  std::int64_t rpm = 0;
 };
 
 /// A frame tick, carrying the moment it fired.

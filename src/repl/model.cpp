@@ -11,33 +11,33 @@ namespace dovrel::repl {
 
 std::string Conversation::LastAnswer() const {
   for (auto it = history.rbegin(); it != history.rend(); ++it) {
-    if (it->Role == "assistant") return it->Content;
+    if (it->role == "assistant") return it->content;
   }
   return {};
 }
 
 void Conversation::DropUnanswered() {
-  if (!history.empty() && history.back().Role == "user") history.pop_back();
+  if (!history.empty() && history.back().role == "user") history.pop_back();
 }
 
-Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves(opt.Services.Save) {
-  input.Placeholder = "Ask anything  ·  / for commands  ·  @ to attach a file";
-  input.Prompt = "❯ ";
-  input.CharLimit = 32000;
+Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves(opt.services.save) {
+  input.placeholder = "Ask anything  ·  / for commands  ·  @ to attach a file";
+  input.prompt = "❯ ";
+  input.char_limit = 32000;
   input.SetHeight(1);
   // "enter" sends; a line break takes alt+enter or ctrl+j.
-  input.Keys.InsertNewline = {"alt+enter", "ctrl+j"};
+  input.keys.insert_newline = {"alt+enter", "ctrl+j"};
   input.Focus();
-  chat.model_name = opt.Model;
-  SetStyles(opt.Styles);
-  if (opt.Resume) {
+  chat.model_name = opt.model;
+  SetStyles(opt.styles);
+  if (opt.resume) {
     // Said in the notice; the last answer is not printed again before the screen has its width.
-    (void)Resume(*opt.Resume);
-    opt.Resume.reset();
+    (void)Resume(*opt.resume);
+    opt.resume.reset();
   } else {
-    chat.session_id = opt.Services.NewID();
+    chat.session_id = opt.services.new_id();
   }
-  usage = opt.Usage;
+  usage = opt.usage;
   ReadClock();
 }
 
@@ -48,27 +48,27 @@ runtime::Cmd Model::Init() { return {}; }
 
 void Model::SetStyles(ui::Styles styles) {
   s = std::move(styles);
-  input.FocusedStyle.Prompt = s.Primary;
-  input.BlurredStyle.Prompt = s.Subtle;
+  input.focused_style.prompt = s.primary;
+  input.blurred_style.prompt = s.subtle;
   // The cursor line keeps the widget's plain look: no background band.
-  input.FocusedStyle.CursorLine = style::Style();
-  input.FocusedStyle.Placeholder = s.Subtle;
-  input.FocusedStyle.Text = s.Text;
-  if (w > 0) md = NewRenderer(w, s.Theme);  // answers follow a theme switch
+  input.focused_style.cursor_line = style::Style();
+  input.focused_style.placeholder = s.subtle;
+  input.focused_style.text = s.text;
+  if (w > 0) md = NewRenderer(w, s.theme);  // answers follow a theme switch
 }
 
 void Model::OpenMenu(Menu m) {
   if (!menus.Open(std::move(m))) {
-    notice = s.Muted.Render("nothing to show");
+    notice = s.muted.Render("nothing to show");
     return;
   }
   input.Blur();
 }
 
 runtime::Cmd Model::FetchModels() {
-  return [models = opt.Services.Models, parent = ctx]() -> runtime::Msg {
+  return [models = opt.services.models, parent = ctx]() -> runtime::Msg {
     CancelScope scope(parent, std::chrono::seconds(10));
-    auto list = models(scope.context());
+    auto list = models(scope.Context());
     if (!list) return list.error();
     return ModelsMsg{std::move(*list)};
   };
@@ -76,44 +76,44 @@ runtime::Cmd Model::FetchModels() {
 
 void Model::SwitchModel(std::string_view alias) {
   const std::string shown = style::Sanitize(alias, false);
-  const auto found = std::ranges::find(opt.Models, alias, &api::Model::Alias);
-  if (found == opt.Models.end()) {
-    notice = s.Warning.Render("unknown model " + shown) + s.Muted.Render(" · F3 to pick");
+  const auto found = std::ranges::find(opt.models, alias, &api::Model::alias);
+  if (found == opt.models.end()) {
+    notice = s.warning.Render("unknown model " + shown) + s.muted.Render(" · F3 to pick");
     return;
   }
-  if (!found->Allowed) {
-    notice = s.Warning.Render(shown + " needs the " + style::Sanitize(style::Upper(found->MinPlan), false) + " plan") +
-             s.Muted.Render(" · /upgrade");
+  if (!found->allowed) {
+    notice = s.warning.Render(shown + " needs the " + style::Sanitize(style::Upper(found->min_plan), false) + " plan") +
+             s.muted.Render(" · /upgrade");
     return;
   }
-  if (!found->Available) {
-    notice = s.Warning.Render(shown + " is coming soon");
+  if (!found->available) {
+    notice = s.warning.Render(shown + " is coming soon");
     return;
   }
-  chat.model_name = found->Alias;
-  notice = s.Success.Render("✓ switched to " + shown);
+  chat.model_name = found->alias;
+  notice = s.success.Render("✓ switched to " + shown);
   if (auto saved = config::SaveUserModel(chat.model_name); !saved) {
-    notice += s.Muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")");
+    notice += s.muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")");
   }
 }
 
-runtime::Cmd Model::Save(int new_turns) { return saves.Save(chat, opt.Cwd, new_turns); }
+runtime::Cmd Model::Save(int new_turns) { return saves.Save(chat, opt.cwd, new_turns); }
 
 std::optional<Error> Model::SaveAtExit() {
-  if (turn.Abandon(chat)) saves.Queue(chat, opt.Cwd);  // as "esc" would save it
+  if (turn.Abandon(chat)) saves.Queue(chat, opt.cwd);  // as "esc" would save it
   return saves.SaveAtExit(chat);
 }
 
 void Model::SetError(const Error& err) {
   // Error texts may carry the service's own words: never let them drive the terminal.
-  notice = s.Error.Render("✗ " + style::Sanitize(err.Message(), false));
+  notice = s.error.Render("✗ " + style::Sanitize(err.Message(), false));
 }
 
 runtime::Cmd FrameTick() {
   return runtime::Tick(kFramePeriod, [](Clock::time_point at) { return runtime::Msg(FrameMsg{at}); });
 }
 
-void Model::ReadClock() { now = opt.Services.Now(); }
+void Model::ReadClock() { now = opt.services.now(); }
 
 runtime::Cmd Model::StartTicking() {
   if (ticking) return {};

@@ -113,13 +113,13 @@ std::string Palette::View(const std::vector<Suggestion>& shown, const ui::Styles
   for (int i = first; i < last; ++i) {
     const Suggestion& e = shown[static_cast<size_t>(i)];
     std::string line =
-        i == pos ? s.Primary.Render("❯ ") + s.Primary.Bold().Render(e.label) : "  " + s.Text.Render(e.label);
+        i == pos ? s.primary.Render("❯ ") + s.primary.Bold().Render(e.label) : "  " + s.text.Render(e.label);
     line += std::string(static_cast<size_t>(label_width - style::StringWidth(e.label) + 2), ' ');
-    line += s.Muted.Render(e.desc);
+    line += s.muted.Render(e.desc);
     lines.push_back(std::move(line));
   }
-  if (last < n) lines.push_back(s.Subtle.Render("  … " + std::to_string(n - last) + " more"));
-  lines.push_back(s.Subtle.Render("  tab complete  ·  ↑↓ choose"));
+  if (last < n) lines.push_back(s.subtle.Render("  … " + std::to_string(n - last) + " more"));
+  lines.push_back(s.subtle.Render("  tab complete  ·  ↑↓ choose"));
   std::string out;
   for (const auto& line : lines) out += (out.empty() ? "" : "\n") + line;
   return out;

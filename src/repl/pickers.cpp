@@ -48,21 +48,21 @@ std::string JoinNames(const std::vector<std::string>& names) {
 /// as text only.
 MenuItem ModelRow(const api::Model& m, const ui::Styles& s, bool active) {
   MenuItem row;
-  row.Label = style::Sanitize(m.Alias, false);
-  row.Value = m.Alias;
-  row.Desc = style::Sanitize(fmt::format("{} · {}x · {} ctx", m.Description, m.CostMultiplier, CtxLabel(m.ContextWindow)),
-                             false);
+  row.label = style::Sanitize(m.alias, false);
+  row.value = m.alias;
+  row.desc = style::Sanitize(
+      fmt::format("{} · {}x · {} ctx", m.description, m.cost_multiplier, CtxLabel(m.context_window)), false);
   if (active) {
-    row.Badge = "● active";
-    row.BadgeStyle = s.Success;
-  } else if (!m.Allowed) {
-    row.Badge = style::Sanitize(style::Upper(m.MinPlan), false);
-    row.BadgeStyle = s.Accent;
-    row.Dim = true;
-  } else if (!m.Available) {
-    row.Badge = "soon";
-    row.BadgeStyle = s.Subtle;
-    row.Dim = true;
+    row.badge = "● active";
+    row.badge_style = s.success;
+  } else if (!m.allowed) {
+    row.badge = style::Sanitize(style::Upper(m.min_plan), false);
+    row.badge_style = s.accent;
+    row.dim = true;
+  } else if (!m.available) {
+    row.badge = "soon";
+    row.badge_style = s.subtle;
+    row.dim = true;
   }
   return row;
 }
@@ -80,11 +80,11 @@ Menu MainMenu(std::size_t models) {
   Menu menu{.title = "Dovrel · main menu", .items = {}, .cursor = 0, .purpose = PickCommand{}};
   for (const MainRow& r : kMainMenu) {
     MenuItem row;
-    row.Label = r.label;
-    row.Desc = r.desc;
-    row.Value = r.line;
-    if (r.label == "Models") row.Desc = fmt::format("choose from {} AI models", models);
-    if (r.label == "Theme") row.Desc = "colors: " + JoinNames(ui::ThemeNames());
+    row.label = r.label;
+    row.desc = r.desc;
+    row.value = r.line;
+    if (r.label == "Models") row.desc = fmt::format("choose from {} AI models", models);
+    if (r.label == "Theme") row.desc = "colors: " + JoinNames(ui::ThemeNames());
     menu.items.push_back(std::move(row));
   }
   return menu;
@@ -93,7 +93,7 @@ Menu MainMenu(std::size_t models) {
 Menu ModelPicker(const std::vector<api::Model>& models, std::string_view active, const ui::Styles& s) {
   Menu menu{.title = "Choose a model", .items = {}, .cursor = 0, .purpose = PickModel{}};
   for (const api::Model& entry : models) {
-    const bool is_active = entry.Alias == active;
+    const bool is_active = entry.alias == active;
     if (is_active) menu.cursor = menu.items.size();
     menu.items.push_back(ModelRow(entry, s, is_active));
   }
@@ -105,12 +105,12 @@ Menu ThemePicker(const ui::Styles& s) {
   for (const std::string& name : ui::ThemeNames()) {
     const ui::Theme theme = ui::ThemeByName(name).first;
     MenuItem row;
-    row.Label = name;
-    row.Desc = ui::Gradient(kSwatch, theme.GradStart, theme.GradEnd, 12);
-    row.Value = name;
-    if (name == s.Theme.Name) {
-      row.Badge = "● active";
-      row.BadgeStyle = s.Success;
+    row.label = name;
+    row.desc = ui::Gradient(kSwatch, theme.grad_start, theme.grad_end, 12);
+    row.value = name;
+    if (name == s.theme.name) {
+      row.badge = "● active";
+      row.badge_style = s.success;
     }
     menu.items.push_back(std::move(row));
   }
@@ -118,7 +118,7 @@ Menu ThemePicker(const ui::Styles& s) {
 }
 
 runtime::Cmd CmdMenu(Model& m, std::string_view /*arg*/) {
-  m.OpenMenu(MainMenu(m.opt.Models.size()));
+  m.OpenMenu(MainMenu(m.opt.models.size()));
   return {};
 }
 
@@ -127,11 +127,11 @@ runtime::Cmd CmdModel(Model& m, std::string_view arg) {
     m.SwitchModel(arg);
     return {};
   }
-  if (m.opt.Models.empty()) {
+  if (m.opt.models.empty()) {
     m.pick_after_fetch = true;
     return m.FetchModels();
   }
-  m.OpenMenu(ModelPicker(m.opt.Models, m.chat.model_name, m.s));
+  m.OpenMenu(ModelPicker(m.opt.models, m.chat.model_name, m.s));
   return {};
 }
 

@@ -18,15 +18,15 @@ namespace dovrel::repl {
 
 /// What the chat screen starts with.
 struct Options {
-  ui::Styles Styles;                       // styles of the configured theme
-  bool NerdFont = false;                   // glyph set, kept for theme changes
-  std::string Model;                       // alias of the start model
-  std::string Cwd;                         // the project folder
-  api::Me Me;                              // the signed-in account
-  api::Usage Usage;                        // usage of the current period at start
-  std::vector<api::Model> Models;          // the catalogue; may be empty
-  repl::Services Services;                 // what the screen asks of the outside (RealServices)
-  std::optional<history::Session> Resume;  // the saved conversation to go on with (`dovrel -r`)
+  ui::Styles styles;                       // styles of the configured theme
+  bool nerd_font = false;                  // glyph set, kept for theme changes
+  std::string model;                       // alias of the start model
+  std::string cwd;                         // the project folder
+  api::Me me;                              // the signed-in account
+  api::Usage usage;                        // usage of the current period at start
+  std::vector<api::Model> models;          // the catalogue; may be empty
+  repl::Services services;                 // what the screen asks of the outside (RealServices)
+  std::optional<history::Session> resume;  // the saved conversation to go on with (`dovrel -r`)
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

@@ -12,7 +12,7 @@ namespace {
 
 /// Writes `queued`, one conversation after another. With a `gate`, each
 /// write first makes sure the end of the run has not taken over.
-SavedMsg WriteQueue(const decltype(Services::Save)& write, std::vector<SaveQueue::Unsaved> queued, std::uint64_t number,
+SavedMsg WriteQueue(const decltype(Services::save)& write, std::vector<SaveQueue::Unsaved> queued, std::uint64_t number,
                     SaveGate* gate) {
   SavedMsg out{.number = number, .sessions = {}, .err = std::nullopt, .superseded = false};
   for (SaveQueue::Unsaved& u : queued) {
@@ -24,9 +24,9 @@ SavedMsg WriteQueue(const decltype(Services::Save)& write, std::vector<SaveQueue
         break;
       }
     }
-    SavedMsg::Written done{.id = u.session.ID, .saved_as = "", .version = u.version, .turns = u.turns, .ok = false};
+    SavedMsg::Written done{.id = u.session.id, .saved_as = "", .version = u.version, .turns = u.turns, .ok = false};
     auto written = write(u.session);
-    done.saved_as = u.session.ID;
+    done.saved_as = u.session.id;
     done.ok = written.has_value();
     if (!written) out.err = written.error();
     out.sessions.push_back(std::move(done));
@@ -37,14 +37,14 @@ SavedMsg WriteQueue(const decltype(Services::Save)& write, std::vector<SaveQueue
 }  // namespace
 
 void SaveQueue::Queue(const Conversation& chat, const std::string& cwd, int new_turns) {
-  auto it = std::ranges::find(unsaved, chat.session_id, [](const Unsaved& u) { return u.session.ID; });
+  auto it = std::ranges::find(unsaved, chat.session_id, [](const Unsaved& u) { return u.session.id; });
   if (it == unsaved.end()) it = unsaved.insert(unsaved.end(), Unsaved{});
-  it->session = {.ID = chat.session_id,
-                 .Title = chat.title,
-                 .Model = chat.model_name,
-                 .Cwd = cwd,
-                 .Updated = {},
-                 .Messages = chat.history};
+  it->session = {.id = chat.session_id,
+                 .title = chat.title,
+                 .model = chat.model_name,
+                 .cwd = cwd,
+                 .updated = {},
+                 .messages = chat.history};
   it->turns += new_turns;
   it->version = ++queue_versions_;
 }
@@ -78,10 +78,10 @@ std::pair<std::optional<std::string>, runtime::Cmd> SaveQueue::OnSaved(const Sav
   if (save_error && (!was_failing || compacted)) {
     // Once, not after every answer: the chat goes on and each answer tries
     // again. A compaction asked for its outcome, which is this failure.
-    notice = s.Error.Render("✗ conversation not saved: " + style::Sanitize(save_error->Message(), false)) +
-             s.Muted.Render("  ·  kept in memory, saved again after the next answer");
+    notice = s.error.Render("✗ conversation not saved: " + style::Sanitize(save_error->Message(), false)) +
+             s.muted.Render("  ·  kept in memory, saved again after the next answer");
   } else if (!save_error && was_failing) {
-    notice = s.Success.Render("✓ conversation saved");
+    notice = s.success.Render("✓ conversation saved");
   }
   if (compacted) {
     if (!save_error) notice = after_save_->notice;
@@ -103,9 +103,9 @@ runtime::Cmd SaveQueue::SaveAgain() {
 void SaveQueue::Settle(const SavedMsg::Written& written, Conversation& chat) {
   const bool moved = !written.saved_as.empty() && written.saved_as != written.id;
   if (moved && chat.session_id == written.id) chat.session_id = written.saved_as;
-  auto it = std::ranges::find(unsaved, written.id, [](const Unsaved& u) { return u.session.ID; });
+  auto it = std::ranges::find(unsaved, written.id, [](const Unsaved& u) { return u.session.id; });
   if (it == unsaved.end()) return;
-  if (moved) it->session.ID = written.saved_as;
+  if (moved) it->session.id = written.saved_as;
   if (!written.ok) return;
   if (it->version == written.version) {
     unsaved.erase(it);

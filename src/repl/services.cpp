@@ -20,8 +20,8 @@ constexpr auto kReadInterval = kFramePeriod / 2;
 
 Services RealServices(std::shared_ptr<client::Client> client) {
   Services out;
-  out.ChatStream = [client](const Context& ctx, std::string_view alias, const std::vector<api::Message>& request,
-                            const client::DeltaFn& on_delta) {
+  out.chat_stream = [client](const Context& ctx, std::string_view alias, const std::vector<api::Message>& request,
+                             const client::DeltaFn& on_delta) {
     auto next_read = std::chrono::steady_clock::now();
     return client->ChatStream(ctx, alias, request, on_delta, [&] {
       next_read += kReadInterval;
@@ -33,17 +33,17 @@ Services RealServices(std::shared_ptr<client::Client> client) {
       }
     });
   };
-  out.Models = [client](const Context& ctx) { return client->Models(ctx); };
-  out.Usage = [client](const Context& ctx) { return client->Usage(ctx); };
-  out.Logout = [client](const Context& ctx) { return client->Logout(ctx); };
-  out.Save = [](history::Session& session) { return history::Save(session); };
-  out.Summaries = [] { return history::Summaries(); };
-  out.Load = [](std::string_view id) { return history::Load(id); };
-  out.NewID = [] { return history::NewID(); };
-  out.Copy = [](std::string_view text) { return platform::WriteClipboard(text); };
-  out.TerminalCopy = [](std::string_view text) { return platform::TerminalClipboard(text); };
-  out.Now = [] { return std::chrono::steady_clock::now(); };
-  out.Files = [](std::string_view root) { return WalkProject(root); };
+  out.models = [client](const Context& ctx) { return client->Models(ctx); };
+  out.usage = [client](const Context& ctx) { return client->Usage(ctx); };
+  out.logout = [client](const Context& ctx) { return client->Logout(ctx); };
+  out.save = [](history::Session& session) { return history::Save(session); };
+  out.summaries = [] { return history::Summaries(); };
+  out.load = [](std::string_view id) { return history::Load(id); };
+  out.new_id = [] { return history::NewID(); };
+  out.copy = [](std::string_view text) { return platform::WriteClipboard(text); };
+  out.terminal_copy = [](std::string_view text) { return platform::TerminalClipboard(text); };
+  out.now = [] { return std::chrono::steady_clock::now(); };
+  out.files = [](std::string_view root) { return WalkProject(root); };
   return out;
 }
 

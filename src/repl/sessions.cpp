@@ -15,10 +15,10 @@ namespace dovrel::repl {
 
 runtime::Cmd CmdSessions(Model& m, std::string_view /*arg*/) {
   m.input.Blur();
-  return m.sessions.Open(m.opt.Services);
+  return m.sessions.Open(m.opt.services);
 }
 
-runtime::Cmd Model::OnSessionsKey(const runtime::KeyMsg& key) { return OnSessions(sessions.OnKey(key, opt.Services)); }
+runtime::Cmd Model::OnSessionsKey(const runtime::KeyMsg& key) { return OnSessions(sessions.OnKey(key, opt.services)); }
 
 runtime::Cmd Model::OnSessions(const SessionsPicker::Outcome& out) {
   if (out.closed) input.Focus();
@@ -28,31 +28,31 @@ runtime::Cmd Model::OnSessions(const SessionsPicker::Outcome& out) {
 
 runtime::Cmd Model::OnSessionLoaded(const SessionLoadedMsg& loaded) {
   if (loaded.err) {
-    notice = s.Error.Render("✗ " + style::Sanitize(loaded.err->Message(), false));
+    notice = s.error.Render("✗ " + style::Sanitize(loaded.err->Message(), false));
     return {};
   }
   return Resume(*loaded.session);
 }
 
 runtime::Cmd Model::Resume(const history::Session& saved) {
-  chat.session_id = saved.ID;
-  chat.history = saved.Messages;
+  chat.session_id = saved.id;
+  chat.history = saved.messages;
   chat.title = history::GivenTitle(saved);
-  notice = s.Success.Render(
-      fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(saved.Title, false), saved.Messages.size()));
+  notice = s.success.Render(
+      fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(saved.title, false), saved.messages.size()));
   const std::string last = chat.LastAnswer();
   if (last.empty()) return {};
-  return runtime::Println(s.Subtle.Render("── last answer ──") + "\n" + TrimBreaks(Render(last)));
+  return runtime::Println(s.subtle.Render("── last answer ──") + "\n" + TrimBreaks(Render(last)));
 }
 
 runtime::Cmd CmdRename(Model& m, std::string_view arg) {
   const std::string title = history::ShortTitle(arg);
   if (title.empty()) {
-    m.notice = m.s.Muted.Render("usage: /rename <title>");
+    m.notice = m.s.muted.Render("usage: /rename <title>");
     return {};
   }
   m.chat.title = title;
-  m.notice = m.s.Success.Render(fmt::format("✓ renamed \"{}\"", style::Sanitize(title, false)));
+  m.notice = m.s.success.Render(fmt::format("✓ renamed \"{}\"", style::Sanitize(title, false)));
   // A conversation with a file gets the title there now; a new one with its first answer.
   if (m.chat.history.empty()) return {};
   return m.Save(0);
@@ -61,11 +61,11 @@ runtime::Cmd CmdRename(Model& m, std::string_view arg) {
 runtime::Cmd CmdNew(Model& m, std::string_view /*arg*/) {
   m.chat.history.clear();
   m.chat.title.clear();
-  m.chat.session_id = m.opt.Services.NewID();
+  m.chat.session_id = m.opt.services.new_id();
   m.session_tokens = 0;
-  m.notice = m.s.Success.Render("✓ new conversation");
+  m.notice = m.s.success.Render("✓ new conversation");
   const int width = std::max(10, std::min(60, m.w - 4));
-  return runtime::Println("\n" + m.s.Subtle.Render(RepeatText("─", width)));
+  return runtime::Println("\n" + m.s.subtle.Render(RepeatText("─", width)));
 }
 
 }  // namespace dovrel::repl

@@ -21,14 +21,14 @@ void DropLastCharacter(std::string& text) {
   }
 }
 
-Corpus ReadCorpus(const history::Listing& listing, const decltype(Services::Load)& load) {
+Corpus ReadCorpus(const history::Listing& listing, const decltype(Services::load)& load) {
   Corpus out;
-  out.reserve(listing.Conversations.size());
-  for (const history::Summary& c : listing.Conversations) {
-    auto s = load(c.ID);
+  out.reserve(listing.conversations.size());
+  for (const history::Summary& c : listing.conversations) {
+    auto s = load(c.id);
     // Gone since the listing: its place stays, with the title alone.
-    out.push_back(s ? history::MakeSearchable(*s) : history::Searchable{.ID = c.ID, .FoldedTitle = history::Fold(c.Title),
-                                                                         .Text = {}, .FoldedText = {}});
+    out.push_back(s ? history::MakeSearchable(*s) : history::Searchable{.id = c.id, .folded_title = history::Fold(c.title),
+                                                                         .text = {}, .folded_text = {}});
   }
   return out;
 }
@@ -39,7 +39,7 @@ std::vector<SessionHit> FilterSessions(const history::Listing& listing, const Co
                                        std::size_t limit) {
   const std::string folded = history::Fold(query);
   std::vector<SessionHit> hits;
-  const auto& all = listing.Conversations;
+  const auto& all = listing.conversations;
   for (std::size_t i = 0; i < all.size() && hits.size() < limit; ++i) {
     if (corpus != nullptr && i < corpus->size()) {
       if (auto line = history::MatchLine((*corpus)[i], folded)) hits.push_back({i, std::move(*line)});
@@ -54,7 +54,7 @@ runtime::Cmd SessionsPicker::Open(const Services& services) {
   *this = SessionsPicker{.open = true, .opening = opening + 1, .listing = nullptr, .corpus = nullptr,
                          .corpus_asked = false, .query = {}, .hits = {}, .cursor = 0,
                          .told_too_large = std::move(told_too_large)};
-  return [summaries = services.Summaries, opening = opening]() -> runtime::Msg {
+  return [summaries = services.summaries, opening = opening]() -> runtime::Msg {
     auto listed = summaries();
     if (!listed) return SessionsListedMsg{.opening = opening, .listing = nullptr, .err = listed.error()};
     return SessionsListedMsg{
@@ -66,18 +66,18 @@ SessionsPicker::Outcome SessionsPicker::OnListed(const SessionsListedMsg& msg, c
   if (!open || msg.opening != opening) return {};
   if (msg.err) {
     open = false;
-    return {.closed = true, .notice = s.Error.Render("✗ " + style::Sanitize(msg.err->Message(), false)), .cmd = {}};
+    return {.closed = true, .notice = s.error.Render("✗ " + style::Sanitize(msg.err->Message(), false)), .cmd = {}};
   }
   listing = msg.listing;
   std::vector<std::string> untold;
-  for (const std::string& name : listing->TooLarge) {
+  for (const std::string& name : listing->too_large) {
     if (told_too_large.insert(name).second) untold.push_back(name);
   }
   std::optional<std::string> notice;
-  if (!untold.empty()) notice = s.Warning.Render(style::Sanitize(history::TooLargeNote(untold), false));
-  if (listing->Conversations.empty()) {
+  if (!untold.empty()) notice = s.warning.Render(style::Sanitize(history::TooLargeNote(untold), false));
+  if (listing->conversations.empty()) {
     open = false;
-    return {.closed = true, .notice = notice ? notice : s.Muted.Render("no saved conversations yet"), .cmd = {}};
+    return {.closed = true, .notice = notice ? notice : s.muted.Render("no saved conversations yet"), .cmd = {}};
   }
   // Keys typed while it was read already count: titles first, the rest follows.
   hits = FilterSessions(*listing, nullptr, query, query.empty() ? kNewest : kMatches);
@@ -104,8 +104,8 @@ SessionsPicker::Outcome SessionsPicker::OnKey(const runtime::KeyMsg& key, const 
   if (k == "enter" || k == "right") {
     if (!listing || hits.empty()) return {};
     open = false;
-    const std::string id = listing->Conversations[hits[cursor].index].ID;
-    return {.closed = true, .notice = std::nullopt, .cmd = [load = services.Load, id]() -> runtime::Msg {
+    const std::string id = listing->conversations[hits[cursor].index].id;
+    return {.closed = true, .notice = std::nullopt, .cmd = [load = services.load, id]() -> runtime::Msg {
               auto s = load(id);
               if (!s) return SessionLoadedMsg{.session = nullptr, .err = s.error()};
               return SessionLoadedMsg{.session = std::make_shared<const history::Session>(std::move(*s)), .err = {}};
@@ -127,7 +127,7 @@ runtime::Cmd SessionsPicker::Refilter(const Services& services) {
   std::vector<runtime::Cmd> cmds;
   if (!corpus_asked && !query.empty()) {
     corpus_asked = true;
-    cmds.push_back([listing = listing, load = services.Load, opening = opening]() -> runtime::Msg {
+    cmds.push_back([listing = listing, load = services.load, opening = opening]() -> runtime::Msg {
       return SessionsCorpusMsg{.opening = opening, .corpus = std::make_shared<const Corpus>(ReadCorpus(*listing, load))};
     });
   }
@@ -159,15 +159,15 @@ Menu SessionsPicker::Rows(const ui::Styles& s, std::string_view current) const {
   Menu menu{.title = "Resume a conversation", .items = {}, .cursor = cursor, .purpose = PickCommand{}};
   if (!listing) return menu;
   for (const SessionHit& hit : hits) {
-    const history::Summary& c = listing->Conversations[hit.index];
+    const history::Summary& c = listing->conversations[hit.index];
     MenuItem row;
-    row.Label = style::Sanitize(c.Title, false);
-    row.Desc = style::Sanitize(fmt::format("{} msgs · {} · {}", c.Messages, c.Model, history::Ago(c.Updated)), false);
-    row.Value = c.ID;
-    row.Detail = style::Sanitize(hit.line, false);
-    if (c.ID == current) {
-      row.Badge = "● current";
-      row.BadgeStyle = s.Success;
+    row.label = style::Sanitize(c.title, false);
+    row.desc = style::Sanitize(fmt::format("{} msgs · {} · {}", c.messages, c.model, history::Ago(c.updated)), false);
+    row.value = c.id;
+    row.detail = style::Sanitize(hit.line, false);
+    if (c.id == current) {
+      row.badge = "● current";
+      row.badge_style = s.success;
     }
     menu.items.push_back(std::move(row));
   }
@@ -178,18 +178,18 @@ std::string SessionsPicker::View(const ui::Styles& s, int width, int height, std
   Menu menu = Rows(s, current);
   // A row that cannot be chosen: no cursor on it.
   if (!listing) {
-    menu.items.push_back(MenuItem{.Label = "reading saved conversations…", .Desc = "", .Badge = "", .BadgeStyle = {},
-                                  .Dim = true, .Value = "", .Detail = ""});
+    menu.items.push_back(MenuItem{.label = "reading saved conversations…", .desc = "", .badge = "", .badge_style = {},
+                                  .dim = true, .value = "", .detail = ""});
     menu.cursor = static_cast<std::size_t>(-1);
   } else if (menu.items.empty()) {
-    menu.items.push_back(MenuItem{.Label = "no conversation matches", .Desc = "", .Badge = "", .BadgeStyle = {},
-                                  .Dim = true, .Value = "", .Detail = ""});
+    menu.items.push_back(MenuItem{.label = "no conversation matches", .desc = "", .badge = "", .badge_style = {},
+                                  .dim = true, .value = "", .detail = ""});
     menu.cursor = static_cast<std::size_t>(-1);
   }
   std::string hint;
   if (!query.empty()) {
-    hint = s.Muted.Render("filter: ") + s.Text.Render(style::Sanitize(query, false)) +
-           s.Subtle.Render(hits.empty() ? "" : fmt::format("  ·  {} found", hits.size()));
+    hint = s.muted.Render("filter: ") + s.text.Render(style::Sanitize(query, false)) +
+           s.subtle.Render(hits.empty() ? "" : fmt::format("  ·  {} found", hits.size()));
   }
   return MenuCard(menu, s, width, height, hint);
 }

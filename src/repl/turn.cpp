@@ -26,22 +26,22 @@ constexpr std::array<std::string_view, 6> kThinkingPhrases = {
 
 /// The turn's request to the service, run off the loop: each piece of the
 /// answer becomes a DeltaMsg, the end a DoneMsg. It may outlive the screen.
-runtime::Cmd StreamTurn(decltype(Services::ChatStream) chat, const Context& turn_ctx, std::string alias,
+runtime::Cmd StreamTurn(decltype(Services::chat_stream) chat, const Context& turn_ctx, std::string alias,
                         std::vector<api::Message> request) {
   auto work = [chat = std::move(chat), turn_ctx, alias = std::move(alias),
                request = std::move(request)](runtime::Post& post) -> runtime::Msg {
     CancelScope scope(turn_ctx);  // also stopped once the screen takes no more pieces
     client::ChatResult result;
     try {
-      result = chat(scope.context(), alias, request, [&](const client::Delta& d) {
-        if (!post(DeltaMsg{d.Content, d.Reasoning})) scope.Cancel();
+      result = chat(scope.Context(), alias, request, [&](const client::Delta& d) {
+        if (!post(DeltaMsg{d.content, d.reasoning})) scope.Cancel();
       });
     } catch (const std::exception& e) {
       // Escaping the task would end the whole screen; the turn fails
       // instead, with whatever came before kept.
-      result.Err = Error(fmt::format("turn failed: {}", e.what()));
+      result.err = Error(fmt::format("turn failed: {}", e.what()));
     }
-    return DoneMsg{result.Usage, std::move(result.Err), result.Unreadable};
+    return DoneMsg{result.usage, std::move(result.err), result.unreadable};
   };
   // A piece waits for the next frame rather than waking the screen: it is
   // only shown then anyway, and one wake-up takes all that came meanwhile.
@@ -50,9 +50,9 @@ runtime::Cmd StreamTurn(decltype(Services::ChatStream) chat, const Context& turn
 
 /// The request as echoed into the scroll-back, with its attachments.
 std::string Echo(const Request& req, const ui::Styles& s) {
-  std::string echo = "\n" + s.Primary.Render("❯ ") + s.Text.Render(req.display);
-  for (const auto& name : req.files) echo += "\n  " + s.Secondary.Render("📎 " + name);
-  for (const auto& why : req.refused) echo += "\n  " + s.Warning.Render("not attached: " + why);
+  std::string echo = "\n" + s.primary.Render("❯ ") + s.text.Render(req.display);
+  for (const auto& name : req.files) echo += "\n  " + s.secondary.Render("📎 " + name);
+  for (const auto& why : req.refused) echo += "\n  " + s.warning.Render("not attached: " + why);
   return echo;
 }
 
@@ -85,15 +85,15 @@ runtime::Cmd Turn::Send(Conversation& chat, Request req, const TurnStart& start,
   live.clear();
   answer_stream = AnswerStream::New(start.render);
   return runtime::Batch({runtime::Println(std::move(echo)),
-                         StreamTurn(start.chat, scope->context(), chat.model_name, std::move(request))});
+                         StreamTurn(start.chat, scope->Context(), chat.model_name, std::move(request))});
 }
 
 // Only appends: the answer is laid out at the next frame, however many
 // pieces came within it.
 void Turn::OnDelta(const DeltaMsg& delta) {
-  answer += delta.Content;
-  if (answer_stream) answer_stream->Append(delta.Content);
-  reasoning += delta.Reasoning;
+  answer += delta.content;
+  if (answer_stream) answer_stream->Append(delta.content);
+  reasoning += delta.reasoning;
   dirty = true;
 }
 
@@ -121,8 +121,8 @@ TurnEnd Turn::Finish(const DoneMsg& done, Conversation& chat, const ui::Styles& 
     chat.history.push_back({"assistant", answer});
     end.answered = true;
     const api::UsageDelta& delta = done.usage;
-    std::string stats = s.Subtle.Render(fmt::format("  {:.1f}s", elapsed));
-    if (delta.Credits > 0) stats += s.Subtle.Render(fmt::format("  ·  {} credits", ui::Compact(delta.Credits)));
+    std::string stats = s.subtle.Render(fmt::format("  {:.1f}s", elapsed));
+    if (delta.credits > 0) stats += s.subtle.Render(fmt::format("  ·  {} credits", ui::Compact(delta.credits)));
     if (answer_stream && answer_stream->Printed()) {
       // The answer's start is in the scroll-back under its "◆ model" line:
       // the rest follows, and the time and credits close it.
@@ -131,7 +131,7 @@ TurnEnd Turn::Finish(const DoneMsg& done, Conversation& chat, const ui::Styles& 
     } else {
       const std::string text = answer_stream ? answer_stream->End() : render(answer);
       end.print.push_back(
-          runtime::Println(s.Secondary.Render("◆ " + chat.model_name) + stats + "\n" + TrimBreaks(text)));
+          runtime::Println(s.secondary.Render("◆ " + chat.model_name) + stats + "\n" + TrimBreaks(text)));
     }
   } else if (done.err) {
     chat.DropUnanswered();  // a failed turn without text leaves the conversation as it was
@@ -144,45 +144,45 @@ TurnEnd Turn::Finish(const DoneMsg& done, Conversation& chat, const ui::Styles& 
     Explain(*done.err, s, now, end);
   } else if (done.unreadable > 0) {
     // Events that could not be read were skipped: the answer shown is short.
-    end.notice = s.Warning.Render("part of the answer could not be read");
+    end.notice = s.warning.Render("part of the answer could not be read");
   }
   return end;
 }
 
 void Turn::Explain(const Error& err, const ui::Styles& s, Clock::time_point now, TurnEnd& end) {
   if (IsCanceled(err)) {
-    end.notice = s.Muted.Render("interrupted");
+    end.notice = s.muted.Render("interrupted");
     return;
   }
   if (err.Is(client::ErrNotLoggedIn)) {
-    end.notice = s.Warning.Render("session expired · exit and run dovrel login");
+    end.notice = s.warning.Render("session expired · exit and run dovrel login");
     return;
   }
   if (const auto* api = err.As<client::APIError>()) {
-    if (api->Code == "rate_limited") {
-      retry_until = now + std::max<Clock::duration>(api->RetryAfter, std::chrono::seconds(1));
+    if (api->code == "rate_limited") {
+      retry_until = now + std::max<Clock::duration>(api->retry_after, std::chrono::seconds(1));
       end.rate_limited = true;
       return;
     }
-    if (api->Code == "quota_exceeded") {
+    if (api->code == "quota_exceeded") {
       end.notice =
-          s.Warning.Render("✦ monthly credits used up") + s.Muted.Render("  ·  /upgrade or wait for the reset");
+          s.warning.Render("✦ monthly credits used up") + s.muted.Render("  ·  /upgrade or wait for the reset");
       return;
     }
-    if (api->Code == "model_not_allowed") {
-      end.notice = s.Warning.Render(style::Sanitize(api->Message, false));
+    if (api->code == "model_not_allowed") {
+      end.notice = s.warning.Render(style::Sanitize(api->message, false));
       return;
     }
   }
   // Error texts may carry the service's own words: never let them drive the terminal.
-  end.notice = s.Error.Render("✗ " + style::Sanitize(err.Message(), false));
+  end.notice = s.error.Render("✗ " + style::Sanitize(err.Message(), false));
 }
 
 std::optional<Request> Turn::Retry(Conversation& chat) {
   auto& history = chat.history;
-  auto last = std::find_if(history.rbegin(), history.rend(), [](const api::Message& m) { return m.Role == "user"; });
+  auto last = std::find_if(history.rbegin(), history.rend(), [](const api::Message& m) { return m.role == "user"; });
   if (last == history.rend()) return std::nullopt;
-  std::string content = last->Content;
+  std::string content = last->content;
   history.erase(std::prev(last.base()), history.end());
   // The request's own words end where its attachment blocks begin.
   std::string display = content.substr(0, content.find("\n\n--- file: "));
@@ -213,17 +213,17 @@ std::int64_t Turn::SecondsLeft(Clock::time_point now) const {
 std::string Turn::Countdown(const ui::Styles& s, Clock::time_point now) const {
   const std::int64_t n = SecondsLeft(now);
   const int filled = static_cast<int>(std::min<std::int64_t>(n, 20));
-  return "  " + s.Warning.Render("⏳ rate limit") + "  " + s.Warning.Render(RepeatText("▰", filled)) +
-         s.Subtle.Render(RepeatText("▱", 20 - filled)) + "  " +
-         s.Muted.Render(fmt::format("retry in {}s · press enter to resend", n));
+  return "  " + s.warning.Render("⏳ rate limit") + "  " + s.warning.Render(RepeatText("▰", filled)) +
+         s.subtle.Render(RepeatText("▱", 20 - filled)) + "  " +
+         s.muted.Render(fmt::format("retry in {}s · press enter to resend", n));
 }
 
 std::string Turn::View(const ui::Styles& s, std::string_view model_name, Clock::time_point now, std::int64_t frame,
                        int height) const {
   // A frame's time may trail the turn's start by a moment: never "-0.0s".
   const double seconds = std::chrono::duration<double>(std::max(now - started, Clock::duration::zero())).count();
-  const std::string elapsed = s.Subtle.Render(fmt::format("{:.1f}s", seconds));
-  const std::string spinner = s.Primary.Render(kSpinnerFrames[static_cast<size_t>(frame % 10)]);
+  const std::string elapsed = s.subtle.Render(fmt::format("{:.1f}s", seconds));
+  const std::string spinner = s.primary.Render(kSpinnerFrames[static_cast<size_t>(frame % 10)]);
   // The waiting line until the answer shows; an answer partly printed above
   // may have no open block for a moment.
   if (live.empty() && !(answer_stream && answer_stream->Printed())) {
@@ -234,7 +234,7 @@ std::string Turn::View(const ui::Styles& s, std::string_view model_name, Clock::
     } else {
       phrase = fmt::format("reasoning · {} chars", ui::Compact(static_cast<std::int64_t>(reasoning.size())));
     }
-    return "\n  " + spinner + " " + s.Muted.Render(phrase) + "  " + elapsed + "  " + s.Subtle.Render("esc to stop");
+    return "\n  " + spinner + " " + s.muted.Render(phrase) + "  " + elapsed + "  " + s.subtle.Render("esc to stop");
   }
   std::string_view text = live;
   while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
@@ -242,7 +242,7 @@ std::string Turn::View(const ui::Styles& s, std::string_view model_name, Clock::
   const int budget = height - 8;
   if (budget > 3) text = LastLines(text, budget);
   const std::string header =
-      s.Secondary.Render("◆ " + style::Sanitize(model_name, false)) + "  " + spinner + "  " + elapsed;
+      s.secondary.Render("◆ " + style::Sanitize(model_name, false)) + "  " + spinner + "  " + elapsed;
   return header + "\n" + std::string(text);
 }
 

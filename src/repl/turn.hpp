@@ -43,7 +43,7 @@ struct Request {
 /// What the start of a turn needs besides the conversation.
 struct TurnStart {
   Context parent;  // the run's context; the turn's own is derived from it
-  decltype(Services::ChatStream) chat;
+  decltype(Services::chat_stream) chat;
   std::string cwd;  // the project folder, named in the system prompt
   markdown::Options render;
   Clock::time_point now;

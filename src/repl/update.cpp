@@ -36,19 +36,20 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       [this](const CompactMsg& compacted) { return OnCompacted(compacted); },
       [this](const ModelsMsg& catalogue) { return OnModels(catalogue); },
       [this](const UsageMsg& fresh) {
-        usage = api::Usage{fresh.Plan,     fresh.Period, fresh.CreditsUsed, fresh.CreditsTotal, fresh.CreditsRemaining,
-                           fresh.ResetsAt, fresh.RPM};
+        usage =
+            api::Usage{fresh.plan,      fresh.period, fresh.credits_used, fresh.credits_total, fresh.credits_remaining,
+                       fresh.resets_at, fresh.rpm};
         return runtime::Println(UsageCard(usage, s));
       },
       [this](const LoggedOutMsg& out) { return OnLoggedOut(out); },
       [this](const FilesMsg& listed) {
-        palette.OnFiles(listed, opt.Cwd);
+        palette.OnFiles(listed, opt.cwd);
         return runtime::Cmd{};
       },
       [this](const CopiedMsg& copied) { return OnCopied(copied); },
       [this](const SavedMsg& saved) { return OnSaved(saved); },
       [this](const SessionsListedMsg& listed) { return OnSessions(sessions.OnListed(listed, s)); },
-      [this](const SessionsCorpusMsg& corpus) { return sessions.OnCorpus(corpus, opt.Services); },
+      [this](const SessionsCorpusMsg& corpus) { return sessions.OnCorpus(corpus, opt.services); },
       [this](const SessionsFilteredMsg& filtered) {
         sessions.OnFiltered(filtered);
         return runtime::Cmd{};
@@ -60,7 +61,7 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       },
   };
   runtime::Cmd cmd = std::visit(handlers, *typed);
-  runtime::Cmd listing = palette.Sync(input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen(), opt.Cwd, opt.Services.Files);
+  runtime::Cmd listing = palette.Sync(input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen(), opt.cwd, opt.services.files);
   if (!listing) return cmd;
   return runtime::Batch({std::move(cmd), std::move(listing)});
 }
@@ -69,8 +70,8 @@ runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
   w = size.width;
   h = size.height;
   input.SetWidth(std::max(w - 8, 10));
-  md = NewRenderer(w, s.Theme);
-  if (turn.answer_stream) turn.answer_stream->Resize(RendererOptions(w, s.Theme));
+  md = NewRenderer(w, s.theme);
+  if (turn.answer_stream) turn.answer_stream->Resize(RendererOptions(w, s.theme));
   turn.dirty = true;
   return {};
 }
@@ -82,7 +83,7 @@ runtime::Cmd Model::OnFrame(const FrameMsg& f) {
   // to the scroll-back: the streaming area's own budget, and three lines in a
   // window too low for one.
   const int budget = std::max(h - 8, 3);
-  std::string above = turn.OnFrame(budget, s.Secondary.Render("◆ " + chat.model_name),
+  std::string above = turn.OnFrame(budget, s.secondary.Render("◆ " + chat.model_name),
                                    [this](std::string_view text) { return Render(text); });
   if (!above.empty()) return runtime::Batch({runtime::Println(std::move(above)), FrameTick()});
   if (!turn.streaming && f.at >= turn.retry_until) {
@@ -97,7 +98,7 @@ runtime::Cmd Model::Submit() {
   if (text.empty() || turn.streaming || compaction.running) return {};
   ReadClock();
   if (turn.Waiting(now)) {
-    notice = s.Warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
+    notice = s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
     return {};
   }
   inputs.Add(text);
@@ -105,7 +106,7 @@ runtime::Cmd Model::Submit() {
   ResizeInput(input);
   notice.clear();
   if (text.starts_with('/')) return Command(text);
-  Expansion ex = ExpandFiles(text, opt.Cwd);
+  Expansion ex = ExpandFiles(text, opt.cwd);
   return Send({.display = text, .prompt = std::move(ex.prompt), .files = std::move(ex.files), .refused = ex.refused});
 }
 
@@ -113,9 +114,9 @@ runtime::Cmd Model::Send(Request req) {
   ReadClock();
   runtime::Cmd sent = turn.Send(chat, std::move(req),
                                 {.parent = ctx,
-                                 .chat = opt.Services.ChatStream,
-                                 .cwd = opt.Cwd,
-                                 .render = RendererOptions(w, s.Theme),
+                                 .chat = opt.services.chat_stream,
+                                 .cwd = opt.cwd,
+                                 .render = RendererOptions(w, s.theme),
                                  .now = now},
                                 s);
   input.Blur();
@@ -130,11 +131,11 @@ runtime::Cmd Model::OnDone(const DoneMsg& done) {
   if (end.answered) cmds.push_back(Save());
   for (runtime::Cmd& print : end.print) cmds.push_back(std::move(print));
   const api::UsageDelta& delta = done.usage;
-  if (delta.CreditsTotal > 0) {
-    usage.CreditsUsed = delta.CreditsUsed;
-    usage.CreditsTotal = delta.CreditsTotal;
-    usage.CreditsRemaining = std::max<std::int64_t>(0, delta.CreditsTotal - delta.CreditsUsed);
-    session_tokens += delta.PromptTokens + delta.CompletionTokens;
+  if (delta.credits_total > 0) {
+    usage.credits_used = delta.credits_used;
+    usage.credits_total = delta.credits_total;
+    usage.credits_remaining = std::max<std::int64_t>(0, delta.credits_total - delta.credits_used);
+    session_tokens += delta.prompt_tokens + delta.completion_tokens;
   }
   if (end.notice) notice = std::move(*end.notice);
   if (end.rate_limited) {
@@ -156,11 +157,11 @@ runtime::Cmd Model::OnCompacted(const CompactMsg& compacted) {
 }
 
 runtime::Cmd Model::OnModels(const ModelsMsg& catalogue) {
-  opt.Models = catalogue.models;
+  opt.models = catalogue.models;
   if (!pick_after_fetch) return {};
   pick_after_fetch = false;
-  if (opt.Models.empty()) {
-    notice = s.Muted.Render("nothing to show");
+  if (opt.models.empty()) {
+    notice = s.muted.Render("nothing to show");
     return {};
   }
   return Command("/model");
@@ -171,16 +172,16 @@ runtime::Cmd Model::OnLoggedOut(const LoggedOutMsg& out) {
     SetError(*out.err);
     return {};
   }
-  return runtime::Sequence({runtime::Println(s.Success.Render("  ✓ signed out")), runtime::Quit()});
+  return runtime::Sequence({runtime::Println(s.success.Render("  ✓ signed out")), runtime::Quit()});
 }
 
 runtime::Cmd Model::OnCopied(const CopiedMsg& copied) {
   if (copied.terminal) {
     // Written by the loop, between two frames.
-    notice = s.Success.Render(copied.done);
+    notice = s.success.Render(copied.done);
     return runtime::WriteTerminal(*copied.terminal);
   }
-  notice = copied.err ? s.Error.Render("✗ clipboard: " + copied.err->Message()) : s.Success.Render(copied.done);
+  notice = copied.err ? s.error.Render("✗ clipboard: " + copied.err->Message()) : s.success.Render(copied.done);
   return {};
 }
 

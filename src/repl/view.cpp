@@ -46,7 +46,7 @@ std::string Model::View() const {
 }
 
 std::string Model::InputBox() const {
-  const std::string& border = turn.streaming || compaction.running ? s.Theme.Subtle : s.Theme.Secondary;
+  const std::string& border = turn.streaming || compaction.running ? s.theme.subtle : s.theme.secondary;
   return style::Style()
       .RoundedBorder()
       .BorderForeground(border)
@@ -56,13 +56,13 @@ std::string Model::InputBox() const {
 }
 
 std::string Model::StatusBar() const {
-  const std::string sep = s.Subtle.Render("  │  ");
-  std::string left = " " + s.Primary.Render(style::Sanitize(chat.model_name, false)) + sep +
-                     s.Accent.Bold().Render(style::Upper(style::Sanitize(opt.Me.Plan.Name, false))) + sep +
-                     ui::CreditsBar(usage.CreditsUsed, usage.CreditsTotal, 10, s);
-  if (session_tokens > 0) left += sep + s.Muted.Render("⇅ " + ui::Compact(session_tokens) + " tok");
+  const std::string sep = s.subtle.Render("  │  ");
+  std::string left = " " + s.primary.Render(style::Sanitize(chat.model_name, false)) + sep +
+                     s.accent.Bold().Render(style::Upper(style::Sanitize(opt.me.plan.name, false))) + sep +
+                     ui::CreditsBar(usage.credits_used, usage.credits_total, 10, s);
+  if (session_tokens > 0) left += sep + s.muted.Render("⇅ " + ui::Compact(session_tokens) + " tok");
   const std::string right =
-      s.Subtle.Render("F2 menu · F3 models  ") + s.Subtle.Render(ui::ShortPath(opt.Cwd, 28)) + " ";
+      s.subtle.Render("F2 menu · F3 models  ") + s.subtle.Render(ui::ShortPath(opt.cwd, 28)) + " ";
   const int gap = w - style::StringWidth(left) - style::StringWidth(right) - 2;
   if (gap < 2) return left;
   return left + std::string(static_cast<size_t>(gap), ' ') + right;

@@ -47,7 +47,7 @@ class Dispatcher {
   /// Exceptions from the model pass through.
   void Deliver(Msg msg, SequenceRef seq = nullptr);
   /// True once a QuitMsg was handled; later messages are dropped.
-  bool quit() const { return quit_; }
+  bool Quit() const { return quit_; }
 
  private:
   void Start(const Cmd& cmd, SequenceRef seq);

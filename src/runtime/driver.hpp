@@ -72,7 +72,7 @@ class Driver final : private DispatchHost {
   const std::vector<std::string>& Written() const { return written_; }
   /// The model's current view.
   std::string View() { return model_.View(); }
-  bool QuitRequested() const { return dispatcher_.quit(); }
+  bool QuitRequested() const { return dispatcher_.Quit(); }
 
  private:
   void Spawn(Cmd cmd, SequenceRef seq) override;

@@ -13,7 +13,7 @@ class MailboxPost final : public Post {
   MailboxPost(std::shared_ptr<Mailbox> mailbox, const StreamWork& stream)
       : mailbox_(std::move(mailbox)), flow_(std::make_shared<Flow>(Flow{stream.bound, stream.latency, 0})) {}
   bool operator()(Msg msg) override { return mailbox_->Post(std::move(msg), flow_); }
-  const std::shared_ptr<Flow>& flow() const { return flow_; }
+  const std::shared_ptr<Flow>& SharedFlow() const { return flow_; }
 
  private:
   std::shared_ptr<Mailbox> mailbox_;
@@ -101,7 +101,7 @@ void Mailbox::Close() {
 void SpawnStream(const StreamWork& stream, SequenceRef seq, std::shared_ptr<Mailbox> mailbox) {
   Executor::Shared().Submit([stream, seq = std::move(seq), mailbox = std::move(mailbox)] {
     MailboxPost post(mailbox, stream);
-    Envelope last{.msg = {}, .seq = seq, .failure = nullptr, .flow = post.flow(), .last = true};
+    Envelope last{.msg = {}, .seq = seq, .failure = nullptr, .flow = post.SharedFlow(), .last = true};
     try {
       last.msg = stream.work(post);
     } catch (...) {

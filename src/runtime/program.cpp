@@ -149,8 +149,8 @@ Result<> Loop::Run() {
 Result<> Loop::Serve() {
   Resize();
   dispatcher_.Init();
-  dispatcher_.Deliver(WindowSizeMsg{renderer_.width(), renderer_.height()});
-  while (!dispatcher_.quit()) {
+  dispatcher_.Deliver(WindowSizeMsg{renderer_.Width(), renderer_.Height()});
+  while (!dispatcher_.Quit()) {
     if (ctx_.Done()) return Fail(ctx_.Err());
     if (auto r = Step(); !r) return r;
   }
@@ -165,7 +165,7 @@ Result<> Loop::Step() {
   DeliverInput(decoder_.Feed(input->bytes, now));
   if (input->resized) {
     Resize();
-    dispatcher_.Deliver(WindowSizeMsg{renderer_.width(), renderer_.height()});
+    dispatcher_.Deliver(WindowSizeMsg{renderer_.Width(), renderer_.Height()});
     dirty_ = true;
     if (auto r = StartLocating(now); !r) return r;
   }
@@ -181,7 +181,7 @@ Result<> Loop::Step() {
     dirty_ = true;
   }
   FireTimers(now);
-  if (dirty_ && now >= next_frame_ && !locating_until_ && !dispatcher_.quit()) return Draw();
+  if (dirty_ && now >= next_frame_ && !locating_until_ && !dispatcher_.Quit()) return Draw();
   return {};
 }
 
@@ -244,7 +244,7 @@ void Loop::DeliverInput(std::vector<InputEvent> events) {
 }
 
 void Loop::FireTimers(Clock::time_point now) {
-  while (!timers_.empty() && timers_.begin()->first <= now && !dispatcher_.quit()) {
+  while (!timers_.empty() && timers_.begin()->first <= now && !dispatcher_.Quit()) {
     Timer t = std::move(timers_.begin()->second);
     timers_.erase(timers_.begin());
     dispatcher_.Deliver(t.make(now), std::move(t.seq));
@@ -272,7 +272,7 @@ Result<> Loop::Draw() {
   // Without a cursor shown it rests on the region's first row, which a
   // resize cannot hide: no need to ask (and be woken by the answer) on every
   // frame of a streaming answer.
-  if (!alt_screen_ && renderer_.cursor() && unanswered_ < kMaxUnanswered) {
+  if (!alt_screen_ && renderer_.Cursor() && unanswered_ < kMaxUnanswered) {
     AskCursor(out);
   } else {
     row_.reset();

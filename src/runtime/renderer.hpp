@@ -111,11 +111,11 @@ class Renderer {
   /// Clear() as the last frame of an inline run: the region is gone after it.
   std::string Finish();
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-  const Lines& shown() const { return shown_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const Lines& Shown() const { return shown_; }
   /// Where the terminal's cursor is shown, if it is.
-  std::optional<Spot> cursor() const { return cursor_; }
+  std::optional<Spot> Cursor() const { return cursor_; }
 
  private:
   Spot Rest() const;

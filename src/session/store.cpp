@@ -18,7 +18,7 @@ Result<api::TokenResponse> Store::Load() {
   // A damaged or foreign entry is treated as no sign-in; its decoder message
   // is dropped on purpose, as it could quote parts of the secret.
   auto tok = api::Decode<api::TokenResponse>(*secret);
-  if (!tok || tok->RefreshToken.empty()) return Fail(ErrNoSavedSession);
+  if (!tok || tok->refresh_token.empty()) return Fail(ErrNoSavedSession);
   return *tok;
 }
 

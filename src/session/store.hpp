@@ -36,7 +36,7 @@ class Store final : public client::TokenStore {
   Result<> Clear() override;
 
   /// The entry's user name.
-  const std::string& user() const { return user_; }
+  const std::string& User() const { return user_; }
 
  private:
   std::string user_;

@@ -78,9 +78,9 @@ class Style {
   /// profile no escape sequence at all is written.
   std::string Render(std::string_view text) const;
 
-  const std::string& foreground() const { return foreground_; }
-  bool bold() const { return bold_; }
-  bool underline() const { return underline_; }
+  const std::string& ForegroundColour() const { return foreground_; }
+  bool IsBold() const { return bold_; }
+  bool IsUnderlined() const { return underline_; }
 
  private:
   std::string foreground_;

@@ -9,7 +9,7 @@
 
 namespace dovrel::ui {
 
-std::string Rgb::hex() const {
+std::string Rgb::Hex() const {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out(7, '#');
   const std::uint8_t channels[3] = {To8(r), To8(g), To8(b)};
@@ -44,7 +44,7 @@ std::string Lerp(std::string_view a, std::string_view b, double t) {
   const Rgb x = ParseHex(a);
   const Rgb y = ParseHex(b);
   t = Clamp01(t);
-  return Rgb{x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t}.hex();
+  return Rgb{x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t}.Hex();
 }
 
 std::string Gradient(std::string_view text, std::string_view from, std::string_view to, int n) {

@@ -13,7 +13,7 @@ namespace dovrel::ui {
 struct Rgb {
   double r = 0, g = 0, b = 0;
   /// "#RRGGBB" of the `To8` channels, upper case.
-  std::string hex() const;
+  std::string Hex() const;
 };
 
 /// "#" and six hex digits (either case) → channels; anything else → black.

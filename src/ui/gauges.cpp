@@ -58,14 +58,13 @@ std::string Repeat(const std::string& glyph, int n) {
 }  // namespace
 
 std::string CreditsBar(std::int64_t used, std::int64_t total, int width, const Styles& s) {
-  if (total <= 0) return s.Muted.Render("—");
+  if (total <= 0) return s.muted.Render("—");
   width = std::max(width, 0);
   const double f = Clamp01(static_cast<double>(used) / static_cast<double>(total));
   const int filled = static_cast<int>(width * f + 0.5);
-  const style::Style& bar = f >= 1 ? s.Error : f >= 0.8 ? s.Warning : s.Success;
-  return bar.Render(Repeat(s.Icons.BarFull, filled)) +
-         s.Subtle.Render(Repeat(s.Icons.BarEmpty, width - filled)) + " " +
-         s.Muted.Render(Compact(used) + " / " + Compact(total));
+  const style::Style& bar = f >= 1 ? s.error : f >= 0.8 ? s.warning : s.success;
+  return bar.Render(Repeat(s.icons.bar_full, filled)) + s.subtle.Render(Repeat(s.icons.bar_empty, width - filled)) +
+         " " + s.muted.Render(Compact(used) + " / " + Compact(total));
 }
 
 std::string Compact(std::int64_t n) {

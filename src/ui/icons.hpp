@@ -7,19 +7,19 @@
 namespace dovrel::ui {
 
 struct Icons {
-  std::string Brand;     // mark before the product name
-  std::string Prompt;    // prompt mark
-  std::string Dot;       // separator in hint rows
-  std::string Check;     // success mark
-  std::string Cross;     // failure mark
-  std::string Warn;      // warning mark
-  std::string Folder;    // working-directory row
-  std::string Model;     // model row
-  std::string Plan;      // plan row
-  std::string Credits;   // credits row
-  std::string User;      // account row
-  std::string BarFull;   // filled gauge cell
-  std::string BarEmpty;  // empty gauge cell
+  std::string brand;      // mark before the product name
+  std::string prompt;     // prompt mark
+  std::string dot;        // separator in hint rows
+  std::string check;      // success mark
+  std::string cross;      // failure mark
+  std::string warn;       // warning mark
+  std::string folder;     // working-directory row
+  std::string model;      // model row
+  std::string plan;       // plan row
+  std::string credits;    // credits row
+  std::string user;       // account row
+  std::string bar_full;   // filled gauge cell
+  std::string bar_empty;  // empty gauge cell
 };
 
 /// The plain set, or the Nerd Font set when `nerd_font` is on.

@@ -98,7 +98,7 @@ bool IsShadow(char32_t r) {
 
 std::string LogoColor(char32_t r, int col, int width, const Theme& theme) {
   const double span = width < 2 ? 1.0 : static_cast<double>(width - 1);
-  std::string c = Lerp(theme.GradStart, theme.GradEnd, col / span);
+  std::string c = Lerp(theme.grad_start, theme.grad_end, col / span);
   if (IsShadow(r)) c = Lerp(c, "#000000", 0.45);
   return c;
 }

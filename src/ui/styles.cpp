@@ -11,19 +11,19 @@ style::Style Foreground(const std::string& hex) { return style::Style().Foregrou
 
 Styles NewStyles(bool nerd_font, const ui::Theme& theme) {
   return Styles{
-      .Theme = theme,
-      .Icons = NewIcons(nerd_font),
-      .Text = Foreground(theme.Text),
-      .Muted = Foreground(theme.Muted),
-      .Subtle = Foreground(theme.Subtle),
-      .Primary = Foreground(theme.Primary),
-      .Secondary = Foreground(theme.Secondary),
-      .Accent = Foreground(theme.Accent),
-      .Success = Foreground(theme.Success),
-      .Warning = Foreground(theme.Warning),
-      .Error = Foreground(theme.Error),
-      .Bold = Foreground(theme.Text).Bold(),
-      .Card = style::Style().RoundedBorder().BorderForeground(theme.Secondary).Padding(1, 3),
+      .theme = theme,
+      .icons = NewIcons(nerd_font),
+      .text = Foreground(theme.text),
+      .muted = Foreground(theme.muted),
+      .subtle = Foreground(theme.subtle),
+      .primary = Foreground(theme.primary),
+      .secondary = Foreground(theme.secondary),
+      .accent = Foreground(theme.accent),
+      .success = Foreground(theme.success),
+      .warning = Foreground(theme.warning),
+      .error = Foreground(theme.error),
+      .bold = Foreground(theme.text).Bold(),
+      .card = style::Style().RoundedBorder().BorderForeground(theme.secondary).Padding(1, 3),
   };
 }
 

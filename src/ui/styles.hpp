@@ -12,19 +12,19 @@
 namespace dovrel::ui {
 
 struct Styles {
-  ui::Theme Theme;  // kept whole so callers can reach raw colours
-  ui::Icons Icons;
-  style::Style Text;
-  style::Style Muted;
-  style::Style Subtle;
-  style::Style Primary;
-  style::Style Secondary;
-  style::Style Accent;
-  style::Style Success;
-  style::Style Warning;
-  style::Style Error;
-  style::Style Bold;  // Text's colour, bold
-  style::Style Card;  // rounded border in Secondary, padding 1 row / 3 columns
+  ui::Theme theme;  // kept whole so callers can reach raw colours
+  ui::Icons icons;
+  style::Style text;
+  style::Style muted;
+  style::Style subtle;
+  style::Style primary;
+  style::Style secondary;
+  style::Style accent;
+  style::Style success;
+  style::Style warning;
+  style::Style error;
+  style::Style bold;  // Text's colour, bold
+  style::Style card;  // rounded border in Secondary, padding 1 row / 3 columns
 };
 
 /// Styles for `theme` with the glyph set `NewIcons(nerd_font)` gives.

@@ -10,18 +10,18 @@
 namespace dovrel::ui {
 
 struct Theme {
-  std::string Name;
-  std::string GradStart;  // first colour of gradients (logo, product name, bars, rain)
-  std::string GradEnd;    // last colour of gradients
-  std::string Primary;    // keys, commands, model name, cursors, brand mark
-  std::string Secondary;  // row icons, card borders
-  std::string Accent;     // plan name, glitch sparks
-  std::string Text;       // ordinary text
-  std::string Muted;      // labels, hints, secondary text
-  std::string Subtle;     // leader dots, empty gauge cells, version text
-  std::string Success;    // success marks, gauge below 80 %
-  std::string Warning;    // warnings, gauge from 80 %
-  std::string Error;      // errors, full gauge
+  std::string name;
+  std::string grad_start;  // first colour of gradients (logo, product name, bars, rain)
+  std::string grad_end;    // last colour of gradients
+  std::string primary;     // keys, commands, model name, cursors, brand mark
+  std::string secondary;   // row icons, card borders
+  std::string accent;      // plan name, glitch sparks
+  std::string text;        // ordinary text
+  std::string muted;       // labels, hints, secondary text
+  std::string subtle;      // leader dots, empty gauge cells, version text
+  std::string success;     // success marks, gauge below 80 %
+  std::string warning;     // warnings, gauge from 80 %
+  std::string error;       // errors, full gauge
 };
 
 /// The first built-in theme whose name equals `name` exactly (case-sensitive,

@@ -14,10 +14,10 @@ namespace {
 std::string Clean(std::string_view text) { return style::Sanitize(text, false); }
 
 std::string Header(const Styles& s, const Welcome& w) {
-  const Theme& t = s.Theme;
-  return s.Primary.Render(s.Icons.Brand) + " " +
-         style::Style().Bold().Render(Gradient("D O V R E L", t.GradStart, t.GradEnd, 0)) + "   " +
-         s.Subtle.Render("v" + w.Version);
+  const Theme& t = s.theme;
+  return s.primary.Render(s.icons.brand) + " " +
+         style::Style().Bold().Render(Gradient("D O V R E L", t.grad_start, t.grad_end, 0)) + "   " +
+         s.subtle.Render("v" + w.version);
 }
 
 struct AccountValues {
@@ -30,7 +30,7 @@ constexpr int kFolderCells = 42;
 constexpr int kLeastValueCells = 12;
 
 // The cells a row's value may take; 0: no limit.
-int ValueCells(const Welcome& w) { return w.Width > 0 ? std::max(w.Width - 1 - kRowChrome, kLeastValueCells) : 0; }
+int ValueCells(const Welcome& w) { return w.width > 0 ? std::max(w.width - 1 - kRowChrome, kLeastValueCells) : 0; }
 
 // `text` cleaned and, with a limit, cut to it.
 std::string Fit(std::string_view text, int cells) {
@@ -40,33 +40,32 @@ std::string Fit(std::string_view text, int cells) {
 
 AccountValues Account(const Styles& s, const Welcome& w, int cells) {
   AccountValues v;
-  if (!w.Handle.empty()) {
-    v.op = s.Text.Render(Fit("@" + w.Handle, cells));
-    v.plan = s.Accent.Bold().Render(style::Upper(Clean(w.Plan)));
-    v.credits = CreditsBar(w.CreditsUsed, w.CreditsTotal, 20, s);
+  if (!w.handle.empty()) {
+    v.op = s.text.Render(Fit("@" + w.handle, cells));
+    v.plan = s.accent.Bold().Render(style::Upper(Clean(w.plan)));
+    v.credits = CreditsBar(w.credits_used, w.credits_total, 20, s);
   } else {
-    v.op = s.Warning.Render("guest");
-    v.plan = s.Muted.Render("—");
-    v.credits = s.Muted.Render("sign in to sync usage");
+    v.op = s.warning.Render("guest");
+    v.plan = s.muted.Render("—");
+    v.credits = s.muted.Render("sign in to sync usage");
   }
-  if (!w.Online) v.credits = s.Muted.Render("offline");
+  if (!w.online) v.credits = s.muted.Render("offline");
   return v;
 }
 
 std::string Hints(const Styles& s) {
-  const std::string& dot = s.Icons.Dot;
-  return s.Primary.Render("/") + s.Muted.Render(" commands  " + dot + "  ") +
-         s.Primary.Render("@") + s.Muted.Render(" files  " + dot + "  ") +
-         s.Primary.Render("F3") + s.Muted.Render(" models  " + dot + "  ") +
-         s.Primary.Render("/menu");
+  const std::string& dot = s.icons.dot;
+  return s.primary.Render("/") + s.muted.Render(" commands  " + dot + "  ") + s.primary.Render("@") +
+         s.muted.Render(" files  " + dot + "  ") + s.primary.Render("F3") + s.muted.Render(" models  " + dot + "  ") +
+         s.primary.Render("/menu");
 }
 
 }  // namespace
 
 std::string WelcomeCard(const Styles& s, const Welcome& w) {
-  const style::Style label = s.Muted.Width(10);
+  const style::Style label = s.muted.Width(10);
   const auto row = [&](const std::string& icon, std::string_view name, const std::string& value) {
-    return s.Secondary.Render(icon) + " " + label.Render(name) + value;
+    return s.secondary.Render(icon) + " " + label.Render(name) + value;
   };
   const int cells = ValueCells(w);
   const AccountValues account = Account(s, w, cells);
@@ -74,20 +73,20 @@ std::string WelcomeCard(const Styles& s, const Welcome& w) {
   std::vector<std::string> body = {
       Header(s, w),
       "",
-      row(s.Icons.User, "operator", account.op),
-      row(s.Icons.Model, "model", s.Primary.Render(Fit(w.Model, cells))),
-      row(s.Icons.Plan, "plan", account.plan),
-      row(s.Icons.Credits, "credits", account.credits),
-      row(s.Icons.Folder, "cwd", s.Text.Render(Clean(ShortPath(w.Cwd, folder_cells)))),
+      row(s.icons.user, "operator", account.op),
+      row(s.icons.model, "model", s.primary.Render(Fit(w.model, cells))),
+      row(s.icons.plan, "plan", account.plan),
+      row(s.icons.credits, "credits", account.credits),
+      row(s.icons.folder, "cwd", s.text.Render(Clean(ShortPath(w.cwd, folder_cells)))),
   };
-  if (w.Handle.empty()) {
+  if (w.handle.empty()) {
     body.emplace_back();
-    body.push_back(s.Muted.Render("run ") + s.Primary.Render("dovrel login") +
-                   s.Muted.Render(" to connect your account"));
+    body.push_back(s.muted.Render("run ") + s.primary.Render("dovrel login") +
+                   s.muted.Render(" to connect your account"));
   }
-  const std::string card = s.Card.Render(style::JoinVertical(style::Position::Start, body));
+  const std::string card = s.card.Render(style::JoinVertical(style::Position::Start, body));
   return style::JoinVertical(style::Position::Center,
-                             {card, "", s.Bold.Render("What are we building today?"), Hints(s)});
+                             {card, "", s.bold.Render("What are we building today?"), Hints(s)});
 }
 
 }  // namespace dovrel::ui

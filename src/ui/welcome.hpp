@@ -15,15 +15,15 @@ namespace dovrel::ui {
 /// What the welcome card shows. The account fields stay empty/zero when the
 /// account could not be read; an empty `Handle` means "not signed in".
 struct Welcome {
-  std::string Version;  // without the "v"
-  std::string Handle;
-  std::string Plan;
-  std::string Model;
-  std::string Cwd;
-  std::int64_t CreditsUsed = 0;
-  std::int64_t CreditsTotal = 0;
-  bool Online = false;  // the service answered the start-up uplink check
-  int Width = 0;        // the terminal's columns, when known: longer values are cut to fit
+  std::string version;  // without the "v"
+  std::string handle;
+  std::string plan;
+  std::string model;
+  std::string cwd;
+  std::int64_t credits_used = 0;
+  std::int64_t credits_total = 0;
+  bool online = false;  // the service answered the start-up uplink check
+  int width = 0;        // the terminal's columns, when known: longer values are cut to fit
 };
 
 /// The card, a blank line, the question and the key hints, centred on the

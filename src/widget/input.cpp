@@ -38,19 +38,19 @@ std::size_t FittingPrefix(std::string_view text, std::size_t room) {
 
 StateStyles DefaultFocusedStyle() {
   return {
-      .CursorLine = style::Style(),
-      .Placeholder = style::Style().Foreground("#585858"),
-      .Prompt = style::Style().Foreground("#c0c0c0"),
-      .Text = style::Style(),
+      .cursor_line = style::Style(),
+      .placeholder = style::Style().Foreground("#585858"),
+      .prompt = style::Style().Foreground("#c0c0c0"),
+      .text = style::Style(),
   };
 }
 
 StateStyles DefaultBlurredStyle() {
   return {
-      .CursorLine = style::Style().Foreground("#8a8a8a"),
-      .Placeholder = style::Style().Foreground("#585858"),
-      .Prompt = style::Style().Foreground("#c0c0c0"),
-      .Text = style::Style().Foreground("#8a8a8a"),
+      .cursor_line = style::Style().Foreground("#8a8a8a"),
+      .placeholder = style::Style().Foreground("#585858"),
+      .prompt = style::Style().Foreground("#c0c0c0"),
+      .text = style::Style().Foreground("#8a8a8a"),
   };
 }
 
@@ -62,11 +62,11 @@ void Input::Update(const runtime::Msg& msg) {
     if (!HandleKey(*key)) return;
   } else if (const auto* paste = std::any_cast<runtime::PasteMsg>(&msg)) {
     goal_column_.reset();
-    insert(paste->text);
+    Insert(paste->text);
   } else {
     return;
   }
-  follow();
+  Follow();
 }
 
 bool Input::HandleKey(const runtime::KeyMsg& key) {
@@ -76,48 +76,46 @@ bool Input::HandleKey(const runtime::KeyMsg& key) {
     Action act;
   };
   static const Binding kBindings[] = {
-      {&KeyMap::CharacterForward, [](Input& in) { in.cursor_ = in.NextBoundary(in.cursor_); }},
-      {&KeyMap::CharacterBackward, [](Input& in) { in.cursor_ = in.PrevBoundary(in.cursor_); }},
-      {&KeyMap::WordForward, [](Input& in) { in.cursor_ = in.WordEndAfter(in.cursor_); }},
-      {&KeyMap::WordBackward, [](Input& in) { in.cursor_ = in.WordStartBefore(in.cursor_); }},
-      {&KeyMap::LineStart, [](Input& in) { in.CursorStart(); }},
-      {&KeyMap::LineEnd, [](Input& in) { in.CursorEnd(); }},
-      {&KeyMap::InputBegin, [](Input& in) { in.cursor_ = 0; }},
-      {&KeyMap::InputEnd, [](Input& in) { in.cursor_ = in.value_.size(); }},
-      {&KeyMap::DeleteCharacterBackward,
-       [](Input& in) { in.erase(in.PrevBoundary(in.cursor_), in.cursor_); }},
-      {&KeyMap::DeleteCharacterForward,
-       [](Input& in) { in.erase(in.cursor_, in.NextBoundary(in.cursor_)); }},
-      {&KeyMap::DeleteWordBackward,
+      {&KeyMap::character_forward, [](Input& in) { in.cursor_ = in.NextBoundary(in.cursor_); }},
+      {&KeyMap::character_backward, [](Input& in) { in.cursor_ = in.PrevBoundary(in.cursor_); }},
+      {&KeyMap::word_forward, [](Input& in) { in.cursor_ = in.WordEndAfter(in.cursor_); }},
+      {&KeyMap::word_backward, [](Input& in) { in.cursor_ = in.WordStartBefore(in.cursor_); }},
+      {&KeyMap::line_start, [](Input& in) { in.CursorStart(); }},
+      {&KeyMap::line_end, [](Input& in) { in.CursorEnd(); }},
+      {&KeyMap::input_begin, [](Input& in) { in.cursor_ = 0; }},
+      {&KeyMap::input_end, [](Input& in) { in.cursor_ = in.value_.size(); }},
+      {&KeyMap::delete_character_backward, [](Input& in) { in.Erase(in.PrevBoundary(in.cursor_), in.cursor_); }},
+      {&KeyMap::delete_character_forward, [](Input& in) { in.Erase(in.cursor_, in.NextBoundary(in.cursor_)); }},
+      {&KeyMap::delete_word_backward,
        [](Input& in) {
          // Within the line; at its start the word delete joins the lines.
          const std::size_t start = in.LineStart(in.cursor_);
          const std::size_t to = in.cursor_ == start ? in.PrevBoundary(in.cursor_)
                                                     : std::max(start, in.WordStartBefore(in.cursor_));
-         in.erase(to, in.cursor_);
+         in.Erase(to, in.cursor_);
        }},
-      {&KeyMap::DeleteWordForward,
+      {&KeyMap::delete_word_forward,
        [](Input& in) {
          const std::size_t end = in.LineEnd(in.cursor_);
          const std::size_t to = in.cursor_ == end ? in.NextBoundary(in.cursor_)
                                                   : std::min(end, in.WordEndAfter(in.cursor_));
-         in.erase(in.cursor_, to);
+         in.Erase(in.cursor_, to);
        }},
-      {&KeyMap::DeleteBeforeCursor, [](Input& in) { in.erase(in.LineStart(in.cursor_), in.cursor_); }},
-      {&KeyMap::DeleteAfterCursor, [](Input& in) { in.erase(in.cursor_, in.LineEnd(in.cursor_)); }},
-      {&KeyMap::InsertNewline, [](Input& in) { in.insert("\n"); }},
+      {&KeyMap::delete_before_cursor, [](Input& in) { in.Erase(in.LineStart(in.cursor_), in.cursor_); }},
+      {&KeyMap::delete_after_cursor, [](Input& in) { in.Erase(in.cursor_, in.LineEnd(in.cursor_)); }},
+      {&KeyMap::insert_newline, [](Input& in) { in.Insert("\n"); }},
   };
 
-  if (Bound(Keys.LinePrevious, key.key)) {
+  if (Bound(keys.line_previous, key.key)) {
     MoveVertical(-1);
     return true;
   }
-  if (Bound(Keys.LineNext, key.key)) {
+  if (Bound(keys.line_next, key.key)) {
     MoveVertical(+1);
     return true;
   }
   for (const Binding& b : kBindings) {
-    if (Bound(Keys.*(b.keys), key.key)) {
+    if (Bound(keys.*(b.keys), key.key)) {
       goal_column_.reset();
       b.act(*this);
       return true;
@@ -125,7 +123,7 @@ bool Input::HandleKey(const runtime::KeyMsg& key) {
   }
   if (key.text.empty() || key.alt) return false;
   goal_column_.reset();
-  insert(key.text);
+  Insert(key.text);
   return true;
 }
 
@@ -137,14 +135,14 @@ void Input::Blur() { focused_ = false; }
 
 void Input::SetValue(std::string_view text) {
   Reset();
-  insert(text);
-  follow();
+  Insert(text);
+  Follow();
 }
 
 void Input::InsertString(std::string_view text) {
   goal_column_.reset();
-  insert(text);
-  follow();
+  Insert(text);
+  Follow();
 }
 
 void Input::Reset() {
@@ -155,21 +153,21 @@ void Input::Reset() {
 }
 
 void Input::SetCursor(std::size_t offset) {
-  cursor_ = snap(offset);
+  cursor_ = Snap(offset);
   goal_column_.reset();
-  follow();
+  Follow();
 }
 
 void Input::CursorStart() {
   cursor_ = LineStart(cursor_);
   goal_column_.reset();
-  follow();
+  Follow();
 }
 
 void Input::CursorEnd() {
   cursor_ = LineEnd(cursor_);
   goal_column_.reset();
-  follow();
+  Follow();
 }
 
 int Input::LineCount() const { return static_cast<int>(std::ranges::count(value_, '\n')) + 1; }
@@ -180,35 +178,35 @@ int Input::Line() const {
 
 void Input::SetWidth(int cells) {
   width_ = std::max(cells, 1);
-  follow();
+  Follow();
 }
 
 void Input::SetHeight(int rows) {
-  height_ = std::clamp(rows, 1, std::max(MaxHeight, 1));
-  follow();
+  height_ = std::clamp(rows, 1, std::max(max_height, 1));
+  Follow();
 }
 
 // --- Editing ---------------------------------------------------------------
 
-void Input::insert(std::string_view text) {
+void Input::Insert(std::string_view text) {
   std::string clean = CleanText(text);
-  if (CharLimit > 0) {
+  if (char_limit > 0) {
     const std::size_t used = Length();
-    const auto limit = static_cast<std::size_t>(CharLimit);
+    const auto limit = static_cast<std::size_t>(char_limit);
     clean.resize(FittingPrefix(clean, used >= limit ? 0 : limit - used));
   }
   value_.insert(cursor_, clean);
-  cursor_ = snap(cursor_ + clean.size());
+  cursor_ = Snap(cursor_ + clean.size());
 }
 
-void Input::erase(std::size_t from, std::size_t to) {
+void Input::Erase(std::size_t from, std::size_t to) {
   if (from >= to) return;
   value_.erase(from, to - from);
   // Removing a cluster can fuse its neighbours (two flag halves, say).
-  cursor_ = snap(from);
+  cursor_ = Snap(from);
 }
 
-std::size_t Input::snap(std::size_t offset) const {
+std::size_t Input::Snap(std::size_t offset) const {
   offset = std::min(offset, value_.size());
   std::size_t pos = LineStart(offset);
   while (pos < offset) pos = NextBoundary(pos);
@@ -280,7 +278,7 @@ std::size_t Input::WordEndAfter(std::size_t pos) const {
 
 int Input::TextWidth() const {
   // One cell stays free at the right for the cursor after a full row.
-  return std::max(1, width_ - style::StringWidth(Prompt) - 1);
+  return std::max(1, width_ - style::StringWidth(prompt) - 1);
 }
 
 int Input::ScrollStart(const Layout& layout, int cursor_row) const {
@@ -288,7 +286,7 @@ int Input::ScrollStart(const Layout& layout, int cursor_row) const {
   return std::clamp(start, 0, std::max(0, layout.row_count - height_));
 }
 
-void Input::follow() {
+void Input::Follow() {
   const Layout layout = LayOut(value_, TextWidth());
   offset_ = ScrollStart(layout, Locate(layout, cursor_).row);
 }

@@ -23,10 +23,10 @@ namespace dovrel::widget {
 /// Styles of one focus state. Text on the cursor's line is drawn with `Text`
 /// overlaid by `CursorLine` (CursorLine's colour wins where it has one).
 struct StateStyles {
-  style::Style CursorLine;
-  style::Style Placeholder;
-  style::Style Prompt;
-  style::Style Text;
+  style::Style cursor_line;
+  style::Style placeholder;
+  style::Style prompt;
+  style::Style text;
 };
 
 StateStyles DefaultFocusedStyle();
@@ -36,15 +36,15 @@ class Input {
  public:
 
   // --- Configuration, read at every update and view -----------------------
-  std::string Prompt = "> ";
-  std::string Placeholder;
+  std::string prompt = "> ";
+  std::string placeholder;
   /// Most code points the value may hold (line breaks count); 0 means no limit.
-  int CharLimit = 0;
+  int char_limit = 0;
   /// Upper bound of `SetHeight`.
-  int MaxHeight = 99;
-  KeyMap Keys;
-  StateStyles FocusedStyle = DefaultFocusedStyle();
-  StateStyles BlurredStyle = DefaultBlurredStyle();
+  int max_height = 99;
+  KeyMap keys;
+  StateStyles focused_style = DefaultFocusedStyle();
+  StateStyles blurred_style = DefaultBlurredStyle();
 
   /// Handles keys and pastes (only while focused).
   void Update(const runtime::Msg& msg);
@@ -91,9 +91,9 @@ class Input {
 
  private:
   bool HandleKey(const runtime::KeyMsg& key);
-  void insert(std::string_view text);
-  void erase(std::size_t from, std::size_t to);
-  std::size_t snap(std::size_t offset) const;
+  void Insert(std::string_view text);
+  void Erase(std::size_t from, std::size_t to);
+  std::size_t Snap(std::size_t offset) const;
   void MoveVertical(int delta);
   std::size_t LineStart(std::size_t pos) const;
   std::size_t LineEnd(std::size_t pos) const;
@@ -104,7 +104,7 @@ class Input {
   bool BlankAt(std::size_t pos) const;
   int TextWidth() const;
   int ScrollStart(const Layout& layout, int cursor_row) const;
-  void follow();
+  void Follow();
 
   std::string RenderRow(const LaidLine& line, const Row& row, bool cursor_line,
                         std::optional<std::size_t> cursor_cell) const;

@@ -21,9 +21,10 @@ std::string_view Glyph(std::string_view text, const Grapheme& g) {
 // `over` with what it leaves unset taken from `base`.
 style::Style Overlay(const style::Style& base, const style::Style& over) {
   style::Style out = over;
-  if (over.foreground().empty() && !base.foreground().empty()) out = out.Foreground(base.foreground());
-  if (base.bold()) out = out.Bold();
-  if (base.underline()) out = out.Underline();
+  if (over.ForegroundColour().empty() && !base.ForegroundColour().empty())
+    out = out.Foreground(base.ForegroundColour());
+  if (base.IsBold()) out = out.Bold();
+  if (base.IsUnderlined()) out = out.Underline();
   return out;
 }
 
@@ -39,7 +40,7 @@ class RowWriter {
     if (width > room_) return false;
     room_ -= width;
     if (cursor) {
-      flush();
+      Flush();
       out_ += runtime::kCursorMark;
     }
     run_ += glyph;
@@ -47,13 +48,13 @@ class RowWriter {
   }
 
   std::string Finish() {
-    flush();
+    Flush();
     out_.append(static_cast<std::size_t>(room_), ' ');
     return std::move(out_);
   }
 
  private:
-  void flush() {
+  void Flush() {
     if (!run_.empty()) out_ += text_.Render(run_);
     run_.clear();
   }
@@ -67,13 +68,13 @@ class RowWriter {
 }  // namespace
 
 std::string Input::View() const {
-  const StateStyles& st = focused_ ? FocusedStyle : BlurredStyle;
-  const std::string prompt = Prompt.empty() ? std::string() : st.Prompt.Render(Prompt);
+  const StateStyles& st = focused_ ? focused_style : blurred_style;
+  const std::string shown_prompt = prompt.empty() ? std::string() : st.prompt.Render(prompt);
   const int area = TextWidth() + 1;
   const bool show_cursor = focused_;
 
   std::vector<std::string> rows;
-  if (value_.empty() && !Placeholder.empty()) {
+  if (value_.empty() && !placeholder.empty()) {
     rows.push_back(RenderPlaceholder(show_cursor));
   } else {
     const Layout layout = LayOut(value_, TextWidth());
@@ -97,7 +98,7 @@ std::string Input::View() const {
   std::string out;
   for (int i = 0; i < height_; ++i) {
     if (i > 0) out += '\n';
-    out += prompt;
+    out += shown_prompt;
     if (static_cast<std::size_t>(i) < rows.size()) {
       out += rows[static_cast<std::size_t>(i)];
     } else {
@@ -109,8 +110,8 @@ std::string Input::View() const {
 
 std::string Input::RenderRow(const LaidLine& line, const Row& row, bool cursor_line,
                              std::optional<std::size_t> cursor_cell) const {
-  const StateStyles& st = focused_ ? FocusedStyle : BlurredStyle;
-  const style::Style look = cursor_line ? Overlay(st.Text, st.CursorLine) : st.Text;
+  const StateStyles& st = focused_ ? focused_style : blurred_style;
+  const style::Style look = cursor_line ? Overlay(st.text, st.cursor_line) : st.text;
   const std::string_view text = std::string_view(value_).substr(line.start);
   RowWriter writer(look, TextWidth() + 1);
   for (std::size_t k = row.first; k < row.last; ++k) {
@@ -124,9 +125,9 @@ std::string Input::RenderRow(const LaidLine& line, const Row& row, bool cursor_l
 }
 
 std::string Input::RenderPlaceholder(bool with_cursor) const {
-  const StateStyles& st = focused_ ? FocusedStyle : BlurredStyle;
-  const std::string_view text = std::string_view(Placeholder).substr(0, Placeholder.find('\n'));
-  RowWriter writer(st.Placeholder, TextWidth() + 1);
+  const StateStyles& st = focused_ ? focused_style : blurred_style;
+  const std::string_view text = std::string_view(placeholder).substr(0, placeholder.find('\n'));
+  RowWriter writer(st.placeholder, TextWidth() + 1);
   bool first = true;
   for (const Grapheme& g : Segment(text)) {
     if (!writer.Add(Glyph(text, g), g.width, with_cursor && first)) break;

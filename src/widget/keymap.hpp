@@ -10,23 +10,23 @@
 namespace dovrel::widget {
 
 struct KeyMap {
-  std::vector<std::string> CharacterForward{"right", "ctrl+f"};
-  std::vector<std::string> CharacterBackward{"left", "ctrl+b"};
-  std::vector<std::string> WordForward{"alt+right", "ctrl+right", "alt+f"};
-  std::vector<std::string> WordBackward{"alt+left", "ctrl+left", "alt+b"};
-  std::vector<std::string> LineNext{"down", "ctrl+n"};
-  std::vector<std::string> LinePrevious{"up", "ctrl+p"};
-  std::vector<std::string> LineStart{"home", "ctrl+a"};
-  std::vector<std::string> LineEnd{"end", "ctrl+e"};
-  std::vector<std::string> InputBegin{"ctrl+home", "alt+<"};
-  std::vector<std::string> InputEnd{"ctrl+end", "alt+>"};
-  std::vector<std::string> DeleteCharacterBackward{"backspace", "ctrl+h"};
-  std::vector<std::string> DeleteCharacterForward{"delete", "ctrl+d"};
-  std::vector<std::string> DeleteWordBackward{"alt+backspace", "ctrl+w"};
-  std::vector<std::string> DeleteWordForward{"alt+delete", "alt+d"};
-  std::vector<std::string> DeleteBeforeCursor{"ctrl+u"};
-  std::vector<std::string> DeleteAfterCursor{"ctrl+k"};
-  std::vector<std::string> InsertNewline{"enter"};
+  std::vector<std::string> character_forward{"right", "ctrl+f"};
+  std::vector<std::string> character_backward{"left", "ctrl+b"};
+  std::vector<std::string> word_forward{"alt+right", "ctrl+right", "alt+f"};
+  std::vector<std::string> word_backward{"alt+left", "ctrl+left", "alt+b"};
+  std::vector<std::string> line_next{"down", "ctrl+n"};
+  std::vector<std::string> line_previous{"up", "ctrl+p"};
+  std::vector<std::string> line_start{"home", "ctrl+a"};
+  std::vector<std::string> line_end{"end", "ctrl+e"};
+  std::vector<std::string> input_begin{"ctrl+home", "alt+<"};
+  std::vector<std::string> input_end{"ctrl+end", "alt+>"};
+  std::vector<std::string> delete_character_backward{"backspace", "ctrl+h"};
+  std::vector<std::string> delete_character_forward{"delete", "ctrl+d"};
+  std::vector<std::string> delete_word_backward{"alt+backspace", "ctrl+w"};
+  std::vector<std::string> delete_word_forward{"alt+delete", "alt+d"};
+  std::vector<std::string> delete_before_cursor{"ctrl+u"};
+  std::vector<std::string> delete_after_cursor{"ctrl+k"};
+  std::vector<std::string> insert_newline{"enter"};
 };
 
 }  // namespace dovrel::widget

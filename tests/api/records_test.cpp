@@ -11,36 +11,36 @@ TEST(RecordsTest, MeWithoutOptionalMembersReadsEmpty) {
   auto me = Decode<Me>(R"({"id":"u1","handle":"ada","plan":{"id":"p","name":"pro","credits":500,
       "rpm":60,"models":["a","b"]},"unknown":{"deep":[1,2]}})");
   ASSERT_TRUE(me.has_value()) << me.error().Message();
-  EXPECT_EQ(me->ID, "u1");
-  EXPECT_EQ(me->Handle, "ada");
-  EXPECT_EQ(me->Email, "");
-  EXPECT_FALSE(me->PlanExpiresAt.has_value());
-  EXPECT_EQ(me->SiteURL, "");
-  EXPECT_EQ(me->Plan.Name, "pro");
-  EXPECT_EQ(me->Plan.Credits, 500);
-  EXPECT_EQ(me->Plan.RPM, 60);
-  EXPECT_EQ(me->Plan.Models, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(me->id, "u1");
+  EXPECT_EQ(me->handle, "ada");
+  EXPECT_EQ(me->email, "");
+  EXPECT_FALSE(me->plan_expires_at.has_value());
+  EXPECT_EQ(me->site_url, "");
+  EXPECT_EQ(me->plan.name, "pro");
+  EXPECT_EQ(me->plan.credits, 500);
+  EXPECT_EQ(me->plan.rpm, 60);
+  EXPECT_EQ(me->plan.models, (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(RecordsTest, PlanExpiryNullOrPresent) {
   auto none = Decode<Me>(R"({"id":"u1","plan_expires_at":null,"email":null})");
   ASSERT_TRUE(none.has_value()) << none.error().Message();
-  EXPECT_FALSE(none->PlanExpiresAt.has_value());
+  EXPECT_FALSE(none->plan_expires_at.has_value());
 
   auto some = Decode<Me>(R"({"plan_expires_at":"2026-12-01T00:00:00+02:00"})");
   ASSERT_TRUE(some.has_value()) << some.error().Message();
-  ASSERT_TRUE(some->PlanExpiresAt.has_value());
-  EXPECT_EQ(FormatTime(*some->PlanExpiresAt), "2026-11-30T22:00:00Z");
+  ASSERT_TRUE(some->plan_expires_at.has_value());
+  EXPECT_EQ(FormatTime(*some->plan_expires_at), "2026-11-30T22:00:00Z");
 }
 
 TEST(RecordsTest, MeOmitsEmptyMembersOnWriting) {
   Me me;
-  me.ID = "u1";
+  me.id = "u1";
   EXPECT_EQ(Encode(me),
             R"({"id":"u1","handle":"","plan":{"id":"","name":"","credits":0,"rpm":0,"models":[]}})");
-  me.Email = "a@b.c";
-  me.SiteURL = "https://x";
-  me.PlanExpiresAt = Time{sys_days{2026y / 12 / 1}};
+  me.email = "a@b.c";
+  me.site_url = "https://x";
+  me.plan_expires_at = Time{sys_days{2026y / 12 / 1}};
   EXPECT_EQ(Encode(me), R"({"id":"u1","handle":"","email":"a@b.c","plan":{"id":"","name":"",)"
                         R"("credits":0,"rpm":0,"models":[]},"plan_expires_at":"2026-12-01T00:00:00Z",)"
                         R"("site_url":"https://x"})");
@@ -52,10 +52,10 @@ TEST(RecordsTest, ModelWithoutAvailableIsNotUsable) {
           {"alias":"m2","allowed":true,"available":true}])");
   ASSERT_TRUE(models.has_value()) << models.error().Message();
   ASSERT_EQ(models->size(), 2u);
-  EXPECT_EQ((*models)[0].Alias, "m1");
+  EXPECT_EQ((*models)[0].alias, "m1");
   EXPECT_FALSE((*models)[0].Usable());
-  EXPECT_DOUBLE_EQ((*models)[0].CostMultiplier, 1.5);
-  EXPECT_EQ((*models)[0].ContextWindow, 128000);
+  EXPECT_DOUBLE_EQ((*models)[0].cost_multiplier, 1.5);
+  EXPECT_EQ((*models)[0].context_window, 128000);
   EXPECT_TRUE((*models)[1].Usable());
 }
 
@@ -65,9 +65,9 @@ TEST(RecordsTest, TokenResponseAlwaysWritesAllMembers) {
   TokenResponse tok{"a", "r", Time{sys_days{2026y / 11 / 11}} + milliseconds(5)};
   auto back = Decode<TokenResponse>(Encode(tok));
   ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(back->AccessToken, "a");
-  EXPECT_EQ(back->RefreshToken, "r");
-  EXPECT_EQ(back->ExpiresAt, tok.ExpiresAt);
+  EXPECT_EQ(back->access_token, "a");
+  EXPECT_EQ(back->refresh_token, "r");
+  EXPECT_EQ(back->expires_at, tok.expires_at);
 }
 
 TEST(RecordsTest, UsageEventAndErrorEnvelope) {
@@ -75,17 +75,17 @@ TEST(RecordsTest, UsageEventAndErrorEnvelope) {
       R"({"dovrel":{"prompt_tokens":10,"completion_tokens":20,"credits":3,"credits_used":40,)"
       R"("credits_total":500}})");
   ASSERT_TRUE(ev.has_value());
-  EXPECT_EQ(ev->Dovrel.PromptTokens, 10);
-  EXPECT_EQ(ev->Dovrel.CompletionTokens, 20);
-  EXPECT_EQ(ev->Dovrel.Credits, 3);
-  EXPECT_EQ(ev->Dovrel.CreditsUsed, 40);
-  EXPECT_EQ(ev->Dovrel.CreditsTotal, 500);
+  EXPECT_EQ(ev->dovrel.prompt_tokens, 10);
+  EXPECT_EQ(ev->dovrel.completion_tokens, 20);
+  EXPECT_EQ(ev->dovrel.credits, 3);
+  EXPECT_EQ(ev->dovrel.credits_used, 40);
+  EXPECT_EQ(ev->dovrel.credits_total, 500);
   EXPECT_TRUE(Encode(*ev).starts_with(R"({"dovrel")"));
 
   auto body = Decode<ErrorBody>(R"({"error":{"code":"rate_limited","message":"slow down"}})");
   ASSERT_TRUE(body.has_value());
-  EXPECT_EQ(body->Error.Code, "rate_limited");
-  EXPECT_EQ(body->Error.Message, "slow down");
+  EXPECT_EQ(body->error.code, "rate_limited");
+  EXPECT_EQ(body->error.message, "slow down");
 }
 
 TEST(RecordsTest, UsageRoundTrip) {
@@ -94,12 +94,12 @@ TEST(RecordsTest, UsageRoundTrip) {
                        R"("credits_remaining":460,"resets_at":"2026-12-01T00:00:00Z","rpm":60})");
   auto back = Decode<Usage>(Encode(u));
   ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(back->ResetsAt, u.ResetsAt);
-  EXPECT_EQ(back->CreditsRemaining, 460);
+  EXPECT_EQ(back->resets_at, u.resets_at);
+  EXPECT_EQ(back->credits_remaining, 460);
 
   nlohmann::json sorted = u;  // the unordered document type converts too
-  EXPECT_EQ(sorted.get<Usage>().RPM, 60);
-  EXPECT_EQ(sorted.get<Usage>().ResetsAt, u.ResetsAt);
+  EXPECT_EQ(sorted.get<Usage>().rpm, 60);
+  EXPECT_EQ(sorted.get<Usage>().resets_at, u.resets_at);
 }
 
 TEST(RecordsTest, DecodeErrors) {
@@ -126,7 +126,7 @@ TEST(RecordsTest, DecodeReadsOnlyTheFirstValue) {
   auto tok = Decode<TokenResponse>(R"({"refresh_token":"r"}
 trailing text)");
   ASSERT_TRUE(tok.has_value()) << tok.error().Message();
-  EXPECT_EQ(tok->RefreshToken, "r");
+  EXPECT_EQ(tok->refresh_token, "r");
 }
 
 }  // namespace

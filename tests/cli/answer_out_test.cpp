@@ -12,7 +12,7 @@ namespace dovrel::cli {
 namespace {
 
 // Everything written to `out` so far.
-std::string contents(std::FILE* out) {
+std::string Contents(std::FILE* out) {
   std::fflush(out);
   std::rewind(out);
   std::string text;
@@ -22,19 +22,19 @@ std::string contents(std::FILE* out) {
   return text;
 }
 
-std::string written(bool terminal, const std::vector<std::string>& pieces) {
+std::string Written(bool terminal, const std::vector<std::string>& pieces) {
   std::FILE* file = std::tmpfile();
   AnswerOut out(file, terminal);
   for (const auto& p : pieces) out.Write(p);
   out.End();
-  std::string text = contents(file);
+  std::string text = Contents(file);
   std::fclose(file);
   return text;
 }
 
 TEST(AnswerOutTest, PipesAndFilesGetTheBytesAsReceived) {
   const std::vector<std::string> pieces = {"# Title\n", "\x1b[31mred\x1b[0m", "\r\n", "\ttab ü\r"};
-  EXPECT_EQ(written(false, pieces), "# Title\n\x1b[31mred\x1b[0m\r\n\ttab ü\r\n");
+  EXPECT_EQ(Written(false, pieces), "# Title\n\x1b[31mred\x1b[0m\r\n\ttab ü\r\n");
 }
 
 TEST(AnswerOutTest, TerminalsGetControlsNeutralised) {
@@ -53,7 +53,7 @@ TEST(AnswerOutTest, TerminalsGetControlsNeutralised) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(written(true, c.pieces), c.want);
+    EXPECT_EQ(Written(true, c.pieces), c.want);
   }
 }
 
@@ -81,8 +81,8 @@ TEST(AnswerOutTest, TerminalsGetEachPieceAtOncePipesAtEachFlush) {
 }
 
 TEST(AnswerOutTest, EndAloneWritesOneLineBreak) {
-  EXPECT_EQ(written(false, {}), "\n");
-  EXPECT_EQ(written(true, {}), "\n");
+  EXPECT_EQ(Written(false, {}), "\n");
+  EXPECT_EQ(Written(true, {}), "\n");
 }
 
 }  // namespace

@@ -36,15 +36,14 @@ class BinaryTest : public dovrel::testing::TempHomeTest {
     return Run(run);
   }
   ProgramResult Run(ProgramRun run) {
-    run.env.push_back("HOME=" + home());
-    if (run.cwd.empty()) run.cwd = cwd();
+    run.env.push_back("HOME=" + Home());
+    if (run.cwd.empty()) run.cwd = Cwd();
     return testing::RunProgram(testing::DovrelPath(), run);
   }
   static std::string ErrorLine(const std::string& message) { return "\n  ✗ " + message + "\n\n"; }
 
   std::string ConfigOutput(const std::string& project_note, const std::string& rows) {
-    return "\n  user      " + userFile() + "\n  project   " + projectFile() + project_note + "\n\n" +
-           rows + "\n";
+    return "\n  user      " + UserFile() + "\n  project   " + ProjectFile() + project_note + "\n\n" + rows + "\n";
   }
 };
 
@@ -61,7 +60,7 @@ constexpr const char* kDefaultRows =
     "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n";
 
 TEST_F(BinaryTest, VersionShowsBuildValuesAndLoadsNoConfiguration) {
-  write(projectFile(), "model = = broken\n");
+  Write(ProjectFile(), "model = = broken\n");
   auto r = Dovrel({"version"}, {"DOVREL_API_URL=https://elsewhere.test"});
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "dovrel 0.3.1 (commit local, built 2026-11-11, api https://api.dovrel.dev)\n");
@@ -79,14 +78,14 @@ TEST_F(BinaryTest, FirstRunCreatesOwnerOnlyTemplateAndShowsDefaults) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, ConfigOutput(" (none)", kDefaultRows));
-  EXPECT_EQ(read(userFile()), config::configTemplate);
-  EXPECT_EQ(mode(home() + "/.dovrel"), 0700u);
-  EXPECT_EQ(mode(userFile()), 0600u);
+  EXPECT_EQ(Read(UserFile()), config::kConfigTemplate);
+  EXPECT_EQ(Mode(Home() + "/.dovrel"), 0700u);
+  EXPECT_EQ(Mode(UserFile()), 0600u);
 }
 
 TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
-  write(userFile(), "model = \"dovrel-think\"\ntheme = \"mono\"\nmode = \"yolo\"\n[rpc]\nprivate = false\n");
-  write(projectFile(), "theme = \"midnight\"\napi_url = \"https://project.test\"\n");
+  Write(UserFile(), "model = \"dovrel-think\"\ntheme = \"mono\"\nmode = \"yolo\"\n[rpc]\nprivate = false\n");
+  Write(ProjectFile(), "theme = \"midnight\"\napi_url = \"https://project.test\"\n");
   auto r = Dovrel({"config"}, {"DOVREL_API_URL=https://env.test", "DOVREL_NO_ANIM=0"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, ConfigOutput("",
@@ -103,8 +102,10 @@ TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
 }
 
 TEST_F(BinaryTest, ConfigShowsTheNetworkAndLookSettings) {
-  write(userFile(), "nerd_font = true\nbackground = \"light\"\n[network]\nidle_timeout = 900\nca_file = \"/etc/ca \\\"corp\\\".pem\"\n");
-  write(projectFile(), "[network]\nconnect_timeout = 0\n");
+  Write(UserFile(),
+        "nerd_font = true\nbackground = \"light\"\n[network]\nidle_timeout = 900\nca_file = \"/etc/ca "
+        "\\\"corp\\\".pem\"\n");
+  Write(ProjectFile(), "[network]\nconnect_timeout = 0\n");
   auto r = Dovrel({"config"});
   EXPECT_EQ(r.code, 0) << r.err;
   const std::string rows = r.out.substr(r.out.find("  api_url"));
@@ -184,13 +185,13 @@ TEST_F(BinaryTest, FailuresPrintOneStyledLineAndExitOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(home() + "/.dovrel");
-    std::filesystem::remove_all(cwd() + "/.dovrel");
-    if (c.user_file) write(userFile(), c.user_file);
-    if (c.project_file) write(projectFile(), c.project_file);
+    std::filesystem::remove_all(Home() + "/.dovrel");
+    std::filesystem::remove_all(Cwd() + "/.dovrel");
+    if (c.user_file) Write(UserFile(), c.user_file);
+    if (c.project_file) Write(ProjectFile(), c.project_file);
     std::string message = c.message;
     if (auto at = message.find("{project}"); at != std::string::npos) {
-      message.replace(at, 9, projectFile());
+      message.replace(at, 9, ProjectFile());
     }
     auto r = Dovrel(c.args);
     EXPECT_EQ(r.code, 1);
@@ -200,14 +201,14 @@ TEST_F(BinaryTest, FailuresPrintOneStyledLineAndExitOne) {
 }
 
 TEST_F(BinaryTest, UncreatableUserFolderIsAnInitError) {
-  write(home() + "/.dovrel", "a file where the folder belongs");
+  Write(Home() + "/.dovrel", "a file where the folder belongs");
   auto r = Dovrel({"config"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, ErrorLine("init config: mkdir " + home() + "/.dovrel: not a directory"));
+  EXPECT_EQ(r.err, ErrorLine("init config: mkdir " + Home() + "/.dovrel: not a directory"));
 }
 
 TEST_F(BinaryTest, RemovedWorkingFolderCannotBeResolved) {
-  std::string gone = cwd() + "/gone";
+  std::string gone = Cwd() + "/gone";
   std::filesystem::create_directories(gone);
   ProgramRun run;
   run.args = {"config"};
@@ -232,7 +233,7 @@ TEST_F(BinaryTest, MissingHomeFolderIsReported) {
 }
 
 TEST_F(BinaryTest, ErrorLineKeepsTheBuiltInColourAndNoColorRemovesAll) {
-  write(userFile(), "theme = \"mono\"\n");
+  Write(UserFile(), "theme = \"mono\"\n");
   const std::vector<std::string> term = {"TERM=xterm-256color", "COLORTERM=truecolor"};
   const std::string dovrel_error = style::ForegroundSequence("#FF5C7A", style::Profile::TrueColor);
   const std::string mono_error = style::ForegroundSequence("#FFFFFF", style::Profile::TrueColor);
@@ -293,8 +294,8 @@ TEST_F(BinaryTest, HelpGoesToStandardOutput) {
 TEST_F(BinaryTest, BashCompletionFollowsTheCommandTree) {
   auto script = Dovrel({"completion", "bash"});
   ASSERT_EQ(script.code, 0) << script.err;
-  write(home() + "/dovrel.bash", script.out);
-  write(cwd() + "/Makefile", "all:\n");
+  Write(Home() + "/dovrel.bash", script.out);
+  Write(Cwd() + "/Makefile", "all:\n");
   const struct {
     std::string line;  // what was typed; the last word is being completed
     std::string want;
@@ -317,8 +318,8 @@ TEST_F(BinaryTest, BashCompletionFollowsTheCommandTree) {
         "[[ \"$2\" == *' ' ]] && COMP_WORDS+=(''); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); "
         "_dovrel; echo \"${COMPREPLY[*]}\"";
     ProgramRun run;
-    run.args = {"-c", program, "bash", home() + "/dovrel.bash", c.line};
-    run.cwd = cwd();
+    run.args = {"-c", program, "bash", Home() + "/dovrel.bash", c.line};
+    run.cwd = Cwd();
     auto r = testing::RunProgram("/bin/bash", run);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, c.want + "\n");

@@ -60,29 +60,29 @@ TEST(Dotted, FillsThirtySixColumnsWithAtLeastThreeDots) {
 
 class CountSkillsTest : public dovrel::testing::TempHomeTest {
  protected:
-  void skill(const fs::path& dir) { write((dir / "SKILL.md").string(), "# skill\n"); }
-  fs::path ProjectSkills() const { return fs::path(cwd()) / ".dovrel" / "skills"; }
-  fs::path UserSkills() const { return fs::path(home()) / ".dovrel" / "skills"; }
+  void Skill(const fs::path& dir) { Write((dir / "SKILL.md").string(), "# skill\n"); }
+  fs::path ProjectSkills() const { return fs::path(Cwd()) / ".dovrel" / "skills"; }
+  fs::path UserSkills() const { return fs::path(Home()) / ".dovrel" / "skills"; }
 };
 
 TEST_F(CountSkillsTest, CountsRealFoldersHoldingSkillMdInBothPlaces) {
-  EXPECT_EQ(CountSkills(cwd()), 0);  // neither folder exists
+  EXPECT_EQ(CountSkills(Cwd()), 0);  // neither folder exists
 
-  skill(ProjectSkills() / "review");
-  skill(ProjectSkills() / "deploy");
-  skill(UserSkills() / "notes");
+  Skill(ProjectSkills() / "review");
+  Skill(ProjectSkills() / "deploy");
+  Skill(UserSkills() / "notes");
   fs::create_directories(ProjectSkills() / "empty");           // no SKILL.md
-  write((ProjectSkills() / "SKILL.md").string(), "loose\n");   // a file, not a folder
+  Write((ProjectSkills() / "SKILL.md").string(), "loose\n");   // a file, not a folder
   fs::create_directories(UserSkills() / "wrong" / "SKILL.md" / "x");  // SKILL.md is a folder: still "exists"
   fs::create_directory_symlink(ProjectSkills() / "review", UserSkills() / "linked");
 
-  EXPECT_EQ(CountSkills(cwd()), 4);
+  EXPECT_EQ(CountSkills(Cwd()), 4);
 }
 
 TEST_F(CountSkillsTest, AnUnlistableFolderAddsNothing) {
-  skill(UserSkills() / "notes");
-  write(ProjectSkills().string(), "a file where the folder should be\n");
-  EXPECT_EQ(CountSkills(cwd()), 1);
+  Skill(UserSkills() / "notes");
+  Write(ProjectSkills().string(), "a file where the folder should be\n");
+  EXPECT_EQ(CountSkills(Cwd()), 1);
 }
 
 struct Line {
@@ -95,12 +95,12 @@ class BootStepsTest : public testing::ServiceTest {
   std::vector<Line> Run(const Env& e) {
     auto steps = BootSteps(client_, acct_, e);
     std::vector<std::string> labels;
-    for (const auto& s : steps) labels.push_back(s.Label);
+    for (const auto& s : steps) labels.push_back(s.label);
     EXPECT_EQ(labels, (std::vector<std::string>{"establishing secure uplink", "authenticating operator",
                                                 "loading neural cores", "syncing skills",
                                                 "discord presence"}));
     std::vector<Line> out;
-    for (const auto& r : intro::RunSteps(ctx_, steps)) out.push_back({r.Status, r.Value});
+    for (const auto& r : intro::RunSteps(ctx_, steps)) out.push_back({r.status, r.value});
     return out;
   }
 
@@ -113,7 +113,7 @@ class BootStepsTest : public testing::ServiceTest {
     }
   }
 
-  std::string host() const { return HostOf(svc_.URL()); }
+  std::string Host() const { return HostOf(svc_.URL()); }
   std::shared_ptr<Account> acct_ = std::make_shared<Account>();
 };
 
@@ -121,15 +121,15 @@ TEST_F(BootStepsTest, SignedInShowsTheAccountAndTheUsableModels) {
   SignIn();
   ServeAccount();
   svc_.Handle("GET", "/v1/health", Reply(200, "{}"));
-  write(cwd() + "/.dovrel/skills/review/SKILL.md", "x");
+  Write(Cwd() + "/.dovrel/skills/review/SKILL.md", "x");
 
-  Expect(Run(env()), {{StatusOK, host()},
-                      {StatusOK, "@ada (PRO)"},
-                      {StatusOK, "deepseek-chat · kimi-k2"},
-                      {StatusOK, "1 loaded"},
-                      {StatusSkip, "standby"}});
-  EXPECT_TRUE(acct_->ok());
-  EXPECT_EQ(acct_->usage.CreditsTotal, 5000);
+  Expect(Run(ServiceEnv()), {{StatusOK, Host()},
+                             {StatusOK, "@ada (PRO)"},
+                             {StatusOK, "deepseek-chat · kimi-k2"},
+                             {StatusOK, "1 loaded"},
+                             {StatusSkip, "standby"}});
+  EXPECT_TRUE(acct_->Ok());
+  EXPECT_EQ(acct_->usage.credits_total, 5000);
   EXPECT_EQ(acct_->models.size(), 4u);
 
   // The probe goes to /v1/health once, despite the configured trailing "/",
@@ -145,10 +145,10 @@ TEST_F(BootStepsTest, SignedInShowsTheAccountAndTheUsableModels) {
 
 TEST_F(BootStepsTest, NotSignedInIsAGuestAndTheCatalogueWaits) {
   svc_.Handle("GET", "/v1/health", Reply(404, ""));  // any answer below 500 is reachable
-  Env e = env();
-  e.cfg.RPC.Enabled = false;
+  Env e = ServiceEnv();
+  e.cfg.rpc.enabled = false;
 
-  Expect(Run(e), {{StatusOK, host()},
+  Expect(Run(e), {{StatusOK, Host()},
                   {StatusWarn, "guest · login required"},
                   {StatusSkip, "after login"},
                   {StatusOK, "0 loaded"},
@@ -163,9 +163,9 @@ TEST_F(BootStepsTest, TroubleBecomesTagsAndShortValues) {
   svc_.Handle("GET", "/v1/me", Reply(500, R"({"error":{"code":"boom","message":"account store down"}})"));
   svc_.Handle("GET", "/v1/models", Reply(200, R"([{"alias":"m","allowed":false,"available":true}])"));
 
-  auto lines = Run(env());
+  auto lines = Run(ServiceEnv());
   EXPECT_EQ(lines[0].status, StatusWarn);
-  EXPECT_EQ(lines[0].value, host() + " · HTTP 502");
+  EXPECT_EQ(lines[0].value, Host() + " · HTTP 502");
   EXPECT_EQ(lines[1].status, StatusWarn);
   EXPECT_EQ(lines[1].value, "unavailable");
   EXPECT_EQ(lines[2].status, StatusOK);  // nothing usable: OK with an empty value
@@ -177,18 +177,18 @@ TEST_F(BootStepsTest, TroubleBecomesTagsAndShortValues) {
 TEST_F(BootStepsTest, AnAccountWithoutIdIsUnavailable) {
   SignIn();
   svc_.Handle("GET", "/v1/me", Reply(200, R"({"handle":"ada"})"));
-  auto lines = Run(env());
+  auto lines = Run(ServiceEnv());
   EXPECT_EQ(lines[1].status, StatusWarn);
   EXPECT_EQ(lines[1].value, "unavailable");
   EXPECT_FALSE(acct_->err.has_value());
-  EXPECT_FALSE(acct_->ok());
+  EXPECT_FALSE(acct_->Ok());
 }
 
 TEST_F(BootStepsTest, ServiceTextIsNeutralised) {
   SignIn();
   svc_.Handle("GET", "/v1/me", Reply(200, R"({"id":"u1","handle":"a\u001b[31mda","plan":{"name":"p\u0007ro"}})"));
   svc_.Handle("GET", "/v1/models", Reply(200, R"([{"alias":"x\u001b]0;t\u0007","allowed":true,"available":true}])"));
-  auto lines = Run(env());
+  auto lines = Run(ServiceEnv());
   EXPECT_EQ(lines[1].value, "@a␛[31mda (P␇RO)");
   EXPECT_EQ(lines[2].value, "x␛]0;t␇");
 }
@@ -200,27 +200,27 @@ TEST(CheckUplink, UnreachableMalformedAndSlow) {
     const std::string url = gone.URL();
     gone.Stop();
     auto r = CheckUplink(bg, url + "///");
-    EXPECT_EQ(r.Status, StatusWarn);
-    EXPECT_EQ(r.Value, HostOf(url) + " · offline");
+    EXPECT_EQ(r.status, StatusWarn);
+    EXPECT_EQ(r.value, HostOf(url) + " · offline");
   }
   {
     auto r = CheckUplink(bg, "http://bad host:99");
-    EXPECT_EQ(r.Status, StatusFail);
-    EXPECT_EQ(r.Value, "invalid api_url");
+    EXPECT_EQ(r.status, StatusFail);
+    EXPECT_EQ(r.value, "invalid api_url");
   }
   {
     // The step's context ends a probe the service never answers.
     testing::FakeService slow;
     CancelScope hold(bg);
-    slow.Handle("GET", "/v1/health", [ctx = hold.context()](const httplib::Request&, httplib::Response& res) {
+    slow.Handle("GET", "/v1/health", [ctx = hold.Context()](const httplib::Request&, httplib::Response& res) {
       ctx.WaitFor(std::chrono::seconds(10));
       res.status = 200;
     });
     CancelScope limit(bg, std::chrono::milliseconds(200));
-    auto r = CheckUplink(limit.context(), slow.URL());
+    auto r = CheckUplink(limit.Context(), slow.URL());
     hold.Cancel();  // let the handler finish so the service can stop
-    EXPECT_EQ(r.Status, StatusWarn);
-    EXPECT_EQ(r.Value, HostOf(slow.URL()) + " · offline");
+    EXPECT_EQ(r.status, StatusWarn);
+    EXPECT_EQ(r.value, HostOf(slow.URL()) + " · offline");
   }
 }
 

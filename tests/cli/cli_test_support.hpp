@@ -43,10 +43,10 @@ class ServiceTest : public dovrel::testing::TempHomeTest {
   }
 
   /// A run environment for the fake's URL (as configured: with a trailing "/").
-  cli::Env env() const {
+  cli::Env ServiceEnv() const {
     config::Config cfg = config::Default();
-    cfg.APIURL = svc_.URL() + "/";
-    return cli::Env{cfg, ui::NewStyles(false, ui::ThemeByName("dovrel").first), cwd()};
+    cfg.apiurl = svc_.URL() + "/";
+    return cli::Env{cfg, ui::NewStyles(false, ui::ThemeByName("dovrel").first), Cwd()};
   }
 
   FakeService svc_;

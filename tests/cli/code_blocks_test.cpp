@@ -10,7 +10,7 @@
 namespace dovrel::cli {
 namespace {
 
-std::string scan(const std::vector<std::string_view>& pieces, bool* found = nullptr) {
+std::string Scan(const std::vector<std::string_view>& pieces, bool* found = nullptr) {
   CodeBlocks blocks;
   std::string out;
   for (auto p : pieces) out += blocks.Feed(p);
@@ -51,7 +51,7 @@ TEST(CodeBlocksTest, PicksTheContentsOfFencedBlocks) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     bool found = false;
-    EXPECT_EQ(scan({c.markdown}, &found), c.code);
+    EXPECT_EQ(Scan({c.markdown}, &found), c.code);
     EXPECT_EQ(found, c.found);
   }
 }
@@ -61,11 +61,11 @@ TEST(CodeBlocksTest, AnyCutIntoPiecesGivesTheSameCode) {
     SCOPED_TRACE(c.name);
     const std::string_view md = c.markdown;
     for (size_t cut = 0; cut <= md.size(); ++cut) {
-      EXPECT_EQ(scan({md.substr(0, cut), md.substr(cut)}), c.code) << "cut at " << cut;
+      EXPECT_EQ(Scan({md.substr(0, cut), md.substr(cut)}), c.code) << "cut at " << cut;
     }
     std::vector<std::string_view> bytes;
     for (size_t i = 0; i < md.size(); ++i) bytes.push_back(md.substr(i, 1));
-    EXPECT_EQ(scan(bytes), c.code) << "byte by byte";
+    EXPECT_EQ(Scan(bytes), c.code) << "byte by byte";
   }
 }
 

@@ -10,18 +10,17 @@
 namespace dovrel::cli {
 namespace {
 
-api::Model model(std::string alias, bool allowed, bool available) {
+api::Model Model(std::string alias, bool allowed, bool available) {
   api::Model m;
-  m.Alias = std::move(alias);
-  m.Allowed = allowed;
-  m.Available = available;
+  m.alias = std::move(alias);
+  m.allowed = allowed;
+  m.available = available;
   return m;
 }
 
 TEST(PickModel, PrefersTheWantedModelThenTheFirstUsable) {
-  const std::vector<api::Model> catalogue = {
-      model("deepseek-reasoner", false, true), model("qwen-coder", true, false),
-      model("deepseek-chat", true, true), model("kimi-k2", true, true)};
+  const std::vector<api::Model> catalogue = {Model("deepseek-reasoner", false, true), Model("qwen-coder", true, false),
+                                             Model("deepseek-chat", true, true), Model("kimi-k2", true, true)};
   struct Case {
     const char* name;
     std::string wanted;
@@ -33,7 +32,7 @@ TEST(PickModel, PrefersTheWantedModelThenTheFirstUsable) {
       {"not available", "qwen-coder", catalogue, "deepseek-chat"},
       {"not in the catalogue", "gpt-x", catalogue, "deepseek-chat"},
       {"exact match only", "KIMI-K2", catalogue, "deepseek-chat"},
-      {"nothing usable", "kimi-k2", {model("a", false, true), model("b", true, false)}, "kimi-k2"},
+      {"nothing usable", "kimi-k2", {Model("a", false, true), Model("b", true, false)}, "kimi-k2"},
       {"catalogue fetch failed", "deepseek-reasoner", {}, "deepseek-reasoner"},
   };
   for (const auto& c : cases) {
@@ -73,9 +72,9 @@ TEST(FitBootValues, EveryStepLineFitsSixtyColumns) {
                                               {"deepseek-chat · deepseek-reasoner · kimi-k2", intro::StatusOK},
                                               {"x", intro::StatusOK}};
   const auto fitted = FitBootValues(results, steps, 60);
-  EXPECT_EQ(fitted[0].Value, "127.0.0.1:32797");  // 44 + 15 = 59 columns: fits as it is
-  EXPECT_EQ(fitted[1].Value, "deepseek-chat …");
-  EXPECT_EQ(fitted[2].Value, "");  // no room left at all
+  EXPECT_EQ(fitted[0].value, "127.0.0.1:32797");  // 44 + 15 = 59 columns: fits as it is
+  EXPECT_EQ(fitted[1].value, "deepseek-chat …");
+  EXPECT_EQ(fitted[2].value, "");  // no room left at all
   const std::string summary = intro::Static("tag", steps, fitted, ui::NewStyles(false, MustTheme("dovrel")));
   for (const std::string_view line : std::views::split(summary, '\n') | std::views::transform([](auto r) {
                                        return std::string_view(r.begin(), r.end());
@@ -84,7 +83,7 @@ TEST(FitBootValues, EveryStepLineFitsSixtyColumns) {
       EXPECT_LE(style::StringWidth(line), 59) << line;
     }
   }
-  EXPECT_EQ(FitBootValues(results, steps, std::nullopt)[1].Value, results[1].Value);  // not a terminal: whole
+  EXPECT_EQ(FitBootValues(results, steps, std::nullopt)[1].value, results[1].value);  // not a terminal: whole
 }
 
 TEST(Centered, MeasuresDisplayWidthNotBytes) {

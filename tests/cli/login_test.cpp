@@ -33,41 +33,41 @@ TEST(SpacedCode, OneSpaceBetweenCharacters) {
 class SessionViewTest : public testing::ServiceTest {};
 
 TEST_F(SessionViewTest, AccountFieldsOnlyWhenSignedIn) {
-  const Env e = env();
+  const Env e = ServiceEnv();
   Account a;
-  a.me.ID = "u1";
-  a.me.Handle = "ada";
-  a.me.Plan.Name = "Pro";
-  a.usage.CreditsUsed = 12;
-  a.usage.CreditsTotal = 50;
+  a.me.id = "u1";
+  a.me.handle = "ada";
+  a.me.plan.name = "Pro";
+  a.usage.credits_used = 12;
+  a.usage.credits_total = 50;
 
   ui::Welcome w = SessionView(false, e, a);
-  EXPECT_EQ(w.Version, "0.3.1");
-  EXPECT_EQ(w.Handle, "ada");
-  EXPECT_EQ(w.Plan, "Pro");
-  EXPECT_EQ(w.CreditsUsed, 12);
-  EXPECT_EQ(w.CreditsTotal, 50);
-  EXPECT_EQ(w.Model, e.cfg.Model);
-  EXPECT_EQ(w.Cwd, e.cwd);
-  EXPECT_FALSE(w.Online);
+  EXPECT_EQ(w.version, "0.3.1");
+  EXPECT_EQ(w.handle, "ada");
+  EXPECT_EQ(w.plan, "Pro");
+  EXPECT_EQ(w.credits_used, 12);
+  EXPECT_EQ(w.credits_total, 50);
+  EXPECT_EQ(w.model, e.cfg.model);
+  EXPECT_EQ(w.cwd, e.cwd);
+  EXPECT_FALSE(w.online);
 
-  a.me.ID.clear();  // no id: not an account
+  a.me.id.clear();  // no id: not an account
   w = SessionView(true, e, a);
-  EXPECT_EQ(w.Handle, "");
-  EXPECT_EQ(w.Plan, "");
-  EXPECT_EQ(w.CreditsTotal, 0);
-  EXPECT_TRUE(w.Online);
+  EXPECT_EQ(w.handle, "");
+  EXPECT_EQ(w.plan, "");
+  EXPECT_EQ(w.credits_total, 0);
+  EXPECT_TRUE(w.online);
 
-  a.me.ID = "u1";
+  a.me.id = "u1";
   a.err = client::ErrNotLoggedIn;
-  EXPECT_EQ(SessionView(true, e, a).Handle, "");
+  EXPECT_EQ(SessionView(true, e, a).handle, "");
 }
 
 class DeviceLoginTest : public testing::ServiceTest {
  protected:
   void SetUp() override {
     ServiceTest::SetUp();
-    setEnv("BROWSER", "/nonexistent/launcher");
+    SetEnv("BROWSER", "/nonexistent/launcher");
     svc_.Handle("GET", "/v1/me", Reply(200, testing::kMe));
   }
 
@@ -82,7 +82,7 @@ class DeviceLoginTest : public testing::ServiceTest {
   /// Runs the sign-in; returns its outcome and what it printed.
   std::pair<Result<>, std::string> Login() {
     ::testing::internal::CaptureStdout();
-    Result<> r = DeviceLogin(ctx_, *client_, env());
+    Result<> r = DeviceLogin(ctx_, *client_, ServiceEnv());
     return {r, ::testing::internal::GetCapturedStdout()};
   }
 };
@@ -105,7 +105,7 @@ TEST_F(DeviceLoginTest, ApprovalStoresThePairAndPrintsTheConnectedLine) {
   EXPECT_GE(Clock::now() - begin, 2s);  // polls at 1 s and 2 s
   EXPECT_EQ(polls, 2);
   ASSERT_TRUE(store_->Stored().has_value());
-  EXPECT_EQ(store_->Stored()->RefreshToken, "ref-9");
+  EXPECT_EQ(store_->Stored()->refresh_token, "ref-9");
 
   EXPECT_NE(out.find("connect your terminal"), std::string::npos) << out;
   EXPECT_NE(out.find("1. open  " + svc_.URL() + "/device"), std::string::npos) << out;
@@ -157,7 +157,7 @@ TEST_F(DeviceLoginTest, CancellingWhileWaitingReturnsTheCancellation) {
     run.Cancel();
   });
   ::testing::internal::CaptureStdout();
-  Result<> r = DeviceLogin(run.context(), *client_, env());
+  Result<> r = DeviceLogin(run.Context(), *client_, ServiceEnv());
   ::testing::internal::GetCapturedStdout();
   stop.join();
   ASSERT_FALSE(r);
@@ -173,7 +173,7 @@ TEST_F(DeviceLoginTest, AFailedAccountFetchKeepsTheTokens) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Message(), "account store down");
   ASSERT_TRUE(store_->Stored().has_value());
-  EXPECT_EQ(store_->Stored()->RefreshToken, "ref-9");
+  EXPECT_EQ(store_->Stored()->refresh_token, "ref-9");
 }
 
 TEST(OpenBrowser, OnlyWebAddressesReachTheLauncher) {

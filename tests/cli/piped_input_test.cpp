@@ -42,7 +42,7 @@ struct Outcome {
   std::string notice;
 };
 
-Outcome readWith(std::chrono::milliseconds grace) {
+Outcome ReadWith(std::chrono::milliseconds grace) {
   std::FILE* notice = std::tmpfile();
   Outcome out{ReadPipedInput(Context::Background(), grace, notice), ""};
   std::rewind(notice);
@@ -53,7 +53,7 @@ Outcome readWith(std::chrono::milliseconds grace) {
 }
 
 /// A pipe on standard input with `text` written and the writing end closed.
-Outcome readPipe(const std::string& text, std::chrono::milliseconds grace = 5s) {
+Outcome ReadPipe(const std::string& text, std::chrono::milliseconds grace = 5s) {
   ::signal(SIGPIPE, SIG_IGN);  // the writer learns of a refusal from EPIPE
   int fds[2];
   EXPECT_EQ(::pipe(fds), 0);
@@ -66,7 +66,7 @@ Outcome readPipe(const std::string& text, std::chrono::milliseconds grace = 5s) 
     ::close(fd);
   });
   StdinFrom in(fds[0]);
-  Outcome out = readWith(grace);
+  Outcome out = ReadWith(grace);
   ::close(0);  // the writer of an over-long input stops on a closed pipe
   writer.join();
   return out;
@@ -86,7 +86,7 @@ TEST(PipedInputTest, PipeTextIsReadToTheEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto got = readPipe(c.text);
+    auto got = ReadPipe(c.text);
     ASSERT_TRUE(got.input.has_value()) << got.input.error().Message();
     EXPECT_EQ(*got.input, c.want);
     EXPECT_EQ(got.notice, "");
@@ -106,7 +106,7 @@ TEST(PipedInputTest, InputThatCannotBeSentIsRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto got = readPipe(c.text);
+    auto got = ReadPipe(c.text);
     ASSERT_FALSE(got.input.has_value());
     EXPECT_EQ(got.input.error().Message(), c.message);
   }
@@ -117,7 +117,7 @@ TEST(PipedInputTest, ASilentOpenPipeIsLeftAfterTheGracePeriod) {
   ASSERT_EQ(::pipe(fds), 0);  // the writing end stays open and silent
   StdinFrom in(fds[0]);
   const auto start = std::chrono::steady_clock::now();
-  auto got = readWith(200ms);
+  auto got = ReadWith(200ms);
   const auto took = std::chrono::steady_clock::now() - start;
   ::close(fds[1]);
   ASSERT_TRUE(got.input.has_value());
@@ -133,7 +133,7 @@ TEST(PipedInputTest, AnInterruptEndsTheWait) {
   StdinFrom in(fds[0]);
   CancelScope scope(Context::Background());
   scope.Cancel();
-  auto got = ReadPipedInput(scope.context(), 60s, stderr);
+  auto got = ReadPipedInput(scope.Context(), 60s, stderr);
   ::close(fds[1]);
   ASSERT_FALSE(got.has_value());
   EXPECT_TRUE(IsCanceled(got.error()));
@@ -145,13 +145,13 @@ TEST(PipedInputTest, FilesAreReadAndDevicesNever) {
   std::rewind(file);
   {
     StdinFrom in(::dup(::fileno(file)));
-    auto got = readWith(5s);
+    auto got = ReadWith(5s);
     ASSERT_TRUE(got.input.has_value());
     EXPECT_EQ(*got.input, "from a file\n");
   }
   std::fclose(file);
   StdinFrom in(::open("/dev/null", O_RDONLY));
-  auto got = readWith(5s);
+  auto got = ReadWith(5s);
   ASSERT_TRUE(got.input.has_value());
   EXPECT_EQ(*got.input, std::nullopt);
   EXPECT_EQ(got.notice, "");

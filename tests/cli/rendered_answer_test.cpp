@@ -31,7 +31,7 @@ class Capture {
  public:
   Capture() : file_(std::tmpfile()) {}
   ~Capture() { std::fclose(file_); }
-  std::FILE* file() { return file_; }
+  std::FILE* File() { return file_; }
   std::string Take() {
     std::fflush(file_);
     std::fseek(file_, static_cast<long>(read_), SEEK_SET);
@@ -66,7 +66,7 @@ std::string FullRendering(std::string_view markdown, int width) {
 // (ctrl+c).
 std::vector<std::string> Stream(std::string_view answer, std::size_t stop_at, int width, int height) {
   Capture capture;
-  auto out = RenderedAnswer::New(capture.file(), width, height);
+  auto out = RenderedAnswer::New(capture.File(), width, height);
   EXPECT_TRUE(out.has_value());
   VtScreen screen(width, height);
   for (std::size_t pos = 0; pos < stop_at; pos += 60) {
@@ -96,7 +96,7 @@ TEST(RenderedAnswer, InterruptedKeepsWhatArrivedRendered) {
 TEST(RenderedAnswer, FinalBlocksReachTheScrollBackWhileTheAnswerStreams) {
   const std::string answer = testing::Answer(6 * 1024);
   Capture capture;
-  auto out = RenderedAnswer::New(capture.file(), 80, 10);
+  auto out = RenderedAnswer::New(capture.File(), 80, 10);
   ASSERT_TRUE(out.has_value());
   VtScreen screen(80, 10);
   out->Write(answer.substr(0, 3000));
@@ -118,7 +118,7 @@ TEST(RenderedAnswer, FinalBlocksReachTheScrollBackWhileTheAnswerStreams) {
 // new writes nothing.
 TEST(RenderedAnswer, PiecesAreDrawnWhenTheirNetworkBlockIsDrained) {
   Capture capture;
-  auto out = RenderedAnswer::New(capture.file(), 80, 24);
+  auto out = RenderedAnswer::New(capture.File(), 80, 24);
   ASSERT_TRUE(out.has_value());
   out->Write("Hello ");
   out->Write("there");
@@ -134,7 +134,7 @@ TEST(RenderedAnswer, PiecesAreDrawnWhenTheirNetworkBlockIsDrained) {
 
 TEST(RenderedAnswer, AnEmptyAnswerIsOneLineBreak) {
   Capture capture;
-  auto out = RenderedAnswer::New(capture.file(), 80, 24);
+  auto out = RenderedAnswer::New(capture.File(), 80, 24);
   ASSERT_TRUE(out.has_value());
   out->End();
   EXPECT_EQ(capture.Take(), "\x1b[?2026h\x1b[?2026l\n");

@@ -48,9 +48,8 @@ class ChatStreamTest : public ::testing::Test {
 
   Outcome Stream(const Context& ctx) {
     Outcome out;
-    out.result = client_->ChatStream(ctx, "m1", {{"user", "hi"}}, [&](const Delta& d) {
-      out.pieces.push_back({d.Content, d.Reasoning});
-    });
+    out.result = client_->ChatStream(ctx, "m1", {{"user", "hi"}},
+                                     [&](const Delta& d) { out.pieces.push_back({d.content, d.reasoning}); });
     return out;
   }
   Outcome Stream() { return Stream(Context::Background()); }
@@ -124,14 +123,14 @@ TEST_F(ChatStreamTest, LineRules) {
     SCOPED_TRACE(c.name);
     ServeStream(200, c.body);
     Outcome out = Stream();
-    EXPECT_FALSE(out.result.Err) << out.result.Err->Message();
+    EXPECT_FALSE(out.result.err) << out.result.err->Message();
     EXPECT_EQ(out.pieces, c.want);
-    EXPECT_EQ(out.result.Usage.Credits, c.credits);
+    EXPECT_EQ(out.result.usage.credits, c.credits);
     if (c.credits != 0) {
-      EXPECT_EQ(out.result.Usage.PromptTokens, 10);
-      EXPECT_EQ(out.result.Usage.CompletionTokens, 20);
-      EXPECT_EQ(out.result.Usage.CreditsUsed, 40);
-      EXPECT_EQ(out.result.Usage.CreditsTotal, 500);
+      EXPECT_EQ(out.result.usage.prompt_tokens, 10);
+      EXPECT_EQ(out.result.usage.completion_tokens, 20);
+      EXPECT_EQ(out.result.usage.credits_used, 40);
+      EXPECT_EQ(out.result.usage.credits_total, 500);
     }
   }
 }
@@ -150,10 +149,10 @@ TEST_F(ChatStreamTest, OnlyStatus200Streams) {
     SCOPED_TRACE(c.status);
     ServeStream(c.status, c.body);
     Outcome out = Stream();
-    ASSERT_TRUE(out.result.Err);
-    EXPECT_EQ(out.result.Err->Message(), c.message);
+    ASSERT_TRUE(out.result.err);
+    EXPECT_EQ(out.result.err->Message(), c.message);
     EXPECT_TRUE(out.pieces.empty());
-    EXPECT_EQ(out.result.Usage.Credits, 0);
+    EXPECT_EQ(out.result.usage.credits, 0);
   }
 }
 
@@ -164,7 +163,7 @@ TEST_F(ChatStreamTest, BytesThatAreNotUTF8GoOutAsReplacementCharacters) {
   ChatResult result = client_->ChatStream(
       Context::Background(), "m1", {{"system", "cwd /tmp/caf\xe9"}, {"user", "a\xff\xfe b \xc3\xa9"}},
       [](const Delta&) {});
-  ASSERT_FALSE(result.Err) << result.Err->Message();
+  ASSERT_FALSE(result.err) << result.err->Message();
   ASSERT_EQ(svc_.Count("/v1/chat/completions"), 1);
   auto sent = nlohmann::json::parse(svc_.Seen().back().body);
   EXPECT_EQ(sent["messages"][0]["content"], "cwd /tmp/caf\uFFFD");
@@ -174,8 +173,8 @@ TEST_F(ChatStreamTest, BytesThatAreNotUTF8GoOutAsReplacementCharacters) {
 TEST_F(ChatStreamTest, NotLoggedInGivesZeroUsage) {
   ASSERT_TRUE(store_->Clear());
   Outcome out = Stream();
-  ASSERT_TRUE(out.result.Err);
-  EXPECT_TRUE(out.result.Err->Is(ErrNotLoggedIn));
+  ASSERT_TRUE(out.result.err);
+  EXPECT_TRUE(out.result.err->Is(ErrNotLoggedIn));
   EXPECT_TRUE(svc_.Seen().empty());
 }
 
@@ -189,9 +188,9 @@ TEST_F(ChatStreamTest, SmallNetworkPiecesMakeTheSameStream) {
     });
   });
   Outcome out = Stream();
-  EXPECT_FALSE(out.result.Err);
+  EXPECT_FALSE(out.result.err);
   EXPECT_EQ(out.pieces, (std::vector<Piece>{{"héllo wörld", ""}}));
-  EXPECT_EQ(out.result.Usage.Credits, 2);
+  EXPECT_EQ(out.result.usage.credits, 2);
 }
 
 // The server holds the rest of the answer back until the client has seen the
@@ -220,11 +219,11 @@ TEST_F(ChatStreamTest, PiecesArriveBeforeTheStreamEnds) {
   auto result = client_->ChatStream(Context::Background(), "m1", {{"user", "hi"}}, [&](const Delta& d) {
     EXPECT_EQ(std::this_thread::get_id(), caller);
     std::lock_guard lock(mu);
-    order.push_back(d.Content + (seen_first ? " after release" : " before release"));
+    order.push_back(d.content + (seen_first ? " after release" : " before release"));
     seen_first = true;
     cv.notify_all();
   });
-  EXPECT_FALSE(result.Err);
+  EXPECT_FALSE(result.err);
   EXPECT_EQ(order, (std::vector<std::string>{"first before release", "second after release"}));
 }
 
@@ -255,14 +254,14 @@ TEST_F(ChatStreamTest, DrainedRunsBeforeWaitingForMore) {
       Context::Background(), "m1", {{"user", "hi"}},
       [&](const Delta& d) {
         std::lock_guard lock(mu);
-        events.push_back(d.Content + (drained ? " after" : " before"));
+        events.push_back(d.content + (drained ? " after" : " before"));
       },
       [&] {
         std::lock_guard lock(mu);
         drained = true;
         cv.notify_all();
       });
-  EXPECT_FALSE(result.Err);
+  EXPECT_FALSE(result.err);
   EXPECT_EQ(events, (std::vector<std::string>{"a before", "b before", "c after"}));
 }
 
@@ -275,11 +274,11 @@ TEST_F(ChatStreamTest, ConnectionLostMidAnswer) {
     });
   });
   Outcome out = Stream();
-  ASSERT_TRUE(out.result.Err);
-  EXPECT_TRUE(out.result.Err->Message().starts_with("stream interrupted: ")) << out.result.Err->Message();
-  EXPECT_FALSE(IsCanceled(*out.result.Err));
+  ASSERT_TRUE(out.result.err);
+  EXPECT_TRUE(out.result.err->Message().starts_with("stream interrupted: ")) << out.result.err->Message();
+  EXPECT_FALSE(IsCanceled(*out.result.err));
   EXPECT_EQ(out.pieces, (std::vector<Piece>{{"partial", ""}}));
-  EXPECT_EQ(out.result.Usage.Credits, 6);
+  EXPECT_EQ(out.result.usage.credits, 6);
 }
 
 TEST_F(ChatStreamTest, LineBeyondFourMebibytesInterrupts) {
@@ -297,11 +296,11 @@ TEST_F(ChatStreamTest, LineBeyondFourMebibytesInterrupts) {
     ServeStream(200, c.body);
     Outcome out = Stream();
     if (c.fails) {
-      ASSERT_TRUE(out.result.Err);
-      EXPECT_EQ(out.result.Err->Message(), "stream interrupted: line longer than 4194304 bytes");
+      ASSERT_TRUE(out.result.err);
+      EXPECT_EQ(out.result.err->Message(), "stream interrupted: line longer than 4194304 bytes");
       EXPECT_TRUE(out.pieces.empty());
     } else {
-      EXPECT_FALSE(out.result.Err) << out.result.Err->Message();
+      EXPECT_FALSE(out.result.err) << out.result.err->Message();
       EXPECT_EQ(out.pieces, (std::vector<Piece>{{"after", ""}}));
     }
   }
@@ -325,17 +324,17 @@ TEST_F(ChatStreamTest, CancellationMidStreamEndsItWithTheCancellation) {
   CancelScope scope(Context::Background());
   std::thread canceller;
   std::vector<Piece> pieces;
-  auto result = client_->ChatStream(scope.context(), "m1", {{"user", "hi"}}, [&](const Delta& d) {
-    pieces.push_back({d.Content, d.Reasoning});
+  auto result = client_->ChatStream(scope.Context(), "m1", {{"user", "hi"}}, [&](const Delta& d) {
+    pieces.push_back({d.content, d.reasoning});
     canceller = std::thread([&] { scope.Cancel(); });  // from another thread, while the client waits
   });
   canceller.join();
   gate->Release();
-  ASSERT_TRUE(result.Err);
-  EXPECT_TRUE(IsCanceled(*result.Err)) << result.Err->Message();
-  EXPECT_EQ(result.Err->Message(), "context canceled");
+  ASSERT_TRUE(result.err);
+  EXPECT_TRUE(IsCanceled(*result.err)) << result.err->Message();
+  EXPECT_EQ(result.err->Message(), "context canceled");
   EXPECT_EQ(pieces, (std::vector<Piece>{{"one", ""}}));
-  EXPECT_EQ(result.Usage.Credits, 1);
+  EXPECT_EQ(result.usage.credits, 1);
 }
 
 }  // namespace

@@ -81,10 +81,10 @@ TEST_F(ClientTest, RequestsCarryTheirHeadersAndBodies) {
   ASSERT_TRUE(client_->Me(ctx_));
   auto start = client_->DeviceStart(ctx_);
   ASSERT_TRUE(start);
-  EXPECT_EQ(start->DeviceCode, "dc");
-  EXPECT_EQ(start->Interval, 5);
+  EXPECT_EQ(start->device_code, "dc");
+  EXPECT_EQ(start->interval, 5);
   auto chat = client_->ChatStream(ctx_, "m1", {{"system", "be brief"}, {"user", "hi \"you\""}}, {});
-  ASSERT_FALSE(chat.Err) << chat.Err->Message();
+  ASSERT_FALSE(chat.err) << chat.err->Message();
 
   auto seen = svc_.Seen();
   ASSERT_EQ(seen.size(), 3u);
@@ -129,14 +129,14 @@ TEST_F(ClientTest, RefreshesOnlyWithin30SecondsOfExpiry) {
 
     auto me = client->Me(ctx_);
     ASSERT_TRUE(me) << me.error().Message();
-    EXPECT_EQ(me->Handle, "ada");
+    EXPECT_EQ(me->handle, "ada");
     auto seen = svc.Seen();
     ASSERT_EQ(seen.size(), c.refreshes ? 2u : 1u);
     if (c.refreshes) {
       EXPECT_EQ(seen[0].path, "/v1/auth/refresh");
       EXPECT_EQ(seen[0].body, R"({"refresh_token":"ref-1"})");
       EXPECT_EQ(seen[0].Header("Authorization"), "<absent>");
-      EXPECT_EQ(store->Stored()->RefreshToken, "ref-2");
+      EXPECT_EQ(store->Stored()->refresh_token, "ref-2");
     }
     EXPECT_EQ(seen.back().Header("Authorization"), c.refreshes ? "Bearer acc-2" : "Bearer acc-1");
   }
@@ -176,7 +176,7 @@ TEST_F(ClientTest, Unauthorized401ForcesOneRefreshAndOneResend) {
   ASSERT_FALSE(again);
   const APIError* api = again.error().As<APIError>();
   ASSERT_NE(api, nullptr);
-  EXPECT_EQ(api->Status, 401);
+  EXPECT_EQ(api->status, 401);
   EXPECT_EQ(again.error().Message(), "bad token");
   EXPECT_EQ(svc_.Count("/v1/auth/refresh"), 2);
   EXPECT_EQ(svc_.Count("/v1/me"), 4);
@@ -207,9 +207,9 @@ TEST_F(ClientTest, RefreshFailingOtherwiseKeepsTheSignIn) {
     auto me = client_->Me(ctx_);
     ASSERT_FALSE(me);
     ASSERT_NE(me.error().As<APIError>(), nullptr);
-    EXPECT_EQ(me.error().As<APIError>()->Status, 503);
+    EXPECT_EQ(me.error().As<APIError>()->status, 503);
     EXPECT_TRUE(IsCode(me.error(), "busy"));
-    EXPECT_EQ(store_->Stored()->RefreshToken, "ref-1");
+    EXPECT_EQ(store_->Stored()->refresh_token, "ref-1");
     EXPECT_EQ(svc_.Count("/v1/auth/refresh"), attempt);
   }
 }
@@ -269,11 +269,11 @@ TEST_F(ClientTest, ErrorAnswersBecomeAPIErrors) {
     ASSERT_FALSE(usage);
     const APIError* api = usage.error().As<APIError>();
     ASSERT_NE(api, nullptr);
-    EXPECT_EQ(api->Status, c.status);
-    EXPECT_EQ(api->Code, c.code);
-    EXPECT_EQ(api->Message, c.message);
+    EXPECT_EQ(api->status, c.status);
+    EXPECT_EQ(api->code, c.code);
+    EXPECT_EQ(api->message, c.message);
     EXPECT_EQ(usage.error().Message(), c.message);
-    EXPECT_EQ(api->RetryAfter, c.retry);
+    EXPECT_EQ(api->retry_after, c.retry);
     EXPECT_TRUE(IsCode(usage.error(), c.code));
     EXPECT_FALSE(IsCode(usage.error(), "rate"));
   }
@@ -290,8 +290,8 @@ TEST_F(ClientTest, SuccessWithUnexpectedBodyIsADecodeError) {
   models = client_->Models(ctx_);
   ASSERT_TRUE(models) << models.error().Message();
   ASSERT_EQ(models->size(), 2u);
-  EXPECT_EQ((*models)[0].Alias, "a");
-  EXPECT_EQ((*models)[1].Alias, "b");
+  EXPECT_EQ((*models)[0].alias, "a");
+  EXPECT_EQ((*models)[1].alias, "b");
 }
 
 TEST_F(ClientTest, UnreachableServiceAndMalformedURL) {
@@ -318,7 +318,7 @@ TEST_F(ClientTest, DeviceTokenSavesThePairOrReportsPending) {
 
   svc_.Handle("POST", "/v1/auth/token", Reply(200, api::Encode(Pair("acc-9", "ref-9", 3600s))));
   ASSERT_TRUE(client_->DeviceToken(ctx_, "dc"));
-  EXPECT_EQ(store_->Stored()->RefreshToken, "ref-9");
+  EXPECT_EQ(store_->Stored()->refresh_token, "ref-9");
   EXPECT_EQ(svc_.Seen().back().body, R"({"device_code":"dc"})");
 
   ServeMeFor("acc-9");  // the pair is in use at once
@@ -363,7 +363,7 @@ TEST_F(ClientTest, CancelledContextEndsAStalledRequest) {
     while (svc_.Count("/v1/me") == 0) std::this_thread::sleep_for(5ms);
     scope.Cancel();
   });
-  auto me = client_->Me(scope.context());
+  auto me = client_->Me(scope.Context());
   canceller.join();
   gate->Release();
   ASSERT_FALSE(me);  // the answer would have arrived after release: this is the cancellation
@@ -379,7 +379,7 @@ TEST_F(ClientTest, OrdinaryRequestEndsAtTheTotalLimit) {
     res.set_content(kMe, "application/json");
   });
   http::Options limits;
-  limits.Total = 300ms;
+  limits.total = 300ms;
   auto me = Client::New(svc_.URL(), store_, limits)->Me(ctx_);
   gate->Release();
   ASSERT_FALSE(me);
@@ -387,7 +387,7 @@ TEST_F(ClientTest, OrdinaryRequestEndsAtTheTotalLimit) {
       << me.error().Message();
   const auto* failure = me.error().As<http::Failure>();
   ASSERT_NE(failure, nullptr);
-  EXPECT_EQ(failure->Kind, http::FailureKind::Timeout);
+  EXPECT_EQ(failure->kind, http::FailureKind::Timeout);
   EXPECT_FALSE(IsCanceled(me.error()));
 }
 
@@ -408,21 +408,21 @@ TEST_F(ClientTest, StreamedAnswerOutlivesTheTotalLimitButNotSilence) {
     });
   });
   http::Options limits;
-  limits.Total = 300ms;
-  limits.Idle = 5s;
+  limits.total = 300ms;
+  limits.idle = 5s;
   int pieces = 0;
   auto count = [&](const Delta&) { ++pieces; };
   auto result = Client::New(svc_.URL(), store_, limits)->ChatStream(ctx_, "m", {{"user", "hi"}}, count);
-  EXPECT_FALSE(result.Err) << result.Err->Message();
+  EXPECT_FALSE(result.err) << result.err->Message();
   EXPECT_EQ(pieces, 6) << "900 ms of answer under a 300 ms total limit";
 
   silent_after = 2;
   pieces = 0;
-  limits.Idle = 400ms;
+  limits.idle = 400ms;
   result = Client::New(svc_.URL(), store_, limits)->ChatStream(ctx_, "m", {{"user", "hi"}}, count);
   gate->Release();
-  ASSERT_TRUE(result.Err);
-  EXPECT_EQ(result.Err->Message(), "stream interrupted: nothing received for 0.4 s");
+  ASSERT_TRUE(result.err);
+  EXPECT_EQ(result.err->Message(), "stream interrupted: nothing received for 0.4 s");
   EXPECT_EQ(pieces, 2);
 }
 
@@ -434,11 +434,11 @@ TEST_F(ClientTest, ServiceSilentBeforeAnsweringEndsAtTheIdleLimit) {
     res.set_content("data: [DONE]\n", "text/event-stream");
   });
   http::Options limits;
-  limits.Idle = 300ms;
+  limits.idle = 300ms;
   auto result = Client::New(svc_.URL(), store_, limits)->ChatStream(ctx_, "m", {{"user", "hi"}}, nullptr);
   gate->Release();
-  ASSERT_TRUE(result.Err);
-  EXPECT_EQ(result.Err->Message(), "cannot reach Dovrel API: nothing received for 0.3 s");
+  ASSERT_TRUE(result.err);
+  EXPECT_EQ(result.err->Message(), "cannot reach Dovrel API: nothing received for 0.3 s");
 }
 
 // A proxy that refuses every tunnel: its 403 belongs to the proxy, not to
@@ -518,8 +518,8 @@ TEST(TrustTest, SettingFirstThenTheVariablesOfCommonTools) {
     ScopedEnv dir("SSL_CERT_DIR", c.cert_dir);
     http::Options options;
     http::TrustFromEnvironment(options, c.setting);
-    EXPECT_EQ(options.CAFile, c.file);
-    EXPECT_EQ(options.CADir, c.dir);
+    EXPECT_EQ(options.ca_file, c.file);
+    EXPECT_EQ(options.ca_dir, c.dir);
   }
 }
 

@@ -52,9 +52,9 @@ TEST(ChunkParserTest, PicksTheTextsOfEachChoice) {
     auto got = parser.Choices();
     ASSERT_EQ(got.size(), c.want.size());
     for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].Content, c.want[i].content);
-      EXPECT_EQ(got[i].ReasoningContent, c.want[i].reasoning_content);
-      EXPECT_EQ(got[i].Reasoning, c.want[i].reasoning);
+      EXPECT_EQ(got[i].content, c.want[i].content);
+      EXPECT_EQ(got[i].reasoning_content, c.want[i].reasoning_content);
+      EXPECT_EQ(got[i].reasoning, c.want[i].reasoning);
     }
   }
 }
@@ -93,7 +93,7 @@ TEST(ChunkParserTest, AcceptsExactlyWhatAJsonLibraryAccepts) {
     ASSERT_EQ(parser.Parse(line), text || null);
     if (text) {
       ASSERT_EQ(parser.Choices().size(), 1u);
-      EXPECT_EQ(parser.Choices()[0].Content, nlohmann::json::parse(fragment).get<std::string>());
+      EXPECT_EQ(parser.Choices()[0].content, nlohmann::json::parse(fragment).get<std::string>());
     }
   }
 }
@@ -102,15 +102,15 @@ TEST(ChunkParserTest, EscapedMemberNamesAndRepeatedMembers) {
   ChunkParser parser;
   ASSERT_TRUE(parser.Parse(R"({"\u0063hoices":[{"d\u0065lta":{"cont\u0065nt":"a\u0062"}}]})"));
   ASSERT_EQ(parser.Choices().size(), 1u);
-  EXPECT_EQ(parser.Choices()[0].Content, "ab");
+  EXPECT_EQ(parser.Choices()[0].content, "ab");
 
   // The later member wins; a later null keeps the text, as an absent member would.
   ASSERT_TRUE(parser.Parse(
       R"({"choices":[{"delta":{"content":"x"}}],)"
       R"("choices":[{"delta":{"content":"1","content":"2","reasoning":"r","reasoning":null}}]})"));
   ASSERT_EQ(parser.Choices().size(), 1u);
-  EXPECT_EQ(parser.Choices()[0].Content, "2");
-  EXPECT_EQ(parser.Choices()[0].Reasoning, "r");
+  EXPECT_EQ(parser.Choices()[0].content, "2");
+  EXPECT_EQ(parser.Choices()[0].reasoning, "r");
 
   ASSERT_TRUE(parser.Parse("\xEF\xBB\xBF{\"choices\":[]}"));  // a byte order mark is allowed
   EXPECT_TRUE(parser.Choices().empty());

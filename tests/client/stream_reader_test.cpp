@@ -20,7 +20,7 @@ struct Decoded {
 
 Decoded Decode(const std::vector<std::string_view>& parts, size_t max_line = LineDecoder::kMaxLine) {
   Decoded out;
-  const DeltaFn collect = [&](const Delta& d) { out.pieces.emplace_back(d.Content, d.Reasoning); };
+  const DeltaFn collect = [&](const Delta& d) { out.pieces.emplace_back(d.content, d.reasoning); };
   StreamReader reader(collect, max_line);
   for (std::string_view p : parts) {
     auto more = reader.Feed(p);
@@ -64,8 +64,8 @@ TEST(StreamReaderTest, SameResultWhateverTheChunkBoundaries) {
     ASSERT_FALSE(got.error);
     ASSERT_TRUE(got.done);
     ASSERT_EQ(got.pieces, want) << "pieces: " << parts.size();
-    ASSERT_EQ(got.usage.Credits, 2);
-    ASSERT_EQ(got.usage.CreditsTotal, 500);
+    ASSERT_EQ(got.usage.credits, 2);
+    ASSERT_EQ(got.usage.credits_total, 500);
     ASSERT_EQ(got.unreadable, 1u) << "only \"data: {broken\" is a lost piece of the answer";
   }
 }
@@ -86,7 +86,7 @@ TEST(StreamReaderTest, EndsWithoutMarkerAndUnterminatedLastLine) {
   EXPECT_FALSE(got.error);
   EXPECT_FALSE(got.done);
   EXPECT_EQ(got.pieces, (std::vector<std::pair<std::string, std::string>>{{"x", ""}}));
-  EXPECT_EQ(got.usage.Credits, 3);
+  EXPECT_EQ(got.usage.credits, 3);
 }
 
 TEST(StreamReaderTest, OverlongLineIsAnErrorAndKeepsTheUsage) {
@@ -94,7 +94,7 @@ TEST(StreamReaderTest, OverlongLineIsAnErrorAndKeepsTheUsage) {
   Decoded got = Decode({usage + "\n", "data: ", std::string(usage.size(), 'x')}, usage.size());
   ASSERT_TRUE(got.error);
   EXPECT_EQ(*got.error, fmt::format("line longer than {} bytes", usage.size()));
-  EXPECT_EQ(got.usage.Credits, 4);
+  EXPECT_EQ(got.usage.credits, 4);
 }
 
 }  // namespace

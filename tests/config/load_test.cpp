@@ -13,40 +13,40 @@ namespace {
 using LoadTest = testing::TempHomeTest;
 
 TEST_F(LoadTest, FirstRunWritesTemplateOwnerOnlyAndYieldsDefaults) {
-  auto loaded = Load(cwd());
+  auto loaded = Load(Cwd());
   ASSERT_FALSE(loaded.err) << loaded.err->Message();
   EXPECT_EQ(loaded.cfg, Default());
-  EXPECT_EQ(read(userFile()), configTemplate);
-  EXPECT_EQ(mode(home() + "/.dovrel"), 0700u);
-  EXPECT_EQ(mode(userFile()), 0600u);
+  EXPECT_EQ(Read(UserFile()), kConfigTemplate);
+  EXPECT_EQ(Mode(Home() + "/.dovrel"), 0700u);
+  EXPECT_EQ(Mode(UserFile()), 0600u);
 }
 
 TEST_F(LoadTest, TemplateHasTwentySixTerminatedLines) {
-  EXPECT_EQ(std::count(configTemplate.begin(), configTemplate.end(), '\n'), 26);
-  EXPECT_EQ(configTemplate.back(), '\n');
+  EXPECT_EQ(std::count(kConfigTemplate.begin(), kConfigTemplate.end(), '\n'), 26);
+  EXPECT_EQ(kConfigTemplate.back(), '\n');
   // The commented example must stay a comment, so the built-in URL is used.
-  EXPECT_NE(configTemplate.find("\n# api_url = \"https://"), std::string_view::npos);
-  EXPECT_EQ(configTemplate.find("\napi_url"), std::string_view::npos);
+  EXPECT_NE(kConfigTemplate.find("\n# api_url = \"https://"), std::string_view::npos);
+  EXPECT_EQ(kConfigTemplate.find("\napi_url"), std::string_view::npos);
 }
 
 TEST_F(LoadTest, DefaultsMatchTheBuiltInValues) {
   Config d = Default();
-  EXPECT_EQ(d.APIURL, defaultAPIURL);
-  EXPECT_EQ(d.Model, "deepseek-chat");
-  EXPECT_EQ(d.Theme, "dovrel");
-  EXPECT_EQ(d.Mode, "ask");
-  EXPECT_TRUE(d.Intro);
-  EXPECT_FALSE(d.NerdFont);
-  EXPECT_TRUE(d.RPC.Enabled);
-  EXPECT_TRUE(d.RPC.Private);
+  EXPECT_EQ(d.apiurl, kDefaultApiurl);
+  EXPECT_EQ(d.model, "deepseek-chat");
+  EXPECT_EQ(d.theme, "dovrel");
+  EXPECT_EQ(d.mode, "ask");
+  EXPECT_TRUE(d.intro);
+  EXPECT_FALSE(d.nerd_font);
+  EXPECT_TRUE(d.rpc.enabled);
+  EXPECT_TRUE(d.rpc.is_private);
 }
 
 TEST_F(LoadTest, ExistingUserFileIsNotRewritten) {
-  write(userFile(), "theme = \"mono\"\n");
-  auto loaded = Load(cwd());
+  Write(UserFile(), "theme = \"mono\"\n");
+  auto loaded = Load(Cwd());
   ASSERT_FALSE(loaded.err);
-  EXPECT_EQ(read(userFile()), "theme = \"mono\"\n");
-  EXPECT_EQ(loaded.cfg.Theme, "mono");
+  EXPECT_EQ(Read(UserFile()), "theme = \"mono\"\n");
+  EXPECT_EQ(loaded.cfg.theme, "mono");
 }
 
 struct PrecedenceCase {
@@ -66,51 +66,50 @@ Config With(auto change) {
 
 TEST_F(LoadTest, LaterSourcesOverrideEarlierKeyByKey) {
   const PrecedenceCase cases[] = {
-      {"project theme only", "model = \"qwen3-coder\"\nmode = \"yolo\"\n", "theme = \"midnight\"\n",
-       nullptr, nullptr, With([](Config& c) {
-         c.Model = "qwen3-coder";
-         c.Mode = "yolo";
-         c.Theme = "midnight";
-       })},
-      {"project beats user", "theme = \"mono\"\nintro = false\n", "theme = \"midnight\"\n", nullptr,
-       nullptr, With([](Config& c) {
-         c.Theme = "midnight";
-         c.Intro = false;
-       })},
-      {"rpc table merges per key", "[rpc]\nenabled = false\n", "[rpc]\nprivate = false\n", nullptr,
-       nullptr, With([](Config& c) { c.RPC = {.Enabled = false, .Private = false}; })},
-      {"env beats files", "api_url = \"https://user.example\"\n",
-       "api_url = \"https://project.example\"\n", "not even a url", "0",
+      {"project theme only", "model = \"qwen3-coder\"\nmode = \"yolo\"\n", "theme = \"midnight\"\n", nullptr, nullptr,
        With([](Config& c) {
-         c.APIURL = "not even a url";
-         c.Intro = false;
+         c.model = "qwen3-coder";
+         c.mode = "yolo";
+         c.theme = "midnight";
+       })},
+      {"project beats user", "theme = \"mono\"\nintro = false\n", "theme = \"midnight\"\n", nullptr, nullptr,
+       With([](Config& c) {
+         c.theme = "midnight";
+         c.intro = false;
+       })},
+      {"rpc table merges per key", "[rpc]\nenabled = false\n", "[rpc]\nprivate = false\n", nullptr, nullptr,
+       With([](Config& c) { c.rpc = {.enabled = false, .is_private = false}; })},
+      {"env beats files", "api_url = \"https://user.example\"\n", "api_url = \"https://project.example\"\n",
+       "not even a url", "0", With([](Config& c) {
+         c.apiurl = "not even a url";
+         c.intro = false;
        })},
       {"empty env changes nothing", "api_url = \"https://user.example\"\n", nullptr, "", "",
-       With([](Config& c) { c.APIURL = "https://user.example"; })},
+       With([](Config& c) { c.apiurl = "https://user.example"; })},
       {"alias in a file", "model = \"dovrel-think\"\n", nullptr, nullptr, nullptr,
-       With([](Config& c) { c.Model = "deepseek-reasoner"; })},
+       With([](Config& c) { c.model = "deepseek-reasoner"; })},
       {"alias from the project", "", "model = \"dovrel-pro\"\nnerd_font = true\n", nullptr, nullptr,
        With([](Config& c) {
-         c.Model = "qwen3-coder";
-         c.NerdFont = true;
+         c.model = "qwen3-coder";
+         c.nerd_font = true;
        })},
       {"background picks the answers' palette", "background = \"light\"\n", nullptr, nullptr, nullptr,
-       With([](Config& c) { c.Background = "light"; })},
+       With([](Config& c) { c.background = "light"; })},
       {"rendered one-shot answers", "render = true\n", nullptr, nullptr, nullptr,
-       With([](Config& c) { c.Render = true; })},
-      {"unknown keys ignored", "colour = 3\n[extra]\nx = 1\n[rpc]\nother = \"x\"\n", nullptr,
-       nullptr, nullptr, Default()},
+       With([](Config& c) { c.render = true; })},
+      {"unknown keys ignored", "colour = 3\n[extra]\nx = 1\n[rpc]\nother = \"x\"\n", nullptr, nullptr, nullptr,
+       Default()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    write(userFile(), c.user);
-    std::filesystem::remove_all(cwd() + "/.dovrel");
-    if (c.project) write(projectFile(), c.project);
+    Write(UserFile(), c.user);
+    std::filesystem::remove_all(Cwd() + "/.dovrel");
+    if (c.project) Write(ProjectFile(), c.project);
     testing::ScopedEnv api("DOVREL_API_URL",
                            c.api_env ? std::optional<std::string>(c.api_env) : std::nullopt);
     testing::ScopedEnv anim("DOVREL_NO_ANIM",
                             c.no_anim_env ? std::optional<std::string>(c.no_anim_env) : std::nullopt);
-    auto loaded = Load(cwd());
+    auto loaded = Load(Cwd());
     ASSERT_FALSE(loaded.err) << loaded.err->Message();
     EXPECT_EQ(loaded.cfg, c.want);
   }
@@ -130,9 +129,9 @@ TEST_F(LoadTest, AliasesTranslateOnlyExactNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
     Config cfg = Default();
-    cfg.Model = c.model;
+    cfg.model = c.model;
     ApplyEnv(cfg);
-    EXPECT_EQ(cfg.Model, c.want);
+    EXPECT_EQ(cfg.model, c.want);
   }
 }
 
@@ -172,61 +171,60 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    write(userFile(), c.user);
-    std::filesystem::remove_all(cwd() + "/.dovrel");
-    if (c.project) write(projectFile(), c.project);
+    Write(UserFile(), c.user);
+    std::filesystem::remove_all(Cwd() + "/.dovrel");
+    if (c.project) Write(ProjectFile(), c.project);
     std::string want = c.want;
-    if (auto at = want.find("{user}"); at != std::string::npos) want.replace(at, 6, userFile());
-    if (auto at = want.find("{project}"); at != std::string::npos) want.replace(at, 9, projectFile());
-    auto loaded = Load(cwd());
+    if (auto at = want.find("{user}"); at != std::string::npos) want.replace(at, 6, UserFile());
+    if (auto at = want.find("{project}"); at != std::string::npos) want.replace(at, 9, ProjectFile());
+    auto loaded = Load(Cwd());
     ASSERT_TRUE(loaded.err);
     EXPECT_EQ(loaded.err->Message().substr(0, want.size()), want) << loaded.err->Message();
   }
 }
 
 TEST_F(LoadTest, NetworkSettingsHaveDefaultsAndMergeKeyByKey) {
-  const Network defaults = Default().Network;
-  EXPECT_EQ(defaults.ConnectTimeout, 15);
-  EXPECT_EQ(defaults.RequestTimeout, 60);
-  EXPECT_EQ(defaults.IdleTimeout, 300);
-  EXPECT_EQ(defaults.CAFile, "");
-  write(userFile(), "[network]\nidle_timeout = 0\nca_file = \"/etc/corp.pem\"\n");
-  write(projectFile(), "[network]\nrequest_timeout = 5\n");
-  auto loaded = Load(cwd());
+  const Network defaults = Default().network;
+  EXPECT_EQ(defaults.connect_timeout, 15);
+  EXPECT_EQ(defaults.request_timeout, 60);
+  EXPECT_EQ(defaults.idle_timeout, 300);
+  EXPECT_EQ(defaults.ca_file, "");
+  Write(UserFile(), "[network]\nidle_timeout = 0\nca_file = \"/etc/corp.pem\"\n");
+  Write(ProjectFile(), "[network]\nrequest_timeout = 5\n");
+  auto loaded = Load(Cwd());
   ASSERT_FALSE(loaded.err) << loaded.err->Message();
-  EXPECT_EQ(loaded.cfg.Network, (Network{.ConnectTimeout = 15, .RequestTimeout = 5, .IdleTimeout = 0,
-                                         .CAFile = "/etc/corp.pem"}));
+  EXPECT_EQ(loaded.cfg.network,
+            (Network{.connect_timeout = 15, .request_timeout = 5, .idle_timeout = 0, .ca_file = "/etc/corp.pem"}));
 }
 
 TEST_F(LoadTest, FailedLoadStillReturnsWhatWasMerged) {
-  write(userFile(), "intro = false\nmode = \"auto\"\n");
-  auto loaded = Load(cwd());
+  Write(UserFile(), "intro = false\nmode = \"auto\"\n");
+  auto loaded = Load(Cwd());
   ASSERT_TRUE(loaded.err);
-  EXPECT_FALSE(loaded.cfg.Intro);  // usable by the /intro toggle despite the error
-  EXPECT_EQ(loaded.cfg.Mode, "auto");
+  EXPECT_FALSE(loaded.cfg.intro);  // usable by the /intro toggle despite the error
+  EXPECT_EQ(loaded.cfg.mode, "auto");
 }
 
 TEST_F(LoadTest, UnreadableProjectFileIsAParseError) {
-  std::filesystem::create_directories(projectFile());  // a folder where the file should be
-  auto loaded = Load(cwd());
+  std::filesystem::create_directories(ProjectFile());  // a folder where the file should be
+  auto loaded = Load(Cwd());
   ASSERT_TRUE(loaded.err);
-  EXPECT_EQ(loaded.err->Message(),
-            "parse " + projectFile() + ": read " + projectFile() + ": is a directory");
+  EXPECT_EQ(loaded.err->Message(), "parse " + ProjectFile() + ": read " + ProjectFile() + ": is a directory");
 }
 
 TEST_F(LoadTest, UncreatableUserFolderIsAnInitError) {
-  write(home() + "/.dovrel", "a file, not a folder");
-  auto loaded = Load(cwd());
+  Write(Home() + "/.dovrel", "a file, not a folder");
+  auto loaded = Load(Cwd());
   ASSERT_TRUE(loaded.err);
   EXPECT_EQ(loaded.err->Message().rfind("init config: ", 0), 0u) << loaded.err->Message();
   EXPECT_EQ(loaded.cfg, Default());
 }
 
 TEST_F(LoadTest, PathsAreBelowHomeAndWorkingFolder) {
-  EXPECT_EQ(UserDir().value(), home() + "/.dovrel");
-  EXPECT_EQ(UserPath().value(), userFile());
-  EXPECT_EQ(ProjectDir(cwd()), cwd() + "/.dovrel");
-  EXPECT_EQ(ProjectPath(cwd()), projectFile());
+  EXPECT_EQ(UserDir().value(), Home() + "/.dovrel");
+  EXPECT_EQ(UserPath().value(), UserFile());
+  EXPECT_EQ(ProjectDir(Cwd()), Cwd() + "/.dovrel");
+  EXPECT_EQ(ProjectPath(Cwd()), ProjectFile());
 }
 
 }  // namespace

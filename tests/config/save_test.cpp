@@ -23,10 +23,10 @@ std::string Replaced(std::string_view text, std::string_view from, std::string_v
 
 TEST_F(SaveTest, ReplacesOnlyTheSettingsLine) {
   ASSERT_TRUE(SaveUserModel("deepseek-reasoner"));
-  std::string want(Replaced(configTemplate, "model = \"deepseek-chat\"", "model = \"deepseek-reasoner\""));
-  EXPECT_EQ(read(userFile()), want);
-  EXPECT_EQ(mode(userFile()), 0600u);
-  EXPECT_EQ(Load(cwd()).cfg.Model, "deepseek-reasoner");
+  std::string want(Replaced(kConfigTemplate, "model = \"deepseek-chat\"", "model = \"deepseek-reasoner\""));
+  EXPECT_EQ(Read(UserFile()), want);
+  EXPECT_EQ(Mode(UserFile()), 0600u);
+  EXPECT_EQ(Load(Cwd()).cfg.model, "deepseek-reasoner");
 }
 
 TEST_F(SaveTest, EditsFollowTheLineRules) {
@@ -74,9 +74,9 @@ TEST_F(SaveTest, EditsFollowTheLineRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    write(userFile(), c.before);
+    Write(UserFile(), c.before);
     ASSERT_TRUE(SaveUserSetting(c.key, c.value));
-    EXPECT_EQ(read(userFile()), c.after);
+    EXPECT_EQ(Read(UserFile()), c.after);
   }
 }
 
@@ -84,9 +84,9 @@ TEST_F(SaveTest, LongValueLineIsEditedWithoutDeepRecursion) {
   // A backtracking matcher recursed once per character here and overflowed
   // the stack at about 26 KB of line.
   const std::string long_value(4 << 20, 'm');
-  write(userFile(), "theme = \"" + long_value + "\"\n[rpc]\n");
+  Write(UserFile(), "theme = \"" + long_value + "\"\n[rpc]\n");
   ASSERT_TRUE(SaveUserSetting("theme", "\"mono\""));
-  EXPECT_EQ(read(userFile()), "theme = \"mono\"\n[rpc]\n");
+  EXPECT_EQ(Read(UserFile()), "theme = \"mono\"\n[rpc]\n");
 }
 
 TEST_F(SaveTest, FilesThatCannotBeEditedSafelyAreRefusedUntouched) {
@@ -106,29 +106,29 @@ TEST_F(SaveTest, FilesThatCannotBeEditedSafelyAreRefusedUntouched) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
-    write(userFile(), c.before);
+    Write(UserFile(), c.before);
     auto r = SaveUserSetting("theme", c.value);
     ASSERT_FALSE(r);
-    std::string want = fmt::format(fmt::runtime(c.message), userFile());
+    std::string want = fmt::format(fmt::runtime(c.message), UserFile());
     EXPECT_EQ(r.error().Message().substr(0, want.size()), want) << r.error().Message();
-    EXPECT_EQ(read(userFile()), c.before);
+    EXPECT_EQ(Read(UserFile()), c.before);
   }
 }
 
 TEST_F(SaveTest, CreatesTheUserFileFirstWhenMissing) {
   ASSERT_TRUE(SaveUserSetting("theme", "\"mono\""));
-  EXPECT_EQ(read(userFile()), Replaced(configTemplate, "theme = \"dovrel\"", "theme = \"mono\""));
-  EXPECT_EQ(mode(home() + "/.dovrel"), 0700u);
+  EXPECT_EQ(Read(UserFile()), Replaced(kConfigTemplate, "theme = \"dovrel\"", "theme = \"mono\""));
+  EXPECT_EQ(Mode(Home() + "/.dovrel"), 0700u);
 }
 
 TEST_F(SaveTest, AliasesAreStoredAsTypedAndTranslatedOnLoad) {
   ASSERT_TRUE(SaveUserModel("dovrel-think"));
-  EXPECT_NE(read(userFile()).find("\nmodel = \"dovrel-think\"\n"), std::string::npos);
-  EXPECT_EQ(Load(cwd()).cfg.Model, "deepseek-reasoner");
+  EXPECT_NE(Read(UserFile()).find("\nmodel = \"dovrel-think\"\n"), std::string::npos);
+  EXPECT_EQ(Load(Cwd()).cfg.model, "deepseek-reasoner");
 }
 
 TEST_F(SaveTest, InvalidModelIsRefusedAndFileUntouched) {
-  write(userFile(), "model = \"deepseek-chat\"\n");
+  Write(UserFile(), "model = \"deepseek-chat\"\n");
   for (const char* bad : {"Big-Model", "x", "a\"b"}) {
     SCOPED_TRACE(bad);
     auto r = SaveUserModel(bad);
@@ -136,30 +136,30 @@ TEST_F(SaveTest, InvalidModelIsRefusedAndFileUntouched) {
     EXPECT_EQ(r.error().Message().rfind("invalid model \"", 0), 0u);
   }
   EXPECT_EQ(SaveUserModel("Big-Model").error().Message(), "invalid model \"Big-Model\"");
-  EXPECT_EQ(read(userFile()), "model = \"deepseek-chat\"\n");
+  EXPECT_EQ(Read(UserFile()), "model = \"deepseek-chat\"\n");
 }
 
 TEST_F(SaveTest, ReadFailureIsReturnedUnchanged) {
-  std::filesystem::create_directories(userFile());  // a folder where the file should be
+  std::filesystem::create_directories(UserFile());  // a folder where the file should be
   auto r = SaveUserSetting("theme", "\"midnight\"");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().Message(), "read " + userFile() + ": is a directory");
+  EXPECT_EQ(r.error().Message(), "read " + UserFile() + ": is a directory");
 }
 
 TEST_F(SaveTest, FailedWriteLeavesTheOldFileAndNoLeftovers) {
   const std::string old = "theme = \"mono\"\n";
-  write(userFile(), old);
+  Write(UserFile(), old);
   {
     // A file-size limit makes the write fail part-way, even for root.
     testing::FileSizeLimit limit(8);
     auto r = SaveUserSetting("theme", "\"midnight\"");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().Message(), "write " + userFile() + ": file too large");
+    EXPECT_EQ(r.error().Message(), "write " + UserFile() + ": file too large");
   }
-  EXPECT_EQ(read(userFile()), old);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home() + "/.dovrel"),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(Read(UserFile()), old);
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(Home() + "/.dovrel"), std::filesystem::directory_iterator()),
+      1);
 }
 
 }  // namespace

@@ -44,52 +44,52 @@ TEST(ValidateTest, ReportsTheFirstBrokenRuleOnly) {
       {"upper-case model",
        [] {
          Config c = Default();
-         c.Model = "DeepSeek";
-         c.Mode = "bad";
+         c.model = "DeepSeek";
+         c.mode = "bad";
          return c;
        }(),
        "config: invalid model \"DeepSeek\""},
       {"one-character model",
        [] {
          Config c = Default();
-         c.Model = "x";
+         c.model = "x";
          return c;
        }(),
        "config: invalid model \"x\""},
       {"runaway model is cut in the message",
        [] {
          Config c = Default();
-         c.Model = std::string(10 << 20, 'M');
+         c.model = std::string(10 << 20, 'M');
          return c;
        }(),
        "config: invalid model \"MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM…\""},
       {"unknown mode before empty url",
        [] {
          Config c = Default();
-         c.Mode = "auto";
-         c.APIURL = "";
+         c.mode = "auto";
+         c.apiurl = "";
          return c;
        }(),
        "config: unknown mode \"auto\" (available: [ask auto-edit yolo])"},
       {"empty url",
        [] {
          Config c = Default();
-         c.APIURL = "";
+         c.apiurl = "";
          return c;
        }(),
        "config: api_url must not be empty"},
       {"url form is not examined",
        [] {
          Config c = Default();
-         c.APIURL = "not a url";
-         c.Mode = "auto-edit";
+         c.apiurl = "not a url";
+         c.mode = "auto-edit";
          return c;
        }(),
        nullptr},
       {"unknown theme is not this step's business",
        [] {
          Config c = Default();
-         c.Theme = "Midnight";
+         c.theme = "Midnight";
          return c;
        }(),
        nullptr},

@@ -35,26 +35,26 @@ class TempHome : public ::testing::Test {
     fs::remove_all(home_);
   }
 
-  fs::path folder() const { return fs::path(home_) / ".dovrel" / "sessions"; }
+  fs::path Folder() const { return fs::path(home_) / ".dovrel" / "sessions"; }
 
-  static std::string slurp(const fs::path& p) {
+  static std::string Slurp(const fs::path& p) {
     auto text = platform::ReadFile(p.string());
     EXPECT_TRUE(text) << p;
     return text ? *text : std::string();
   }
 
-  void put(const std::string& name, const std::string& content) {
-    fs::create_directories(folder());
-    std::ofstream(folder() / name, std::ios::binary) << content;
+  void Put(const std::string& name, const std::string& content) {
+    fs::create_directories(Folder());
+    std::ofstream(Folder() / name, std::ios::binary) << content;
   }
 
-  static Session chat(std::string id, std::string first) {
-    return Session{.ID = std::move(id),
-                   .Title = "",
-                   .Model = "swift",
-                   .Cwd = "/home/ada/project",
-                   .Updated = {},
-                   .Messages = {{"user", std::move(first)}, {"assistant", "sure"}}};
+  static Session Chat(std::string id, std::string first) {
+    return Session{.id = std::move(id),
+                   .title = "",
+                   .model = "swift",
+                   .cwd = "/home/ada/project",
+                   .updated = {},
+                   .messages = {{"user", std::move(first)}, {"assistant", "sure"}}};
   }
 
   std::string home_;
@@ -194,52 +194,52 @@ TEST(LocalTimeTest, IDsNameTheLocalSecond) {
 }
 
 TEST_F(TempHome, SaveWritesOneLineInFileOrder) {
-  Session s = chat("20260305-140709", "hello   \"world\"\n\tÿ 世界");
+  Session s = Chat("20260305-140709", "hello   \"world\"\n\tÿ 世界");
   ASSERT_TRUE(Save(s));
-  EXPECT_EQ(s.Title, "hello \"world\" ÿ 世界");
-  EXPECT_LE(system_clock::now() - s.Updated, seconds{5});
+  EXPECT_EQ(s.title, "hello \"world\" ÿ 世界");
+  EXPECT_LE(system_clock::now() - s.updated, seconds{5});
 
-  const fs::path file = folder() / "20260305-140709.json";
-  EXPECT_EQ(slurp(file),
+  const fs::path file = Folder() / "20260305-140709.json";
+  EXPECT_EQ(Slurp(file),
             "{\"id\":\"20260305-140709\",\"title\":\"hello \\\"world\\\" ÿ 世界\",\"model\":\"swift\","
             "\"cwd\":\"/home/ada/project\",\"updated\":\"" +
-                FormatLocal(s.Updated) +
+                FormatLocal(s.updated) +
                 "\",\"messages\":[{\"role\":\"user\",\"content\":\"hello   \\\"world\\\"\\n\\tÿ 世界\"},"
                 "{\"role\":\"assistant\",\"content\":\"sure\"}]}");
   struct stat st{};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  ASSERT_EQ(::stat(folder().c_str(), &st), 0);
+  ASSERT_EQ(::stat(Folder().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   // Only the conversation is left behind, no temporary file.
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()), 1);
 }
 
 TEST_F(TempHome, SaveKeepsAGivenTitleAndReplacesTheFile) {
-  Session s = chat("20260305-140709", "first question");
-  s.Title = "pinned";
+  Session s = Chat("20260305-140709", "first question");
+  s.title = "pinned";
   ASSERT_TRUE(Save(s));
-  s.Title.clear();
-  s.Messages.push_back({"user", "second"});
+  s.title.clear();
+  s.messages.push_back({"user", "second"});
   ASSERT_TRUE(Save(s));
   auto list = List(0);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
-  EXPECT_EQ(list->front().Title, "first question");
-  EXPECT_EQ(list->front().Messages.size(), 3u);
+  EXPECT_EQ(list->front().title, "first question");
+  EXPECT_EQ(list->front().messages.size(), 3u);
 }
 
 TEST_F(TempHome, SaveWithoutMessagesWritesNothing) {
   Session s;
-  s.ID = "20260305-140709";
+  s.id = "20260305-140709";
   EXPECT_TRUE(Save(s));
-  EXPECT_FALSE(fs::exists(folder()));
+  EXPECT_FALSE(fs::exists(Folder()));
 }
 
 TEST_F(TempHome, SaveReportsAFolderItCannotCreate) {
   fs::create_directories(fs::path(home_));
   std::ofstream(fs::path(home_) / ".dovrel") << "not a folder";
-  Session s = chat("20260305-140709", "hi");
+  Session s = Chat("20260305-140709", "hi");
   auto saved = Save(s);
   ASSERT_FALSE(saved);
   EXPECT_TRUE(saved.error().Message().starts_with("mkdir ")) << saved.error().Message();
@@ -247,38 +247,38 @@ TEST_F(TempHome, SaveReportsAFolderItCannotCreate) {
 
 TEST_F(TempHome, ListRoundTripsNewestFirst) {
   ScopedTZ tz("<-0330>3:30");
-  Session older = chat("20260101-090000", "older");
+  Session older = Chat("20260101-090000", "older");
   ASSERT_TRUE(Save(older));
-  Session newer = chat("20250101-090000", "newer 👍🏽");  // ids do not decide the order
+  Session newer = Chat("20250101-090000", "newer 👍🏽");  // ids do not decide the order
   ASSERT_TRUE(Save(newer));
   auto list = List(0);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 2u);
   const Session& got = list->front();
-  EXPECT_EQ(got.ID, newer.ID);
-  EXPECT_EQ(got.Title, newer.Title);
-  EXPECT_EQ(got.Model, newer.Model);
-  EXPECT_EQ(got.Cwd, newer.Cwd);
-  EXPECT_EQ(got.Updated, newer.Updated);  // nanoseconds survive the local-offset text
-  ASSERT_EQ(got.Messages.size(), 2u);
-  EXPECT_EQ(got.Messages[0].Role, "user");
-  EXPECT_EQ(got.Messages[0].Content, "newer 👍🏽");
-  EXPECT_EQ(list->back().ID, older.ID);
+  EXPECT_EQ(got.id, newer.id);
+  EXPECT_EQ(got.title, newer.title);
+  EXPECT_EQ(got.model, newer.model);
+  EXPECT_EQ(got.cwd, newer.cwd);
+  EXPECT_EQ(got.updated, newer.updated);  // nanoseconds survive the local-offset text
+  ASSERT_EQ(got.messages.size(), 2u);
+  EXPECT_EQ(got.messages[0].role, "user");
+  EXPECT_EQ(got.messages[0].content, "newer 👍🏽");
+  EXPECT_EQ(list->back().id, older.id);
 }
 
 TEST_F(TempHome, ListSkipsWhatIsNotAConversation) {
-  put("20260101-000001.json", R"({"id":"20260101-000001","updated":"2026-01-01T00:00:01Z","messages":[]})");
-  put("20260101-000002.json", R"({"id":"","updated":"2026-01-01T00:00:02Z"})");      // no id
-  put("20260101-000003.json", R"({"id":"20260101-000003","updated":)");              // truncated
-  put("20260101-000004.json", R"({"id":"20260101-000004","updated":"yesterday"})");  // bad time
-  put("20260101-000005.json", R"({"id":"20260101-000005","messages":"none"})");      // wrong type
-  put("20260101-000006.txt", R"({"id":"20260101-000006"})");
-  put("notes.json.bak", R"({"id":"x"})");
-  fs::create_directories(folder() / "nested.json");
+  Put("20260101-000001.json", R"({"id":"20260101-000001","updated":"2026-01-01T00:00:01Z","messages":[]})");
+  Put("20260101-000002.json", R"({"id":"","updated":"2026-01-01T00:00:02Z"})");      // no id
+  Put("20260101-000003.json", R"({"id":"20260101-000003","updated":)");              // truncated
+  Put("20260101-000004.json", R"({"id":"20260101-000004","updated":"yesterday"})");  // bad time
+  Put("20260101-000005.json", R"({"id":"20260101-000005","messages":"none"})");      // wrong type
+  Put("20260101-000006.txt", R"({"id":"20260101-000006"})");
+  Put("notes.json.bak", R"({"id":"x"})");
+  fs::create_directories(Folder() / "nested.json");
   auto list = List(0);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
-  EXPECT_EQ(list->front().ID, "20260101-000001");
+  EXPECT_EQ(list->front().id, "20260101-000001");
 }
 
 TEST_F(TempHome, ListKeepsTheMostRecentWithinTheLimit) {
@@ -286,13 +286,13 @@ TEST_F(TempHome, ListKeepsTheMostRecentWithinTheLimit) {
     // Names in the opposite order of the times, so neither file order nor
     // name order can pass for the right answer.
     const std::string id = fmt::format("20260101-0000{:02}", 40 - i);
-    put(id + ".json", fmt::format(R"({{"id":"{}","updated":"2026-02-01T10:{:02}:00+01:00"}})", id, i));
+    Put(id + ".json", fmt::format(R"({{"id":"{}","updated":"2026-02-01T10:{:02}:00+01:00"}})", id, i));
   }
   auto list = List(30);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 30u);
   for (int k = 0; k < 30; ++k) {
-    EXPECT_EQ((*list)[static_cast<std::size_t>(k)].ID, fmt::format("20260101-0000{:02}", 1 + k));
+    EXPECT_EQ((*list)[static_cast<std::size_t>(k)].id, fmt::format("20260101-0000{:02}", 1 + k));
   }
   auto all = List(-1);
   ASSERT_TRUE(all);
@@ -303,8 +303,8 @@ TEST_F(TempHome, ListOfAMissingFolderIsEmptyAndABrokenOneAnError) {
   auto none = List(0);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
-  fs::create_directories(folder().parent_path());
-  std::ofstream(folder()) << "a file where the folder should be";
+  fs::create_directories(Folder().parent_path());
+  std::ofstream(Folder()) << "a file where the folder should be";
   EXPECT_FALSE(List(0));
 }
 
@@ -320,7 +320,7 @@ TEST_F(TempHome, NewIDsAreLocalSecondsThatNeverRepeat) {
   }
   // An id whose file is already there is never handed out.
   const auto next = *ParseID(ids.back()) + seconds{1};
-  put(FormatID(next) + ".json", "{}");
+  Put(FormatID(next) + ".json", "{}");
   EXPECT_EQ(*ParseID(NewID()), next + seconds{1});
 }
 
@@ -328,38 +328,38 @@ TEST_F(TempHome, ConversationsBegunInTheSameSecondStayApart) {
   const std::string id = NewID();
   // Another program, started in the same second, saved its conversation first.
   const std::string theirs = R"({"id":")" + id + R"(","title":"theirs","messages":[]})";
-  put(id + ".json", theirs);
+  Put(id + ".json", theirs);
 
-  Session mine = chat(id, "mine");
+  Session mine = Chat(id, "mine");
   ASSERT_TRUE(Save(mine));
-  EXPECT_NE(mine.ID, id);
-  EXPECT_GT(*ParseID(mine.ID), *ParseID(id));
-  EXPECT_EQ(slurp(folder() / (id + ".json")), theirs);
+  EXPECT_NE(mine.id, id);
+  EXPECT_GT(*ParseID(mine.id), *ParseID(id));
+  EXPECT_EQ(Slurp(Folder() / (id + ".json")), theirs);
 
   // A caller that keeps using the old id still lands in its own file.
-  Session again = chat(id, "mine");
-  again.Messages.push_back({"user", "more"});
+  Session again = Chat(id, "mine");
+  again.messages.push_back({"user", "more"});
   ASSERT_TRUE(Save(again));
-  EXPECT_EQ(again.ID, mine.ID);
-  EXPECT_EQ(slurp(folder() / (id + ".json")), theirs);
+  EXPECT_EQ(again.id, mine.id);
+  EXPECT_EQ(Slurp(Folder() / (id + ".json")), theirs);
 
   // Our own later saves replace our own file.
   ASSERT_TRUE(Save(mine));
-  EXPECT_EQ(mine.ID, again.ID);
+  EXPECT_EQ(mine.id, again.id);
   auto list = List(0);
   ASSERT_TRUE(list);
   EXPECT_EQ(list->size(), 2u);
 }
 
 TEST_F(TempHome, AResumedConversationIsRewrittenInPlace) {
-  put("20200101-120000.json", R"({"id":"20200101-120000","title":"old","messages":[]})");
-  Session resumed = chat("20200101-120000", "continued");
+  Put("20200101-120000.json", R"({"id":"20200101-120000","title":"old","messages":[]})");
+  Session resumed = Chat("20200101-120000", "continued");
   ASSERT_TRUE(Save(resumed));
-  EXPECT_EQ(resumed.ID, "20200101-120000");
+  EXPECT_EQ(resumed.id, "20200101-120000");
   auto list = List(0);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
-  EXPECT_EQ(list->front().Title, "continued");
+  EXPECT_EQ(list->front().title, "continued");
 }
 
 }  // namespace

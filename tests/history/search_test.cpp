@@ -16,12 +16,12 @@ TEST(FoldTest, LowerCaseLetterByLetter) {
 }
 
 TEST(MatchLineTest, TitleThenTextAnyCase) {
-  const Session s{.ID = "20260305-140709",
-                  .Title = "Cache design",
-                  .Model = "m",
-                  .Cwd = "/",
-                  .Updated = {},
-                  .Messages = {{"user", "first line\nHow do we EVICT   entries?"}, {"assistant", "Use LRU.\nÉviter"}}};
+  const Session s{.id = "20260305-140709",
+                  .title = "Cache design",
+                  .model = "m",
+                  .cwd = "/",
+                  .updated = {},
+                  .messages = {{"user", "first line\nHow do we EVICT   entries?"}, {"assistant", "Use LRU.\nÉviter"}}};
   const Searchable c = MakeSearchable(s);
   struct Case {
     const char* query;

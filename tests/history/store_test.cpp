@@ -22,7 +22,7 @@ using namespace std::chrono;
 
 class StoreTest : public testing::TempHomeTest {
  protected:
-  fs::path folder() const { return fs::path(home()) / ".dovrel" / "sessions"; }
+  fs::path folder() const { return fs::path(Home()) / ".dovrel" / "sessions"; }
   fs::path file(const std::string& id) const { return folder() / (id + ".json"); }
 
   static std::string conversation(std::string_view id, std::string_view title, std::string_view updated,
@@ -35,7 +35,7 @@ class StoreTest : public testing::TempHomeTest {
     return fmt::format(R"({{"id":"{}","title":"{}","model":"swift","cwd":"/p","updated":"{}","messages":[{}]}})", id,
                        title, updated, messages);
   }
-  void put(const std::string& id, const std::string& content) const { write(file(id).string(), content); }
+  void put(const std::string& id, const std::string& content) const { Write(file(id).string(), content); }
   static std::string slurp(const fs::path& p) {
     auto text = platform::ReadFile(p.string());
     return text ? *text : std::string("<unreadable>");
@@ -48,7 +48,7 @@ class StoreTest : public testing::TempHomeTest {
     EXPECT_TRUE(listed) << listed.error().Message();
     std::vector<std::string> out;
     if (listed) {
-      for (const Summary& c : listed->Conversations) out.push_back(c.ID);
+      for (const Summary& c : listed->conversations) out.push_back(c.id);
     }
     return out;
   }
@@ -68,17 +68,17 @@ TEST_F(StoreTest, TheFileNameIsTheIdWhateverTheFileSays) {
     put(id, conversation(c.inside, "copy", "2021-01-01T00:00:00Z"));
     auto s = Load(id);
     ASSERT_TRUE(s) << s.error().Message();
-    EXPECT_EQ(s->ID, id);
-    s->Messages.push_back({"user", "more"});
+    EXPECT_EQ(s->id, id);
+    s->messages.push_back({"user", "more"});
     ASSERT_TRUE(Save(*s));
-    EXPECT_EQ(s->ID, id);
+    EXPECT_EQ(s->id, id);
     // Saved back to the file it came from, with its own name inside.
     EXPECT_NE(slurp(file(id)).find(R"({"id":")" + id + R"(",)"), std::string::npos) << slurp(file(id));
     EXPECT_NE(slurp(file(id)).find("more"), std::string::npos);
   }
   EXPECT_EQ(slurp(file("20200101-000000")), original);  // the copies never touched the original
-  EXPECT_FALSE(fs::exists(fs::path(home()) / "pwned.json"));
-  EXPECT_FALSE(fs::exists(fs::path(home()) / ".dovrel" / "pwned.json"));
+  EXPECT_FALSE(fs::exists(fs::path(Home()) / "pwned.json"));
+  EXPECT_FALSE(fs::exists(fs::path(Home()) / ".dovrel" / "pwned.json"));
   EXPECT_FALSE(fs::exists("/tmp/pwned.json"));
   EXPECT_EQ(ids().size(), 5u);
 }
@@ -88,7 +88,7 @@ TEST_F(StoreTest, OnlyPlainIdsAreSavedOrLoaded) {
                        "20260101-120000/..", "20260101-250000"};
   for (const char* id : bad) {
     SCOPED_TRACE(id);
-    Session s{.ID = id, .Title = "", .Model = "m", .Cwd = "/", .Updated = {}, .Messages = {{"user", "hi"}}};
+    Session s{.id = id, .title = "", .model = "m", .cwd = "/", .updated = {}, .messages = {{"user", "hi"}}};
     auto saved = Save(s);
     ASSERT_FALSE(saved);
     EXPECT_NE(saved.error().Message().find("invalid conversation id"), std::string::npos) << saved.error().Message();
@@ -97,13 +97,13 @@ TEST_F(StoreTest, OnlyPlainIdsAreSavedOrLoaded) {
     EXPECT_TRUE(loaded.error().Message().starts_with("no saved conversation")) << loaded.error().Message();
   }
   EXPECT_FALSE(fs::exists(folder()));  // nothing written anywhere
-  EXPECT_FALSE(fs::exists(fs::path(home()) / "pwned.json"));
+  EXPECT_FALSE(fs::exists(fs::path(Home()) / "pwned.json"));
 }
 
 TEST_F(StoreTest, FilesNotNamedAfterAnIdAreNotConversations) {
   put("20200101-000001", conversation("20200101-000001", "kept", "2020-01-01T00:00:01Z"));
-  write((folder() / "notes.json").string(), conversation("20200101-000001", "named", "2030-01-01T00:00:00Z"));
-  write((folder() / "20200101-000001 (copy).json").string(),
+  Write((folder() / "notes.json").string(), conversation("20200101-000001", "named", "2030-01-01T00:00:00Z"));
+  Write((folder() / "20200101-000001 (copy).json").string(),
         conversation("20200101-000001", "copy", "2030-01-01T00:00:00Z"));
   EXPECT_EQ(ids(), std::vector<std::string>{"20200101-000001"});
 }
@@ -119,8 +119,8 @@ TEST_F(StoreTest, SpecialFilesAreNeverOpenedAndHugeOnesAreNamed) {
 
   auto listed = Summaries();
   ASSERT_TRUE(listed) << listed.error().Message();
-  ASSERT_EQ(listed->Conversations.size(), 2u);
-  EXPECT_EQ(listed->TooLarge, std::vector<std::string>{"20200101-000005.json"});
+  ASSERT_EQ(listed->conversations.size(), 2u);
+  EXPECT_EQ(listed->too_large, std::vector<std::string>{"20200101-000005.json"});
   for (const char* id : {"20200101-000002", "20200101-000003", "20200101-000004", "20200101-000005"}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(Load(id));
@@ -146,39 +146,39 @@ TEST_F(StoreTest, TheIndexFollowsFilesChangedByOthers) {
   fs::remove(file("20200101-000002"));
   auto listed = Summaries();
   ASSERT_TRUE(listed);
-  ASSERT_EQ(listed->Conversations.size(), 2u);
-  EXPECT_EQ(listed->Conversations[0].ID, "20200101-000001");
-  EXPECT_EQ(listed->Conversations[0].Title, "one again");
-  EXPECT_EQ(listed->Conversations[0].Messages, 6u);
-  EXPECT_EQ(listed->Conversations[1].ID, "20200101-000003");
+  ASSERT_EQ(listed->conversations.size(), 2u);
+  EXPECT_EQ(listed->conversations[0].id, "20200101-000001");
+  EXPECT_EQ(listed->conversations[0].title, "one again");
+  EXPECT_EQ(listed->conversations[0].messages, 6u);
+  EXPECT_EQ(listed->conversations[1].id, "20200101-000003");
 
   // A damaged or foreign index is rebuilt from the files.
   for (const char* junk : {"", "garbage\n", "dovrel sessions index 1\t0\n20200101-000009\t1\n",
                            "dovrel sessions index 1\t0\n20200101-000001\t1\t2\t3\t4\t5\tm\tno line end"}) {
     SCOPED_TRACE(junk);
-    write(IndexPath(folder().string()), junk);
+    Write(IndexPath(folder().string()), junk);
     EXPECT_EQ(ids(), (std::vector<std::string>{"20200101-000001", "20200101-000003"}));
   }
 }
 
 TEST_F(StoreTest, TheIndexKeepsWhatAListingShows) {
   Index index;
-  index.FolderNs = 1234567890123456789;
-  index.Entries.push_back(IndexEntry{
-      .Stamp = {.size = 42, .modified_ns = -5, .identity = 77, .regular = true, .folder = false},
-      .Conversation = {.ID = "20260305-140709", .Title = "tabs\tand\nbreaks \\ kept", .Model = "m\t1",
-                       .Updated = Time(nanoseconds(1772719629123456789)), .Messages = 12}});
+  index.folder_ns = 1234567890123456789;
+  index.entries.push_back(IndexEntry{
+      .stamp = {.size = 42, .modified_ns = -5, .identity = 77, .regular = true, .folder = false},
+      .conversation = {.id = "20260305-140709", .title = "tabs\tand\nbreaks \\ kept", .model = "m\t1",
+                       .updated = Time(nanoseconds(1772719629123456789)), .messages = 12}});
   auto back = DecodeIndex(EncodeIndex(index));
   ASSERT_TRUE(back);
-  ASSERT_EQ(back->Entries.size(), 1u);
-  const IndexEntry& e = back->Entries.front();
-  EXPECT_EQ(back->FolderNs, index.FolderNs);
-  EXPECT_EQ(e.Stamp, index.Entries[0].Stamp);
-  EXPECT_EQ(e.Conversation.ID, "20260305-140709");
-  EXPECT_EQ(e.Conversation.Title, "tabs\tand\nbreaks \\ kept");
-  EXPECT_EQ(e.Conversation.Model, "m\t1");
-  EXPECT_EQ(e.Conversation.Updated, index.Entries[0].Conversation.Updated);
-  EXPECT_EQ(e.Conversation.Messages, 12u);
+  ASSERT_EQ(back->entries.size(), 1u);
+  const IndexEntry& e = back->entries.front();
+  EXPECT_EQ(back->folder_ns, index.folder_ns);
+  EXPECT_EQ(e.stamp, index.entries[0].stamp);
+  EXPECT_EQ(e.conversation.id, "20260305-140709");
+  EXPECT_EQ(e.conversation.title, "tabs\tand\nbreaks \\ kept");
+  EXPECT_EQ(e.conversation.model, "m\t1");
+  EXPECT_EQ(e.conversation.updated, index.entries[0].conversation.updated);
+  EXPECT_EQ(e.conversation.messages, 12u);
 }
 
 TEST_F(StoreTest, NewestTrustsAnUnchangedFolderAndSeesAChangedOne) {
@@ -188,29 +188,29 @@ TEST_F(StoreTest, NewestTrustsAnUnchangedFolderAndSeesAChangedOne) {
   settle();
   ASSERT_EQ(ids().size(), 2u);  // the index now trusts the folder's stamp
   // An older file damaged in place leaves the folder's stamp alone and does not matter.
-  write(file("20200101-000001").string(), "{broken");
+  Write(file("20200101-000001").string(), "{broken");
   auto newest = Newest();
   ASSERT_TRUE(newest && *newest);
-  EXPECT_EQ((*newest)->ID, "20200101-000002");
-  EXPECT_EQ((*newest)->Messages.size(), 2u);
+  EXPECT_EQ((*newest)->id, "20200101-000002");
+  EXPECT_EQ((*newest)->messages.size(), 2u);
 
   // A conversation saved by another instance changes the folder: it is seen.
   put("20200101-000003", conversation("20200101-000003", "newest", "2020-01-03T00:00:00Z"));
   newest = Newest();
   ASSERT_TRUE(newest && *newest);
-  EXPECT_EQ((*newest)->ID, "20200101-000003");
+  EXPECT_EQ((*newest)->id, "20200101-000003");
 
   // So is a removed one, when the index's newest is gone.
   fs::remove(file("20200101-000003"));
   newest = Newest();
   ASSERT_TRUE(newest && *newest);
-  EXPECT_EQ((*newest)->ID, "20200101-000002");
+  EXPECT_EQ((*newest)->id, "20200101-000002");
 }
 
 TEST(FindIDTest, AnIdOrAnUnambiguousStart) {
   std::vector<Summary> listed;
   for (const char* id : {"20260305-140709", "20260305-140710", "20260401-090000"}) {
-    listed.push_back(Summary{.ID = id, .Title = "", .Model = "", .Updated = {}, .Messages = 0});
+    listed.push_back(Summary{.id = id, .title = "", .model = "", .updated = {}, .messages = 0});
   }
   struct Case {
     const char* asked;
@@ -239,11 +239,11 @@ TEST(FindIDTest, AnIdOrAnUnambiguousStart) {
 }
 
 TEST(GivenTitleTest, OnlyATitleTheMessagesDoNotMake) {
-  Session s{.ID = "", .Title = "", .Model = "", .Cwd = "", .Updated = {}, .Messages = {{"user", "plan  a\ncache"}}};
+  Session s{.id = "", .title = "", .model = "", .cwd = "", .updated = {}, .messages = {{"user", "plan  a\ncache"}}};
   EXPECT_EQ(GivenTitle(s), "");
-  s.Title = "plan a cache";
+  s.title = "plan a cache";
   EXPECT_EQ(GivenTitle(s), "");
-  s.Title = "Cache design";
+  s.title = "Cache design";
   EXPECT_EQ(GivenTitle(s), "Cache design");
   EXPECT_EQ(ShortTitle("  my \t title \n"), "my title");
   EXPECT_EQ(ShortTitle(std::string(61, 'x')), std::string(59, 'x') + "…");

@@ -39,34 +39,34 @@ TEST(StatusTable, TagsAndColours) {
   struct Case {
     Status s;
     std::string_view tag;
-    const std::string& TagColor;
-    const std::string& ValueColor;
+    const std::string& tag_color;
+    const std::string& value_color;
   } cases[] = {
-      {StatusPending, "[ .. ]", theme.Muted, theme.Muted},
-      {StatusOK, "[ OK ]", theme.Success, theme.Text},
-      {StatusWarn, "[WARN]", theme.Warning, theme.Warning},
-      {StatusFail, "[FAIL]", theme.Error, theme.Error},
-      {StatusSkip, "[SKIP]", theme.Muted, theme.Muted},
-      {static_cast<Status>(9), "[ .. ]", theme.Muted, theme.Text},
-      {static_cast<Status>(-1), "[ .. ]", theme.Muted, theme.Text},
+      {StatusPending, "[ .. ]", theme.muted, theme.muted},
+      {StatusOK, "[ OK ]", theme.success, theme.text},
+      {StatusWarn, "[WARN]", theme.warning, theme.warning},
+      {StatusFail, "[FAIL]", theme.error, theme.error},
+      {StatusSkip, "[SKIP]", theme.muted, theme.muted},
+      {static_cast<Status>(9), "[ .. ]", theme.muted, theme.text},
+      {static_cast<Status>(-1), "[ .. ]", theme.muted, theme.text},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.s));
     EXPECT_EQ(Tag(c.s), c.tag);
     EXPECT_EQ(Tag(c.s).size(), 6u);
-    EXPECT_EQ(TagColor(c.s, theme), c.TagColor);
-    EXPECT_EQ(ValueColor(c.s, theme), c.ValueColor);
+    EXPECT_EQ(TagColor(c.s, theme), c.tag_color);
+    EXPECT_EQ(ValueColor(c.s, theme), c.value_color);
   }
 }
 
 TEST(RunStep, PendingBecomesOkAndOthersStay) {
   const Result empty = RunStep(Context::Background(), Step{"x", [](const Context&) { return Result{}; }});
-  EXPECT_EQ(empty.Status, StatusOK);
-  EXPECT_EQ(empty.Value, "");
+  EXPECT_EQ(empty.status, StatusOK);
+  EXPECT_EQ(empty.value, "");
   const Result warn =
       RunStep(Context::Background(), Step{"x", [](const Context&) { return Result{"slow", StatusWarn}; }});
-  EXPECT_EQ(warn.Status, StatusWarn);
-  EXPECT_EQ(warn.Value, "slow");
+  EXPECT_EQ(warn.status, StatusWarn);
+  EXPECT_EQ(warn.value, "slow");
 }
 
 TEST(RunStep, StepContextHasFiveSecondLimitAndEndsAfter) {
@@ -87,9 +87,9 @@ TEST(RunStep, ParentCancellationReachesTheStep) {
   CancelScope parent(Context::Background());
   parent.Cancel();
   const Result r =
-      RunStep(parent.context(),
+      RunStep(parent.Context(),
               Step{"x", [](const Context& c) { return c.Done() ? Result{"stopped", StatusWarn} : Result{}; }});
-  EXPECT_EQ(r.Value, "stopped");
+  EXPECT_EQ(r.value, "stopped");
 }
 
 // Lets its callers through only once `n` of them wait at the same time, and
@@ -125,8 +125,8 @@ TEST(RunSteps, AllRunAtOnceAndKeepTheirOrder) {
   const std::vector<Result> results = RunSteps(Context::Background(), steps);
   ASSERT_EQ(results.size(), 4u);
   for (int i = 0; i < n; ++i) {
-    EXPECT_EQ(results[i].Value, std::to_string(i));
-    EXPECT_EQ(results[i].Status, i % 2 ? StatusWarn : StatusOK);
+    EXPECT_EQ(results[i].value, std::to_string(i));
+    EXPECT_EQ(results[i].status, i % 2 ? StatusWarn : StatusOK);
   }
   EXPECT_TRUE(RunSteps(Context::Background(), {}).empty());
 }
@@ -136,7 +136,7 @@ class StaticTest : public testing::Test {
   void SetUp() override { style::SetProfile(style::Profile::TrueColor); }
   void TearDown() override { style::SetProfile(saved_); }
 
-  static std::vector<std::string> lines(const std::string& s) {
+  static std::vector<std::string> Lines(const std::string& s) {
     std::vector<std::string> out;
     std::size_t from = 0;
     for (;;) {
@@ -149,7 +149,7 @@ class StaticTest : public testing::Test {
     return out;
   }
 
-  static std::string fg(const std::string& hex) { return style::ForegroundSequence(hex, style::Profile::TrueColor); }
+  static std::string Fg(const std::string& hex) { return style::ForegroundSequence(hex, style::Profile::TrueColor); }
 
   style::Profile saved_ = style::CurrentProfile();
   ui::Styles styles_ = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
@@ -158,43 +158,43 @@ class StaticTest : public testing::Test {
 
 TEST_F(StaticTest, LogoTaglineBlankLineThenSteps) {
   const std::string out = Static("tag", steps_, {{"api.example", StatusOK}, {"3 loaded", StatusWarn}}, styles_);
-  const auto ls = lines(out);
+  const auto ls = Lines(out);
   ASSERT_EQ(ls.size(), 6u + 1 + 1 + 2);
-  EXPECT_EQ(out.substr(0, ui::RenderLogo(styles_.Theme).size()), ui::RenderLogo(styles_.Theme));
+  EXPECT_EQ(out.substr(0, ui::RenderLogo(styles_.theme).size()), ui::RenderLogo(styles_.theme));
   EXPECT_NE(out.back(), '\n');
 
   const int logo_width = style::StringWidth(ls[0]);
-  const std::string plainTagline = std::string(static_cast<std::size_t>((logo_width - 3) / 2), ' ') + "tag";
-  EXPECT_EQ(ls[6], std::string(static_cast<std::size_t>((logo_width - 3) / 2), ' ') + styles_.Muted.Render("tag"));
-  EXPECT_EQ(style::StringWidth(ls[6]), static_cast<int>(plainTagline.size()));
+  const std::string plain_tagline = std::string(static_cast<std::size_t>((logo_width - 3) / 2), ' ') + "tag";
+  EXPECT_EQ(ls[6], std::string(static_cast<std::size_t>((logo_width - 3) / 2), ' ') + styles_.muted.Render("tag"));
+  EXPECT_EQ(style::StringWidth(ls[6]), static_cast<int>(plain_tagline.size()));
   EXPECT_EQ(ls[7], "");
 
-  const ui::Theme& t = styles_.Theme;
-  EXPECT_NE(ls[8].find(fg(t.Success) + "[ OK ]"), std::string::npos);
-  EXPECT_NE(ls[8].find(styles_.Text.Render("establishing secure uplink")), std::string::npos);
-  EXPECT_NE(ls[8].find(styles_.Subtle.Render("..........")), std::string::npos);
-  EXPECT_NE(ls[8].find(fg(t.Text) + "api.example"), std::string::npos);
-  EXPECT_NE(ls[9].find(fg(t.Warning) + "[WARN]"), std::string::npos);
-  EXPECT_NE(ls[9].find(fg(t.Warning) + "3 loaded"), std::string::npos);
+  const ui::Theme& t = styles_.theme;
+  EXPECT_NE(ls[8].find(Fg(t.success) + "[ OK ]"), std::string::npos);
+  EXPECT_NE(ls[8].find(styles_.text.Render("establishing secure uplink")), std::string::npos);
+  EXPECT_NE(ls[8].find(styles_.subtle.Render("..........")), std::string::npos);
+  EXPECT_NE(ls[8].find(Fg(t.text) + "api.example"), std::string::npos);
+  EXPECT_NE(ls[9].find(Fg(t.warning) + "[WARN]"), std::string::npos);
+  EXPECT_NE(ls[9].find(Fg(t.warning) + "3 loaded"), std::string::npos);
 }
 
 TEST_F(StaticTest, MissingResultsArePendingAndMuted) {
   const std::string out = Static("tag", steps_, {}, styles_);
-  const auto ls = lines(out);
+  const auto ls = Lines(out);
   ASSERT_EQ(ls.size(), 10u);
   style::SetProfile(style::Profile::NoColor);
   const std::string plain = Static("tag", steps_, {}, styles_);
-  const auto pls = lines(plain);
+  const auto pls = Lines(plain);
   EXPECT_EQ(pls[8], "[ .. ] establishing secure uplink.......... ");
   EXPECT_EQ(pls[9], "[ .. ] syncing skills...................... ");
-  for (int i : {8, 9}) EXPECT_EQ(ls[i].rfind(fg(styles_.Theme.Muted) + "[ .. ]", 0), 0u);
+  for (int i : {8, 9}) EXPECT_EQ(ls[i].rfind(Fg(styles_.theme.muted) + "[ .. ]", 0), 0u);
 }
 
 TEST_F(StaticTest, TaglineWiderThanLogoIsNotIndented) {
   const std::string wide(200, 'w');
-  const auto ls = lines(Static(wide, {}, {}, styles_));
+  const auto ls = Lines(Static(wide, {}, {}, styles_));
   ASSERT_GE(ls.size(), 7u);
-  EXPECT_EQ(ls[6], styles_.Muted.Render(wide));
+  EXPECT_EQ(ls[6], styles_.muted.Render(wide));
 }
 
 TEST_F(StaticTest, ServiceTextsCannotCarryEscapes) {

@@ -12,9 +12,9 @@ class GridTest : public testing::Test {
   void SetUp() override { style::SetProfile(style::Profile::TrueColor); }
   void TearDown() override { style::SetProfile(saved_); }
 
-  static std::string fg(const std::string& hex) { return style::ForegroundSequence(hex, style::Profile::TrueColor); }
+  static std::string Fg(const std::string& hex) { return style::ForegroundSequence(hex, style::Profile::TrueColor); }
 
-  static int count(const std::string& s, std::string_view what) {
+  static int Count(const std::string& s, std::string_view what) {
     int n = 0;
     for (auto p = s.find(what); p != std::string::npos; p = s.find(what, p + what.size())) ++n;
     return n;
@@ -35,7 +35,7 @@ TEST_F(GridTest, SameColourAcrossABlankIsOneRun) {
   Grid g = NewGrid(5, 1);
   g.Set(1, 0, U'A', red_);
   g.Set(3, 0, U'B', red_);
-  EXPECT_EQ(g.Render(), " " + fg(red_) + "A B " + std::string(style::kReset));
+  EXPECT_EQ(g.Render(), " " + Fg(red_) + "A B " + std::string(style::kReset));
 }
 
 TEST_F(GridTest, ColouredEmptyCellTakesTheRunsColour) {
@@ -44,8 +44,8 @@ TEST_F(GridTest, ColouredEmptyCellTakesTheRunsColour) {
   g.Set(1, 0, 0, blue_);
   g.Set(2, 0, U'B', red_);
   const std::string out = g.Render();
-  EXPECT_EQ(out, fg(red_) + "A B" + std::string(style::kReset));
-  EXPECT_EQ(count(out, fg(blue_)), 0);
+  EXPECT_EQ(out, Fg(red_) + "A B" + std::string(style::kReset));
+  EXPECT_EQ(Count(out, Fg(blue_)), 0);
 }
 
 TEST_F(GridTest, ColourChangesCloseTheRun) {
@@ -54,7 +54,7 @@ TEST_F(GridTest, ColourChangesCloseTheRun) {
   g.Text(2, 0, "cd", blue_);
   g.Text(0, 1, "x", red_);
   const std::string reset(style::kReset);
-  EXPECT_EQ(g.Render(), fg(red_) + "ab" + reset + fg(blue_) + "cd" + reset + "\n" + fg(red_) + "x   " + reset);
+  EXPECT_EQ(g.Render(), Fg(red_) + "ab" + reset + Fg(blue_) + "cd" + reset + "\n" + Fg(red_) + "x   " + reset);
 }
 
 TEST_F(GridTest, UncolouredCharactersArePlain) {
@@ -116,10 +116,10 @@ TEST_F(GridTest, ClearEmptiesCellsButKeepsCache) {
 
 TEST_F(GridTest, SgrCachesEachColourOnce) {
   Grid g = NewGrid(1, 1);
-  EXPECT_EQ(g.Sgr(red_), fg(red_));
-  EXPECT_FALSE(fg(red_).empty());
+  EXPECT_EQ(g.Sgr(red_), Fg(red_));
+  EXPECT_FALSE(Fg(red_).empty());
   style::SetProfile(style::Profile::NoColor);  // the cache outlives a profile change
-  EXPECT_EQ(g.Sgr(red_), fg(red_));
+  EXPECT_EQ(g.Sgr(red_), Fg(red_));
   EXPECT_EQ(g.Sgr("not a colour"), "");
   EXPECT_EQ(g.Sgr(""), "");
   EXPECT_EQ(g.prefix.size(), 3u);

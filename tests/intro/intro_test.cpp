@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 using runtime::testing::FakeTerminal;
 
 template <class F>
-bool eventually(F&& f, Clock::duration limit = 5s) {
+bool Eventually(F&& f, Clock::duration limit = 5s) {
   const auto until = Clock::now() + limit;
   while (!f()) {
     if (Clock::now() > until) return false;
@@ -34,21 +34,21 @@ class IntroRunTest : public testing::Test {
     if (run_.valid()) run_.wait();
   }
 
-  void start() {
+  void Start() {
     Options o;
-    o.Styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
-    o.Tagline = "tagline";
-    o.Steps.push_back({"quick", [](const Context&) { return Result{"fine", StatusOK}; }});
-    o.Steps.push_back({"stuck", [this](const Context& c) {
-                         stuckStarted_ = true;
+    o.styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
+    o.tagline = "tagline";
+    o.steps.push_back({"quick", [](const Context&) { return Result{"fine", StatusOK}; }});
+    o.steps.push_back({"stuck", [this](const Context& c) {
+                         stuck_started_ = true;
                          c.Wait();
-                         stuckReleased_ = true;
+                         stuck_released_ = true;
                          return Result{"late", StatusWarn};
                        }});
-    run_ = std::async(std::launch::async, [this, o] { return intro::Run(scope_.context(), o, term_); });
+    run_ = std::async(std::launch::async, [this, o] { return intro::Run(scope_.Context(), o, term_); });
   }
 
-  Outcome finish() {
+  Outcome Finish() {
     if (run_.wait_for(5s) != std::future_status::ready) {
       ADD_FAILURE() << "the intro did not end";
       scope_.Cancel();
@@ -56,7 +56,7 @@ class IntroRunTest : public testing::Test {
     return run_.get();
   }
 
-  bool shows(const std::string& text) {
+  bool Shows(const std::string& text) {
     return term_.WithScreen([&](runtime::testing::VtScreen& screen) {
       for (const std::string& row : screen.Rows()) {
         if (row.find(text) != std::string::npos) return true;
@@ -68,34 +68,34 @@ class IntroRunTest : public testing::Test {
   CancelScope scope_{Context::Background()};
   FakeTerminal term_{100, 30};
   std::future<Outcome> run_;
-  std::atomic<bool> stuckStarted_ = false, stuckReleased_ = false;
+  std::atomic<bool> stuck_started_ = false, stuck_released_ = false;
 };
 
 TEST_F(IntroRunTest, CtrlCAbortsWithTheResultsSoFar) {
-  start();
+  Start();
   // A first key skips to the summary, where the quick result shows up once
   // the loop has it; ctrl+c then aborts although a step still runs.
   term_.Type("x");
-  ASSERT_TRUE(eventually([&] { return shows("[ OK ] quick") && shows("[ .. ] stuck"); }));
+  ASSERT_TRUE(Eventually([&] { return Shows("[ OK ] quick") && Shows("[ .. ] stuck"); }));
   term_.Type("\x03");
-  const Outcome out = finish();
+  const Outcome out = Finish();
   ASSERT_TRUE(out.err.has_value());
   EXPECT_TRUE(out.err->Is(ErrAborted));
   EXPECT_EQ(out.err->Message(), "intro aborted");
   ASSERT_EQ(out.results.size(), 2u);
-  EXPECT_EQ(out.results[0].Value, "fine");
-  EXPECT_EQ(out.results[1].Status, StatusPending);
+  EXPECT_EQ(out.results[0].value, "fine");
+  EXPECT_EQ(out.results[1].status, StatusPending);
   // the step left running is told to stop once the intro is gone, well
   // before its own 5 s limit
-  EXPECT_TRUE(eventually([&] { return stuckReleased_.load(); }, 1s));
-  EXPECT_FALSE(term_.raw());
+  EXPECT_TRUE(Eventually([&] { return stuck_released_.load(); }, 1s));
+  EXPECT_FALSE(term_.Raw());
 }
 
 TEST_F(IntroRunTest, CancelledContextEndsWithWrappedError) {
-  start();
-  ASSERT_TRUE(eventually([&] { return stuckStarted_.load(); }));
+  Start();
+  ASSERT_TRUE(Eventually([&] { return stuck_started_.load(); }));
   scope_.Cancel();
-  const Outcome out = finish();
+  const Outcome out = Finish();
   ASSERT_TRUE(out.err.has_value());
   EXPECT_TRUE(IsCanceled(*out.err));
   EXPECT_FALSE(out.err->Is(ErrAborted));
@@ -106,18 +106,18 @@ TEST_F(IntroRunTest, CancelledContextEndsWithWrappedError) {
 TEST(IntroRun, SkipEndsOnceEveryStepHasAnswered) {
   FakeTerminal term(100, 30);
   Options o;
-  o.Styles = ui::NewStyles(false, ui::ThemeByName("mono").first);
-  o.Tagline = "tagline";
-  o.Steps.push_back({"one", [](const Context&) { return Result{"1", StatusOK}; }});
-  o.Steps.push_back({"two", [](const Context&) { return Result{}; }});
+  o.styles = ui::NewStyles(false, ui::ThemeByName("mono").first);
+  o.tagline = "tagline";
+  o.steps.push_back({"one", [](const Context&) { return Result{"1", StatusOK}; }});
+  o.steps.push_back({"two", [](const Context&) { return Result{}; }});
   auto run = std::async(std::launch::async, [&] { return intro::Run(Context::Background(), o, term); });
   term.Type("x");
   ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
   const Outcome out = run.get();
   EXPECT_FALSE(out.err.has_value());
   ASSERT_EQ(out.results.size(), 2u);
-  EXPECT_EQ(out.results[0].Value, "1");
-  EXPECT_EQ(out.results[1].Status, StatusOK);
+  EXPECT_EQ(out.results[0].value, "1");
+  EXPECT_EQ(out.results[1].status, StatusOK);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ bool IsQuit(const Cmd& cmd) {
   return std::any_cast<runtime::QuitMsg>(&msg) != nullptr;
 }
 
-nanoseconds ms(double v) {
+nanoseconds Ms(double v) {
   return std::chrono::duration_cast<nanoseconds>(std::chrono::duration<double, std::milli>(v));
 }
 
@@ -36,28 +36,28 @@ class IntroModelTest : public testing::Test {
   void SetUp() override { style::SetProfile(style::Profile::NoColor); }
   void TearDown() override { style::SetProfile(saved_); }
 
-  Model make(std::size_t steps = 5) {
+  Model Make(std::size_t steps = 5) {
     Options o;
-    o.Styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
-    o.Tagline = "terminal-native ai engineering  ·  v0.3.1";
+    o.styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
+    o.tagline = "terminal-native ai engineering  ·  v0.3.1";
     for (std::size_t i = 0; i < steps; ++i) {
-      o.Steps.push_back({kLabels[i % kLabels.size()], [](const Context&) { return Result{}; }});
+      o.steps.push_back({kLabels[i % kLabels.size()], [](const Context&) { return Result{}; }});
     }
     Model m = NewModel(Context::Background(), std::move(o), Pcg(1, 2));
     m.Init();
     return m;
   }
 
-  static Cmd tick(Model& m, nanoseconds t) { return m.Update(TickMsg{m.start + t}); }
-  static Cmd deliver(Model& m, std::size_t i) { return m.Update(StepMsg{i, kResults[i % kResults.size()]}); }
+  static Cmd Tick(Model& m, nanoseconds t) { return m.Update(TickMsg{m.start + t}); }
+  static Cmd Deliver(Model& m, std::size_t i) { return m.Update(StepMsg{i, kResults[i % kResults.size()]}); }
   static void DeliverAll(Model& m) {
-    for (std::size_t i = 0; i < m.results.size(); ++i) deliver(m, i);
+    for (std::size_t i = 0; i < m.results.size(); ++i) Deliver(m, i);
   }
-  static Cmd key(Model& m, std::string k) { return m.Update(runtime::KeyMsg{std::move(k), "", false}); }
-  static void size(Model& m, int w, int h) { m.Update(runtime::WindowSizeMsg{w, h}); }
+  static Cmd Key(Model& m, std::string k) { return m.Update(runtime::KeyMsg{std::move(k), "", false}); }
+  static void Size(Model& m, int w, int h) { m.Update(runtime::WindowSizeMsg{w, h}); }
 
   // The view as rows of code points, so columns can be indexed.
-  static std::vector<std::u32string> rows(Model& m) {
+  static std::vector<std::u32string> Rows(Model& m) {
     std::vector<std::u32string> out{U""};
     for (char32_t r : CodePoints(m.View())) {
       if (r == U'\n') {
@@ -69,7 +69,7 @@ class IntroModelTest : public testing::Test {
     return out;
   }
 
-  static bool contains(const std::vector<std::u32string>& rs, std::u32string_view what) {
+  static bool Contains(const std::vector<std::u32string>& rs, std::u32string_view what) {
     for (const auto& r : rs) {
       if (r.find(what) != std::u32string::npos) return true;
     }
@@ -80,7 +80,7 @@ class IntroModelTest : public testing::Test {
 };
 
 TEST_F(IntroModelTest, InitStartsOneTaskPerStepAndAFrameTick) {
-  Model m = make(3);
+  Model m = Make(3);
   const Msg batch = m.Init()();
   const auto* cmds = std::any_cast<runtime::BatchMsg>(&batch);
   ASSERT_NE(cmds, nullptr);
@@ -89,7 +89,7 @@ TEST_F(IntroModelTest, InitStartsOneTaskPerStepAndAFrameTick) {
   for (const Cmd& c : cmds->cmds) {
     const Msg msg = c();
     if (const auto* s = std::any_cast<StepMsg>(&msg)) {
-      EXPECT_EQ(s->res.Status, StatusOK);  // RunStep turns the empty result into OK
+      EXPECT_EQ(s->res.status, StatusOK);  // RunStep turns the empty result into OK
       ++steps;
     } else {
       EXPECT_NE(std::any_cast<runtime::TickRequestMsg>(&msg), nullptr);
@@ -99,7 +99,7 @@ TEST_F(IntroModelTest, InitStartsOneTaskPerStepAndAFrameTick) {
 }
 
 TEST_F(IntroModelTest, LinesStartOnSchedule) {
-  Model m = make();
+  Model m = Make();
   DeliverAll(m);
   struct Case {
     double at;
@@ -111,136 +111,136 @@ TEST_F(IntroModelTest, LinesStartOnSchedule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
-    tick(m, ms(c.at));
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(m.line_start[i], c.starts[i] < 0 ? kUnset : ms(c.starts[i])) << i;
+    Tick(m, Ms(c.at));
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(m.line_start[i], c.starts[i] < 0 ? kUnset : Ms(c.starts[i])) << i;
   }
 }
 
 TEST_F(IntroModelTest, LateFramesPushLaterLinesBack) {
-  Model m = make();
-  tick(m, 4000ms);
+  Model m = Make();
+  Tick(m, 4000ms);
   EXPECT_EQ(m.line_start[0], 4000ms);
-  tick(m, 4250ms);  // due at 4.22 by the clock, but not before 4.0 + 0.32
+  Tick(m, 4250ms);  // due at 4.22 by the clock, but not before 4.0 + 0.32
   EXPECT_EQ(m.line_start[1], kUnset);
-  tick(m, 4320ms);
+  Tick(m, 4320ms);
   EXPECT_EQ(m.line_start[1], 4320ms);
   EXPECT_EQ(m.line_start[2], kUnset);
 }
 
 TEST_F(IntroModelTest, LabelTypesInTwoHundredFiftyTwoMilliseconds) {
-  Model m = make();
-  deliver(m, 0);
-  size(m, 100, 40);
-  tick(m, 3900ms);
+  Model m = Make();
+  Deliver(m, 0);
+  Size(m, 100, 40);
+  Tick(m, 3900ms);
   EXPECT_EQ(m.ValueStart(0), 3900ms + 252ms);
   EXPECT_EQ(m.LineEnd(0), 3900ms + 252ms + 16 * 7ms);
 
   const int row = m.Place().BootY();
-  const int x = m.Place().BootX + 7;
-  tick(m, 3900ms + 251ms);  // 35 of 36 characters typed, cursor on the 36th
-  auto rs = rows(m);
+  const int x = m.Place().boot_x + 7;
+  Tick(m, 3900ms + 251ms);  // 35 of 36 characters typed, cursor on the 36th
+  auto rs = Rows(m);
   EXPECT_EQ(rs[row].substr(x, 36), CodePoints(Dotted(kLabels[0])).substr(0, 35) + U"▌");
-  tick(m, 3900ms + 252ms);  // all typed, no cursor, value not yet begun
-  rs = rows(m);
+  Tick(m, 3900ms + 252ms);  // all typed, no cursor, value not yet begun
+  rs = Rows(m);
   EXPECT_EQ(rs[row].substr(x, 38), CodePoints(Dotted(kLabels[0])) + U"  ");
-  tick(m, 3900ms + 252ms + 21ms);
-  rs = rows(m);
+  Tick(m, 3900ms + 252ms + 21ms);
+  rs = Rows(m);
   EXPECT_EQ(rs[row].substr(x + 37, 4), U"api ");
 }
 
 TEST_F(IntroModelTest, LateResultStartsTypingOnArrival) {
-  Model m = make();
-  tick(m, 3900ms);
-  tick(m, 4500ms);
+  Model m = Make();
+  Tick(m, 3900ms);
+  Tick(m, 4500ms);
   EXPECT_EQ(m.ValueStart(0), kUnset);
   EXPECT_EQ(m.LineEnd(0), kUnset);
-  deliver(m, 0);
+  Deliver(m, 0);
   EXPECT_EQ(m.resolved_at[0], 4500ms);
   EXPECT_EQ(m.ValueStart(0), 4500ms);
   EXPECT_EQ(m.LineEnd(0), 4500ms + 16 * 7ms);
 }
 
 TEST_F(IntroModelTest, SpinnerUntilTheValueHasTyped) {
-  Model m = make(1);
-  size(m, 100, 40);
-  tick(m, 3900ms);
+  Model m = Make(1);
+  Size(m, 100, 40);
+  Tick(m, 3900ms);
   const int row = m.Place().BootY();
-  const int x = m.Place().BootX;
+  const int x = m.Place().boot_x;
   const struct {
     nanoseconds at;
     std::u32string_view tag;
   } frames[] = {{3900ms, U"[ =  ]"}, {3990ms, U"[  = ]"}, {4080ms, U"[   =]"},
                 {4170ms, U"[  = ]"}, {4260ms, U"[ =  ]"}, {4350ms, U"[=   ]"}};
   for (const auto& f : frames) {
-    tick(m, f.at);
-    EXPECT_EQ(rows(m)[row].substr(x, 6), f.tag) << f.at.count();
+    Tick(m, f.at);
+    EXPECT_EQ(Rows(m)[row].substr(x, 6), f.tag) << f.at.count();
   }
-  deliver(m, 0);  // at 4.35: the value types until 4.35 + 16 × 7 ms
-  tick(m, 4350ms + 111ms);
-  EXPECT_EQ(rows(m)[row].substr(x, 6), U"[ =  ]");
-  tick(m, 4350ms + 112ms);
-  EXPECT_EQ(rows(m)[row].substr(x, 6), U"[ OK ]");
+  Deliver(m, 0);  // at 4.35: the value types until 4.35 + 16 × 7 ms
+  Tick(m, 4350ms + 111ms);
+  EXPECT_EQ(Rows(m)[row].substr(x, 6), U"[ =  ]");
+  Tick(m, 4350ms + 112ms);
+  EXPECT_EQ(Rows(m)[row].substr(x, 6), U"[ OK ]");
 }
 
 TEST_F(IntroModelTest, ProgressShowsFromPointNineSeconds) {
-  Model m = make();
-  size(m, 120, 40);
+  Model m = Make();
+  Size(m, 120, 40);
   EXPECT_EQ(m.ExpectedEnd(), 6842ms);
-  tick(m, 899ms);
-  auto rs = rows(m);
-  EXPECT_FALSE(contains(rs, U"INITIALIZING"));
-  EXPECT_FALSE(contains(rs, U"─"));
-  EXPECT_FALSE(contains(rs, U"█"));
+  Tick(m, 899ms);
+  auto rs = Rows(m);
+  EXPECT_FALSE(Contains(rs, U"INITIALIZING"));
+  EXPECT_FALSE(Contains(rs, U"─"));
+  EXPECT_FALSE(Contains(rs, U"█"));
 
-  tick(m, 900ms);
-  rs = rows(m);
+  Tick(m, 900ms);
+  rs = Rows(m);
   const int y = m.Place().BarY(5);
-  const int x = m.Place().BarX;
+  const int x = m.Place().bar_x;
   EXPECT_EQ(rs[y].substr(x, 44), std::u32string(6, U'━') + std::u32string(38, U'─'));
   EXPECT_EQ(rs[y + 1].substr(x, 19), U"INITIALIZING DOVREL");
   EXPECT_EQ(rs[y + 1].substr(x + 40, 4), U" 13%");  // last character under the bar's last cell
 
-  tick(m, 7000ms);  // past the estimate while steps still run
-  rs = rows(m);
+  Tick(m, 7000ms);  // past the estimate while steps still run
+  rs = Rows(m);
   EXPECT_EQ(rs[y].substr(x, 44), std::u32string(44, U'━'));
   EXPECT_EQ(rs[y + 1].substr(x, 44), U"READY" + std::u32string(35, U' ') + U"100%");
 }
 
 TEST_F(IntroModelTest, ExpectedEndRisesWithLateLines) {
-  Model m = make(1);
+  Model m = Make(1);
   EXPECT_EQ(m.ExpectedEnd(), 320ms + 5242ms);
-  tick(m, 3900ms);
-  tick(m, 5000ms);
-  deliver(m, 0);  // value "api.example.test" from 5.0 s: ends 5.112 s
+  Tick(m, 3900ms);
+  Tick(m, 5000ms);
+  Deliver(m, 0);  // value "api.example.test" from 5.0 s: ends 5.112 s
   EXPECT_EQ(m.ExpectedEnd(), 5112ms + 1200ms);
 }
 
 TEST_F(IntroModelTest, EndsAboutOnePointTwoSecondsAfterTheLastValue) {
-  Model m = make();
-  size(m, 120, 40);
-  tick(m, 100ms);
+  Model m = Make();
+  Size(m, 120, 40);
+  Tick(m, 100ms);
   DeliverAll(m);
-  nanoseconds quitAt = kUnset;
+  nanoseconds quit_at = kUnset;
   for (int k = 7; k < 60 * 8; ++k) {
     const nanoseconds t = nanoseconds{16'666'666} * k;
-    if (IsQuit(tick(m, t))) {
-      quitAt = t;
+    if (IsQuit(Tick(m, t))) {
+      quit_at = t;
       break;
     }
     m.View();
   }
   // last line from 5.18 s: 36 characters and "disabled", then the 1.2 s hold
-  EXPECT_GE(quitAt, 6688ms);
-  EXPECT_LT(quitAt, 6800ms);
+  EXPECT_GE(quit_at, 6688ms);
+  EXPECT_LT(quit_at, 6800ms);
   EXPECT_TRUE(m.Finished());
 }
 
 TEST_F(IntroModelTest, LogoHasLandedByTwoPointFiveSeconds) {
-  Model m = make();
-  size(m, 120, 40);
+  Model m = Make();
+  Size(m, 120, 40);
   DeliverAll(m);
-  tick(m, 2600ms);
-  const auto rs = rows(m);
+  Tick(m, 2600ms);
+  const auto rs = Rows(m);
   const Layout at = m.Place();
   const std::vector<std::string> logo = ui::Logo();
   ASSERT_EQ(rs.size(), 40u);
@@ -249,7 +249,7 @@ TEST_F(IntroModelTest, LogoHasLandedByTwoPointFiveSeconds) {
     ASSERT_EQ(rs[y].size(), 120u);
     std::u32string want(120, U' ');
     if (y >= at.LogoY() && y < at.LogoY() + 6) {
-      want.replace(at.LogoX, m.logo[0].size(), CodePoints(logo[y - at.LogoY()]));
+      want.replace(at.logo_x, m.logo[0].size(), CodePoints(logo[y - at.LogoY()]));
     } else if (y == at.BarY(5) || y == at.BarY(5) + 1) {
       continue;  // the progress bar
     }
@@ -258,29 +258,29 @@ TEST_F(IntroModelTest, LogoHasLandedByTwoPointFiveSeconds) {
 }
 
 TEST_F(IntroModelTest, TaglineTypesThenCursorBlinks) {
-  Model m = make();
-  size(m, 120, 40);
+  Model m = Make();
+  Size(m, 120, 40);
   const Layout at = m.Place();
-  const std::u32string tagline = CodePoints(m.opt.Tagline);
-  tick(m, 3200ms + 5 * 22ms);
-  EXPECT_EQ(rows(m)[at.TaglineY()].substr(at.TaglineX, 7), tagline.substr(0, 5) + U"▌ ");
-  tick(m, 4200ms);  // typed out; 4.2 ÷ 0.5 = 8: shown
-  EXPECT_EQ(rows(m)[at.TaglineY()].substr(at.TaglineX, tagline.size() + 1), tagline + U"▌");
-  tick(m, 4600ms);  // 9: hidden
-  EXPECT_EQ(rows(m)[at.TaglineY()].substr(at.TaglineX, tagline.size() + 1), tagline + U" ");
+  const std::u32string tagline = CodePoints(m.opt.tagline);
+  Tick(m, 3200ms + 5 * 22ms);
+  EXPECT_EQ(Rows(m)[at.TaglineY()].substr(at.tagline_x, 7), tagline.substr(0, 5) + U"▌ ");
+  Tick(m, 4200ms);  // typed out; 4.2 ÷ 0.5 = 8: shown
+  EXPECT_EQ(Rows(m)[at.TaglineY()].substr(at.tagline_x, tagline.size() + 1), tagline + U"▌");
+  Tick(m, 4600ms);  // 9: hidden
+  EXPECT_EQ(Rows(m)[at.TaglineY()].substr(at.tagline_x, tagline.size() + 1), tagline + U" ");
 }
 
 TEST_F(IntroModelTest, NarrowShortWindowPinsTheBlock) {
-  Model m = make();
-  size(m, 50, 10);
+  Model m = Make();
+  Size(m, 50, 10);
   const Layout at = m.Place();
   EXPECT_EQ(at.top, 0);
-  EXPECT_EQ(at.BootX, 0);
-  EXPECT_EQ(at.BarX, 3);
+  EXPECT_EQ(at.boot_x, 0);
+  EXPECT_EQ(at.bar_x, 3);
   DeliverAll(m);
-  tick(m, 3900ms);
-  tick(m, 4300ms);
-  const auto rs = rows(m);
+  Tick(m, 3900ms);
+  Tick(m, 4300ms);
+  const auto rs = Rows(m);
   ASSERT_EQ(rs.size(), 10u);
   // the value runs past the right edge and is cut; the bar lies below the screen
   EXPECT_EQ(rs[8], U"[ OK ] establishing secure uplink.......... api.ex");
@@ -288,61 +288,61 @@ TEST_F(IntroModelTest, NarrowShortWindowPinsTheBlock) {
 }
 
 TEST_F(IntroModelTest, ViewIsEmptyBeforeTheFirstSize) {
-  Model m = make();
-  deliver(m, 2);
-  EXPECT_EQ(m.results[2].Value, kResults[2].Value);
+  Model m = Make();
+  Deliver(m, 2);
+  EXPECT_EQ(m.results[2].value, kResults[2].value);
   EXPECT_EQ(m.resolved_at[2], 0ms);
-  tick(m, 1000ms);
+  Tick(m, 1000ms);
   EXPECT_EQ(m.View(), "");
 }
 
 TEST_F(IntroModelTest, ResizeRebuildsGridAndRain) {
-  Model m = make();
-  size(m, 80, 24);
-  tick(m, 500ms);
-  EXPECT_EQ(rows(m).size(), 24u);
-  size(m, 130, 33);
+  Model m = Make();
+  Size(m, 80, 24);
+  Tick(m, 500ms);
+  EXPECT_EQ(Rows(m).size(), 24u);
+  Size(m, 130, 33);
   EXPECT_EQ(m.grid.w, 130);
   EXPECT_EQ(m.grid.h, 33);
   EXPECT_EQ(m.rain.w, 130);
   EXPECT_EQ(m.rain.drops.size(), 130u);
   EXPECT_TRUE(m.grid.prefix.empty());
-  const auto rs = rows(m);
+  const auto rs = Rows(m);
   ASSERT_EQ(rs.size(), 33u);
   for (const auto& r : rs) EXPECT_EQ(r.size(), 130u);
 }
 
 TEST_F(IntroModelTest, SkipWhileStepsRunWaitsForTheLastResult) {
-  Model m = make();
-  size(m, 120, 40);
-  tick(m, 1000ms);
-  deliver(m, 0);
-  deliver(m, 3);
-  EXPECT_FALSE(IsQuit(key(m, "x")));
+  Model m = Make();
+  Size(m, 120, 40);
+  Tick(m, 1000ms);
+  Deliver(m, 0);
+  Deliver(m, 3);
+  EXPECT_FALSE(IsQuit(Key(m, "x")));
   EXPECT_TRUE(m.skipped);
 
-  auto rs = rows(m);
+  auto rs = Rows(m);
   ASSERT_EQ(rs.size(), 40u);
-  EXPECT_TRUE(contains(rs, U"[ OK ] establishing secure uplink.......... api.example.test"));
-  EXPECT_TRUE(contains(rs, U"[ .. ] authenticating operator............. "));
-  EXPECT_FALSE(contains(rs, U"INITIALIZING"));
+  EXPECT_TRUE(Contains(rs, U"[ OK ] establishing secure uplink.......... api.example.test"));
+  EXPECT_TRUE(Contains(rs, U"[ .. ] authenticating operator............. "));
+  EXPECT_FALSE(Contains(rs, U"INITIALIZING"));
   EXPECT_EQ(m.View(), style::Place(120, 40, style::Position::Center, style::Position::Center,
-                                   Static(m.opt.Tagline, m.opt.Steps, m.results, m.opt.Styles)));
+                                   Static(m.opt.tagline, m.opt.steps, m.results, m.opt.styles)));
 
-  EXPECT_FALSE(IsQuit(tick(m, 1100ms)));  // ticks go on, the intro waits
-  EXPECT_FALSE(IsQuit(deliver(m, 1)));
-  EXPECT_FALSE(IsQuit(deliver(m, 2)));
-  EXPECT_TRUE(contains(rows(m), U"[ OK ] authenticating operator............. @ada (PRO)"));
-  EXPECT_TRUE(IsQuit(deliver(m, 4)));
+  EXPECT_FALSE(IsQuit(Tick(m, 1100ms)));  // ticks go on, the intro waits
+  EXPECT_FALSE(IsQuit(Deliver(m, 1)));
+  EXPECT_FALSE(IsQuit(Deliver(m, 2)));
+  EXPECT_TRUE(Contains(Rows(m), U"[ OK ] authenticating operator............. @ada (PRO)"));
+  EXPECT_TRUE(IsQuit(Deliver(m, 4)));
   EXPECT_FALSE(m.aborted);
 }
 
 TEST_F(IntroModelTest, SkipAfterAllResultsEndsAtOnce) {
-  Model m = make();
-  size(m, 120, 40);
+  Model m = Make();
+  Size(m, 120, 40);
   DeliverAll(m);
-  tick(m, 2000ms);
-  EXPECT_TRUE(IsQuit(key(m, "enter")));
+  Tick(m, 2000ms);
+  EXPECT_TRUE(IsQuit(Key(m, "enter")));
   EXPECT_TRUE(m.Finished());
 }
 
@@ -350,31 +350,31 @@ TEST_F(IntroModelTest, CtrlCAbortsAtOnceKeepingWhatArrived) {
   const nanoseconds times[] = {0ms, 1000ms, 4000ms};
   for (nanoseconds at : times) {
     SCOPED_TRACE(at.count());
-    Model m = make();
-    size(m, 120, 40);
-    tick(m, at);
-    deliver(m, 1);
-    EXPECT_TRUE(IsQuit(key(m, "ctrl+c")));
+    Model m = Make();
+    Size(m, 120, 40);
+    Tick(m, at);
+    Deliver(m, 1);
+    EXPECT_TRUE(IsQuit(Key(m, "ctrl+c")));
     EXPECT_TRUE(m.aborted);
     EXPECT_EQ(m.View(), "");
-    EXPECT_EQ(m.results[1].Value, kResults[1].Value);
-    EXPECT_EQ(m.results[0].Status, StatusPending);
+    EXPECT_EQ(m.results[1].value, kResults[1].value);
+    EXPECT_EQ(m.results[0].status, StatusPending);
   }
 }
 
 TEST_F(IntroModelTest, EmptyStepListFinishesAtTheFirstFrame) {
-  Model m = make(0);
-  size(m, 80, 24);
+  Model m = Make(0);
+  Size(m, 80, 24);
   EXPECT_EQ(m.ExpectedEnd(), 5242ms);
-  EXPECT_TRUE(IsQuit(tick(m, 16ms)));
+  EXPECT_TRUE(IsQuit(Tick(m, 16ms)));
 }
 
 TEST_F(IntroModelTest, ParticlesFollowTheLogoShape) {
-  Model m = make();
+  Model m = Make();
   const std::vector<std::string> logo = ui::Logo();
   ASSERT_EQ(m.logo.size(), 6u);
   ASSERT_EQ(m.particles.size(), 6u);
-  double leftDelay = 0, rightDelay = 0;
+  double left_delay = 0, right_delay = 0;
   const std::size_t width = m.logo[0].size();
   for (std::size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(m.logo[i], CodePoints(logo[i]));
@@ -387,12 +387,12 @@ TEST_F(IntroModelTest, ParticlesFollowTheLogoShape) {
       ASSERT_LT(p.sy, 1);
       ASSERT_GE(p.delay, 0ms);
       // the column share alone sets a floor: 0.6 s × c ÷ width × 0.55
-      ASSERT_GE(p.delay, ms(600.0 * c / width * 0.55) - 1ns);
+      ASSERT_GE(p.delay, Ms(600.0 * c / width * 0.55) - 1ns);
       ASSERT_LT(p.delay, 600ms);
-      (c < width / 2 ? leftDelay : rightDelay) += std::chrono::duration<double>(p.delay).count();
+      (c < width / 2 ? left_delay : right_delay) += std::chrono::duration<double>(p.delay).count();
     }
   }
-  EXPECT_LT(leftDelay, rightDelay);
+  EXPECT_LT(left_delay, right_delay);
 }
 
 }  // namespace

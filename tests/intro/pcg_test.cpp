@@ -13,7 +13,7 @@ __extension__ using U128 = unsigned __int128;
 
 struct ReferencePcg {
   U128 state;
-  std::uint64_t next() {
+  std::uint64_t Next() {
     const U128 mul = (U128{2549297995355413924ULL} << 64) | 4865540595714422341ULL;
     const U128 inc = (U128{6364136223846793005ULL} << 64) | 1442695040888963407ULL;
     state = state * mul + inc;
@@ -32,7 +32,7 @@ TEST(Pcg, MatchesWideArithmetic) {
     SCOPED_TRACE(testing::Message() << s[0] << "," << s[1]);
     Pcg p(s[0], s[1]);
     ReferencePcg ref{(U128{s[0]} << 64) | s[1]};
-    for (int k = 0; k < 1000; ++k) ASSERT_EQ(p.Uint64(), ref.next()) << "draw " << k;
+    for (int k = 0; k < 1000; ++k) ASSERT_EQ(p.Uint64(), ref.Next()) << "draw " << k;
   }
 }
 

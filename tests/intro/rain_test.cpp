@@ -19,7 +19,7 @@ ui::Theme DovrelTheme() {
   return theme;
 }
 
-bool IsGlyph(char32_t r) { return std::find(glyphs.begin(), glyphs.end(), r) != glyphs.end(); }
+bool IsGlyph(char32_t r) { return std::find(kGlyphs.begin(), kGlyphs.end(), r) != kGlyphs.end(); }
 
 TEST(Rain, AboutSevenInTenColumnsRain) {
   Pcg rng(11, 13);
@@ -48,11 +48,11 @@ TEST(Rain, ColumnsShadeAcrossAndTrailsDarken) {
   Pcg rng(5, 8);
   const int w = 50;
   const Rain r = NewRain(w, 10, rng, theme);
-  EXPECT_EQ(r.head, ui::Lerp(theme.GradStart, "#FFFFFF", 0.75));
+  EXPECT_EQ(r.head, ui::Lerp(theme.grad_start, "#FFFFFF", 0.75));
   int checked = 0;
   for (int i = 0; i < w; ++i) {
     if (r.drops[i].length == 0) continue;
-    const std::string base = ui::Lerp(theme.GradStart, theme.GradEnd, i / double(w - 1));
+    const std::string base = ui::Lerp(theme.grad_start, theme.grad_end, i / double(w - 1));
     EXPECT_EQ(r.palettes[i][0], base);
     EXPECT_EQ(r.palettes[i][4], ui::Lerp(base, "#000000", 0.45));
     EXPECT_EQ(r.palettes[i][7], ui::Lerp(base, "#000000", 0.7875));
@@ -67,7 +67,7 @@ TEST(Rain, OneColumnShadesWithGradStart) {
     Pcg rng(seed, seed);
     const Rain r = NewRain(1, 30, rng, theme);
     if (r.drops[0].length == 0) continue;
-    EXPECT_EQ(r.palettes[0][0], theme.GradStart);
+    EXPECT_EQ(r.palettes[0][0], theme.grad_start);
     break;
   }
 }

@@ -36,64 +36,64 @@ class ClipboardToolTest : public testing::TempHomeTest {
  protected:
   void SetUp() override {
     TempHomeTest::SetUp();
-    bin_ = home() + "/bin";
+    bin_ = Home() + "/bin";
     std::filesystem::create_directories(bin_);
-    setEnv("PATH", bin_ + ":/usr/bin:/bin");
-    setEnv("WAYLAND_DISPLAY", std::nullopt);
-    setEnv("DISPLAY", std::nullopt);
-    setEnv("TMUX", std::nullopt);
+    SetEnv("PATH", bin_ + ":/usr/bin:/bin");
+    SetEnv("WAYLAND_DISPLAY", std::nullopt);
+    SetEnv("DISPLAY", std::nullopt);
+    SetEnv("TMUX", std::nullopt);
   }
 
   /// A stand-in program `name` that runs `body` (sh) and is executable.
-  void tool(const std::string& name, const std::string& body) {
+  void Tool(const std::string& name, const std::string& body) {
     const std::string path = bin_ + "/" + name;
-    write(path, "#!/bin/sh\n" + body + "\n");
+    Write(path, "#!/bin/sh\n" + body + "\n");
     ::chmod(path.c_str(), 0755);
   }
-  std::string out(const std::string& name) const { return home() + "/" + name + ".out"; }
+  std::string Out(const std::string& name) const { return Home() + "/" + name + ".out"; }
 
   std::string bin_;
 };
 
 TEST_F(ClipboardToolTest, FeedsTheTextToTheSessionsProgram) {
-  setEnv("DISPLAY", ":7");
-  tool("xclip", "printf '%s ' \"$@\" > " + out("xclip-args") + "; cat > " + out("xclip"));
+  SetEnv("DISPLAY", ":7");
+  Tool("xclip", "printf '%s ' \"$@\" > " + Out("xclip-args") + "; cat > " + Out("xclip"));
   const std::string text = "line one\nline two ü\n" + std::string(200000, 'x');
   ASSERT_TRUE(WriteClipboard(text));
-  EXPECT_EQ(read(out("xclip")), text);
-  EXPECT_EQ(read(out("xclip-args")), "-selection clipboard ");
+  EXPECT_EQ(Read(Out("xclip")), text);
+  EXPECT_EQ(Read(Out("xclip-args")), "-selection clipboard ");
 }
 
 TEST_F(ClipboardToolTest, PrefersWaylandAndFallsBackToTheNextProgram) {
-  setEnv("WAYLAND_DISPLAY", "wayland-0");
-  setEnv("DISPLAY", ":7");
-  tool("wl-copy", "cat > " + out("wl"));
-  tool("xclip", "cat > " + out("xclip"));
+  SetEnv("WAYLAND_DISPLAY", "wayland-0");
+  SetEnv("DISPLAY", ":7");
+  Tool("wl-copy", "cat > " + Out("wl"));
+  Tool("xclip", "cat > " + Out("xclip"));
   ASSERT_TRUE(WriteClipboard("one"));
-  EXPECT_EQ(read(out("wl")), "one");
-  EXPECT_FALSE(std::filesystem::exists(out("xclip")));
+  EXPECT_EQ(Read(Out("wl")), "one");
+  EXPECT_FALSE(std::filesystem::exists(Out("xclip")));
 
-  tool("wl-copy", "exit 3");
+  Tool("wl-copy", "exit 3");
   ASSERT_TRUE(WriteClipboard("two"));
-  EXPECT_EQ(read(out("xclip")), "two");
+  EXPECT_EQ(Read(Out("xclip")), "two");
 }
 
 TEST_F(ClipboardToolTest, ProgramsOfAnotherSessionAreNotTried) {
-  tool("xclip", "cat > " + out("xclip"));
+  Tool("xclip", "cat > " + Out("xclip"));
   EXPECT_FALSE(WriteClipboard("text"));  // no display: only the terminal could take it
-  EXPECT_FALSE(std::filesystem::exists(out("xclip")));
+  EXPECT_FALSE(std::filesystem::exists(Out("xclip")));
 }
 
 // Failures are reported, and nothing goes to the terminal: that is the
 // caller's to write (TerminalClipboard), between two frames.
 TEST_F(ClipboardToolTest, FailureIsReported) {
-  setEnv("DISPLAY", ":7");
-  tool("xclip", "cat > /dev/null; exit 3");
+  SetEnv("DISPLAY", ":7");
+  Tool("xclip", "cat > /dev/null; exit 3");
   auto failed = WriteClipboard("text");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message(), "xclip: exit status 3");
 
-  setEnv("DISPLAY", std::nullopt);
+  SetEnv("DISPLAY", std::nullopt);
   failed = WriteClipboard("text");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message(), "no clipboard available");
@@ -101,8 +101,8 @@ TEST_F(ClipboardToolTest, FailureIsReported) {
 
 TEST_F(ClipboardToolTest, AProgramThatNeverEndsIsStopped) {
   if (IsTerminal(1)) GTEST_SKIP() << "standard output is a terminal: OSC 52 would be used";
-  setEnv("DISPLAY", ":7");
-  tool("xclip", "exec sleep 30");
+  SetEnv("DISPLAY", ":7");
+  Tool("xclip", "exec sleep 30");
   auto failed = WriteClipboard("text");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message(), "xclip: did not finish");
@@ -110,7 +110,7 @@ TEST_F(ClipboardToolTest, AProgramThatNeverEndsIsStopped) {
 
 // The terminal's own way (OSC 52) is only worth writing to a terminal.
 TEST_F(ClipboardToolTest, TheTerminalsWayIsOfferedOnlyToATerminal) {
-  setEnv("TMUX", "/tmp/tmux-0/default,1,0");
+  SetEnv("TMUX", "/tmp/tmux-0/default,1,0");
   if (IsTerminal(1)) {
     EXPECT_EQ(TerminalClipboard("hi"), Osc52("hi", true));
   } else {

@@ -22,8 +22,8 @@ using namespace std::chrono_literals;
 
 TEST(BusAddress, UnixSocketsAreFoundInOrder) {
   struct Case {
-    const char* Text;
-    std::vector<BusAddress> Want;
+    const char* text;
+    std::vector<BusAddress> want;
   };
   const Case cases[] = {
       {"unix:path=/run/user/1000/bus", {{"/run/user/1000/bus", false}}},
@@ -34,9 +34,9 @@ TEST(BusAddress, UnixSocketsAreFoundInOrder) {
       {"unix:runtime=yes", {{"/run/user/5/bus", false}}},
   };
   for (const Case& c : cases) {
-    auto got = ParseBusAddress(c.Text, "/run/user/5");
-    ASSERT_TRUE(got) << c.Text << ": " << got.error().Message();
-    EXPECT_EQ(*got, c.Want) << c.Text;
+    auto got = ParseBusAddress(c.text, "/run/user/5");
+    ASSERT_TRUE(got) << c.text << ": " << got.error().Message();
+    EXPECT_EQ(*got, c.want) << c.text;
   }
 }
 
@@ -86,13 +86,13 @@ std::optional<Message> ReadCall(int fd) {
 
 Message ReplyTo(const Message& call, std::string_view text) {
   Message reply;
-  reply.Type = MessageType::MethodReturn;
-  reply.Serial = 1000 + call.Serial;
-  reply.ReplySerial = call.Serial;
-  reply.Signature = "s";
+  reply.type = MessageType::MethodReturn;
+  reply.serial = 1000 + call.serial;
+  reply.reply_serial = call.serial;
+  reply.signature = "s";
   Writer w;
   w.String(text);
-  reply.Body = w.data();
+  reply.body = w.Data();
   return reply;
 }
 
@@ -124,7 +124,7 @@ class FakeBus {
     ::unlink(path_.c_str());
     ::rmdir(dir_.c_str());
   }
-  bool bound() const { return bound_; }
+  bool Bound() const { return bound_; }
   std::string Address() const { return "unix:path=" + path_; }
 
  private:
@@ -148,33 +148,33 @@ TEST(BusConnection, CallsGetTheirRepliesPastSignalsAndErrorsCarryTheirName) {
   FakeBus bus([](int fd) {
     if (!AcceptAuth(fd)) return;
     auto hello = ReadCall(fd);
-    if (!hello || hello->Member != "Hello" || hello->Destination != "org.freedesktop.DBus") return;
+    if (!hello || hello->member != "Hello" || hello->destination != "org.freedesktop.DBus") return;
     Message signal;
-    signal.Type = MessageType::Signal;
-    signal.Serial = 1;
-    signal.Path = "/org/freedesktop/DBus";
-    signal.Interface = "org.freedesktop.DBus";
-    signal.Member = "NameAcquired";
+    signal.type = MessageType::Signal;
+    signal.serial = 1;
+    signal.path = "/org/freedesktop/DBus";
+    signal.interface = "org.freedesktop.DBus";
+    signal.member = "NameAcquired";
     SendAll(fd, EncodeMessage(signal));
     SendAll(fd, EncodeMessage(ReplyTo(*hello, ":1.7")));
 
     auto ping = ReadCall(fd);
     if (!ping) return;
-    SendAll(fd, EncodeMessage(ReplyTo(*ping, "pong:" + ping->Member)));
+    SendAll(fd, EncodeMessage(ReplyTo(*ping, "pong:" + ping->member)));
     auto fail = ReadCall(fd);
     if (!fail) return;
     Message error = ReplyTo(*fail, "no such thing");
-    error.Type = MessageType::Error;
-    error.ErrorName = "org.example.Error.Nope";
+    error.type = MessageType::Error;
+    error.error_name = "org.example.Error.Nope";
     SendAll(fd, EncodeMessage(error));
   });
-  ASSERT_TRUE(bus.bound());
+  ASSERT_TRUE(bus.Bound());
   auto connection = Connection::Open(bus.Address(), 10s);
   ASSERT_TRUE(connection) << connection.error().Message();
 
   Message ping;
-  ping.Path = "/x";
-  ping.Member = "Ping";
+  ping.path = "/x";
+  ping.member = "Ping";
   auto reply = (*connection)->Call(ping);
   ASSERT_TRUE(reply) << reply.error().Message();
   EXPECT_EQ(reply->BodyReader().String(), "pong:Ping");
@@ -184,17 +184,17 @@ TEST(BusConnection, CallsGetTheirRepliesPastSignalsAndErrorsCarryTheirName) {
   EXPECT_EQ(failed.error().Message(), "org.example.Error.Nope: no such thing");
   const auto* remote = failed.error().As<RemoteError>();
   ASSERT_NE(remote, nullptr);
-  EXPECT_EQ(remote->Name, "org.example.Error.Nope");
+  EXPECT_EQ(remote->name, "org.example.Error.Nope");
 }
 
 TEST(BusConnection, RefusalSilenceAndGarbageAreErrorsNotHangs) {
   // Only the silent bus waits out its time-out; the others answer at once,
   // so their generous time-out costs nothing.
   struct Case {
-    const char* Name;
-    std::function<void(int)> Script;
-    const char* Says;
-    std::chrono::milliseconds Timeout = 10s;
+    const char* name;
+    std::function<void(int)> script;
+    const char* says;
+    std::chrono::milliseconds timeout = 10s;
   };
   const Case cases[] = {
       {"authentication refused",
@@ -222,12 +222,12 @@ TEST(BusConnection, RefusalSilenceAndGarbageAreErrorsNotHangs) {
        "closed the connection"},
   };
   for (const Case& c : cases) {
-    FakeBus bus(c.Script);
-    ASSERT_TRUE(bus.bound()) << c.Name;
-    auto connection = Connection::Open(bus.Address(), c.Timeout);
-    ASSERT_FALSE(connection) << c.Name;
-    EXPECT_NE(connection.error().Message().find(c.Says), std::string::npos)
-        << c.Name << ": " << connection.error().Message();
+    FakeBus bus(c.script);
+    ASSERT_TRUE(bus.Bound()) << c.name;
+    auto connection = Connection::Open(bus.Address(), c.timeout);
+    ASSERT_FALSE(connection) << c.name;
+    EXPECT_NE(connection.error().Message().find(c.says), std::string::npos)
+        << c.name << ": " << connection.error().Message();
   }
 }
 

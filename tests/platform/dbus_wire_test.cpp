@@ -15,9 +15,9 @@ namespace {
 using dovrel::testing::Unhex;
 
 struct WriteCase {
-  const char* Name;
-  std::function<void(Writer&)> Write;
-  const char* Bytes;  // hex, spaces between values
+  const char* name;
+  std::function<void(Writer&)> write;
+  const char* bytes;  // hex, spaces between values
 };
 
 TEST(DbusWriter, ValuesAreAlignedAndEncodedLittleEndian) {
@@ -50,8 +50,8 @@ TEST(DbusWriter, ValuesAreAlignedAndEncodedLittleEndian) {
   };
   for (const WriteCase& c : cases) {
     Writer w;
-    c.Write(w);
-    EXPECT_EQ(HexOf(w.data()), HexOf(Unhex(c.Bytes))) << c.Name;
+    c.write(w);
+    EXPECT_EQ(HexOf(w.Data()), HexOf(Unhex(c.bytes))) << c.name;
   }
 }
 
@@ -72,7 +72,7 @@ TEST(DbusReader, ReadsWhatTheWriterWroteInEitherByteOrder) {
   w.EndArray(dict);
   w.Bool(true);
 
-  Reader r(w.data(), false);
+  Reader r(w.Data(), false);
   EXPECT_EQ(r.Byte(), 7);
   EXPECT_EQ(r.String(), "héllo");
   EXPECT_EQ(r.ObjectPath(), "/org/x");
@@ -88,20 +88,20 @@ TEST(DbusReader, ReadsWhatTheWriterWroteInEitherByteOrder) {
   }
   EXPECT_EQ(keys, (std::vector<std::string>{"k1", "k2"}));
   EXPECT_TRUE(r.Bool());
-  EXPECT_TRUE(r.ok());
+  EXPECT_TRUE(r.Ok());
   EXPECT_TRUE(r.AtEnd());
 
   const std::string big_endian = Unhex("00000004 00000003 61626300");
   Reader big(big_endian, true);
   EXPECT_EQ(big.Uint32(), 4u);
   EXPECT_EQ(big.String(), "abc");
-  EXPECT_TRUE(big.ok());
+  EXPECT_TRUE(big.Ok());
 }
 
 struct BadCase {
-  const char* Name;
-  const char* Bytes;  // hex, spaces between values
-  std::function<void(Reader&)> Read;
+  const char* name;
+  const char* bytes;  // hex, spaces between values
+  std::function<void(Reader&)> read;
 };
 
 TEST(DbusReader, DamagedValuesFailWithoutReadingPastTheEnd) {
@@ -125,11 +125,11 @@ TEST(DbusReader, DamagedValuesFailWithoutReadingPastTheEnd) {
       {"skip of an unknown type code", "017a00", [](Reader& r) { r.SkipVariant(); }},
   };
   for (const BadCase& c : cases) {
-    const std::string bytes = Unhex(c.Bytes);
+    const std::string bytes = Unhex(c.bytes);
     Reader r(bytes, false);
-    c.Read(r);
-    EXPECT_FALSE(r.ok()) << c.Name;
-    EXPECT_NE(r.Failure("x").Message(), "x: ") << c.Name;
+    c.read(r);
+    EXPECT_FALSE(r.Ok()) << c.name;
+    EXPECT_NE(r.Failure("x").Message(), "x: ") << c.name;
   }
 }
 
@@ -145,10 +145,10 @@ TEST(DbusReader, SkipPassesOverNestedValuesAndStopsAtHostileNesting) {
   w.ObjectPath("/p");
   w.EndArray(dict);
   w.Uint32(99);
-  Reader r(w.data(), false);
+  Reader r(w.Data(), false);
   r.SkipVariant();
   EXPECT_EQ(r.Uint32(), 99u);
-  EXPECT_TRUE(r.ok());
+  EXPECT_TRUE(r.Ok());
   EXPECT_TRUE(r.AtEnd());
 
   // Variants inside variants, deeper than the protocol allows.
@@ -160,7 +160,7 @@ TEST(DbusReader, SkipPassesOverNestedValuesAndStopsAtHostileNesting) {
       "05");
   Reader deep(nested, false);
   deep.SkipVariant();
-  EXPECT_FALSE(deep.ok());
+  EXPECT_FALSE(deep.Ok());
 }
 
 TEST(DbusSignature, SingleCompleteTypes) {
@@ -183,11 +183,11 @@ constexpr const char* kHello =
 
 TEST(DbusMessage, HelloIsEncodedByteForByte) {
   Message hello;
-  hello.Serial = 1;
-  hello.Destination = "org.freedesktop.DBus";
-  hello.Path = "/org/freedesktop/DBus";
-  hello.Interface = "org.freedesktop.DBus";
-  hello.Member = "Hello";
+  hello.serial = 1;
+  hello.destination = "org.freedesktop.DBus";
+  hello.path = "/org/freedesktop/DBus";
+  hello.interface = "org.freedesktop.DBus";
+  hello.member = "Hello";
   const std::string bytes = EncodeMessage(hello);
   EXPECT_EQ(HexOf(bytes), kHello);
   EXPECT_EQ(bytes.size() % 8, 0u);
@@ -198,15 +198,15 @@ TEST(DbusMessage, HelloIsEncodedByteForByte) {
 
 Message SampleReply() {
   Message m;
-  m.Type = MessageType::MethodReturn;
-  m.Serial = 7;
-  m.ReplySerial = 3;
-  m.Destination = ":1.42";
-  m.Sender = "org.freedesktop.DBus";
-  m.Signature = "s";
+  m.type = MessageType::MethodReturn;
+  m.serial = 7;
+  m.reply_serial = 3;
+  m.destination = ":1.42";
+  m.sender = "org.freedesktop.DBus";
+  m.signature = "s";
   Writer body;
   body.String(":1.42");
-  m.Body = body.data();
+  m.body = body.Data();
   return m;
 }
 
@@ -214,12 +214,12 @@ TEST(DbusMessage, DecodeReadsBackEveryHeaderField) {
   const Message sent = SampleReply();
   auto got = DecodeMessage(EncodeMessage(sent));
   ASSERT_TRUE(got) << got.error().Message();
-  EXPECT_EQ(got->Type, MessageType::MethodReturn);
-  EXPECT_EQ(got->Serial, 7u);
-  EXPECT_EQ(got->ReplySerial, 3u);
-  EXPECT_EQ(got->Destination, ":1.42");
-  EXPECT_EQ(got->Sender, "org.freedesktop.DBus");
-  EXPECT_EQ(got->Signature, "s");
+  EXPECT_EQ(got->type, MessageType::MethodReturn);
+  EXPECT_EQ(got->serial, 7u);
+  EXPECT_EQ(got->reply_serial, 3u);
+  EXPECT_EQ(got->destination, ":1.42");
+  EXPECT_EQ(got->sender, "org.freedesktop.DBus");
+  EXPECT_EQ(got->signature, "s");
   EXPECT_EQ(got->BodyReader().String(), ":1.42");
 }
 
@@ -235,10 +235,10 @@ TEST(DbusMessage, BigEndianMessagesAndUnknownFieldsAreRead) {
       "00000003 6f6f7000");                  // body "oop"
   auto got = DecodeMessage(bytes);
   ASSERT_TRUE(got) << got.error().Message();
-  EXPECT_TRUE(got->BigEndian);
-  EXPECT_EQ(got->Type, MessageType::Error);
-  EXPECT_EQ(got->ErrorName, "x.Y");
-  EXPECT_EQ(got->ReplySerial, 9u);
+  EXPECT_TRUE(got->big_endian);
+  EXPECT_EQ(got->type, MessageType::Error);
+  EXPECT_EQ(got->error_name, "x.Y");
+  EXPECT_EQ(got->reply_serial, 9u);
   EXPECT_EQ(got->BodyReader().String(), "oop");
 }
 
@@ -274,13 +274,13 @@ TEST(DbusMessage, DamagedMessagesAreErrors) {
       {"reply without a reply serial",
        [](std::string) {
          Message m = SampleReply();
-         m.ReplySerial = 0;
+         m.reply_serial = 0;
          return EncodeMessage(m);
        }},
       {"body without a signature",
        [](std::string) {
          Message m = SampleReply();
-         m.Signature.clear();
+         m.signature.clear();
          return EncodeMessage(m);
        }},
       {"reply serial sent as a string",

@@ -23,64 +23,62 @@ TEST(PathTest, JoinAndParent) {
 }
 
 TEST_F(FilesTest, MissingFileIsRecognisable) {
-  auto r = ReadFile(home() + "/nothing");
+  auto r = ReadFile(Home() + "/nothing");
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().Is(ErrNotExist));
-  EXPECT_EQ(r.error().Message(), "open " + home() + "/nothing: no such file or directory");
-  EXPECT_FALSE(PathExists(home() + "/nothing").value());
-  EXPECT_FALSE(PathExists(home() + "/nothing/below").value());
-  EXPECT_TRUE(PathExists(home()).value());
+  EXPECT_EQ(r.error().Message(), "open " + Home() + "/nothing: no such file or directory");
+  EXPECT_FALSE(PathExists(Home() + "/nothing").value());
+  EXPECT_FALSE(PathExists(Home() + "/nothing/below").value());
+  EXPECT_TRUE(PathExists(Home()).value());
 }
 
 TEST_F(FilesTest, MakeDirsCreatesAncestorsWithTheMode) {
   ::mode_t old = ::umask(0);
-  auto r = MakeDirs(home() + "/a/b/c", 0700);
+  auto r = MakeDirs(Home() + "/a/b/c", 0700);
   ::umask(old);
   ASSERT_TRUE(r) << r.error().Message();
-  EXPECT_EQ(mode(home() + "/a"), 0700u);
-  EXPECT_EQ(mode(home() + "/a/b/c"), 0700u);
-  EXPECT_TRUE(MakeDirs(home() + "/a/b", 0755));  // existing: left alone
-  EXPECT_EQ(mode(home() + "/a/b"), 0700u);
-  write(home() + "/file", "x");
-  auto bad = MakeDirs(home() + "/file/sub", 0700);
+  EXPECT_EQ(Mode(Home() + "/a"), 0700u);
+  EXPECT_EQ(Mode(Home() + "/a/b/c"), 0700u);
+  EXPECT_TRUE(MakeDirs(Home() + "/a/b", 0755));  // existing: left alone
+  EXPECT_EQ(Mode(Home() + "/a/b"), 0700u);
+  Write(Home() + "/file", "x");
+  auto bad = MakeDirs(Home() + "/file/sub", 0700);
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().Message(), "mkdir " + home() + "/file: not a directory");
+  EXPECT_EQ(bad.error().Message(), "mkdir " + Home() + "/file: not a directory");
 }
 
 TEST_F(FilesTest, WriteFileAtomicSetsExactModeAndReplacesWhole) {
-  const std::string path = home() + "/out.md";
-  write(path, "a much longer old content that must vanish entirely\n");
+  const std::string path = Home() + "/out.md";
+  Write(path, "a much longer old content that must vanish entirely\n");
   ::mode_t old = ::umask(077);  // the mode is exact, whatever the umask says
   auto r = WriteFileAtomic(path, "new\n", 0644);
   ::umask(old);
   ASSERT_TRUE(r) << r.error().Message();
-  EXPECT_EQ(read(path), "new\n");
-  EXPECT_EQ(mode(path), 0644u);
+  EXPECT_EQ(Read(path), "new\n");
+  EXPECT_EQ(Mode(path), 0644u);
   ASSERT_TRUE(WriteFileAtomic(path, "", 0600));
-  EXPECT_EQ(read(path), "");
-  EXPECT_EQ(mode(path), 0600u);
+  EXPECT_EQ(Read(path), "");
+  EXPECT_EQ(Mode(path), 0600u);
 }
 
 TEST_F(FilesTest, FailedWriteKeepsOldContentAndRemovesTemporaryFile) {
-  const std::string path = home() + "/keep.toml";
-  write(path, "old\n");
+  const std::string path = Home() + "/keep.toml";
+  Write(path, "old\n");
   {
     testing::FileSizeLimit limit(16);
     auto r = WriteFileAtomic(path, std::string(1000, 'x'), 0600);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().Message(), "write " + path + ": file too large");
   }
-  EXPECT_EQ(read(path), "old\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home()),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(Read(path), "old\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Home()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(FilesTest, TemporariesOfKilledWritersAreRemovedOnTheNextWrite) {
   namespace fs = std::filesystem;
   const auto aged = [&](const std::string& name, std::chrono::seconds age) {
-    write(home() + "/" + name, "{\"half\":");
-    fs::last_write_time(home() + "/" + name, fs::file_time_type::clock::now() - age);
+    Write(Home() + "/" + name, "{\"half\":");
+    fs::last_write_time(Home() + "/" + name, fs::file_time_type::clock::now() - age);
   };
   aged(".20260101-120000.json.tmp-Ab3xYz", std::chrono::seconds(120));  // a killed save
   aged(".config.toml.tmp-000000", std::chrono::seconds(3600));           // another file's
@@ -88,15 +86,15 @@ TEST_F(FilesTest, TemporariesOfKilledWritersAreRemovedOnTheNextWrite) {
   aged("notes.tmp-Ab3xYz", std::chrono::seconds(120));                   // not ours: no dot
   aged(".x.tmp-short", std::chrono::seconds(120));                       // not ours: 5 characters
   aged("old.json", std::chrono::seconds(3600));
-  ASSERT_TRUE(WriteFileAtomic(home() + "/new.json", "{}", 0600));
+  ASSERT_TRUE(WriteFileAtomic(Home() + "/new.json", "{}", 0600));
   std::set<std::string> left;
-  for (const auto& e : fs::directory_iterator(home())) left.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(Home())) left.insert(e.path().filename().string());
   EXPECT_EQ(left, (std::set<std::string>{".20260101-120001.json.tmp-Qr5tUv", "notes.tmp-Ab3xYz",
                                          ".x.tmp-short", "old.json", "new.json"}));
 }
 
 TEST_F(FilesTest, WriteIntoMissingFolderFails) {
-  auto r = WriteFileAtomic(home() + "/no/such/file", "x", 0600);
+  auto r = WriteFileAtomic(Home() + "/no/such/file", "x", 0600);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().Is(ErrNotExist));
 }

@@ -16,13 +16,13 @@ namespace fs = std::filesystem;
 
 class RegularFileTest : public testing::TempHomeTest {
  protected:
-  std::string at(const std::string& name) const { return home() + "/" + name; }
+  std::string at(const std::string& name) const { return Home() + "/" + name; }
 };
 
 TEST_F(RegularFileTest, ReadsOnlyRegularFilesWithinTheCeiling) {
-  write(at("note.json"), "hello");
-  write(at("empty.json"), "");
-  write(at("big.json"), std::string(101, 'x'));
+  Write(at("note.json"), "hello");
+  Write(at("empty.json"), "");
+  Write(at("big.json"), std::string(101, 'x'));
   ASSERT_EQ(::mkfifo(at("fifo.json").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", at("zero.json"));
   fs::create_symlink(at("note.json"), at("link.json"));
@@ -58,14 +58,14 @@ TEST_F(RegularFileTest, ReadsOnlyRegularFilesWithinTheCeiling) {
 }
 
 TEST_F(RegularFileTest, AFileExactlyAtTheCeilingIsRead) {
-  write(at("full.json"), std::string(100, 'y'));
+  Write(at("full.json"), std::string(100, 'y'));
   auto got = ReadRegularFile(at("full.json"), 100);
   ASSERT_TRUE(got) << got.error().Message();
   EXPECT_EQ(got->size(), 100u);
 }
 
 TEST_F(RegularFileTest, StampsChangeWithTheFile) {
-  write(at("a.json"), "one");
+  Write(at("a.json"), "one");
   auto first = StatFile(at("a.json"));
   ASSERT_TRUE(first) << first.error().Message();
   EXPECT_TRUE(first->regular);
@@ -77,7 +77,7 @@ TEST_F(RegularFileTest, StampsChangeWithTheFile) {
   ASSERT_TRUE(second);
   EXPECT_NE(*first, *second);  // same size, but another inode
 
-  auto folder = StatFile(home());
+  auto folder = StatFile(Home());
   ASSERT_TRUE(folder);
   EXPECT_TRUE(folder->folder);
   EXPECT_FALSE(folder->regular);

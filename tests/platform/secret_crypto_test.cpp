@@ -74,12 +74,12 @@ TEST(SecretCrypto, BothSidesOfTheExchangeDeriveTheSameKey) {
   auto theirs = DhKeyPair::Generate();
   auto other = DhKeyPair::Generate();
   ASSERT_TRUE(ours && theirs && other);
-  EXPECT_LE(ours->public_key().size(), 128u);
-  EXPECT_NE(ours->public_key(), theirs->public_key());
+  EXPECT_LE(ours->PublicKey().size(), 128u);
+  EXPECT_NE(ours->PublicKey(), theirs->PublicKey());
 
-  auto a = ours->SharedKey(theirs->public_key());
-  auto b = theirs->SharedKey(ours->public_key());
-  auto c = ours->SharedKey(other->public_key());
+  auto a = ours->SharedKey(theirs->PublicKey());
+  auto b = theirs->SharedKey(ours->PublicKey());
+  auto c = ours->SharedKey(other->PublicKey());
   ASSERT_TRUE(a && b && c);
   EXPECT_EQ(KeyBytes(*a), KeyBytes(*b));
   EXPECT_NE(KeyBytes(*a), KeyBytes(*c));

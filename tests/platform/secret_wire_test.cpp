@@ -16,11 +16,11 @@ using dbus::Writer;
 
 Message Reply(std::string signature, const std::function<void(Writer&)>& write) {
   Message m;
-  m.Type = dbus::MessageType::MethodReturn;
-  m.Signature = std::move(signature);
+  m.type = dbus::MessageType::MethodReturn;
+  m.signature = std::move(signature);
   Writer w;
   write(w);
-  m.Body = w.data();
+  m.body = w.Data();
   return m;
 }
 
@@ -64,22 +64,22 @@ Message OpenSessionReply() {
 TEST(SecretWire, RepliesAreParsed) {
   auto found = ParseSearchItems(SearchReply());
   ASSERT_TRUE(found) << found.error().Message();
-  EXPECT_EQ(found->Unlocked.size(), 2u);
-  EXPECT_EQ(found->Unlocked[1], "/org/freedesktop/secrets/collection/login/2");
-  EXPECT_EQ(found->Locked, std::vector<std::string>{"/org/freedesktop/secrets/collection/other/7"});
+  EXPECT_EQ(found->unlocked.size(), 2u);
+  EXPECT_EQ(found->unlocked[1], "/org/freedesktop/secrets/collection/login/2");
+  EXPECT_EQ(found->locked, std::vector<std::string>{"/org/freedesktop/secrets/collection/other/7"});
 
   auto secret = ParseSecrets(SecretsReply(), "/i/2");
   ASSERT_TRUE(secret) << secret.error().Message();
-  EXPECT_EQ(secret->Session, "/s/1");
-  EXPECT_EQ(secret->Parameters, "iv-/i/2");
-  EXPECT_EQ(secret->Value, "value-/i/2");
-  EXPECT_EQ(secret->ContentType, "text/plain");
+  EXPECT_EQ(secret->session, "/s/1");
+  EXPECT_EQ(secret->parameters, "iv-/i/2");
+  EXPECT_EQ(secret->value, "value-/i/2");
+  EXPECT_EQ(secret->content_type, "text/plain");
   EXPECT_FALSE(ParseSecrets(SecretsReply(), "/i/3")) << "an item the reply lacks";
 
   auto session = ParseOpenSession(OpenSessionReply());
   ASSERT_TRUE(session) << session.error().Message();
-  EXPECT_EQ(session->Output, "peer-key");
-  EXPECT_EQ(session->Path, "/org/freedesktop/secrets/session/s1");
+  EXPECT_EQ(session->output, "peer-key");
+  EXPECT_EQ(session->path, "/org/freedesktop/secrets/session/s1");
 }
 
 TEST(SecretWire, PromptIsTheLastPathOfEachReplyShape) {
@@ -100,8 +100,8 @@ TEST(SecretWire, PromptIsTheLastPathOfEachReplyShape) {
   };
   for (const auto& [reply, prompt] : cases) {
     auto got = ParsePrompt(reply);
-    ASSERT_TRUE(got) << reply.Signature << ": " << got.error().Message();
-    EXPECT_EQ(*got, prompt) << reply.Signature;
+    ASSERT_TRUE(got) << reply.signature << ": " << got.error().Message();
+    EXPECT_EQ(*got, prompt) << reply.signature;
   }
   EXPECT_FALSE(ParsePrompt(Reply("s", [](Writer& w) { w.String("/"); })));
 }
@@ -120,18 +120,18 @@ TEST(SecretWire, DamagedRepliesAreErrors) {
        [](const Message& m) { return ParsePrompt(m).has_value(); }},
   };
   for (const auto& [good, parse] : replies) {
-    ASSERT_TRUE(parse(good)) << good.Signature;
-    for (std::size_t cut = 0; cut < good.Body.size(); ++cut) {
+    ASSERT_TRUE(parse(good)) << good.signature;
+    for (std::size_t cut = 0; cut < good.body.size(); ++cut) {
       Message damaged = good;
-      damaged.Body.resize(cut);
-      EXPECT_FALSE(parse(damaged)) << good.Signature << " cut at " << cut;
+      damaged.body.resize(cut);
+      EXPECT_FALSE(parse(damaged)) << good.signature << " cut at " << cut;
     }
     Message longer = good;
-    longer.Body += std::string(8, '\0');
-    EXPECT_FALSE(parse(longer)) << good.Signature << " with trailing bytes";
+    longer.body += std::string(8, '\0');
+    EXPECT_FALSE(parse(longer)) << good.signature << " with trailing bytes";
     Message retyped = good;
-    retyped.Signature = "s";
-    EXPECT_FALSE(parse(retyped)) << good.Signature << " under another signature";
+    retyped.signature = "s";
+    EXPECT_FALSE(parse(retyped)) << good.signature << " under another signature";
   }
   // A "plain" session answers with an empty string where our key exchange
   // expects the service's public key.
@@ -174,7 +174,7 @@ TEST(SecretWire, CreateItemBodyReadsBackAsTheServiceSeesIt) {
   EXPECT_EQ(r.Bytes(), "ciphertext");
   EXPECT_EQ(r.String(), "text/plain");
   EXPECT_TRUE(r.Bool());
-  EXPECT_TRUE(r.ok());
+  EXPECT_TRUE(r.Ok());
   EXPECT_TRUE(r.AtEnd());
   EXPECT_EQ(label, "Dovrel sign-in (h:1)");
   EXPECT_EQ(read_back, attributes);
@@ -186,7 +186,7 @@ TEST(SecretWire, CallBodiesCarryTheirArguments) {
   EXPECT_EQ(open.String(), "dh-ietf1024-sha256-aes128-cbc-pkcs7");
   open.Variant("ay");
   EXPECT_EQ(open.Bytes(), "key");
-  EXPECT_TRUE(open.ok() && open.AtEnd());
+  EXPECT_TRUE(open.Ok() && open.AtEnd());
 
   const std::string items_body = ItemsBody({"/i/1", "/i/2"}, "/s/1");
   Reader items(items_body, false);
@@ -195,7 +195,7 @@ TEST(SecretWire, CallBodiesCarryTheirArguments) {
   while (items.More(end)) paths.push_back(items.ObjectPath());
   EXPECT_EQ(paths, (std::vector<std::string>{"/i/1", "/i/2"}));
   EXPECT_EQ(items.ObjectPath(), "/s/1");
-  EXPECT_TRUE(items.ok() && items.AtEnd());
+  EXPECT_TRUE(items.Ok() && items.AtEnd());
 }
 
 }  // namespace

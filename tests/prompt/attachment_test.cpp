@@ -69,11 +69,11 @@ class ReadAttachmentTest : public testing::TempHomeTest {
  protected:
   void SetUp() override {
     TempHomeTest::SetUp();
-    dir_ = cwd();
+    dir_ = Cwd();
   }
 
   fs::path File(const std::string& name, const std::string& content) {
-    write((dir_ / name).string(), content);
+    Write((dir_ / name).string(), content);
     return dir_ / name;
   }
 

@@ -10,7 +10,7 @@
 namespace dovrel::prompt {
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   size_t start = 0;
   while (true) {
@@ -22,7 +22,7 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST(SystemPromptTest, SecondLineAndBothSentencesNameTheInputs) {
-  const auto l = lines(SystemPrompt("deepseek-chat", R"(C:\src\app)"));
+  const auto l = Lines(SystemPrompt("deepseek-chat", R"(C:\src\app)"));
   ASSERT_GE(l.size(), 3u);
   EXPECT_EQ(l[1], std::string(R"(Working directory: C:\src\app. OS: )") +
                       std::string(platform::kOSName) + ".");
@@ -33,7 +33,7 @@ TEST(SystemPromptTest, SecondLineAndBothSentencesNameTheInputs) {
 }
 
 TEST(SystemPromptTest, SectionsInOrderWithTheirLines) {
-  const auto l = lines(SystemPrompt("m", "/w"));
+  const auto l = Lines(SystemPrompt("m", "/w"));
   // Intro (2 lines), blank, heading + 3 lines, blank, heading + 7 rules,
   // blank, heading + 2 bullets + the closing line: 21 lines.
   ASSERT_EQ(l.size(), 21u);
@@ -65,7 +65,7 @@ TEST(SystemPromptTest, InputsAreInsertedAsPlainText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cwd);
     const std::string prompt = SystemPrompt(c.model, c.cwd);
-    const auto l = lines(prompt);
+    const auto l = Lines(prompt);
     EXPECT_EQ(l[1], std::string("Working directory: ") + c.cwd + ". OS: " +
                         std::string(platform::kOSName) + ".");
     EXPECT_TRUE(l.back().ends_with(std::string(c.model) + "."));

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 class AttachmentsTest : public HomeScreenTest {
  protected:
   std::string File(const std::string& rel, const std::string& content = "x") {
-    write(cwd() + "/" + rel, content);
+    Write(Cwd() + "/" + rel, content);
     return rel;
   }
 };
@@ -30,19 +30,19 @@ TEST_F(AttachmentsTest, WalkIsDepthFirstInNameOrderAndSkipsToolFolders) {
                         "src/build/out.o", "src/main.cpp", ".venv/lib.py", ".github/ci.yml", "Build/kept.txt"}) {
     File(f);
   }
-  EXPECT_EQ(WalkProject(cwd()), (std::vector<std::string>{".github/ci.yml", "A.txt", "Build/kept.txt", "a/b/c.txt", "a/z.txt",
-                                                          "b.txt", "src/main.cpp"}));
+  EXPECT_EQ(WalkProject(Cwd()), (std::vector<std::string>{".github/ci.yml", "A.txt", "Build/kept.txt", "a/b/c.txt",
+                                                          "a/z.txt", "b.txt", "src/main.cpp"}));
 }
 
 TEST_F(AttachmentsTest, WalkOrderIsByteOrder) {
   for (const char* f : {"b", ".hidden", "_u", "Z", "a/x"}) File(f);
-  EXPECT_EQ(WalkProject(cwd()), (std::vector<std::string>{".hidden", "Z", "_u", "a/x", "b"}));
+  EXPECT_EQ(WalkProject(Cwd()), (std::vector<std::string>{".hidden", "Z", "_u", "a/x", "b"}));
 }
 
 TEST_F(AttachmentsTest, AProjectFolderNamedLikeASkippedOneIsWalked) {
-  const std::string root = cwd() + "/build";
-  write(root + "/main.c", "x");
-  write(root + "/build/out.o", "x");
+  const std::string root = Cwd() + "/build";
+  Write(root + "/main.c", "x");
+  Write(root + "/build/out.o", "x");
   EXPECT_EQ(WalkProject(root), std::vector<std::string>{"main.c"});
 }
 
@@ -50,15 +50,15 @@ TEST_F(AttachmentsTest, WalkStopsSixLevelsDown) {
   File("1/2/3/4/5/five.txt");
   File("1/2/3/4/5/6/six.txt");
   File("1/2/3/4/four.txt");
-  EXPECT_EQ(WalkProject(cwd()), (std::vector<std::string>{"1/2/3/4/5/five.txt", "1/2/3/4/four.txt"}));
+  EXPECT_EQ(WalkProject(Cwd()), (std::vector<std::string>{"1/2/3/4/5/five.txt", "1/2/3/4/four.txt"}));
 }
 
 TEST_F(AttachmentsTest, WalkKeepsTheFirst3000Files) {
   for (int d = 0; d < 4; ++d) {
-    fs::create_directories(cwd() + fmt::format("/d{}", d));
-    for (int i = 0; i < 800; ++i) std::ofstream(cwd() + fmt::format("/d{}/f{:03}", d, i));
+    fs::create_directories(Cwd() + fmt::format("/d{}", d));
+    for (int i = 0; i < 800; ++i) std::ofstream(Cwd() + fmt::format("/d{}/f{:03}", d, i));
   }
-  const auto files = WalkProject(cwd());
+  const auto files = WalkProject(Cwd());
   ASSERT_EQ(files.size(), 3000u);
   EXPECT_EQ(files.front(), "d0/f000");
   EXPECT_EQ(files.back(), "d3/f599");
@@ -66,13 +66,13 @@ TEST_F(AttachmentsTest, WalkKeepsTheFirst3000Files) {
 
 TEST_F(AttachmentsTest, LinksAreListedNotFollowed) {
   File("real/inner.txt");
-  fs::create_directory_symlink(cwd() + "/real", cwd() + "/link");
-  fs::create_directory_symlink(cwd(), cwd() + "/real/loop");
-  EXPECT_EQ(WalkProject(cwd()), (std::vector<std::string>{"link", "real/inner.txt", "real/loop"}));
+  fs::create_directory_symlink(Cwd() + "/real", Cwd() + "/link");
+  fs::create_directory_symlink(Cwd(), Cwd() + "/real/loop");
+  EXPECT_EQ(WalkProject(Cwd()), (std::vector<std::string>{"link", "real/inner.txt", "real/loop"}));
 }
 
 TEST_F(AttachmentsTest, ProjectFilesAreListedOnceUntilDropped) {
-  std::vector<std::string>& files = fake_.state().files;
+  std::vector<std::string>& files = fake_.SharedState().files;
   files = {"one"};
   d_->Type("@");
   EXPECT_FALSE(m_->palette.files.has_value()) << "listed off the update loop";
@@ -86,7 +86,7 @@ TEST_F(AttachmentsTest, ProjectFilesAreListedOnceUntilDropped) {
   d_->Type("n");
   d_->RunPending();
   EXPECT_EQ(m_->palette.files, (std::vector<std::string>{"one", "two"}));
-  EXPECT_EQ(fake_.state().listings, (std::vector<std::string>{cwd(), cwd()})) << "the project folder, twice";
+  EXPECT_EQ(fake_.SharedState().listings, (std::vector<std::string>{Cwd(), Cwd()})) << "the project folder, twice";
 }
 
 TEST_F(AttachmentsTest, LastWord) {
@@ -105,7 +105,7 @@ TEST_F(AttachmentsTest, ExpandsWordsInOrderOnce) {
   File("a.txt", "A");
   File("docs/notes.md", "# N");
   const std::string text = "see @src/app.txt, @a.txt and @a.txt; also @./a.txt) and (@docs/notes.md me@host @ @!";
-  const Expansion ex = ExpandFiles(text, m_->opt.Cwd);
+  const Expansion ex = ExpandFiles(text, m_->opt.cwd);
   EXPECT_EQ(ex.files, (std::vector<std::string>{"src/app.txt", "a.txt", "./a.txt"}));
   EXPECT_EQ(ex.prompt, text + "\n\n--- file: src/app.txt ---\n```txt\napp\n\n```" +
                            "\n\n--- file: a.txt ---\n```txt\nA\n```" + "\n\n--- file: ./a.txt ---\n```txt\nA\n```");
@@ -115,8 +115,8 @@ TEST_F(AttachmentsTest, SizeLimitAndWhatIsPassedOver) {
   File("exact.bin", std::string(prompt::kMaxAttachmentBytes, 'e'));
   File("over.bin", std::string(prompt::kMaxAttachmentBytes + 1, 'o'));
   File("folder/inner.txt");
-  ASSERT_EQ(::mkfifo((cwd() + "/pipe").c_str(), 0600), 0);
-  const Expansion ex = ExpandFiles("@exact.bin @over.bin @folder @missing.txt @pipe", m_->opt.Cwd);
+  ASSERT_EQ(::mkfifo((Cwd() + "/pipe").c_str(), 0600), 0);
+  const Expansion ex = ExpandFiles("@exact.bin @over.bin @folder @missing.txt @pipe", m_->opt.cwd);
   EXPECT_EQ(ex.files, std::vector<std::string>{"exact.bin"});
   EXPECT_EQ(ex.prompt.size(), std::string("@exact.bin @over.bin @folder @missing.txt @pipe").size() +
                                   prompt::AttachmentBlock("exact.bin", std::string(prompt::kMaxAttachmentBytes, 'e')).size());
@@ -127,10 +127,10 @@ TEST_F(AttachmentsTest, SizeLimitAndWhatIsPassedOver) {
 TEST_F(AttachmentsTest, EveryFileLeftOutIsNamedOnceWithItsReason) {
   File("latin1.txt", "caf\xe9");
   File("secret.txt", "hidden");
-  fs::permissions(cwd() + "/secret.txt", fs::perms::none);
-  fs::create_symlink(cwd() + "/gone.txt", cwd() + "/dangling");
+  fs::permissions(Cwd() + "/secret.txt", fs::perms::none);
+  fs::create_symlink(Cwd() + "/gone.txt", Cwd() + "/dangling");
   File("ok.txt", "fine");
-  const Expansion ex = ExpandFiles("@latin1.txt @dangling @ok.txt @dangling @secret.txt @bad\x1b[2J", m_->opt.Cwd);
+  const Expansion ex = ExpandFiles("@latin1.txt @dangling @ok.txt @dangling @secret.txt @bad\x1b[2J", m_->opt.cwd);
   std::vector<std::string> refused = {"latin1.txt (binary, not UTF-8 text)", "dangling (no such file)"};
   // Root reads a file whatever its mode.
   if (::geteuid() != 0) refused.emplace_back("secret.txt (cannot be read)");
@@ -143,17 +143,17 @@ TEST_F(AttachmentsTest, EveryFileLeftOutIsNamedOnceWithItsReason) {
 
 TEST_F(AttachmentsTest, PipesAndDevicesAreNotOffered) {
   File("a.txt");
-  ASSERT_EQ(::mkfifo((cwd() + "/pipe").c_str(), 0600), 0);
-  fs::create_symlink(cwd() + "/pipe", cwd() + "/to-pipe");
-  fs::create_symlink("/dev/null", cwd() + "/to-device");
-  fs::create_symlink(cwd() + "/a.txt", cwd() + "/to-file");
-  EXPECT_EQ(WalkProject(cwd()), (std::vector<std::string>{"a.txt", "to-file"}));
+  ASSERT_EQ(::mkfifo((Cwd() + "/pipe").c_str(), 0600), 0);
+  fs::create_symlink(Cwd() + "/pipe", Cwd() + "/to-pipe");
+  fs::create_symlink("/dev/null", Cwd() + "/to-device");
+  fs::create_symlink(Cwd() + "/a.txt", Cwd() + "/to-file");
+  EXPECT_EQ(WalkProject(Cwd()), (std::vector<std::string>{"a.txt", "to-file"}));
 }
 
 TEST_F(AttachmentsTest, PathsStayBelowTheProjectFolderUnlessTheyStepOut) {
   File("etc/hostname", "inside");
-  write(cwd() + "/../outside.txt", "outside");
-  const Expansion ex = ExpandFiles("@/etc/hostname @../outside.txt", m_->opt.Cwd);
+  Write(Cwd() + "/../outside.txt", "outside");
+  const Expansion ex = ExpandFiles("@/etc/hostname @../outside.txt", m_->opt.cwd);
   EXPECT_EQ(ex.files, (std::vector<std::string>{"/etc/hostname", "../outside.txt"}));
   EXPECT_NE(ex.prompt.find("```\ninside\n```"), std::string::npos);
   EXPECT_NE(ex.prompt.find("```txt\noutside\n```"), std::string::npos);
@@ -170,7 +170,7 @@ TEST_F(AttachmentsTest, TheEchoNamesTheFilesLeftOut) {
             "\n❯ read @big.log and @docs/notes.md now\n  📎 docs/notes.md\n  not attached: big.log (larger than 200 KB)");
   const auto requests = fake_.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].at(1).Content.find("big.log ---"), std::string::npos);
+  EXPECT_EQ(requests[0].at(1).content.find("big.log ---"), std::string::npos);
 }
 
 TEST_F(AttachmentsTest, SubmittedRequestCarriesTheBlocksAndEchoesTheFiles) {
@@ -183,7 +183,7 @@ TEST_F(AttachmentsTest, SubmittedRequestCarriesTheBlocksAndEchoesTheFiles) {
   const auto requests = fake_.Requests();
   ASSERT_EQ(requests.size(), 1u);
   ASSERT_EQ(requests[0].size(), 2u);  // the system prompt, then the request
-  EXPECT_EQ(requests[0][1].Content,
+  EXPECT_EQ(requests[0][1].content,
             "explain @docs/notes.md, please\n\n--- file: docs/notes.md ---\n```md\n- one\n- two\n```");
 }
 

@@ -46,8 +46,8 @@ class CardsTest : public ScreenTest {
 
 TEST_F(CardsTest, AccountCardWithEveryRow) {
   ScopedZone zone("UTC0");
-  m_->opt.Me.Email = "ada@example.org";
-  m_->opt.Me.PlanExpiresAt = At("2027-03-09T10:00:00Z");
+  m_->opt.me.email = "ada@example.org";
+  m_->opt.me.plan_expires_at = At("2027-03-09T10:00:00Z");
   Submit("/whoami");
   EXPECT_EQ(CardRows(), (std::vector<std::string>{"account", "", "operator  @ada", "email     ada@example.org",
                                                   "plan      PRO",
@@ -56,8 +56,8 @@ TEST_F(CardsTest, AccountCardWithEveryRow) {
 }
 
 TEST_F(CardsTest, AccountCardLeavesOutMissingRowsAndFollowsTheUsage) {
-  m_->opt.Me.Handle.clear();
-  m_->usage.CreditsUsed = 55;
+  m_->opt.me.handle.clear();
+  m_->usage.credits_used = 55;
   Submit("/whoami");
   EXPECT_EQ(CardRows(), (std::vector<std::string>{"account", "", "operator  @", "plan      PRO",
                                                   "credits   " + ui::CreditsBar(55, 100, 20, m_->s),
@@ -65,7 +65,7 @@ TEST_F(CardsTest, AccountCardLeavesOutMissingRowsAndFollowsTheUsage) {
 }
 
 TEST_F(CardsTest, RenewalIsShownInLocalTime) {
-  m_->opt.Me.PlanExpiresAt = At("2026-12-31T23:30:00Z");
+  m_->opt.me.plan_expires_at = At("2026-12-31T23:30:00Z");
   {
     ScopedZone zone("CET-1");  // one hour east of UTC
     Submit("/whoami");
@@ -86,10 +86,15 @@ TEST_F(CardsTest, UsageCardLinesAndTheRunningLowRule) {
   } cases[] = {{19, 100, true}, {20, 100, false}, {0, 0, false}, {0, 1, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(fmt::format("{} of {}", c.remaining, c.total));
-    m_->usage = {.Plan = "pro", .Period = "2027-03", .CreditsUsed = c.total - c.remaining, .CreditsTotal = c.total,
-                 .CreditsRemaining = c.remaining, .ResetsAt = At("2027-03-05T08:00:00Z"), .RPM = 60};
-    d_->Send(UsageMsg{m_->usage.Plan, m_->usage.Period, m_->usage.CreditsUsed, m_->usage.CreditsTotal,
-                      m_->usage.CreditsRemaining, m_->usage.ResetsAt, m_->usage.RPM});
+    m_->usage = {.plan = "pro",
+                 .period = "2027-03",
+                 .credits_used = c.total - c.remaining,
+                 .credits_total = c.total,
+                 .credits_remaining = c.remaining,
+                 .resets_at = At("2027-03-05T08:00:00Z"),
+                 .rpm = 60};
+    d_->Send(UsageMsg{m_->usage.plan, m_->usage.period, m_->usage.credits_used, m_->usage.credits_total,
+                      m_->usage.credits_remaining, m_->usage.resets_at, m_->usage.rpm});
     std::vector<std::string> want{"usage  ·  2027-03", "",
                                   ui::CreditsBar(c.total - c.remaining, c.total, 30, m_->s),
                                   ui::Compact(c.remaining) + " remaining  ·  resets 5 Mar  ·  60 req/min"};

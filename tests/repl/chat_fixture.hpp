@@ -45,14 +45,14 @@ inline constexpr std::string_view kDone = "data: [DONE]\n";
 /// The start options of every test screen, in the project folder `cwd`.
 inline Options ScreenOptions(std::string cwd) {
   Options opt;
-  opt.Styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
-  opt.Model = "demo-chat";
-  opt.Cwd = std::move(cwd);
-  opt.Me.Handle = "ada";
-  opt.Me.Plan.Name = "pro";
-  opt.Usage.CreditsUsed = 10;
-  opt.Usage.CreditsTotal = 100;
-  opt.Usage.CreditsRemaining = 90;
+  opt.styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
+  opt.model = "demo-chat";
+  opt.cwd = std::move(cwd);
+  opt.me.handle = "ada";
+  opt.me.plan.name = "pro";
+  opt.usage.credits_used = 10;
+  opt.usage.credits_total = 100;
+  opt.usage.credits_remaining = 90;
   return opt;
 }
 
@@ -74,7 +74,7 @@ class Screen {
   /// Opens a one-row menu, as the pickers do.
   void OpenMenu() {
     MenuItem row;
-    row.Label = "x";
+    row.label = "x";
     m_->menus.open = repl::Menu{"t", {row}, 0, PickCommand{}};
     m_->input.Blur();
   }
@@ -104,7 +104,7 @@ class ScreenTest : public ::testing::Test, protected Screen {
 
   void SetUp() override {
     opt_ = ScreenOptions(std::string(kCwd));
-    opt_.Services = fake_.Make();
+    opt_.services = fake_.Make();
     Restart();
   }
   void TearDown() override { Stop(); }
@@ -120,8 +120,8 @@ class HomeScreenTest : public dovrel::testing::TempHomeTest, protected Screen {
   void SetUp() override {
     TempHomeTest::SetUp();
     start_dir_ = std::filesystem::current_path();
-    opt_ = ScreenOptions(cwd());
-    opt_.Services = fake_.Make();
+    opt_ = ScreenOptions(Cwd());
+    opt_.services = fake_.Make();
     Restart();
   }
   void TearDown() override {
@@ -142,8 +142,8 @@ class ChatTest : public dovrel::testing::TempHomeTest, protected Screen {
     TempHomeTest::SetUp();
     client_ = client::Client::New(svc_.URL(),
                                   std::make_shared<client::MemoryStore>(client::testing::Pair("acc", "ref", 3600s)));
-    opt_ = ScreenOptions(cwd());
-    opt_.Services = RealServices(client_);
+    opt_ = ScreenOptions(Cwd());
+    opt_.services = RealServices(client_);
     Restart();
   }
   void TearDown() override {
@@ -153,11 +153,11 @@ class ChatTest : public dovrel::testing::TempHomeTest, protected Screen {
   }
 
   /// Answers every chat request with `body` at once.
-  void Serve(std::string body, int status = 200, std::string retryAfter = "") {
+  void Serve(std::string body, int status = 200, std::string retry_after = "") {
     svc_.Handle("POST", "/v1/chat/completions",
-                [body, status, retryAfter](const httplib::Request&, httplib::Response& res) {
+                [body, status, retry_after](const httplib::Request&, httplib::Response& res) {
                   res.status = status;
-                  if (!retryAfter.empty()) res.set_header("Retry-After", retryAfter);
+                  if (!retry_after.empty()) res.set_header("Retry-After", retry_after);
                   res.set_content(body, status == 200 ? "text/event-stream" : "application/json");
                 });
   }
@@ -179,7 +179,7 @@ class ChatTest : public dovrel::testing::TempHomeTest, protected Screen {
 
   std::vector<std::string> SavedFiles() const {
     std::vector<std::string> out;
-    const auto folder = std::filesystem::path(home()) / ".dovrel" / "sessions";
+    const auto folder = std::filesystem::path(Home()) / ".dovrel" / "sessions";
     if (!std::filesystem::exists(folder)) return out;
     for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().string());
     return out;

@@ -42,7 +42,7 @@ class FolderCommandsTest : public CommandLines<HomeScreenTest> {
  protected:
   /// A stand-in program at `path` running `body` under sh.
   void Script(const std::string& path, const std::string& body) {
-    write(path, "#!/bin/sh\n" + body + "\n");
+    Write(path, "#!/bin/sh\n" + body + "\n");
     ::chmod(path.c_str(), 0755);
   }
 };
@@ -101,7 +101,7 @@ TEST_F(CommandsTest, HelpPrintsEveryCommandAndShortcut) {
 }
 
 TEST_F(CommandsTest, CopyTakesTheVeryLastAnswer) {
-  std::vector<std::string>& copied = fake_.state().copied;
+  std::vector<std::string>& copied = fake_.SharedState().copied;
   Run("/copy");
   EXPECT_EQ(m_->notice, "no answer to copy yet");
   EXPECT_TRUE(copied.empty());
@@ -120,7 +120,7 @@ TEST_F(CommandsTest, CopyTakesTheVeryLastAnswer) {
 // "/copy code [N]" copies one code block of the last answer as written:
 // numbered in document order, nested ones included, the last by default.
 TEST_F(CommandsTest, CopyCodeTakesOneBlockOfTheLastAnswer) {
-  std::vector<std::string>& copied = fake_.state().copied;
+  std::vector<std::string>& copied = fake_.SharedState().copied;
   Converse();
   Run("/copy code");
   EXPECT_EQ(m_->notice, "no code block to copy");
@@ -151,7 +151,7 @@ TEST_F(CommandsTest, CopyCodeTakesOneBlockOfTheLastAnswer) {
   }
   copied.clear();
   Run("/copy");  // the whole answer, as before
-  EXPECT_EQ(copied, std::vector<std::string>{m_->chat.history.back().Content});
+  EXPECT_EQ(copied, std::vector<std::string>{m_->chat.history.back().content});
 }
 
 TEST_F(FolderCommandsTest, ExportWritesTheConversationAsMarkdown) {
@@ -161,47 +161,48 @@ TEST_F(FolderCommandsTest, ExportWritesTheConversationAsMarkdown) {
   Converse();
   Run("/export");
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(cwd())) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(Cwd())) names.push_back(e.path().filename().string());
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(dovrel-chat-20\d{6}-\d{6}\.md)"))) << names[0];
   EXPECT_EQ(m_->notice, "✓ saved " + names[0]);
-  EXPECT_EQ(read(cwd() + "/" + names[0]),
-            "# hello there\n\n## You\n\nhello   there\n\n## Dovrel\n\nHi **you**\n\n## You\n\nmore\n\n## Dovrel\n\nlast\n\n");
-  EXPECT_EQ(mode(cwd() + "/" + names[0]), 0644u);
+  EXPECT_EQ(
+      Read(Cwd() + "/" + names[0]),
+      "# hello there\n\n## You\n\nhello   there\n\n## Dovrel\n\nHi **you**\n\n## You\n\nmore\n\n## Dovrel\n\nlast\n\n");
+  EXPECT_EQ(Mode(Cwd() + "/" + names[0]), 0644u);
 }
 
 TEST_F(FolderCommandsTest, ExportFailureIsShown) {
   Converse();
-  m_->opt.Cwd = cwd() + "/missing";
+  m_->opt.cwd = Cwd() + "/missing";
   Run("/export");
   EXPECT_TRUE(m_->notice.starts_with("✗ ")) << m_->notice;
   EXPECT_NE(m_->notice.find("missing"), std::string::npos) << m_->notice;
 }
 
 TEST_F(FolderCommandsTest, CdResolvesRelativeQuotedAndHomePaths) {
-  fs::create_directories(cwd() + "/src/deep");
-  fs::create_directories(home() + "/my project");
-  write(cwd() + "/notes.txt", "x");
-  const std::string project = fs::canonical(cwd()).string();
-  const std::string homeDir = fs::canonical(home()).string();
-  m_->opt.Cwd = project;
+  fs::create_directories(Cwd() + "/src/deep");
+  fs::create_directories(Home() + "/my project");
+  Write(Cwd() + "/notes.txt", "x");
+  const std::string project = fs::canonical(Cwd()).string();
+  const std::string home_dir = fs::canonical(Home()).string();
+  m_->opt.cwd = project;
   struct {
     std::string line, cwd, notice;
   } cases[] = {
       {"  /cd    src  ", project + "/src", "✓ project folder "},
       {"/cd deep/../deep/./", project + "/src/deep", "✓ project folder "},
       {"/cd ..", project + "/src", "✓ project folder "},
-      {"/cd \"'~/my project'\"", homeDir + "/my project", "✓ project folder ~/my project"},
-      {"/cd ~", homeDir, "✓ project folder ~"},
-      {"/cd " + project + "/notes.txt", homeDir, "✗ not a folder: " + project + "/notes.txt"},
-      {"/cd nowhere", homeDir, "✗ not a folder: " + homeDir + "/nowhere"},
+      {"/cd \"'~/my project'\"", home_dir + "/my project", "✓ project folder ~/my project"},
+      {"/cd ~", home_dir, "✓ project folder ~"},
+      {"/cd " + project + "/notes.txt", home_dir, "✗ not a folder: " + project + "/notes.txt"},
+      {"/cd nowhere", home_dir, "✗ not a folder: " + home_dir + "/nowhere"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     m_->palette.files = std::vector<std::string>{"stale"};
     const bool changes = c.notice.starts_with("✓");
     Run(c.line);
-    EXPECT_EQ(m_->opt.Cwd, c.cwd);
+    EXPECT_EQ(m_->opt.cwd, c.cwd);
     EXPECT_TRUE(m_->notice.starts_with(c.notice)) << m_->notice;
     EXPECT_EQ(m_->palette.files.has_value(), !changes);  // a new folder is walked afresh
     if (changes) {
@@ -216,37 +217,37 @@ TEST_F(CommandsTest, CdWithoutArgumentShowsTheFolder) {
 }
 
 TEST_F(FolderCommandsTest, IntroTogglesTheStoredSettingAndSavesItInPlace) {
-  ASSERT_FALSE(config::Load(cwd()).err);  // creates the user file from its template
+  ASSERT_FALSE(config::Load(Cwd()).err);  // creates the user file from its template
   Run("/intro");
   EXPECT_EQ(m_->notice, "✓ startup animation off");
-  EXPECT_FALSE(config::Load(cwd()).cfg.Intro);
+  EXPECT_FALSE(config::Load(Cwd()).cfg.intro);
   Run("/intro toggle");
   EXPECT_EQ(m_->notice, "✓ startup animation on");
-  EXPECT_TRUE(config::Load(cwd()).cfg.Intro);
+  EXPECT_TRUE(config::Load(Cwd()).cfg.intro);
   Run("/intro off");
   EXPECT_EQ(m_->notice, "✓ startup animation off");
-  EXPECT_NE(read(userFile()).find("\nintro = false\n"), std::string::npos) << read(userFile());
+  EXPECT_NE(Read(UserFile()).find("\nintro = false\n"), std::string::npos) << Read(UserFile());
 
-  const std::string before = read(userFile());
+  const std::string before = Read(UserFile());
   for (const char* bad : {"/intro ON", "/intro yes"}) {
     SCOPED_TRACE(bad);
     Run(bad);
     EXPECT_EQ(m_->notice, "usage: /intro on|off");
-    EXPECT_EQ(read(userFile()), before);
+    EXPECT_EQ(Read(UserFile()), before);
   }
 }
 
 TEST_F(FolderCommandsTest, IntroToggleUnderNoAnimAlwaysTurnsItOn) {
-  setEnv("DOVREL_NO_ANIM", "1");
+  SetEnv("DOVREL_NO_ANIM", "1");
   Run("/intro");
   Run("/intro");
   EXPECT_EQ(m_->notice, "✓ startup animation on");
-  setEnv("DOVREL_NO_ANIM", std::nullopt);
-  EXPECT_TRUE(config::Load(cwd()).cfg.Intro);
+  SetEnv("DOVREL_NO_ANIM", std::nullopt);
+  EXPECT_TRUE(config::Load(Cwd()).cfg.intro);
 }
 
 TEST_F(FolderCommandsTest, IntroSaveFailureIsShown) {
-  write(home() + "/.dovrel", "a file where the folder should be");
+  Write(Home() + "/.dovrel", "a file where the folder should be");
   Run("/intro on");
   EXPECT_TRUE(m_->notice.starts_with("✗ ")) << m_->notice;
 }
@@ -261,63 +262,63 @@ TEST_F(FolderCommandsTest, UpgradeOpensTheDashboardOrShowsTheAddress) {
   Run("/upgrade");
   EXPECT_EQ(m_->notice, "website address unknown, visit your Dovrel dashboard");
 
-  const std::string opened = home() + "/opened";
-  Script(home() + "/browser", "printf '%s' \"$1\" > " + opened + ".tmp && mv " + opened + ".tmp " + opened);
-  setEnv("BROWSER", home() + "/browser");
-  m_->opt.Me.SiteURL = "https://dovrel.example//";
+  const std::string opened = Home() + "/opened";
+  Script(Home() + "/browser", "printf '%s' \"$1\" > " + opened + ".tmp && mv " + opened + ".tmp " + opened);
+  SetEnv("BROWSER", Home() + "/browser");
+  m_->opt.me.site_url = "https://dovrel.example//";
   Run("/upgrade");
   EXPECT_EQ(m_->notice, "✓ opened https://dovrel.example/dashboard#plans");
   for (int i = 0; i < 500 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(read(opened), "https://dovrel.example/dashboard#plans");
+  EXPECT_EQ(Read(opened), "https://dovrel.example/dashboard#plans");
 
-  setEnv("BROWSER", home() + "/no-such-browser");
+  SetEnv("BROWSER", Home() + "/no-such-browser");
   Run("/upgrade");
   EXPECT_EQ(m_->notice, "open https://dovrel.example/dashboard#plans");
 
   // An address that is no web page is never handed to a launcher.
-  setEnv("BROWSER", home() + "/browser");
-  m_->opt.Me.SiteURL = "file:///etc";
+  SetEnv("BROWSER", Home() + "/browser");
+  m_->opt.me.site_url = "file:///etc";
   Run("/upgrade");
   EXPECT_EQ(m_->notice, "open file:///etc/dashboard#plans");
 }
 
 TEST_F(CommandsTest, UsageFetchesStoresAndPrintsTheCard) {
   api::Usage fresh;
-  fresh.Plan = "pro";
-  fresh.Period = "2026-12";
-  fresh.CreditsUsed = 850;
-  fresh.CreditsTotal = 1000;
-  fresh.CreditsRemaining = 150;
-  fresh.RPM = 60;
-  fake_.state().usage = fresh;
+  fresh.plan = "pro";
+  fresh.period = "2026-12";
+  fresh.credits_used = 850;
+  fresh.credits_total = 1000;
+  fresh.credits_remaining = 150;
+  fresh.rpm = 60;
+  fake_.SharedState().usage = fresh;
   Run("/usage");
-  EXPECT_EQ(m_->usage.CreditsUsed, 850);
-  EXPECT_EQ(m_->usage.Period, "2026-12");
+  EXPECT_EQ(m_->usage.credits_used, 850);
+  EXPECT_EQ(m_->usage.period, "2026-12");
   ASSERT_EQ(d_->Printed().size(), 1u);
   EXPECT_EQ(d_->Printed()[0], UsageCard(m_->usage, m_->s));
   EXPECT_NE(d_->Printed()[0].find("running low"), std::string::npos);
 }
 
 TEST_F(CommandsTest, UsageFailureBecomesTheNotice) {
-  fake_.state().usage = Fail("try later");
+  fake_.SharedState().usage = Fail("try later");
   Run("/usage");
   EXPECT_EQ(m_->notice, "✗ try later");
   EXPECT_TRUE(d_->Printed().empty());
-  EXPECT_EQ(m_->usage.CreditsUsed, 10);
+  EXPECT_EQ(m_->usage.credits_used, 10);
 }
 
 TEST_F(CommandsTest, LogoutSignsOutThenQuits) {
   Run("/logout");
-  EXPECT_EQ(fake_.state().logouts, 1);
+  EXPECT_EQ(fake_.SharedState().logouts, 1);
   ASSERT_EQ(d_->Printed().size(), 1u);
   EXPECT_EQ(d_->Printed()[0], "  ✓ signed out");
   EXPECT_TRUE(d_->QuitRequested());
 }
 
 TEST_F(CommandsTest, AFailedLogoutStaysAndSaysWhy) {
-  fake_.state().logout = Fail("service down");
+  fake_.SharedState().logout = Fail("service down");
   Run("/logout");
-  EXPECT_EQ(fake_.state().logouts, 1);
+  EXPECT_EQ(fake_.SharedState().logouts, 1);
   EXPECT_EQ(m_->notice, "✗ service down");
   EXPECT_TRUE(d_->Printed().empty());
   EXPECT_FALSE(d_->QuitRequested());

@@ -17,7 +17,7 @@ class CompactTest : public ScreenTest {
     m_->chat.history.clear();
     for (int i = 0; i < n; ++i) m_->chat.history.push_back({i % 2 == 0 ? "user" : "assistant", fmt::format("m{}", i)});
   }
-  const std::vector<history::Session>& Writes() { return fake_.state().writes; }
+  const std::vector<history::Session>& Writes() { return fake_.SharedState().writes; }
 };
 
 TEST_F(CompactTest, ThreeMessagesAreAlreadyShort) {
@@ -30,7 +30,7 @@ TEST_F(CompactTest, ThreeMessagesAreAlreadyShort) {
 
 TEST_F(CompactTest, FourMessagesBecomeTheNotesPair) {
   client::ChatResult end;
-  end.Usage = {100, 50, 7, 40, 100};
+  end.usage = {100, 50, 7, 40, 100};
   fake_.AnswerDeltas({{"- uses ", ""}, {"cmake\n", "thinking"}}, end);
   Converse(4);
   Submit("/compact");
@@ -41,12 +41,12 @@ TEST_F(CompactTest, FourMessagesBecomeTheNotesPair) {
   EXPECT_FALSE(m_->compaction.running);
   EXPECT_EQ(m_->notice, "✓ compacted 4 messages into a summary");
   ASSERT_EQ(m_->chat.history.size(), 2u);
-  EXPECT_EQ(m_->chat.history[0].Role, "user");
-  EXPECT_EQ(m_->chat.history[0].Content, "Notes from our earlier conversation:\n\n- uses cmake\n");
-  EXPECT_EQ(m_->chat.history[1].Role, "assistant");
-  EXPECT_EQ(m_->chat.history[1].Content, "Got it, I'll continue from these notes.");
+  EXPECT_EQ(m_->chat.history[0].role, "user");
+  EXPECT_EQ(m_->chat.history[0].content, "Notes from our earlier conversation:\n\n- uses cmake\n");
+  EXPECT_EQ(m_->chat.history[1].role, "assistant");
+  EXPECT_EQ(m_->chat.history[1].content, "Got it, I'll continue from these notes.");
   // The summary's cost is not counted, and nothing is printed.
-  EXPECT_EQ(m_->usage.CreditsUsed, 10);
+  EXPECT_EQ(m_->usage.credits_used, 10);
   EXPECT_EQ(m_->session_tokens, 0);
   EXPECT_TRUE(d_->Printed().empty());
 
@@ -55,15 +55,15 @@ TEST_F(CompactTest, FourMessagesBecomeTheNotesPair) {
   EXPECT_EQ(fake_.Aliases(), std::vector<std::string>{"demo-chat"});
   const auto& sent = requests[0];
   ASSERT_EQ(sent.size(), 5u);  // no system prompt
-  EXPECT_EQ(sent[0].Content, "m0");
-  EXPECT_EQ(sent[4].Role, "user");
-  EXPECT_EQ(sent[4].Content, kInstruction);
+  EXPECT_EQ(sent[0].content, "m0");
+  EXPECT_EQ(sent[4].role, "user");
+  EXPECT_EQ(sent[4].content, kInstruction);
 
   ASSERT_EQ(Writes().size(), 1u);
-  EXPECT_EQ(Writes()[0].ID, m_->chat.session_id);
-  ASSERT_EQ(Writes()[0].Messages.size(), 2u);
-  EXPECT_EQ(Writes()[0].Messages[0].Content, m_->chat.history[0].Content);
-  EXPECT_EQ(Writes()[0].Messages[1].Content, m_->chat.history[1].Content);
+  EXPECT_EQ(Writes()[0].id, m_->chat.session_id);
+  ASSERT_EQ(Writes()[0].messages.size(), 2u);
+  EXPECT_EQ(Writes()[0].messages[0].content, m_->chat.history[0].content);
+  EXPECT_EQ(Writes()[0].messages[1].content, m_->chat.history[1].content);
 }
 
 TEST_F(CompactTest, TheNextTurnSendsTheNotesAndTheNewRequest) {
@@ -77,10 +77,10 @@ TEST_F(CompactTest, TheNextTurnSendsTheNotesAndTheNewRequest) {
   ASSERT_EQ(requests.size(), 2u);
   const auto& sent = requests[1];
   ASSERT_EQ(sent.size(), 4u);
-  EXPECT_EQ(sent[0].Role, "system");
-  EXPECT_EQ(sent[1].Content, "Notes from our earlier conversation:\n\nsummary");
-  EXPECT_EQ(sent[2].Content, "Got it, I'll continue from these notes.");
-  EXPECT_EQ(sent[3].Content, "next question");
+  EXPECT_EQ(sent[0].role, "system");
+  EXPECT_EQ(sent[1].content, "Notes from our earlier conversation:\n\nsummary");
+  EXPECT_EQ(sent[2].content, "Got it, I'll continue from these notes.");
+  EXPECT_EQ(sent[3].content, "next question");
 }
 
 TEST_F(CompactTest, EmptyOrFailedSummariesChangeNothing) {
@@ -97,7 +97,7 @@ TEST_F(CompactTest, EmptyOrFailedSummariesChangeNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     client::ChatResult end;
-    end.Err = c.err;
+    end.err = c.err;
     fake_.Answer(c.pieces, end);
     Converse(4);
     Submit("/compact");
@@ -105,7 +105,7 @@ TEST_F(CompactTest, EmptyOrFailedSummariesChangeNothing) {
     EXPECT_FALSE(m_->compaction.running);
     EXPECT_EQ(m_->notice, c.notice);
     EXPECT_EQ(m_->chat.history.size(), 4u);
-    EXPECT_EQ(m_->chat.history[3].Content, "m3");
+    EXPECT_EQ(m_->chat.history[3].content, "m3");
   }
   EXPECT_TRUE(Writes().empty());
 }
@@ -129,7 +129,7 @@ TEST_F(CompactTest, SubmissionsWaitForTheSummary) {
 TEST_F(CompactTest, ASummaryForAConversationLeftBehindIsDropped) {
   fake_.Answer({"notes of the first"});
   Converse(4);
-  const std::string firstID = m_->chat.session_id;
+  const std::string first_id = m_->chat.session_id;
   Submit("/compact");
   auto held = d_->TakePending();
   ASSERT_EQ(held.size(), 1u);
@@ -137,14 +137,14 @@ TEST_F(CompactTest, ASummaryForAConversationLeftBehindIsDropped) {
   m_->Command("/menu");  // the menu stays usable: start a new conversation
   Key("down");
   Key("enter");
-  ASSERT_NE(m_->chat.session_id, firstID);
+  ASSERT_NE(m_->chat.session_id, first_id);
   m_->chat.history = {{"user", "fresh"}, {"assistant", "reply"}};
 
   d_->Send(held[0]());
   EXPECT_FALSE(m_->compaction.running);
   EXPECT_EQ(m_->notice, "summary dropped · the conversation changed meanwhile");
   ASSERT_EQ(m_->chat.history.size(), 2u);
-  EXPECT_EQ(m_->chat.history[0].Content, "fresh");
+  EXPECT_EQ(m_->chat.history[0].content, "fresh");
   EXPECT_TRUE(Writes().empty());
 }
 

@@ -74,12 +74,12 @@ class FakeServices {
     const std::lock_guard lock(state_->mu);
     return state_->requests;
   }
-  State& state() { return *state_; }
+  State& SharedState() { return *state_; }
 
   Services Make() const {
     Services out;
-    out.ChatStream = [s = state_](const Context&, std::string_view alias, const std::vector<api::Message>& request,
-                                  const client::DeltaFn& on_delta) {
+    out.chat_stream = [s = state_](const Context&, std::string_view alias, const std::vector<api::Message>& request,
+                                   const client::DeltaFn& on_delta) {
       std::vector<client::Delta> pieces;
       client::ChatResult result;
       {
@@ -92,46 +92,46 @@ class FakeServices {
       for (const auto& piece : pieces) on_delta(piece);
       return result;
     };
-    out.Models = [s = state_](const Context&) { return s->catalogue; };
-    out.Usage = [s = state_](const Context&) { return s->usage; };
-    out.Logout = [s = state_](const Context&) {
+    out.models = [s = state_](const Context&) { return s->catalogue; };
+    out.usage = [s = state_](const Context&) { return s->usage; };
+    out.logout = [s = state_](const Context&) {
       ++s->logouts;
       return s->logout;
     };
-    out.Save = [s = state_](history::Session& session) -> Result<> {
+    out.save = [s = state_](history::Session& session) -> Result<> {
       // Like the store, a moved conversation follows its new id also when the write fails.
-      if (auto moved = s->moves.find(session.ID); moved != s->moves.end()) session.ID = moved->second;
+      if (auto moved = s->moves.find(session.id); moved != s->moves.end()) session.id = moved->second;
       if (s->save_error) return Fail(*s->save_error);
-      s->saved[session.ID] = session;
+      s->saved[session.id] = session;
       s->writes.push_back(session);
       return {};
     };
-    out.Summaries = [s = state_]() -> Result<history::Listing> {
+    out.summaries = [s = state_]() -> Result<history::Listing> {
       ++s->listings_asked;
       if (s->list_error) return Fail(*s->list_error);
-      history::Listing listing{.Conversations = {}, .TooLarge = s->too_large};
-      for (const history::Session& c : s->listed) listing.Conversations.push_back(history::Summarize(c));
+      history::Listing listing{.conversations = {}, .too_large = s->too_large};
+      for (const history::Session& c : s->listed) listing.conversations.push_back(history::Summarize(c));
       return listing;
     };
-    out.Load = [s = state_](std::string_view id) -> Result<history::Session> {
+    out.load = [s = state_](std::string_view id) -> Result<history::Session> {
       s->loads.emplace_back(id);
       for (const history::Session& c : s->listed) {
-        if (c.ID == id) return c;
+        if (c.id == id) return c;
       }
       return Fail(fmt::format("no saved conversation \"{}\"", id));
     };
-    out.NewID = [s = state_] { return fmt::format("chat-{}", ++s->ids); };
-    out.Copy = [s = state_](std::string_view text) -> Result<> {
+    out.new_id = [s = state_] { return fmt::format("chat-{}", ++s->ids); };
+    out.copy = [s = state_](std::string_view text) -> Result<> {
       if (s->copy_error) return Fail(*s->copy_error);
       s->copied.emplace_back(text);
       return {};
     };
-    out.TerminalCopy = [s = state_](std::string_view text) -> std::optional<std::string> {
+    out.terminal_copy = [s = state_](std::string_view text) -> std::optional<std::string> {
       if (!s->terminal_copies) return std::nullopt;
       return "osc52:" + std::string(text);
     };
-    out.Now = [s = state_] { return s->now; };
-    out.Files = [s = state_](std::string_view root) {
+    out.now = [s = state_] { return s->now; };
+    out.files = [s = state_](std::string_view root) {
       s->listings.emplace_back(root);
       return s->files;
     };

@@ -28,7 +28,7 @@ TEST_F(KeysTest, DoubleCtrlCArming) {
          Key("backspace");
        },
        false},
-      {"more than two seconds re-arm only", [this] { fake_.state().now += 2100ms; }, false},
+      {"more than two seconds re-arm only", [this] { fake_.SharedState().now += 2100ms; }, false},
       {"enter keeps it armed", [this] { Key("enter"); }, true},
       {"esc keeps it armed", [this] { Key("esc"); }, true},
   };

@@ -23,11 +23,11 @@ std::vector<api::Model> Catalogue() {
 
 MenuItem Row(std::string label, std::string desc = "", std::string badge = "", bool dim = false) {
   MenuItem row;
-  row.Label = label;
-  row.Desc = std::move(desc);
-  row.Badge = std::move(badge);
-  row.Dim = dim;
-  row.Value = std::move(label);
+  row.label = label;
+  row.desc = std::move(desc);
+  row.badge = std::move(badge);
+  row.dim = dim;
+  row.value = std::move(label);
   return row;
 }
 
@@ -80,7 +80,7 @@ class MenuSettingsTest : public HomeScreenTest {
  protected:
   std::vector<std::string> Labels() const {
     std::vector<std::string> out;
-    for (const auto& it : m_->menus.open->items) out.push_back(it.Label);
+    for (const auto& it : m_->menus.open->items) out.push_back(it.label);
     return out;
   }
 };
@@ -125,12 +125,12 @@ TEST_F(MenuTest, RowStylesFollowCursorAndDim) {
   m_->OpenMenu(
       {.title = "T", .items = {Row("dimmed", "", "", true), Row("plain")}, .cursor = 0, .purpose = PickCommand{}});
   std::string view = MenuView();
-  EXPECT_NE(view.find(s.Primary.Render("❯ ") + s.Muted.Render("dimmed")), std::string::npos);
-  EXPECT_NE(view.find("  " + s.Text.Render("plain")), std::string::npos);
+  EXPECT_NE(view.find(s.primary.Render("❯ ") + s.muted.Render("dimmed")), std::string::npos);
+  EXPECT_NE(view.find("  " + s.text.Render("plain")), std::string::npos);
   m_->menus.open->cursor = 1;
   view = MenuView();
-  EXPECT_NE(view.find("  " + s.Subtle.Render("dimmed")), std::string::npos);
-  EXPECT_NE(view.find(s.Primary.Render("❯ ") + s.Primary.Bold().Render("plain")), std::string::npos);
+  EXPECT_NE(view.find("  " + s.subtle.Render("dimmed")), std::string::npos);
+  EXPECT_NE(view.find(s.primary.Render("❯ ") + s.primary.Bold().Render("plain")), std::string::npos);
 }
 
 TEST_F(MenuTest, KeysMoveWrapCloseAndPick) {
@@ -181,10 +181,10 @@ TEST_F(MenuSettingsTest, MainMenuRowsRunTheirCommands) {
                                                 "Compact chat", "Export chat", "Copy answer", "Theme",
                                                 "Startup animation", "Account", "Sign out", "Help", "Exit"}));
   const auto& items = m_->menus.open->items;
-  EXPECT_EQ(items[0].Desc, "choose from 0 AI models");
-  EXPECT_EQ(items[8].Desc, "colors: dovrel, midnight, mono");
-  EXPECT_EQ(items[9].Value, "/intro toggle");
-  for (const auto& it : items) EXPECT_TRUE(it.Badge.empty() && !it.Dim) << it.Label;
+  EXPECT_EQ(items[0].desc, "choose from 0 AI models");
+  EXPECT_EQ(items[8].desc, "colors: dovrel, midnight, mono");
+  EXPECT_EQ(items[9].value, "/intro toggle");
+  for (const auto& it : items) EXPECT_TRUE(it.badge.empty() && !it.dim) << it.label;
 
   for (int i = 0; i < 9; ++i) Key("down");
   Key("enter");
@@ -193,7 +193,7 @@ TEST_F(MenuSettingsTest, MainMenuRowsRunTheirCommands) {
 }
 
 TEST_F(MenuTest, ModelsRowFetchesTheCatalogueThenOpensThePicker) {
-  fake_.state().catalogue = Catalogue();
+  fake_.SharedState().catalogue = Catalogue();
   m_->Command("/menu");
   Key("enter");
   EXPECT_TRUE(m_->pick_after_fetch);
@@ -201,11 +201,11 @@ TEST_F(MenuTest, ModelsRowFetchesTheCatalogueThenOpensThePicker) {
   EXPECT_FALSE(m_->pick_after_fetch);
   ASSERT_TRUE(m_->menus.open.has_value());
   EXPECT_EQ(m_->menus.open->title, "Choose a model");
-  EXPECT_EQ(m_->opt.Models.size(), 4u);
+  EXPECT_EQ(m_->opt.models.size(), 4u);
 }
 
 TEST_F(MenuTest, AnEmptyFetchedCatalogueSaysSoAndStops) {
-  fake_.state().catalogue = std::vector<api::Model>{};
+  fake_.SharedState().catalogue = std::vector<api::Model>{};
   Key("f3");
   d_->RunPending();
   EXPECT_FALSE(m_->menus.open.has_value());
@@ -214,7 +214,7 @@ TEST_F(MenuTest, AnEmptyFetchedCatalogueSaysSoAndStops) {
 }
 
 TEST_F(MenuTest, ModelPickerRowsBadgesAndCursor) {
-  m_->opt.Models = Catalogue();
+  m_->opt.models = Catalogue();
   m_->chat.model_name = "deep-think";
   Key("ctrl+t");
   ASSERT_TRUE(m_->menus.open.has_value());
@@ -232,15 +232,15 @@ TEST_F(MenuTest, ModelPickerRowsBadgesAndCursor) {
   };
   for (size_t i = 0; i < items.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(items[i].Label, Catalogue()[i].Alias);
-    EXPECT_EQ(items[i].Value, Catalogue()[i].Alias);
-    EXPECT_EQ(items[i].Desc, want[i].desc);
-    EXPECT_EQ(items[i].Badge, want[i].badge);
-    EXPECT_EQ(items[i].Dim, want[i].dim);
+    EXPECT_EQ(items[i].label, Catalogue()[i].alias);
+    EXPECT_EQ(items[i].value, Catalogue()[i].alias);
+    EXPECT_EQ(items[i].desc, want[i].desc);
+    EXPECT_EQ(items[i].badge, want[i].badge);
+    EXPECT_EQ(items[i].dim, want[i].dim);
   }
-  EXPECT_EQ(items[1].BadgeStyle.foreground(), m_->s.Success.foreground());
-  EXPECT_EQ(items[2].BadgeStyle.foreground(), m_->s.Accent.foreground());
-  EXPECT_EQ(items[3].BadgeStyle.foreground(), m_->s.Subtle.foreground());
+  EXPECT_EQ(items[1].badge_style.ForegroundColour(), m_->s.success.ForegroundColour());
+  EXPECT_EQ(items[2].badge_style.ForegroundColour(), m_->s.accent.ForegroundColour());
+  EXPECT_EQ(items[3].badge_style.ForegroundColour(), m_->s.subtle.ForegroundColour());
 
   m_->chat.model_name = "elsewhere";
   Key("esc");
@@ -249,7 +249,7 @@ TEST_F(MenuTest, ModelPickerRowsBadgesAndCursor) {
 }
 
 TEST_F(MenuTest, ChoosingADimmedRowExplainsInsteadOfSwitching) {
-  m_->opt.Models = Catalogue();
+  m_->opt.models = Catalogue();
   Key("f3");
   Key("down");
   Key("down");
@@ -259,8 +259,8 @@ TEST_F(MenuTest, ChoosingADimmedRowExplainsInsteadOfSwitching) {
 }
 
 TEST_F(MenuSettingsTest, SwitchingFollowsTheCatalogue) {
-  ASSERT_FALSE(config::Load(cwd()).err);
-  const std::string before = read(userFile());
+  ASSERT_FALSE(config::Load(Cwd()).err);
+  const std::string before = Read(UserFile());
   struct {
     std::string alias, notice, model;
   } cases[] = {
@@ -270,7 +270,7 @@ TEST_F(MenuSettingsTest, SwitchingFollowsTheCatalogue) {
       {"deep-think", "✓ switched to deep-think", "deep-think"},
       {"deep-think", "✓ switched to deep-think", "deep-think"},
   };
-  m_->opt.Models = Catalogue();
+  m_->opt.models = Catalogue();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.alias);
     m_->Command("/model " + c.alias);
@@ -279,18 +279,18 @@ TEST_F(MenuSettingsTest, SwitchingFollowsTheCatalogue) {
     EXPECT_FALSE(m_->menus.open.has_value());
   }
   // Saved on the model line of the user file; every other line as it was.
-  const std::string after = read(userFile());
+  const std::string after = Read(UserFile());
   EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), std::count(before.begin(), before.end(), '\n'));
   EXPECT_NE(after.find("\nmodel = \"deep-think\"\n"), std::string::npos) << after;
 
-  m_->opt.Models.clear();
+  m_->opt.models.clear();
   m_->Command("/model deep-think");
   EXPECT_EQ(m_->notice, "unknown model deep-think · F3 to pick");
 }
 
 TEST_F(MenuSettingsTest, SwitchHoldsWhenSavingFails) {
-  write(home() + "/.dovrel", "a file where the folder should be");
-  m_->opt.Models = Catalogue();
+  Write(Home() + "/.dovrel", "a file where the folder should be");
+  m_->opt.models = Catalogue();
   m_->SwitchModel("deep-think");
   EXPECT_EQ(m_->chat.model_name, "deep-think");
   EXPECT_TRUE(m_->notice.starts_with("✓ switched to deep-think (not saved: ")) << m_->notice;
@@ -309,32 +309,32 @@ TEST_F(MenuTest, ContextLabels) {
 }
 
 TEST_F(MenuSettingsTest, ThemePickerRestylesAndSaves) {
-  ASSERT_FALSE(config::Load(cwd()).err);
+  ASSERT_FALSE(config::Load(Cwd()).err);
   m_->Command("/theme whatever");
   ASSERT_TRUE(m_->menus.open.has_value());
   EXPECT_EQ(m_->menus.open->title, "Theme");
   EXPECT_EQ(Labels(), (std::vector<std::string>{"dovrel", "midnight", "mono"}));
   EXPECT_EQ(m_->menus.open->cursor, 0u);
   const auto& items = m_->menus.open->items;
-  EXPECT_EQ(items[0].Badge, "● active");
-  EXPECT_TRUE(items[1].Badge.empty());
-  EXPECT_EQ(items[1].Desc, "████████████");  // no colour profile: the blocks alone
+  EXPECT_EQ(items[0].badge, "● active");
+  EXPECT_TRUE(items[1].badge.empty());
+  EXPECT_EQ(items[1].desc, "████████████");  // no colour profile: the blocks alone
   {
     ScopedProfile color(style::Profile::TrueColor);
     const ui::Theme mid = ui::ThemeByName("midnight").first;
     m_->Command("/theme");
-    EXPECT_EQ(m_->menus.open->items[1].Desc, ui::Gradient("████████████", mid.GradStart, mid.GradEnd, 12));
-    EXPECT_NE(m_->menus.open->items[1].Desc, m_->menus.open->items[0].Desc);
+    EXPECT_EQ(m_->menus.open->items[1].desc, ui::Gradient("████████████", mid.grad_start, mid.grad_end, 12));
+    EXPECT_NE(m_->menus.open->items[1].desc, m_->menus.open->items[0].desc);
   }
 
   Key("down");
   Key("enter");
-  EXPECT_EQ(m_->s.Theme.Name, "midnight");
-  EXPECT_EQ(m_->input.FocusedStyle.Prompt.foreground(), m_->s.Primary.foreground());
+  EXPECT_EQ(m_->s.theme.name, "midnight");
+  EXPECT_EQ(m_->input.focused_style.prompt.ForegroundColour(), m_->s.primary.ForegroundColour());
   EXPECT_EQ(m_->notice, "✓ theme midnight");
-  EXPECT_NE(read(userFile()).find("\ntheme = \"midnight\"\n"), std::string::npos) << read(userFile());
+  EXPECT_NE(Read(UserFile()).find("\ntheme = \"midnight\"\n"), std::string::npos) << Read(UserFile());
   m_->Command("/theme");
-  EXPECT_EQ(m_->menus.open->items[1].Badge, "● active");
+  EXPECT_EQ(m_->menus.open->items[1].badge, "● active");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ class PaletteTest : public ScreenTest {
   }
   /// Adds `paths` to the project folder's listing, in the walk's order.
   void Walked(const std::vector<std::string>& paths) {
-    auto& files = fake_.state().files;
+    auto& files = fake_.SharedState().files;
     files.insert(files.end(), paths.begin(), paths.end());
     std::sort(files.begin(), files.end());
   }
@@ -147,7 +147,7 @@ TEST_F(PaletteTest, EnterRunsTheHighlightedCommandWithoutArgument) {
   EXPECT_EQ(m_->inputs.entries.back(), "/menu");
 
   Key("esc");
-  m_->opt.Models = {{"demo-chat", "Fast chat", 128000, 1, "free", true, true}};
+  m_->opt.models = {{"demo-chat", "Fast chat", 128000, 1, "free", true, true}};
   Input("/mo");
   Key("enter");
   ASSERT_TRUE(m_->menus.open.has_value());
@@ -222,7 +222,7 @@ TEST_F(PaletteTest, AListingOfAFolderLeftMeanwhileIsDropped) {
   ASSERT_EQ(d_->PendingCount(), 1u) << "the current folder is listed instead";
   d_->RunPending();
   EXPECT_EQ(Inserts().size(), 4u);
-  EXPECT_EQ(fake_.state().listings, std::vector<std::string>{opt_.Cwd});
+  EXPECT_EQ(fake_.SharedState().listings, std::vector<std::string>{opt_.cwd});
 }
 
 TEST_F(PaletteTest, NoPaletteWhileStreamingOrWithAMenu) {

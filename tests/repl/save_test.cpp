@@ -21,10 +21,10 @@ class SaveTest : public ChatTest {
     ChatTest::SetUp();
     Serve(Piece("answer") + std::string(kDone));
   }
-  std::string Folder() const { return home() + "/.dovrel/sessions"; }
+  std::string Folder() const { return Home() + "/.dovrel/sessions"; }
   // A regular file where the folder should be: creating the folder fails
   // with "not a directory" for every user, root included.
-  void Block() { write(Folder(), "in the way"); }
+  void Block() { Write(Folder(), "in the way"); }
   void Unblock() { std::filesystem::remove(Folder()); }
   void Turn(const std::string& text) {
     Submit(text);
@@ -97,7 +97,7 @@ class SaveQueueTest : public ScreenTest {
     ScreenTest::SetUp();
     fake_.Answer({"answer"});
   }
-  FakeServices::State& Store() { return fake_.state(); }
+  FakeServices::State& Store() { return fake_.SharedState(); }
   void Turn(const std::string& text) {
     Submit(text);
     RunTurn();
@@ -118,7 +118,7 @@ class SaveQueueTest : public ScreenTest {
   std::vector<size_t> Writes(const std::string& id) {
     std::vector<size_t> out;
     for (const history::Session& written : Store().writes) {
-      if (written.ID == id) out.push_back(written.Messages.size());
+      if (written.id == id) out.push_back(written.messages.size());
     }
     return out;
   }
@@ -139,7 +139,7 @@ TEST_F(SaveQueueTest, AFailedSaveKeepsTheQueueUntilOneGetsThrough) {
   EXPECT_EQ(m_->notice, "") << "told once";
   ASSERT_EQ(m_->saves.unsaved.size(), 1u);
   EXPECT_EQ(m_->saves.unsaved[0].turns, 2);
-  EXPECT_EQ(m_->saves.unsaved[0].session.Messages.size(), 4u);
+  EXPECT_EQ(m_->saves.unsaved[0].session.messages.size(), 4u);
 
   const std::string first = m_->chat.session_id;
   Turn("/new");
@@ -172,7 +172,7 @@ TEST_F(SaveQueueTest, TwoAnswersWhileASaveRunsEndWithTheNewestWrittenLast) {
   const std::vector<size_t> writes = Writes(m_->chat.session_id);
   ASSERT_FALSE(writes.empty());
   EXPECT_EQ(writes.back(), 4u) << "an older state written over the newer one";
-  EXPECT_EQ(Store().saved[m_->chat.session_id].Messages.size(), 4u);
+  EXPECT_EQ(Store().saved[m_->chat.session_id].messages.size(), 4u);
   EXPECT_TRUE(m_->saves.unsaved.empty());
   EXPECT_FALSE(m_->saves.saving);
   EXPECT_EQ(m_->SaveAtExit(), std::nullopt);
@@ -189,7 +189,7 @@ TEST_F(SaveQueueTest, TheEndOfTheRunWritesTheNewestAndALateSaveWritesNothingAfte
   Release(std::move(held));  // the background save finishes after the exit's
   Release(std::move(more));
   EXPECT_EQ(Writes(id), std::vector<size_t>{4}) << "the exit's write was overwritten";
-  EXPECT_EQ(Store().saved[id].Messages.size(), 4u);
+  EXPECT_EQ(Store().saved[id].messages.size(), 4u);
   EXPECT_EQ(m_->notice, "");
 }
 
@@ -209,7 +209,7 @@ TEST_F(SaveQueueTest, AConversationMovedToAnotherIDIsFollowedThere) {
   EXPECT_EQ(m_->chat.session_id, "moved");
   EXPECT_EQ(m_->notice, kNotSaved);
   ASSERT_EQ(m_->saves.unsaved.size(), 1u);
-  EXPECT_EQ(m_->saves.unsaved[0].session.ID, "moved");
+  EXPECT_EQ(m_->saves.unsaved[0].session.id, "moved");
   EXPECT_EQ(m_->saves.unsaved[0].turns, 1) << "the first answer is written";
 
   Turn("three");

@@ -32,15 +32,15 @@ TEST_F(ServicesTest, CopyRunsOffTheLoopAndItsEndBecomesTheNotice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     Restart();
-    fake_.state().copied.clear();
-    fake_.state().copy_error = c.fails;
-    fake_.state().terminal_copies = c.terminal;
+    fake_.SharedState().copied.clear();
+    fake_.SharedState().copy_error = c.fails;
+    fake_.SharedState().terminal_copies = c.terminal;
     m_->chat.history = {{"user", "how?"}, {"assistant", answer}};
     Submit(c.line);
-    EXPECT_TRUE(fake_.state().copied.empty()) << "nothing is copied on the update loop";
+    EXPECT_TRUE(fake_.SharedState().copied.empty()) << "nothing is copied on the update loop";
     EXPECT_EQ(m_->notice, "");
     ASSERT_EQ(d_->RunPending(), 1);
-    EXPECT_EQ(fake_.state().copied, c.copied);
+    EXPECT_EQ(fake_.SharedState().copied, c.copied);
     EXPECT_EQ(m_->notice, c.notice);
     EXPECT_EQ(d_->Written(), c.written);
   }
@@ -49,16 +49,16 @@ TEST_F(ServicesTest, CopyRunsOffTheLoopAndItsEndBecomesTheNotice) {
 TEST_F(ServicesTest, ATurnStreamsFromTheChatStreamAndIsStored) {
   fake_.Answer({"Hel", "lo"});
   Submit("hi");
-  fake_.state().now += 3400ms;  // the answer takes its time
+  fake_.SharedState().now += 3400ms;  // the answer takes its time
   RunTurn();
   ASSERT_EQ(fake_.Requests().size(), 1u);
-  EXPECT_EQ(fake_.Requests()[0].back().Content, "hi");
-  EXPECT_EQ(fake_.Requests()[0].front().Role, "system");
+  EXPECT_EQ(fake_.Requests()[0].back().content, "hi");
+  EXPECT_EQ(fake_.Requests()[0].front().role, "system");
   ASSERT_EQ(m_->chat.history.size(), 2u);
-  EXPECT_EQ(m_->chat.history[1].Content, "Hello");
-  ASSERT_EQ(fake_.state().saved.count(m_->chat.session_id), 1u);
+  EXPECT_EQ(m_->chat.history[1].content, "Hello");
+  ASSERT_EQ(fake_.SharedState().saved.count(m_->chat.session_id), 1u);
   EXPECT_EQ(m_->chat.session_id, "chat-1");
-  EXPECT_EQ(fake_.state().saved[m_->chat.session_id].Messages.size(), 2u);
+  EXPECT_EQ(fake_.SharedState().saved[m_->chat.session_id].messages.size(), 2u);
   ASSERT_FALSE(d_->Printed().empty());
   EXPECT_NE(d_->Printed().back().find("3.4s"), std::string::npos) << d_->Printed().back();
 }
@@ -72,8 +72,8 @@ TEST_F(RealServicesTest, CatalogueUsageAndSignOutComeFromTheService) {
   Key("f3");
   d_->RunPending();
   ASSERT_TRUE(m_->menus.open.has_value());
-  ASSERT_EQ(m_->opt.Models.size(), 1u);
-  EXPECT_EQ(m_->opt.Models[0].Alias, "a1");
+  ASSERT_EQ(m_->opt.models.size(), 1u);
+  EXPECT_EQ(m_->opt.models[0].alias, "a1");
   Key("esc");
 
   svc_.Handle("GET", "/v1/me/usage",
@@ -81,14 +81,14 @@ TEST_F(RealServicesTest, CatalogueUsageAndSignOutComeFromTheService) {
                                           R"("credits_remaining":150,"resets_at":"2027-01-01T12:00:00Z","rpm":60})"));
   Submit("/usage");
   d_->RunPending();
-  EXPECT_EQ(m_->usage.CreditsUsed, 850);
-  EXPECT_EQ(m_->usage.Period, "2026-12");
+  EXPECT_EQ(m_->usage.credits_used, 850);
+  EXPECT_EQ(m_->usage.period, "2026-12");
 
   svc_.Handle("GET", "/v1/me/usage", client::testing::Reply(503, ErrorBody("down", "try later")));
   Submit("/usage");
   d_->RunPending();
   EXPECT_TRUE(m_->notice.starts_with("✗ ")) << m_->notice;
-  EXPECT_EQ(m_->usage.CreditsUsed, 850);
+  EXPECT_EQ(m_->usage.credits_used, 850);
 
   svc_.Handle("POST", "/v1/auth/logout", client::testing::Reply(204, ""));
   Submit("/logout");
@@ -99,10 +99,10 @@ TEST_F(RealServicesTest, CatalogueUsageAndSignOutComeFromTheService) {
 
 TEST_F(RealServicesTest, ACopyFailureNamesTheClipboard) {
   if (platform::IsTerminal(1)) GTEST_SKIP() << "stdout is a terminal: OSC 52 would take the text";
-  setEnv("DISPLAY", ":5");
-  setEnv("PATH", home() + "/bin:/usr/bin:/bin");
-  write(home() + "/bin/xclip", "#!/bin/sh\ncat >/dev/null; exit 2\n");
-  ::chmod((home() + "/bin/xclip").c_str(), 0755);
+  SetEnv("DISPLAY", ":5");
+  SetEnv("PATH", Home() + "/bin:/usr/bin:/bin");
+  Write(Home() + "/bin/xclip", "#!/bin/sh\ncat >/dev/null; exit 2\n");
+  ::chmod((Home() + "/bin/xclip").c_str(), 0755);
   m_->chat.history = {{"user", "q"}, {"assistant", "last"}};
   Submit("/copy");
   d_->RunPending();

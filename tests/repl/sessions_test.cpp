@@ -12,14 +12,14 @@ class SessionsTest : public ScreenTest {
  protected:
   /// A saved conversation `id` last updated `age` ago, listed after those saved before.
   void Saved(const std::string& id, std::chrono::minutes age, const std::vector<api::Message>& messages) {
-    fake_.state().listed.push_back({.ID = id,
-                                    .Title = dovrel::history::Title(messages),
-                                    .Model = "old-model",
-                                    .Cwd = "/elsewhere",
-                                    .Updated = client::testing::In(-age),
-                                    .Messages = messages});
+    fake_.SharedState().listed.push_back({.id = id,
+                                          .title = dovrel::history::Title(messages),
+                                          .model = "old-model",
+                                          .cwd = "/elsewhere",
+                                          .updated = client::testing::In(-age),
+                                          .messages = messages});
   }
-  history::Session& Stored(const std::string& id) { return fake_.state().saved[id]; }
+  history::Session& Stored(const std::string& id) { return fake_.SharedState().saved[id]; }
 };
 
 TEST_F(SessionsTest, NothingSavedYet) {
@@ -31,7 +31,7 @@ TEST_F(SessionsTest, NothingSavedYet) {
 }
 
 TEST_F(SessionsTest, AListingFailureLeavesTheConversation) {
-  fake_.state().list_error = Error("read /home/ada/.dovrel/sessions: not a directory");
+  fake_.SharedState().list_error = Error("read /home/ada/.dovrel/sessions: not a directory");
   m_->chat.history = {{"user", "keep"}};
   Submit("/sessions");
   d_->RunPending();
@@ -43,14 +43,14 @@ TEST_F(SessionsTest, AListingFailureLeavesTheConversation) {
 TEST_F(SessionsTest, TheListingIsReadOffTheLoopWhileThePickerSaysSo) {
   Saved("20261201-120000", std::chrono::minutes(5), {{"user", "question"}});
   Submit("/sessions");
-  EXPECT_EQ(fake_.state().listings_asked, 0) << "listed on the update loop";
+  EXPECT_EQ(fake_.SharedState().listings_asked, 0) << "listed on the update loop";
   ASSERT_TRUE(m_->sessions.IsOpen());
   EXPECT_FALSE(m_->input.Focused());
   EXPECT_NE(m_->View().find("reading saved conversations…"), std::string::npos);
   Key("enter");  // nothing to choose yet
   EXPECT_TRUE(m_->sessions.IsOpen());
   d_->RunPending();
-  EXPECT_EQ(fake_.state().listings_asked, 1);
+  EXPECT_EQ(fake_.SharedState().listings_asked, 1);
   EXPECT_EQ(m_->View().find("reading saved conversations…"), std::string::npos);
   EXPECT_NE(m_->View().find("question"), std::string::npos);
 }
@@ -67,13 +67,13 @@ TEST_F(SessionsTest, PickerListsTheThirtyNewestWithTheCurrentOneMarked) {
   EXPECT_EQ(rows.title, "Resume a conversation");
   const auto& items = rows.items;
   ASSERT_EQ(items.size(), 30u);
-  EXPECT_EQ(items[0].Label, "question 0");
-  EXPECT_EQ(items[0].Value, "20261201-120000");
-  EXPECT_EQ(items[0].Desc, "1 msgs · old-model · 5m ago");
-  EXPECT_EQ(items[29].Label, "question 29");
+  EXPECT_EQ(items[0].label, "question 0");
+  EXPECT_EQ(items[0].value, "20261201-120000");
+  EXPECT_EQ(items[0].desc, "1 msgs · old-model · 5m ago");
+  EXPECT_EQ(items[29].label, "question 29");
   EXPECT_EQ(rows.cursor, 0u);
-  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].Badge, i == 3 ? "● current" : "") << i;
-  EXPECT_EQ(items[3].BadgeStyle.foreground(), m_->s.Success.foreground());
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].badge, i == 3 ? "● current" : "") << i;
+  EXPECT_EQ(items[3].badge_style.ForegroundColour(), m_->s.success.ForegroundColour());
 }
 
 TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
@@ -85,9 +85,9 @@ TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
   Key("enter");
   EXPECT_FALSE(m_->sessions.IsOpen());
   EXPECT_TRUE(m_->input.Focused());
-  EXPECT_TRUE(fake_.state().loads.empty()) << "read on the update loop";
+  EXPECT_TRUE(fake_.SharedState().loads.empty()) << "read on the update loop";
   d_->RunPending();
-  EXPECT_EQ(fake_.state().loads, std::vector<std::string>{"20261201-090000"});
+  EXPECT_EQ(fake_.SharedState().loads, std::vector<std::string>{"20261201-090000"});
   EXPECT_EQ(m_->chat.session_id, "20261201-090000");
   ASSERT_EQ(m_->chat.history.size(), 4u);
   EXPECT_EQ(m_->notice, "✓ resumed \"first\" · 4 messages");
@@ -95,7 +95,7 @@ TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
   EXPECT_EQ(d_->Printed()[0], "── last answer ──\n  the last one");
   // Only the conversation changes: model, folder and counters stay.
   EXPECT_EQ(m_->chat.model_name, "demo-chat");
-  EXPECT_EQ(m_->opt.Cwd, kCwd);
+  EXPECT_EQ(m_->opt.cwd, kCwd);
   EXPECT_EQ(m_->session_tokens, 77);
 
   // The next answer is saved into the resumed conversation's own file.
@@ -103,9 +103,9 @@ TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
   Submit("go on");
   RunTurn();
   const history::Session& saved = Stored("20261201-090000");
-  EXPECT_EQ(saved.Messages.size(), 6u);
-  EXPECT_EQ(saved.Model, "demo-chat");
-  EXPECT_EQ(saved.Cwd, kCwd);
+  EXPECT_EQ(saved.messages.size(), 6u);
+  EXPECT_EQ(saved.model, "demo-chat");
+  EXPECT_EQ(saved.cwd, kCwd);
 }
 
 TEST_F(SessionsTest, ResumingWithoutAnswersPrintsNothing) {
@@ -122,7 +122,7 @@ TEST_F(SessionsTest, AConversationGoneSinceTheListingIsSaid) {
   Saved("20261201-090000", std::chrono::minutes(1), {{"user", "soon gone"}});
   Submit("/sessions");
   d_->RunPending();
-  fake_.state().listed.clear();  // removed by another program meanwhile
+  fake_.SharedState().listed.clear();  // removed by another program meanwhile
   Key("enter");
   d_->RunPending();
   EXPECT_EQ(m_->notice, "✗ no saved conversation \"20261201-090000\"");
@@ -143,7 +143,7 @@ TEST_F(SessionsTest, TypingFiltersByTitleThenByWhatWasSaid) {
   d_->RunPending();
   const auto ids = [&] {
     std::vector<std::string> out;
-    for (const MenuItem& row : m_->sessions.Rows(m_->s, "").items) out.push_back(row.Value + "|" + row.Detail);
+    for (const MenuItem& row : m_->sessions.Rows(m_->s, "").items) out.push_back(row.value + "|" + row.detail);
     return out;
   };
   EXPECT_EQ(ids(), (std::vector<std::string>{"20261201-090002|We EVICT the oldest entries.", "20261201-090001|"}));
@@ -180,7 +180,7 @@ TEST_F(SessionsTest, AFilterForAQueryTypedPastIsDropped) {
   d_->RunPending();
   d_->Send(stale);
   ASSERT_EQ(m_->sessions.hits.size(), 1u);
-  EXPECT_EQ(m_->sessions.listing->Conversations[m_->sessions.hits[0].index].ID, "20261201-090001");
+  EXPECT_EQ(m_->sessions.listing->conversations[m_->sessions.hits[0].index].id, "20261201-090001");
 }
 
 TEST_F(SessionsTest, TheListKeysKeepTheirMeaningWithoutAFilter) {
@@ -213,7 +213,7 @@ TEST_F(SessionsTest, TheListKeysKeepTheirMeaningWithoutAFilter) {
 
 TEST_F(SessionsTest, FilesTooLargeToReadAreToldOnce) {
   Saved("20261201-090001", std::chrono::minutes(1), {{"user", "fine"}});
-  fake_.state().too_large = {"20261201-080000.json"};
+  fake_.SharedState().too_large = {"20261201-080000.json"};
   Submit("/sessions");
   d_->RunPending();
   EXPECT_EQ(m_->notice, "skipped 1 conversation file over 64 MiB: 20261201-080000.json");
@@ -228,37 +228,37 @@ TEST_F(SessionsTest, FilesTooLargeToReadAreToldOnce) {
 TEST_F(SessionsTest, RenameNamesTheConversationForEverySave) {
   Submit("/rename");
   EXPECT_EQ(m_->notice, "usage: /rename <title>");
-  EXPECT_TRUE(fake_.state().writes.empty());
+  EXPECT_TRUE(fake_.SharedState().writes.empty());
 
   // Before its first answer: the name waits for the first save.
   Submit("/rename   Cache   design ");
   EXPECT_EQ(m_->notice, "✓ renamed \"Cache design\"");
-  EXPECT_TRUE(fake_.state().writes.empty()) << "nothing to save yet";
+  EXPECT_TRUE(fake_.SharedState().writes.empty()) << "nothing to save yet";
   fake_.Answer({"answer"});
   Submit("how should the cache work?");
   RunTurn();
-  EXPECT_EQ(Stored(m_->chat.session_id).Title, "Cache design");
+  EXPECT_EQ(Stored(m_->chat.session_id).title, "Cache design");
 
   // Renamed again: written at once, and kept by later answers.
   Submit("/rename Eviction");
   d_->RunPending();
-  EXPECT_EQ(Stored(m_->chat.session_id).Title, "Eviction");
+  EXPECT_EQ(Stored(m_->chat.session_id).title, "Eviction");
   Submit("and then?");
   RunTurn();
-  EXPECT_EQ(Stored(m_->chat.session_id).Title, "Eviction");
-  EXPECT_EQ(Stored(m_->chat.session_id).Messages.size(), 4u);
+  EXPECT_EQ(Stored(m_->chat.session_id).title, "Eviction");
+  EXPECT_EQ(Stored(m_->chat.session_id).messages.size(), 4u);
 
   // A new conversation is named from its first request again (the store
   // derives the title a save leaves empty).
   Submit("/new");
   Submit("something else");
   RunTurn();
-  EXPECT_EQ(Stored(m_->chat.session_id).Title, "");
+  EXPECT_EQ(Stored(m_->chat.session_id).title, "");
 }
 
 TEST_F(SessionsTest, AResumedNameStaysAndADerivedOneFollowsTheMessages) {
   Saved("20261201-090001", std::chrono::minutes(1), {{"user", "original request"}, {"assistant", "a"}});
-  fake_.state().listed.back().Title = "Named by hand";
+  fake_.SharedState().listed.back().title = "Named by hand";
   Saved("20261201-090002", std::chrono::minutes(2), {{"user", "derived"}, {"assistant", "b"}});
   fake_.Answer({"more"});
   for (const auto& [down, id, title] : {std::tuple{0, "20261201-090001", "Named by hand"},
@@ -272,7 +272,7 @@ TEST_F(SessionsTest, AResumedNameStaysAndADerivedOneFollowsTheMessages) {
     EXPECT_EQ(m_->chat.title, title);
     Submit("go on");
     RunTurn();
-    EXPECT_EQ(Stored(id).Title, title);  // the store derives an empty one from the messages
+    EXPECT_EQ(Stored(id).title, title);  // the store derives an empty one from the messages
   }
 }
 
@@ -280,9 +280,9 @@ TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
   fake_.Answer({"answer"});
   Submit("hello");
   RunTurn();
-  const std::string oldID = m_->chat.session_id;
-  ASSERT_EQ(Stored(oldID).Messages.size(), 2u);
-  const size_t writes = fake_.state().writes.size();
+  const std::string old_id = m_->chat.session_id;
+  ASSERT_EQ(Stored(old_id).messages.size(), 2u);
+  const size_t writes = fake_.SharedState().writes.size();
   m_->session_tokens = 12;
 
   struct {
@@ -305,8 +305,8 @@ TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
     for (int i = 0; i < c.rule; ++i) rule += "─";
     EXPECT_EQ(d_->Printed().back(), "\n" + rule);
   }
-  EXPECT_EQ(fake_.state().writes.size(), writes) << "the old conversation is not written again";
-  EXPECT_EQ(Stored(oldID).Messages.size(), 2u);
+  EXPECT_EQ(fake_.SharedState().writes.size(), writes) << "the old conversation is not written again";
+  EXPECT_EQ(Stored(old_id).messages.size(), 2u);
   EXPECT_EQ(m_->chat.model_name, "demo-chat");
 }
 

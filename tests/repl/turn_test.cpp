@@ -39,11 +39,11 @@ TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
       << d_->Printed()[1];
 
   ASSERT_EQ(m_->chat.history.size(), 2u);
-  EXPECT_EQ(m_->chat.history[0].Content, "hi there");
-  EXPECT_EQ(m_->chat.history[1].Role, "assistant");
-  EXPECT_EQ(m_->chat.history[1].Content, "Hello **world**");
-  EXPECT_EQ(m_->usage.CreditsUsed, 13);
-  EXPECT_EQ(m_->usage.CreditsRemaining, 87);
+  EXPECT_EQ(m_->chat.history[0].content, "hi there");
+  EXPECT_EQ(m_->chat.history[1].role, "assistant");
+  EXPECT_EQ(m_->chat.history[1].content, "Hello **world**");
+  EXPECT_EQ(m_->usage.credits_used, 13);
+  EXPECT_EQ(m_->usage.credits_remaining, 87);
   EXPECT_EQ(m_->session_tokens, 30);
   EXPECT_EQ(m_->turn.live, "");
 
@@ -52,15 +52,15 @@ TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
   EXPECT_EQ(requests[0]["model"], "demo-chat");
   ASSERT_EQ(requests[0]["messages"].size(), 2u);
   EXPECT_EQ(requests[0]["messages"][0]["role"], "system");
-  EXPECT_EQ(requests[0]["messages"][0]["content"], prompt::SystemPrompt("demo-chat", cwd()));
+  EXPECT_EQ(requests[0]["messages"][0]["content"], prompt::SystemPrompt("demo-chat", Cwd()));
   EXPECT_EQ(requests[0]["messages"][1]["content"], "hi there");
 
   const auto files = SavedFiles();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0], home() + "/.dovrel/sessions/" + m_->chat.session_id + ".json");
+  EXPECT_EQ(files[0], Home() + "/.dovrel/sessions/" + m_->chat.session_id + ".json");
   const auto saved = ReadJSON(files[0]);
   EXPECT_EQ(saved["model"], "demo-chat");
-  EXPECT_EQ(saved["cwd"], cwd());
+  EXPECT_EQ(saved["cwd"], Cwd());
   EXPECT_EQ(saved["title"], "hi there");
   EXPECT_EQ(saved["messages"].size(), 2u);
 }
@@ -87,7 +87,7 @@ TEST_F(TurnTest, CreditsPartOnlyForPositiveCreditsAndCountersOnlyWithATotal) {
   RunTurn();
   EXPECT_TRUE(std::regex_match(d_->Printed().back(), std::regex("◆ demo-chat  \\d+\\.\\ds\n  x")))
       << d_->Printed().back();
-  EXPECT_EQ(m_->usage.CreditsUsed, 10) << "no totals in the delta: usage unchanged";
+  EXPECT_EQ(m_->usage.credits_used, 10) << "no totals in the delta: usage unchanged";
   EXPECT_EQ(m_->session_tokens, 0);
 }
 
@@ -97,7 +97,7 @@ TEST_F(TurnTest, EmptyAnswerKeepsTheRequestPrintsAndSavesNothing) {
   RunTurn();
   EXPECT_EQ(d_->Printed().size(), 1u) << "only the echo";
   ASSERT_EQ(m_->chat.history.size(), 1u);
-  EXPECT_EQ(m_->chat.history[0].Role, "user");
+  EXPECT_EQ(m_->chat.history[0].role, "user");
   EXPECT_TRUE(SavedFiles().empty());
   EXPECT_EQ(m_->notice, "");
 }
@@ -116,7 +116,7 @@ TEST_F(TurnTest, ErrorWithoutTextTakesTheRequestBack) {
 TEST_F(TurnTest, BadBytesInTheRequestAreSentReplaced) {
   // A folder name that is not UTF-8 reaches every request through the system
   // prompt; the encoder threw on it on the turn's thread and aborted.
-  opt_.Cwd = cwd() + "/caf\xe9";
+  opt_.cwd = Cwd() + "/caf\xe9";
   Restart();
   Serve(Piece("fine") + std::string(kDone));
   Submit("question");
@@ -135,7 +135,7 @@ TEST_F(TurnTest, UnreadableAnswerEventsAreNoticed) {
   Submit("hello");
   RunTurn();
   ASSERT_EQ(m_->chat.history.size(), 2u);
-  EXPECT_EQ(m_->chat.history[1].Content, "one three");
+  EXPECT_EQ(m_->chat.history[1].content, "one three");
   EXPECT_EQ(m_->notice, "part of the answer could not be read");
 }
 
@@ -143,7 +143,7 @@ TEST_F(TurnTest, ExceptionOnTheTurnsThreadBecomesTheNotice) {
   struct ThrowingStore : client::MemoryStore {
     Result<api::TokenResponse> Load() override { throw std::runtime_error("keyring fell over"); }
   };
-  opt_.Services = RealServices(client::Client::New(svc_.URL(), std::make_shared<ThrowingStore>()));
+  opt_.services = RealServices(client::Client::New(svc_.URL(), std::make_shared<ThrowingStore>()));
   Restart();
   Submit("hello");
   RunTurn();
@@ -164,7 +164,7 @@ TEST_F(TurnTest, ErrorAfterTextKeepsPrintsAndSavesThePartialAnswer) {
   Submit("hello");
   RunTurn();
   ASSERT_EQ(m_->chat.history.size(), 2u);
-  EXPECT_EQ(m_->chat.history[1].Content, "half an ans");
+  EXPECT_EQ(m_->chat.history[1].content, "half an ans");
   EXPECT_TRUE(m_->notice.starts_with("✗ stream interrupted: ")) << m_->notice;
   EXPECT_EQ(d_->Printed().size(), 2u);
   ASSERT_EQ(SavedFiles().size(), 1u);
@@ -195,7 +195,7 @@ TEST_F(TurnTest, CancelAfterTextKeepsPrintsAndSavesThePartialAnswer) {
   Key("esc");
   RunTurn();
   ASSERT_EQ(m_->chat.history.size(), 2u);
-  EXPECT_EQ(m_->chat.history[1].Content, "partial answer");
+  EXPECT_EQ(m_->chat.history[1].content, "partial answer");
   EXPECT_EQ(m_->notice, "interrupted");
   ASSERT_EQ(d_->Printed().size(), 2u);
   EXPECT_NE(d_->Printed()[1].find("partial answer"), std::string::npos);
@@ -210,7 +210,7 @@ TEST_F(TurnTest, ARunEndingMidAnswerKeepsWhatArrived) {
   ASSERT_EQ(m_->SaveAtExit(), std::nullopt);  // as the end of the run writes it
   EXPECT_FALSE(m_->turn.streaming);
   ASSERT_EQ(m_->chat.history.size(), 2u);
-  EXPECT_EQ(m_->chat.history[1].Content, "cut short");
+  EXPECT_EQ(m_->chat.history[1].content, "cut short");
   ASSERT_EQ(SavedFiles().size(), 1u);
   EXPECT_EQ(ReadJSON(SavedFiles()[0])["messages"][1]["content"], "cut short");
 }
@@ -377,7 +377,7 @@ TEST_F(TurnTest, RetryResendsTheLastRequestAndReplacesItsAnswer) {
   EXPECT_EQ(d_->Printed().back(), "\n❯ question");
   RunTurn();
   ASSERT_EQ(m_->chat.history.size(), 2u);
-  EXPECT_EQ(m_->chat.history[1].Content, "second answer");
+  EXPECT_EQ(m_->chat.history[1].content, "second answer");
   const auto requests = ChatRequests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0]["messages"], requests[1]["messages"]);
@@ -469,7 +469,7 @@ TEST_F(TurnTest, ALongAnswerReachesTheScrollBackBlockByBlock) {
   ASSERT_TRUE(printed.starts_with(answer)) << printed;
   EXPECT_TRUE(std::regex_match(printed.substr(answer.size()), std::regex("  \\d+\\.\\ds  ·  3 credits\n")))
       << printed.substr(answer.size());
-  EXPECT_EQ(m_->chat.history.back().Content, head + "The last words.");
+  EXPECT_EQ(m_->chat.history.back().content, head + "The last words.");
 }
 
 // Esc after part of a long answer went to the scroll-back: the rest that

@@ -12,10 +12,10 @@ TEST_F(UpdateTest, StartsFocusedWithNewConversationAndOptionsUsage) {
   EXPECT_TRUE(m_->input.Focused());
   EXPECT_EQ(m_->chat.model_name, "demo-chat");
   EXPECT_EQ(m_->chat.session_id, "chat-1") << "a new conversation, named by the store";
-  EXPECT_EQ(m_->usage.CreditsTotal, 100);
+  EXPECT_EQ(m_->usage.credits_total, 100);
   EXPECT_EQ(m_->input.Height(), 1);
-  EXPECT_EQ(m_->input.CharLimit, 32000);
-  EXPECT_EQ(m_->input.Keys.InsertNewline, (std::vector<std::string>{"alt+enter", "ctrl+j"}));
+  EXPECT_EQ(m_->input.char_limit, 32000);
+  EXPECT_EQ(m_->input.keys.insert_newline, (std::vector<std::string>{"alt+enter", "ctrl+j"}));
   EXPECT_EQ(m_->inputs.pos, 0);
   EXPECT_TRUE(m_->chat.history.empty());
 }
@@ -31,7 +31,7 @@ TEST_F(UpdateTest, BeforeTheFirstSizeNothingIsDrawnAndAnswersPassThrough) {
 
 TEST_F(UpdateTest, WindowSizeSizesTheInputAndRebuildsTheRenderer) {
   struct Case {
-    int w, h, inputWidth;
+    int w, h, input_width;
   } cases[] = {{80, 24, 72}, {120, 40, 112}, {18, 10, 10}, {5, 3, 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.w);
@@ -40,7 +40,7 @@ TEST_F(UpdateTest, WindowSizeSizesTheInputAndRebuildsTheRenderer) {
     d_->Resize(c.w, c.h);
     EXPECT_EQ(m_->w, c.w);
     EXPECT_EQ(m_->h, c.h);
-    EXPECT_EQ(m_->input.Width(), c.inputWidth);
+    EXPECT_EQ(m_->input.Width(), c.input_width);
     EXPECT_TRUE(m_->md.has_value());
     EXPECT_TRUE(m_->turn.dirty);
   }
@@ -58,7 +58,7 @@ TEST_F(UpdateTest, AnswersAreRenderedInTheThemeAndFollowASwitch) {
   const ui::Theme midnight = ui::ThemeByName("midnight").first;
   m_->SetStyles(ui::NewStyles(false, midnight));  // the theme picker's switch, no resize
   const std::string coloured = m_->Render(answer);
-  EXPECT_NE(coloured.find(style::ForegroundSequence(midnight.Primary, style::Profile::TrueColor) + "# Plan"),
+  EXPECT_NE(coloured.find(style::ForegroundSequence(midnight.primary, style::Profile::TrueColor) + "# Plan"),
             std::string::npos)
       << coloured;
   style::SetProfile(saved);
@@ -101,7 +101,7 @@ TEST_F(UpdateTest, FrameChainEndsWhenNeitherStreamingNorWaiting) {
     const char* name;
     bool streaming;
     Clock::time_point retry_until;
-    bool goesOn;
+    bool goes_on;
   } cases[] = {
       {"idle", false, {}, false},
       {"streaming", true, {}, true},
@@ -114,8 +114,8 @@ TEST_F(UpdateTest, FrameChainEndsWhenNeitherStreamingNorWaiting) {
     m_->turn.retry_until = c.retry_until;
     m_->ticking = true;
     runtime::Cmd next = m_->Update(FrameMsg{now});
-    EXPECT_EQ(static_cast<bool>(next), c.goesOn);
-    EXPECT_EQ(m_->ticking, c.goesOn);
+    EXPECT_EQ(static_cast<bool>(next), c.goes_on);
+    EXPECT_EQ(m_->ticking, c.goes_on);
   }
   m_->turn.streaming = false;
 }
@@ -128,14 +128,14 @@ TEST_F(UpdateTest, CompactMsgGoesToOnCompact) {
 
 TEST_F(UpdateTest, CatalogueReplacesTheListAndAnswersAPendingPicker) {
   api::Model one;
-  one.Alias = "m1";
+  one.alias = "m1";
   d_->Send(ModelsMsg{{one}});
-  ASSERT_EQ(m_->opt.Models.size(), 1u);
+  ASSERT_EQ(m_->opt.models.size(), 1u);
   EXPECT_EQ(m_->notice, "");
 
   m_->pick_after_fetch = true;
   d_->Send(ModelsMsg{});
-  EXPECT_TRUE(m_->opt.Models.empty());
+  EXPECT_TRUE(m_->opt.models.empty());
   EXPECT_FALSE(m_->pick_after_fetch);
   EXPECT_EQ(m_->notice, "nothing to show");
   EXPECT_EQ(d_->PendingCount(), 0u) << "an empty catalogue is not fetched again";
@@ -143,13 +143,13 @@ TEST_F(UpdateTest, CatalogueReplacesTheListAndAnswersAPendingPicker) {
 
 TEST_F(UpdateTest, FetchModelsYieldsTheCatalogueOrTheError) {
   api::Model one;
-  one.Alias = "a1";
-  fake_.state().catalogue = std::vector<api::Model>{one};
+  one.alias = "a1";
+  fake_.SharedState().catalogue = std::vector<api::Model>{one};
   runtime::Msg got = m_->FetchModels()();
   ASSERT_NE(std::any_cast<ModelsMsg>(&got), nullptr);
-  EXPECT_EQ(std::any_cast<ModelsMsg>(got).models.at(0).Alias, "a1");
+  EXPECT_EQ(std::any_cast<ModelsMsg>(got).models.at(0).alias, "a1");
 
-  fake_.state().catalogue = Fail("catalogue down");
+  fake_.SharedState().catalogue = Fail("catalogue down");
   got = m_->FetchModels()();
   ASSERT_NE(std::any_cast<Error>(&got), nullptr);
   d_->Send(got);
@@ -159,12 +159,12 @@ TEST_F(UpdateTest, FetchModelsYieldsTheCatalogueOrTheError) {
 
 TEST_F(UpdateTest, UsageMsgStoresTheRecordAndPrintsTheCard) {
   d_->Send(UsageMsg{"pro", "2025-03", 40, 500, 460, {}, 30});
-  EXPECT_EQ(m_->usage.Plan, "pro");
-  EXPECT_EQ(m_->usage.Period, "2025-03");
-  EXPECT_EQ(m_->usage.CreditsUsed, 40);
-  EXPECT_EQ(m_->usage.CreditsTotal, 500);
-  EXPECT_EQ(m_->usage.CreditsRemaining, 460);
-  EXPECT_EQ(m_->usage.RPM, 30);
+  EXPECT_EQ(m_->usage.plan, "pro");
+  EXPECT_EQ(m_->usage.period, "2025-03");
+  EXPECT_EQ(m_->usage.credits_used, 40);
+  EXPECT_EQ(m_->usage.credits_total, 500);
+  EXPECT_EQ(m_->usage.credits_remaining, 460);
+  EXPECT_EQ(m_->usage.rpm, 30);
   EXPECT_EQ(d_->Printed().size(), 1u);
 }
 

@@ -114,7 +114,7 @@ TEST_F(ViewTest, StatusLineFillsTheWidthOrDropsItsRightPart) {
     EXPECT_TRUE(bar.starts_with(" demo-chat  │  PRO  │  ")) << "the left part is never cut";
     if (c.right) {
       EXPECT_EQ(style::StringWidth(bar), c.w - 2);
-      EXPECT_TRUE(bar.ends_with(ui::ShortPath(opt_.Cwd, 28) + " "));
+      EXPECT_TRUE(bar.ends_with(ui::ShortPath(opt_.cwd, 28) + " "));
     }
   }
 }
@@ -162,17 +162,17 @@ TEST_F(ViewTest, AnOpenMenuReplacesTheInputBox) {
 TEST_F(ViewTest, InputBorderDimsWhileBusy) {
   const auto previous = style::CurrentProfile();
   style::SetProfile(style::Profile::TrueColor);
-  const auto& theme = m_->s.Theme;
-  const auto BorderColour = [&] {
+  const auto& theme = m_->s.theme;
+  const auto border_colour = [&] {
     const std::string box = m_->InputBox();
     const auto corner = box.find("╭");
     return box.substr(0, corner);
   };
-  EXPECT_NE(BorderColour().find(style::ForegroundSequence(theme.Secondary, style::Profile::TrueColor)),
+  EXPECT_NE(border_colour().find(style::ForegroundSequence(theme.secondary, style::Profile::TrueColor)),
             std::string::npos);
   for (bool* busy : {&m_->turn.streaming, &m_->compaction.running}) {
     *busy = true;
-    EXPECT_NE(BorderColour().find(style::ForegroundSequence(theme.Subtle, style::Profile::TrueColor)),
+    EXPECT_NE(border_colour().find(style::ForegroundSequence(theme.subtle, style::Profile::TrueColor)),
               std::string::npos);
     *busy = false;
   }

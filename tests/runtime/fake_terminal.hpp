@@ -100,28 +100,28 @@ class FakeTerminal final : public platform::Terminal {
     std::lock_guard lock(mu_);
     return f(screen_);
   }
-  bool raw() {
+  bool Raw() {
     std::lock_guard lock(mu_);
     return raw_;
   }
-  int raw_entries() {
+  int RawEntries() {
     std::lock_guard lock(mu_);
     return raw_entries_;
   }
   /// Every write so far, one entry each.
-  std::vector<std::string> log() {
+  std::vector<std::string> Log() {
     std::lock_guard lock(mu_);
     return log_;
   }
-  int writes() {
+  int Writes() {
     std::lock_guard lock(mu_);
     return writes_;
   }
-  size_t bytes() {
+  size_t Bytes() {
     std::lock_guard lock(mu_);
     return bytes_;
   }
-  std::string restore_sequence() {
+  std::string RestoreSequence() {
     std::lock_guard lock(mu_);
     return restore_;
   }

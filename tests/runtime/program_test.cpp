@@ -62,7 +62,7 @@ class ProgramTest : public ::testing::Test {
   }
   void Start(Options options = {}) {
     run_ = std::async(std::launch::async,
-                      [this, options] { return runtime::Run(scope_.context(), model_, term_, options); });
+                      [this, options] { return runtime::Run(scope_.Context(), model_, term_, options); });
   }
   Result<> Finish() {
     if (run_.wait_for(5s) != std::future_status::ready) {
@@ -85,12 +85,12 @@ class ProgramTest : public ::testing::Test {
     });
   }
   void ExpectRestored() {
-    EXPECT_FALSE(term_.raw());
-    EXPECT_EQ(term_.raw_entries(), 1);
+    EXPECT_FALSE(term_.Raw());
+    EXPECT_EQ(term_.RawEntries(), 1);
     term_.WithScreen([](VtScreen& s) {
-      EXPECT_TRUE(s.cursor_visible());
-      EXPECT_FALSE(s.bracketed_paste());
-      EXPECT_FALSE(s.alt_screen());
+      EXPECT_TRUE(s.CursorVisible());
+      EXPECT_FALSE(s.BracketedPaste());
+      EXPECT_FALSE(s.AltScreen());
       return 0;
     });
   }
@@ -113,8 +113,8 @@ TEST_F(ProgramTest, InitThenSizeThenKeysUntilQuit) {
   ASSERT_TRUE(Shows("size 40x10"));
   ASSERT_TRUE(Shows("note init"));
   term_.WithScreen([](VtScreen& s) {
-    EXPECT_FALSE(s.cursor_visible()) << "hidden while running";
-    EXPECT_TRUE(s.bracketed_paste());
+    EXPECT_FALSE(s.CursorVisible()) << "hidden while running";
+    EXPECT_TRUE(s.BracketedPaste());
     return 0;
   });
   term_.Type("a");
@@ -154,7 +154,7 @@ TEST_F(ProgramTest, WriteTerminalSendsBytesBetweenFrames) {
   ASSERT_TRUE(Shows("live (1)"));
   term_.Type("c");
   ASSERT_TRUE(Shows("live (2)"));
-  const std::vector<std::string> log = term_.log();
+  const std::vector<std::string> log = term_.Log();
   EXPECT_EQ(std::count(log.begin(), log.end(), osc), 1);
   term_.Type("q");
   ASSERT_TRUE(Finish().has_value());
@@ -249,13 +249,13 @@ TEST_F(ProgramTest, AnIdleScreenWritesNothing) {
   };
   Start();
   ASSERT_TRUE(Shows("status 1"));
-  ASSERT_TRUE(Eventually([&] { return term_.WithScreen([](VtScreen& s) { return s.cursor_visible(); }); }));
-  const size_t bytes = term_.bytes();
+  ASSERT_TRUE(Eventually([&] { return term_.WithScreen([](VtScreen& s) { return s.CursorVisible(); }); }));
+  const size_t bytes = term_.Bytes();
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(term_.bytes(), bytes);
+  EXPECT_EQ(term_.Bytes(), bytes);
   term_.WithScreen([](VtScreen& s) {
-    EXPECT_EQ(s.row(), 1);
-    EXPECT_EQ(s.col(), 2);
+    EXPECT_EQ(s.CursorRow(), 1);
+    EXPECT_EQ(s.CursorCol(), 2);
     return 0;
   });
   term_.Type("q");
@@ -280,7 +280,7 @@ TEST_F(ProgramTest, ResizeRedrawsExactlyTheRegionsRows) {
     };
     model.on_resize = [&width](int w) { width = w; };
     CancelScope scope(Context::Background());
-    auto run = std::async(std::launch::async, [&] { return runtime::Run(scope.context(), model, term); });
+    auto run = std::async(std::launch::async, [&] { return runtime::Run(scope.Context(), model, term); });
     auto history = [&] { return term.WithScreen([](VtScreen& s) { return s.History(); }); };
     auto shows = [&](const Rows& want) { return Eventually([&] { return history() == want; }); };
     term.Type("p");
@@ -343,7 +343,7 @@ TEST_F(ProgramTest, AltScreenIsLeftOnExit) {
   model_.on_key["q"] = [] { return Quit(); };
   model_.view = [](const Rows& log) { return "full screen " + std::to_string(log.size()); };
   Start({.alt_screen = true});
-  ASSERT_TRUE(Eventually([&] { return term_.WithScreen([](VtScreen& s) { return s.alt_screen(); }); }));
+  ASSERT_TRUE(Eventually([&] { return term_.WithScreen([](VtScreen& s) { return s.AltScreen(); }); }));
   ASSERT_TRUE(Shows("full screen"));
   term_.Type("q");
   ASSERT_TRUE(Finish().has_value());
@@ -366,7 +366,7 @@ TEST_F(ProgramTest, FramesAreCappedByFps) {
   ASSERT_TRUE(Finish().has_value());
   auto elapsed = std::chrono::steady_clock::now() - start;
   int allowed = 2 + static_cast<int>(elapsed / 250ms) + 1;  // begin + frames + final
-  EXPECT_LE(term_.writes(), allowed);
+  EXPECT_LE(term_.Writes(), allowed);
 }
 
 // --- Stream: background work that posts many messages ---------------------
@@ -457,7 +457,7 @@ TEST_F(ProgramTest, TheProgramsEndStopsAStream) {
     };
     auto handled = std::make_shared<std::atomic<int>>(0);
     model.on_note["n"] = [handled, by_quit] { return ++*handled == 50 && by_quit ? Quit() : Cmd(); };
-    auto run = std::async(std::launch::async, [&] { return runtime::Run(scope.context(), model, term); });
+    auto run = std::async(std::launch::async, [&] { return runtime::Run(scope.Context(), model, term); });
     if (!by_quit) {
       ASSERT_TRUE(Eventually([&] { return *handled >= 50; }));
       scope.Cancel();

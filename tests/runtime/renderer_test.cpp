@@ -85,15 +85,15 @@ TEST_F(InlineTest, RegionGrowsAndShrinksWithoutDebris) {
 // top: at the start of the region's first row.
 TEST_F(InlineTest, CursorRestsOnRegionsFirstLine) {
   Frame("a\nb\nc");
-  EXPECT_EQ(screen_.row(), 2);
-  EXPECT_EQ(screen_.col(), 0);
+  EXPECT_EQ(screen_.CursorRow(), 2);
+  EXPECT_EQ(screen_.CursorCol(), 0);
   Frame("a\nB\nc\nd");
-  EXPECT_EQ(screen_.row(), 2);
+  EXPECT_EQ(screen_.CursorRow(), 2);
   EXPECT_EQ(screen_.Rows()[5], "d");
   Frame("a");
-  EXPECT_EQ(screen_.row(), 2);
+  EXPECT_EQ(screen_.CursorRow(), 2);
   Frame("");
-  EXPECT_EQ(screen_.row(), 2);
+  EXPECT_EQ(screen_.CursorRow(), 2);
 }
 
 TEST_F(InlineTest, RewritesOnlyChangedLines) {
@@ -221,13 +221,13 @@ TEST(RendererTest, BeginAndRestoreSwitchModes) {
     Renderer r(alt);
     VtScreen screen(20, 5);
     screen.Write(r.Begin());
-    EXPECT_FALSE(screen.cursor_visible());
-    EXPECT_TRUE(screen.bracketed_paste());
-    EXPECT_EQ(screen.alt_screen(), alt);
+    EXPECT_FALSE(screen.CursorVisible());
+    EXPECT_TRUE(screen.BracketedPaste());
+    EXPECT_EQ(screen.AltScreen(), alt);
     screen.Write(r.Restore());
-    EXPECT_TRUE(screen.cursor_visible());
-    EXPECT_FALSE(screen.bracketed_paste());
-    EXPECT_FALSE(screen.alt_screen());
+    EXPECT_TRUE(screen.CursorVisible());
+    EXPECT_FALSE(screen.BracketedPaste());
+    EXPECT_FALSE(screen.AltScreen());
   }
 }
 
@@ -241,27 +241,27 @@ TEST_F(InlineTest, TerminalCursorGoesWhereTheViewMarksIt) {
   std::string out = Frame("header\n> ab" + mark + "c\nstatus");
   EXPECT_EQ(out.find(mark), std::string::npos) << "the mark never reaches the terminal";
   EXPECT_EQ(screen_.History(), (Rows{"$ history 1", "$ history 2", "header", "> abc", "status"}));
-  EXPECT_EQ(screen_.row(), 3);
-  EXPECT_EQ(screen_.col(), 4);
-  EXPECT_TRUE(screen_.cursor_visible());
+  EXPECT_EQ(screen_.CursorRow(), 3);
+  EXPECT_EQ(screen_.CursorCol(), 4);
+  EXPECT_TRUE(screen_.CursorVisible());
   EXPECT_EQ(Frame("header\n> ab" + mark + "c\nstatus"), "") << "an idle screen writes nothing";
 
   // Typing: the line changes and the cursor moves along.
   Frame("header\n> abX" + mark + "c\nstatus");
   EXPECT_EQ(screen_.History(), (Rows{"$ history 1", "$ history 2", "header", "> abXc", "status"}));
-  EXPECT_EQ(screen_.col(), 5);
+  EXPECT_EQ(screen_.CursorCol(), 5);
   // Only the cursor moves.
   Frame("header\n> " + mark + "abXc\nstatus");
-  EXPECT_EQ(screen_.col(), 2);
+  EXPECT_EQ(screen_.CursorCol(), 2);
   // Printing above keeps the cursor in its place in the region.
   renderer_.Print("printed");
   Frame("header\n> " + mark + "abXc\nstatus");
   EXPECT_EQ(screen_.History(), (Rows{"$ history 1", "$ history 2", "printed", "header", "> abXc", "status"}));
-  EXPECT_EQ(screen_.row(), 4);
-  EXPECT_EQ(screen_.col(), 2);
+  EXPECT_EQ(screen_.CursorRow(), 4);
+  EXPECT_EQ(screen_.CursorCol(), 2);
   // A view without the mark hides the cursor.
   Frame("busy\nstatus");
-  EXPECT_FALSE(screen_.cursor_visible());
+  EXPECT_FALSE(screen_.CursorVisible());
   EXPECT_EQ(screen_.History(), (Rows{"$ history 1", "$ history 2", "printed", "busy", "status"}));
 }
 
@@ -295,9 +295,9 @@ TEST(RendererTest, InlineFinishErasesTheRegionAndKeepsWhatWasPrinted) {
     screen.Write(r.Finish());
     screen.Write(r.Restore());
     EXPECT_EQ(screen.History(), (Rows{"$ run", "kept"}));
-    EXPECT_EQ(screen.row(), 2) << "the shell goes on right below";
-    EXPECT_EQ(screen.col(), 0);
-    EXPECT_TRUE(screen.cursor_visible());
+    EXPECT_EQ(screen.CursorRow(), 2) << "the shell goes on right below";
+    EXPECT_EQ(screen.CursorCol(), 0);
+    EXPECT_TRUE(screen.CursorVisible());
     EXPECT_EQ(r.Finish(), "") << "nothing left to erase";
   }
 }
@@ -311,7 +311,7 @@ TEST(RendererTest, ClearIsWhatASignalWritesToEraseTheRegion) {
   screen.Write(r.Render("one\n> " + mark + "x\nthree"));
   screen.Write(r.Clear() + r.Restore());
   EXPECT_EQ(screen.History(), (Rows{"$ run"}));
-  EXPECT_EQ(screen.row(), 1);
+  EXPECT_EQ(screen.CursorRow(), 1);
 }
 
 // A terminal that cuts lines when it narrows (xterm): the earlier output
@@ -330,10 +330,10 @@ TEST(RendererTest, ResizeInATerminalThatDoesNotReflowKeepsEarlierLines) {
     };
     screen.Write(r.Render(view(30)));
     for (int w : {12, 30}) {
-      const int before = screen.row() + 1;
+      const int before = screen.CursorRow() + 1;
       screen.Resize(w, 8);
       r.Resize(w, 8);
-      if (reported) r.Locate(before, screen.row() + 1);
+      if (reported) r.Locate(before, screen.CursorRow() + 1);
       screen.Write(r.Render(view(w)));
       Rows want = {"answer line " + std::string(w == 12 ? "" : "0"), "answer line 1", "answer line 2",
                    "answer line 3", std::string(static_cast<size_t>(w - 2), '-'), "| > text",

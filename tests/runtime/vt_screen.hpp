@@ -68,11 +68,11 @@ class VtScreen {
   /// Answers to cursor position queries ("\e[6n") since the last call.
   std::string TakeReplies() { return std::exchange(replies_, {}); }
 
-  int row() const { return row_; }
-  int col() const { return col_; }
-  bool cursor_visible() const { return cursor_visible_; }
-  bool alt_screen() const { return alt_; }
-  bool bracketed_paste() const { return paste_; }
+  int CursorRow() const { return row_; }
+  int CursorCol() const { return col_; }
+  bool CursorVisible() const { return cursor_visible_; }
+  bool AltScreen() const { return alt_; }
+  bool BracketedPaste() const { return paste_; }
 
  private:
   using Row = std::vector<std::string>;  // one entry per cell; "" is blank

@@ -17,7 +17,7 @@ class FakeCredentials : public platform::Credentials {
   Result<std::string> Get(std::string_view service, std::string_view user) override {
     std::lock_guard lock(mu_);
     if (fail_) return Fail(*fail_);
-    auto it = entries_.find(key(service, user));
+    auto it = entries_.find(Key(service, user));
     if (it == entries_.end()) return Fail(platform::ErrCredentialNotFound);
     return it->second;
   }
@@ -25,13 +25,13 @@ class FakeCredentials : public platform::Credentials {
                    std::string_view secret) override {
     std::lock_guard lock(mu_);
     if (fail_) return Fail(*fail_);
-    entries_[key(service, user)] = std::string(secret);
+    entries_[Key(service, user)] = std::string(secret);
     return {};
   }
   Result<void> Delete(std::string_view service, std::string_view user) override {
     std::lock_guard lock(mu_);
     if (fail_) return Fail(*fail_);
-    if (entries_.erase(key(service, user)) == 0) return Fail(platform::ErrCredentialNotFound);
+    if (entries_.erase(Key(service, user)) == 0) return Fail(platform::ErrCredentialNotFound);
     return {};
   }
 
@@ -42,11 +42,11 @@ class FakeCredentials : public platform::Credentials {
   }
   void Put(std::string_view service, std::string_view user, std::string secret) {
     std::lock_guard lock(mu_);
-    entries_[key(service, user)] = std::move(secret);
+    entries_[Key(service, user)] = std::move(secret);
   }
   std::optional<std::string> Raw(std::string_view service, std::string_view user) const {
     std::lock_guard lock(mu_);
-    auto it = entries_.find(key(service, user));
+    auto it = entries_.find(Key(service, user));
     if (it == entries_.end()) return std::nullopt;
     return it->second;
   }
@@ -56,7 +56,7 @@ class FakeCredentials : public platform::Credentials {
   }
 
  private:
-  static std::pair<std::string, std::string> key(std::string_view s, std::string_view u) {
+  static std::pair<std::string, std::string> Key(std::string_view s, std::string_view u) {
     return {std::string(s), std::string(u)};
   }
   mutable std::mutex mu_;

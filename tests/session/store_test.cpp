@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-api::TokenResponse pair(std::string access, std::string refresh) {
+api::TokenResponse Pair(std::string access, std::string refresh) {
   return {std::move(access), std::move(refresh), api::Time{} + 1'800'000'000s};
 }
 
@@ -45,25 +45,25 @@ TEST(UserForTest, HostWithPortOrWholeText) {
 
 class StoreTest : public ::testing::Test {
  protected:
-  FakeCredentials creds;
-  Store store = NewStore("http://127.0.0.1:8080/", creds);
+  FakeCredentials creds_;
+  Store store_ = NewStore("http://127.0.0.1:8080/", creds_);
 };
 
 TEST_F(StoreTest, SaveWritesCompactPairUnderServiceAndHost) {
-  ASSERT_TRUE(store.Save(pair("", "r1")));
-  EXPECT_EQ(creds.Raw("dovrel", "127.0.0.1:8080"),
+  ASSERT_TRUE(store_.Save(Pair("", "r1")));
+  EXPECT_EQ(creds_.Raw("dovrel", "127.0.0.1:8080"),
             R"({"access_token":"","refresh_token":"r1","expires_at":"2027-01-15T08:00:00Z"})");
 }
 
 TEST_F(StoreTest, SaveThenLoadRoundTripsAndReplaces) {
-  ASSERT_TRUE(store.Save(pair("a1", "r1")));
-  ASSERT_TRUE(store.Save(pair("a2", "r2")));
-  auto tok = store.Load();
+  ASSERT_TRUE(store_.Save(Pair("a1", "r1")));
+  ASSERT_TRUE(store_.Save(Pair("a2", "r2")));
+  auto tok = store_.Load();
   ASSERT_TRUE(tok) << tok.error().Message();
-  EXPECT_EQ(tok->AccessToken, "a2");
-  EXPECT_EQ(tok->RefreshToken, "r2");
-  EXPECT_EQ(tok->ExpiresAt, pair("", "").ExpiresAt);
-  EXPECT_EQ(creds.Size(), 1u);
+  EXPECT_EQ(tok->access_token, "a2");
+  EXPECT_EQ(tok->refresh_token, "r2");
+  EXPECT_EQ(tok->expires_at, Pair("", "").expires_at);
+  EXPECT_EQ(creds_.Size(), 1u);
 }
 
 TEST_F(StoreTest, UnusableEntriesAreNoSavedSession) {
@@ -91,51 +91,51 @@ TEST_F(StoreTest, UnusableEntriesAreNoSavedSession) {
 }
 
 TEST_F(StoreTest, EmptyAccessTokenWithRefreshTokenLoads) {
-  creds.Put("dovrel", "127.0.0.1:8080", R"({"access_token":"","refresh_token":"r"})");
-  auto tok = store.Load();
+  creds_.Put("dovrel", "127.0.0.1:8080", R"({"access_token":"","refresh_token":"r"})");
+  auto tok = store_.Load();
   ASSERT_TRUE(tok);
-  EXPECT_EQ(tok->RefreshToken, "r");
-  EXPECT_EQ(tok->AccessToken, "");
+  EXPECT_EQ(tok->refresh_token, "r");
+  EXPECT_EQ(tok->access_token, "");
 }
 
 TEST_F(StoreTest, StoreFailuresAreWrappedAndKeepTheirCause) {
   const Error denied = Error::Sentinel("access denied");
-  creds.FailWith(denied);
+  creds_.FailWith(denied);
 
-  auto loaded = store.Load();
+  auto loaded = store_.Load();
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error().Message(), "read keyring: access denied");
   EXPECT_TRUE(loaded.error().Is(denied));
   EXPECT_FALSE(loaded.error().Is(ErrNoSavedSession));
 
-  auto saved = store.Save(pair("secret-access", "secret-refresh"));
+  auto saved = store_.Save(Pair("secret-access", "secret-refresh"));
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().Message(), "write keyring: access denied");
 
-  auto cleared = store.Clear();
+  auto cleared = store_.Clear();
   ASSERT_FALSE(cleared);
   EXPECT_EQ(cleared.error().Message(), "access denied");
 }
 
 TEST_F(StoreTest, ClearTwiceSucceedsAndRemovesOnlyThisHost) {
-  Store other = NewStore("http://127.0.0.1:9090", creds);
-  ASSERT_TRUE(store.Save(pair("a", "r")));
-  ASSERT_TRUE(other.Save(pair("b", "s")));
-  EXPECT_TRUE(store.Clear());
-  EXPECT_TRUE(store.Clear());
-  EXPECT_TRUE(store.Load().error().Is(ErrNoSavedSession));
+  Store other = NewStore("http://127.0.0.1:9090", creds_);
+  ASSERT_TRUE(store_.Save(Pair("a", "r")));
+  ASSERT_TRUE(other.Save(Pair("b", "s")));
+  EXPECT_TRUE(store_.Clear());
+  EXPECT_TRUE(store_.Clear());
+  EXPECT_TRUE(store_.Load().error().Is(ErrNoSavedSession));
   auto kept = other.Load();
   ASSERT_TRUE(kept);
-  EXPECT_EQ(kept->RefreshToken, "s");
+  EXPECT_EQ(kept->refresh_token, "s");
 }
 
 TEST_F(StoreTest, HostsShareOrSeparateEntries) {
-  Store same = NewStore("http://127.0.0.1:8080", creds);
-  Store other_port = NewStore("http://127.0.0.1:8081/", creds);
-  ASSERT_TRUE(store.Save(pair("a", "r")));
+  Store same = NewStore("http://127.0.0.1:8080", creds_);
+  Store other_port = NewStore("http://127.0.0.1:8081/", creds_);
+  ASSERT_TRUE(store_.Save(Pair("a", "r")));
   auto shared = same.Load();
   ASSERT_TRUE(shared);
-  EXPECT_EQ(shared->RefreshToken, "r");
+  EXPECT_EQ(shared->refresh_token, "r");
   EXPECT_TRUE(other_port.Load().error().Is(ErrNoSavedSession));
 }
 

@@ -120,9 +120,9 @@ TEST_F(RenderTest, BorderColourOnlyOnTheBorder) {
 TEST_F(RenderTest, SettersReturnModifiedCopies) {
   const Style base = Style().Foreground("#111111");
   const Style bold = base.Bold();
-  EXPECT_FALSE(base.bold());
-  EXPECT_TRUE(bold.bold());
-  EXPECT_EQ(bold.foreground(), "#111111");
+  EXPECT_FALSE(base.IsBold());
+  EXPECT_TRUE(bold.IsBold());
+  EXPECT_EQ(bold.ForegroundColour(), "#111111");
 }
 
 TEST(DetectProfile, FollowsTheEnvironment) {

@@ -72,9 +72,9 @@ class TempHomeTest : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "dovrel-test-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
-    std::filesystem::create_directories(home());
-    std::filesystem::create_directories(cwd());
-    env_.emplace_back(std::make_unique<ScopedEnv>("HOME", home()));
+    std::filesystem::create_directories(Home());
+    std::filesystem::create_directories(Cwd());
+    env_.emplace_back(std::make_unique<ScopedEnv>("HOME", Home()));
     env_.emplace_back(std::make_unique<ScopedEnv>("DOVREL_API_URL", std::nullopt));
     env_.emplace_back(std::make_unique<ScopedEnv>("DOVREL_NO_ANIM", std::nullopt));
   }
@@ -84,29 +84,29 @@ class TempHomeTest : public ::testing::Test {
     std::filesystem::remove_all(root_, ec);
   }
 
-  std::string home() const { return root_ + "/home"; }
-  std::string cwd() const { return root_ + "/project"; }
-  std::string userFile() const { return home() + "/.dovrel/config.toml"; }
-  std::string projectFile() const { return cwd() + "/.dovrel/config.toml"; }
+  std::string Home() const { return root_ + "/home"; }
+  std::string Cwd() const { return root_ + "/project"; }
+  std::string UserFile() const { return Home() + "/.dovrel/config.toml"; }
+  std::string ProjectFile() const { return Cwd() + "/.dovrel/config.toml"; }
 
-  static void write(const std::string& path, const std::string& text) {
+  static void Write(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
   }
-  static std::string read(const std::string& path) {
+  static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
   }
-  static unsigned mode(const std::string& path) {
+  static unsigned Mode(const std::string& path) {
     struct stat st{};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
   }
 
   /// Sets a variable until the end of the test.
-  void setEnv(const char* name, std::optional<std::string> value) {
+  void SetEnv(const char* name, std::optional<std::string> value) {
     env_.emplace_back(std::make_unique<ScopedEnv>(name, std::move(value)));
   }
 

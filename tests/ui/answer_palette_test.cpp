@@ -103,11 +103,11 @@ TEST(AnswerPalette, MidnightAnswersUseMidnightColours) {
   const Theme midnight = ThemeByName("midnight").first;
   const markdown::Palette palette = AnswerPalette(midnight, Background::Dark);
   const std::string out = Render(palette);
-  EXPECT_NE(out.find(Sequence(midnight.Primary) + "# Plan"), std::string::npos) << out;
-  EXPECT_NE(out.find(Sequence(midnight.Primary) + "link"), std::string::npos) << out;
+  EXPECT_NE(out.find(Sequence(midnight.primary) + "# Plan"), std::string::npos) << out;
+  EXPECT_NE(out.find(Sequence(midnight.primary) + "link"), std::string::npos) << out;
   EXPECT_NE(out.find(Sequence(palette.inline_code) + "inline code"), std::string::npos) << out;
-  EXPECT_NE(out.find(Sequence(midnight.Warning) + "Warning"), std::string::npos) << out;
-  EXPECT_NE(out.find(Sequence(midnight.Success) + "\"text\""), std::string::npos) << out;
+  EXPECT_NE(out.find(Sequence(midnight.warning) + "Warning"), std::string::npos) << out;
+  EXPECT_NE(out.find(Sequence(midnight.success) + "\"text\""), std::string::npos) << out;
   // None of the renderer's stock colours leak through.
   const markdown::Palette stock;
   for (const std::string* stock_colour : {&stock.heading1, &stock.link, &stock.inline_code, &stock.keyword}) {

@@ -35,7 +35,7 @@ TEST(To8, ClampsAndRoundsHalfUp) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(To8(c.in), c.want);
   }
-  EXPECT_EQ((Rgb{61.5, 176, 209}).hex(), "#3EB0D1");
+  EXPECT_EQ((Rgb{61.5, 176, 209}).Hex(), "#3EB0D1");
 }
 
 TEST(Clamp01, LimitsToUnitRange) {

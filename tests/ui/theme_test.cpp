@@ -13,31 +13,31 @@ namespace {
 TEST(ThemeByName, MatchesExactNamesOnly) {
   auto [midnight, found] = ThemeByName("midnight");
   ASSERT_TRUE(found);
-  EXPECT_EQ(midnight.Name, "midnight");
-  EXPECT_EQ(midnight.GradStart, "#4CC9F0");
-  EXPECT_EQ(midnight.Secondary, "#7209B7");
-  EXPECT_EQ(midnight.Error, "#F87171");
+  EXPECT_EQ(midnight.name, "midnight");
+  EXPECT_EQ(midnight.grad_start, "#4CC9F0");
+  EXPECT_EQ(midnight.secondary, "#7209B7");
+  EXPECT_EQ(midnight.error, "#F87171");
   for (const char* name : {"Midnight", " midnight", "midnight ", "", "MONO"}) {
     SCOPED_TRACE(name);
     auto [theme, ok] = ThemeByName(name);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(theme.Name, "");
-    EXPECT_EQ(theme.Primary, "");
+    EXPECT_EQ(theme.name, "");
+    EXPECT_EQ(theme.primary, "");
   }
 }
 
 TEST(ThemeByName, TableValues) {
   const Theme dovrel = ThemeByName("dovrel").first;
-  EXPECT_EQ(dovrel.GradStart, "#00FFA3");
-  EXPECT_EQ(dovrel.GradEnd, "#7B61FF");
-  EXPECT_EQ(dovrel.Accent, "#FF3CAC");
-  EXPECT_EQ(dovrel.Subtle, "#3B4252");
-  EXPECT_EQ(dovrel.Warning, "#FFB86C");
+  EXPECT_EQ(dovrel.grad_start, "#00FFA3");
+  EXPECT_EQ(dovrel.grad_end, "#7B61FF");
+  EXPECT_EQ(dovrel.accent, "#FF3CAC");
+  EXPECT_EQ(dovrel.subtle, "#3B4252");
+  EXPECT_EQ(dovrel.warning, "#FFB86C");
   const Theme mono = ThemeByName("mono").first;
-  EXPECT_EQ(mono.Accent, "#FFFFFF");
-  EXPECT_EQ(mono.Error, "#FFFFFF");
-  EXPECT_EQ(mono.Success, mono.Text);
-  EXPECT_EQ(mono.GradEnd, "#6B6B6B");
+  EXPECT_EQ(mono.accent, "#FFFFFF");
+  EXPECT_EQ(mono.error, "#FFFFFF");
+  EXPECT_EQ(mono.success, mono.text);
+  EXPECT_EQ(mono.grad_end, "#6B6B6B");
 }
 
 TEST(ThemeNames, TableOrder) {
@@ -48,28 +48,28 @@ TEST(ThemeNames, TableOrder) {
 TEST(NewIcons, NerdFontSwapsFiveRowMarkers) {
   const Icons plain = NewIcons(false);
   const Icons nerd = NewIcons(true);
-  for (const std::string* g : {&plain.Folder, &plain.Model, &plain.Plan, &plain.Credits, &plain.User}) {
+  for (const std::string* g : {&plain.folder, &plain.model, &plain.plan, &plain.credits, &plain.user}) {
     EXPECT_EQ(*g, "▸");
   }
-  EXPECT_EQ(nerd.Folder, "\uF07C");
-  EXPECT_EQ(nerd.Model, "\uF2DB");
-  EXPECT_EQ(nerd.Plan, "\uF005");
-  EXPECT_EQ(nerd.Credits, "\uF0E7");
-  EXPECT_EQ(nerd.User, "\uF007");
-  EXPECT_EQ(nerd.Folder.size(), 3u);
+  EXPECT_EQ(nerd.folder, "\uF07C");
+  EXPECT_EQ(nerd.model, "\uF2DB");
+  EXPECT_EQ(nerd.plan, "\uF005");
+  EXPECT_EQ(nerd.credits, "\uF0E7");
+  EXPECT_EQ(nerd.user, "\uF007");
+  EXPECT_EQ(nerd.folder.size(), 3u);
   const std::pair<const std::string*, const std::string*> same[] = {
-      {&plain.Brand, &nerd.Brand}, {&plain.Prompt, &nerd.Prompt}, {&plain.Dot, &nerd.Dot},
-      {&plain.Check, &nerd.Check}, {&plain.Cross, &nerd.Cross},   {&plain.Warn, &nerd.Warn},
-      {&plain.BarFull, &nerd.BarFull}, {&plain.BarEmpty, &nerd.BarEmpty}};
+      {&plain.brand, &nerd.brand},       {&plain.prompt, &nerd.prompt},      {&plain.dot, &nerd.dot},
+      {&plain.check, &nerd.check},       {&plain.cross, &nerd.cross},        {&plain.warn, &nerd.warn},
+      {&plain.bar_full, &nerd.bar_full}, {&plain.bar_empty, &nerd.bar_empty}};
   for (const auto& [a, b] : same) EXPECT_EQ(*a, *b);
-  EXPECT_EQ(plain.Brand, "◆");
-  EXPECT_EQ(plain.Prompt, "❯");
-  EXPECT_EQ(plain.Warn, "!");
-  EXPECT_EQ(plain.BarFull, "▰");
-  EXPECT_EQ(plain.BarEmpty, "▱");
+  EXPECT_EQ(plain.brand, "◆");
+  EXPECT_EQ(plain.prompt, "❯");
+  EXPECT_EQ(plain.warn, "!");
+  EXPECT_EQ(plain.bar_full, "▰");
+  EXPECT_EQ(plain.bar_empty, "▱");
   for (const Icons* set : {&plain, &nerd}) {
-    for (const std::string* g : {&set->Brand, &set->Prompt, &set->Dot, &set->Check, &set->Cross,
-                                 &set->Folder, &set->Model, &set->BarFull}) {
+    for (const std::string* g :
+         {&set->brand, &set->prompt, &set->dot, &set->check, &set->cross, &set->folder, &set->model, &set->bar_full}) {
       EXPECT_EQ(style::StringWidth(*g), 1) << *g;
     }
   }
@@ -88,21 +88,21 @@ TEST_F(StylesTest, BuiltFromTheTheme) {
   style::SetProfile(style::Profile::TrueColor);
   const Theme theme = ThemeByName("dovrel").first;
   const Styles s = NewStyles(false, theme);
-  EXPECT_EQ(s.Theme.Name, "dovrel");
-  EXPECT_EQ(s.Icons.Folder, "▸");
-  EXPECT_EQ(NewStyles(true, theme).Icons.Folder, "\uF07C");
+  EXPECT_EQ(s.theme.name, "dovrel");
+  EXPECT_EQ(s.icons.folder, "▸");
+  EXPECT_EQ(NewStyles(true, theme).icons.folder, "\uF07C");
   const std::pair<const style::Style*, const std::string*> fg[] = {
-      {&s.Text, &theme.Text},         {&s.Muted, &theme.Muted},     {&s.Subtle, &theme.Subtle},
-      {&s.Primary, &theme.Primary},   {&s.Secondary, &theme.Secondary},
-      {&s.Accent, &theme.Accent},     {&s.Success, &theme.Success},
-      {&s.Warning, &theme.Warning},   {&s.Error, &theme.Error},     {&s.Bold, &theme.Text}};
+      {&s.text, &theme.text},       {&s.muted, &theme.muted},         {&s.subtle, &theme.subtle},
+      {&s.primary, &theme.primary}, {&s.secondary, &theme.secondary}, {&s.accent, &theme.accent},
+      {&s.success, &theme.success}, {&s.warning, &theme.warning},     {&s.error, &theme.error},
+      {&s.bold, &theme.text}};
   for (const auto& [st, hex] : fg) {
-    EXPECT_EQ(st->foreground(), *hex);
-    EXPECT_EQ(st->bold(), st == &s.Bold);
+    EXPECT_EQ(st->ForegroundColour(), *hex);
+    EXPECT_EQ(st->IsBold(), st == &s.bold);
   }
-  EXPECT_EQ(s.Card.foreground(), "");
+  EXPECT_EQ(s.card.ForegroundColour(), "");
   const std::string border = "\x1b[38;2;123;97;255m";  // #7B61FF
-  EXPECT_EQ(s.Card.Render("x"), border + "╭───────╮\x1b[0m\n" +               //
+  EXPECT_EQ(s.card.Render("x"), border + "╭───────╮\x1b[0m\n" +                           //
                                     border + "│\x1b[0m       " + border + "│\x1b[0m\n" +  //
                                     border + "│\x1b[0m   x   " + border + "│\x1b[0m\n" +  //
                                     border + "│\x1b[0m       " + border + "│\x1b[0m\n" +  //
@@ -159,7 +159,7 @@ TEST_F(EnvTest, SetupWithNoColorRendersPlainText) {
   const auto restore = ui::Setup();
   EXPECT_EQ(style::CurrentProfile(), style::Profile::NoColor);
   const Styles s = NewStyles(false, ThemeByName("dovrel").first);
-  for (const style::Style* st : {&s.Text, &s.Primary, &s.Error, &s.Bold, &s.Card}) {
+  for (const style::Style* st : {&s.text, &s.primary, &s.error, &s.bold, &s.card}) {
     EXPECT_EQ(st->Render("hi").find('\x1b'), std::string::npos);
   }
   ASSERT_TRUE(restore);

@@ -21,7 +21,7 @@ class GaugeTest : public testing::ProfileTest {
     ProfileTest::SetUp();
     Use(style::Profile::TrueColor);
   }
-  const Styles s = NewStyles(false, ThemeByName("dovrel").first);
+  const Styles s_ = NewStyles(false, ThemeByName("dovrel").first);
 };
 
 std::string Times(std::string_view glyph, int n) {
@@ -59,9 +59,9 @@ TEST_F(GaugeTest, CreditsBarCellsAndColours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(CreditsBar(c.used, c.total, 20, s), c.want);
+    EXPECT_EQ(CreditsBar(c.used, c.total, 20, s_), c.want);
   }
-  EXPECT_EQ(style::StringWidth(CreditsBar(3, 10, 10, s)), 10 + 1 + 6);
+  EXPECT_EQ(style::StringWidth(CreditsBar(3, 10, 10, s_)), 10 + 1 + 6);
 }
 
 TEST(Compact, ShortForms) {
@@ -147,11 +147,11 @@ class WelcomeTest : public testing::ProfileTest {
     // Drop the padding rows above and below.
     return std::vector<std::string>(out.begin() + 1, out.end() - 1);
   }
-  const Styles s = NewStyles(false, ThemeByName("dovrel").first);
+  const Styles s_ = NewStyles(false, ThemeByName("dovrel").first);
 };
 
 TEST_F(WelcomeTest, SignedInCard) {
-  const std::string card = WelcomeCard(s, SignedIn());
+  const std::string card = WelcomeCard(s_, SignedIn());
   const std::vector<std::string> body = Body(card);
   const std::vector<std::string> want = {
       "◆ D O V R E L   v0.3.1",
@@ -175,14 +175,14 @@ TEST_F(WelcomeTest, SignedInCard) {
 // room to spare nothing changes.
 TEST_F(WelcomeTest, CardFitsTheTerminal) {
   Welcome w = SignedIn();
-  w.Handle = "ann-with-a-rather-long-handle-from-the-service";
-  w.Model = "a-model-whose-name-goes-on-and-on-for-a-while";
-  w.Cwd = "/srv/projects/a-folder-deep-down/with-a-long-name/and-more";
-  const int unbounded = style::Width(WelcomeCard(s, w));
+  w.handle = "ann-with-a-rather-long-handle-from-the-service";
+  w.model = "a-model-whose-name-goes-on-and-on-for-a-while";
+  w.cwd = "/srv/projects/a-folder-deep-down/with-a-long-name/and-more";
+  const int unbounded = style::Width(WelcomeCard(s_, w));
   for (const int width : {60, 52}) {  // the credits gauge and the key hints need about 50
     SCOPED_TRACE(width);
-    w.Width = width;
-    const std::string card = WelcomeCard(s, w);
+    w.width = width;
+    const std::string card = WelcomeCard(s_, w);
     EXPECT_LT(style::Width(card), width);
     const std::vector<std::string> body = Body(card);
     EXPECT_TRUE(body[2].ends_with("…")) << body[2];
@@ -190,13 +190,13 @@ TEST_F(WelcomeTest, CardFitsTheTerminal) {
     EXPECT_TRUE(body[6].find("…") != std::string::npos && body[6].ends_with("and-more")) << body[6];
   }
   Welcome roomy = w;
-  roomy.Width = unbounded + 2;  // the icon may take two cells
-  w.Width = 0;
-  EXPECT_EQ(WelcomeCard(s, roomy), WelcomeCard(s, w));
+  roomy.width = unbounded + 2;  // the icon may take two cells
+  w.width = 0;
+  EXPECT_EQ(WelcomeCard(s_, roomy), WelcomeCard(s_, w));
 }
 
 TEST_F(WelcomeTest, GuestCardEndsWithSignInHint) {
-  const std::vector<std::string> body = Body(WelcomeCard(s, {"0.3.1", "", "", "m", "/srv", 0, 0, true}));
+  const std::vector<std::string> body = Body(WelcomeCard(s_, {"0.3.1", "", "", "m", "/srv", 0, 0, true}));
   ASSERT_EQ(body.size(), 9u);
   EXPECT_EQ(body[2], "▸ operator  guest");
   EXPECT_EQ(body[4], "▸ plan      —");
@@ -207,8 +207,8 @@ TEST_F(WelcomeTest, GuestCardEndsWithSignInHint) {
 
 TEST_F(WelcomeTest, OfflineKeepsTheAccountRows) {
   Welcome w = SignedIn();
-  w.Online = false;
-  const std::vector<std::string> body = Body(WelcomeCard(s, w));
+  w.online = false;
+  const std::vector<std::string> body = Body(WelcomeCard(s_, w));
   ASSERT_EQ(body.size(), 7u);
   EXPECT_EQ(body[2], "▸ operator  @ann");
   EXPECT_EQ(body[4], "▸ plan      PRO");
@@ -218,10 +218,10 @@ TEST_F(WelcomeTest, OfflineKeepsTheAccountRows) {
 TEST_F(WelcomeTest, ServiceTextsCannotDriveTheTerminal) {
   Use(style::Profile::TrueColor);
   Welcome w = SignedIn();
-  w.Handle = "ann\x1b]0;owned\a";
-  w.Plan = "pro\x1b[2J";
-  w.Model = "m\nfake line";
-  const std::string card = WelcomeCard(s, w);
+  w.handle = "ann\x1b]0;owned\a";
+  w.plan = "pro\x1b[2J";
+  w.model = "m\nfake line";
+  const std::string card = WelcomeCard(s_, w);
   EXPECT_EQ(card.find("\x1b]"), std::string::npos);
   EXPECT_EQ(card.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(card.find('\a'), std::string::npos);
@@ -231,7 +231,7 @@ TEST_F(WelcomeTest, ServiceTextsCannotDriveTheTerminal) {
 
 TEST_F(WelcomeTest, ColoursOfTheRows) {
   Use(style::Profile::TrueColor);
-  const std::string card = WelcomeCard(s, SignedIn());
+  const std::string card = WelcomeCard(s_, SignedIn());
   const std::string reset(kReset);
   EXPECT_NE(card.find(Fg(123, 97, 255) + "▸" + reset + " " + Fg(139, 148, 158) + "operator" + reset +
                       "  " + Fg(230, 237, 243) + "@ann" + reset),

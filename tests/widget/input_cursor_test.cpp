@@ -48,7 +48,7 @@ TEST_F(InputCursorTest, OneMarkFollowsTheCursorAcrossRows) {
 
 TEST_F(InputCursorTest, PlaceholderKeepsTheCursorOnItsFirstCell) {
   Input in = Make("");
-  in.Placeholder = "Ask anything";
+  in.placeholder = "Ask anything";
   EXPECT_EQ(BeforeMark(in), "> ");
   EXPECT_NE(in.View().find("Ask anything"), std::string::npos);
 }

@@ -129,7 +129,7 @@ TEST(InputEditTest, UpAndDownWalkSoftWrappedRows) {
 
 TEST(InputEditTest, InsertNewlineKeysAreConfigurable) {
   Input in = Make("ab|");
-  in.Keys.InsertNewline = {"alt+enter", "ctrl+j"};
+  in.keys.insert_newline = {"alt+enter", "ctrl+j"};
   Press(in, {"enter"});
   EXPECT_EQ(Marked(in), "ab|");
   Press(in, {"alt+enter", "c", "ctrl+j", "d"});
@@ -152,7 +152,7 @@ TEST(InputEditTest, BlurredInputIgnoresKeysAndPastes) {
 
 TEST(InputEditTest, CharacterLimitCountsCodePointsAndLineBreaks) {
   Input in = Make("");
-  in.CharLimit = 5;
+  in.char_limit = 5;
   Press(in, {"a", "b", "c", "enter", "d", "e", "f"});
   EXPECT_EQ(in.Value(), "abc\nd");
   EXPECT_EQ(in.Length(), 5u);
@@ -165,7 +165,7 @@ TEST(InputEditTest, CharacterLimitCountsCodePointsAndLineBreaks) {
 
 TEST(InputEditTest, LimitNeverSplitsACluster) {
   Input in = Make("ab|");
-  in.CharLimit = 4;
+  in.char_limit = 4;
   // The thumbs-up with skin tone is two code points: only one is left after "ab" + "c".
   in.Update(runtime::Msg(runtime::PasteMsg{"c\U0001F44D\U0001F3FDd"}));
   EXPECT_EQ(Marked(in), "abc|");

@@ -107,7 +107,7 @@ TEST_F(InputViewTest, ScrollsToKeepTheCursorVisible) {
 
 TEST_F(InputViewTest, HeightIsClampedToTheMaximum) {
   Input in;
-  in.MaxHeight = 8;
+  in.max_height = 8;
   in.SetHeight(20);
   EXPECT_EQ(in.Height(), 8);
   in.SetHeight(0);
@@ -116,7 +116,7 @@ TEST_F(InputViewTest, HeightIsClampedToTheMaximum) {
 
 TEST_F(InputViewTest, PlaceholderShowsWhileEmpty) {
   Input in = Make("", 12);
-  in.Placeholder = "Ask anything at all";
+  in.placeholder = "Ask anything at all";
   in.SetHeight(2);
   EXPECT_EQ(in.View(), "> " + Cur("A") + "sk anythi\n> " + Sp(10));
   in.Blur();
@@ -128,10 +128,10 @@ TEST_F(InputViewTest, PlaceholderShowsWhileEmpty) {
 
 TEST_F(InputViewTest, PromptCanChange) {
   Input in = Make("abc", 10);
-  in.Prompt = "❯ ";
+  in.prompt = "❯ ";
   in.Blur();
   EXPECT_EQ(in.View(), "❯ abc" + Sp(5));
-  in.Prompt = "";
+  in.prompt = "";
   EXPECT_EQ(in.View(), "abc" + Sp(7));
 }
 

@@ -5,11 +5,11 @@ namespace dovrel::devserver {
 
 namespace {
 
-void deviceToken(Service& service, const httplib::Request& req, httplib::Response& res) {
+void DeviceToken(Service& service, const httplib::Request& req, httplib::Response& res) {
   auto body = ReadBody<api::DeviceTokenRequest>(req, res);
   if (!body) return;
   api::TokenResponse tokens;
-  switch (service.state.PollDevice(body->DeviceCode, tokens)) {
+  switch (service.state.PollDevice(body->device_code, tokens)) {
     case PollOutcome::Approved:
       SendRecord(res, tokens);
       return;
@@ -28,7 +28,7 @@ void deviceToken(Service& service, const httplib::Request& req, httplib::Respons
   }
 }
 
-void refresh(Service& service, const httplib::Request& req, httplib::Response& res) {
+void Refresh(Service& service, const httplib::Request& req, httplib::Response& res) {
   auto body = ReadBody<api::RefreshRequest>(req, res);
   if (!body) return;
   if (const int status = service.state.CurrentKnobs().refresh_status; status != 0) {
@@ -36,7 +36,7 @@ void refresh(Service& service, const httplib::Request& req, httplib::Response& r
     SendError(res, status, "refresh_unavailable", "token refresh is unavailable right now");
     return;
   }
-  auto pair = service.state.Refresh(body->RefreshToken);
+  auto pair = service.state.Refresh(body->refresh_token);
   if (!pair) {
     SendError(res, 401, "invalid_refresh_token", "session expired, sign in again");
     return;
@@ -44,11 +44,11 @@ void refresh(Service& service, const httplib::Request& req, httplib::Response& r
   SendRecord(res, *pair);
 }
 
-void logout(Service& service, const httplib::Request& req, httplib::Response& res) {
+void Logout(Service& service, const httplib::Request& req, httplib::Response& res) {
   if (!Authorize(service, req, res)) return;
   auto body = ReadBody<api::RefreshRequest>(req, res);
   if (!body) return;
-  service.state.Revoke(body->RefreshToken);
+  service.state.Revoke(body->refresh_token);
   res.status = 204;
 }
 
@@ -58,15 +58,12 @@ void AddAuthRoutes(httplib::Server& server, Service& service) {
   server.Post("/v1/auth/device", [&](const httplib::Request& req, httplib::Response& res) {
     SendRecord(res, service.state.StartDevice(BaseURL(req)));
   });
-  server.Post("/v1/auth/token", [&](const httplib::Request& req, httplib::Response& res) {
-    deviceToken(service, req, res);
-  });
-  server.Post("/v1/auth/refresh", [&](const httplib::Request& req, httplib::Response& res) {
-    refresh(service, req, res);
-  });
-  server.Post("/v1/auth/logout", [&](const httplib::Request& req, httplib::Response& res) {
-    logout(service, req, res);
-  });
+  server.Post("/v1/auth/token",
+              [&](const httplib::Request& req, httplib::Response& res) { DeviceToken(service, req, res); });
+  server.Post("/v1/auth/refresh",
+              [&](const httplib::Request& req, httplib::Response& res) { Refresh(service, req, res); });
+  server.Post("/v1/auth/logout",
+              [&](const httplib::Request& req, httplib::Response& res) { Logout(service, req, res); });
 }
 
 }  // namespace dovrel::devserver

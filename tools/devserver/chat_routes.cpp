@@ -15,8 +15,7 @@ namespace dovrel::devserver {
 
 namespace {
 
-std::optional<ChatRequest> parseChat(const httplib::Request& req, httplib::Response& res,
-                                     nlohmann::json& raw) {
+std::optional<ChatRequest> ParseChat(const httplib::Request& req, httplib::Response& res, nlohmann::json& raw) {
   try {
     raw = nlohmann::json::parse(req.body);
     ChatRequest chat{raw.at("model").get<std::string>(), {}};
@@ -30,14 +29,14 @@ std::optional<ChatRequest> parseChat(const httplib::Request& req, httplib::Respo
   }
 }
 
-std::string upper(std::string text) {
+std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return text;
 }
 
 // Answers the faults that refuse a request outright; true when it did.
-bool refuseByKnob(const Knobs& knobs, const ChatRequest& chat, httplib::Response& res) {
+bool RefuseByKnob(const Knobs& knobs, const ChatRequest& chat, httplib::Response& res) {
   const std::string& fault = knobs.chat_fault;
   if (fault == "rate_limited") {
     res.set_header("Retry-After", std::to_string(knobs.retry_after_s));
@@ -57,8 +56,7 @@ bool refuseByKnob(const Knobs& knobs, const ChatRequest& chat, httplib::Response
 }
 
 // Answers requests the account may not make; true when it did.
-bool refuseByAccount(Service& service, const ChatRequest& chat, const CatalogueEntry* model,
-                     httplib::Response& res) {
+bool RefuseByAccount(Service& service, const ChatRequest& chat, const CatalogueEntry* model, httplib::Response& res) {
   const std::string plan = service.state.PlanName();
   if (model == nullptr) {
     SendError(res, 404, "model_not_found", fmt::format("unknown model \"{}\"", chat.model));
@@ -66,8 +64,7 @@ bool refuseByAccount(Service& service, const ChatRequest& chat, const CatalogueE
     SendError(res, 404, "model_unavailable", fmt::format("{} is not available yet", chat.model));
   } else if (PlanRank(plan) < PlanRank(model->min_plan)) {
     SendError(res, 403, "model_not_allowed",
-              fmt::format("{} needs the {} plan (you have {})", chat.model,
-                          upper(model->min_plan), upper(plan)));
+              fmt::format("{} needs the {} plan (you have {})", chat.model, Upper(model->min_plan), Upper(plan)));
   } else if (!service.state.QuotaLeft()) {
     SendError(res, 402, "quota_exceeded", "you have used all credits of this period");
   } else {
@@ -85,7 +82,7 @@ struct Turn {
 };
 
 // Writes the whole answer; false drops the connection (fault or shutdown).
-bool writeTurn(Service& service, const Turn& turn, httplib::DataSink& sink) {
+bool WriteTurn(Service& service, const Turn& turn, httplib::DataSink& sink) {
   const Knobs& k = turn.knobs;
   int sent = 0;
   auto piece = [&](std::string_view content, std::string_view reasoning) {
@@ -112,10 +109,10 @@ bool writeTurn(Service& service, const Turn& turn, httplib::DataSink& sink) {
   return true;
 }
 
-void chat(Service& service, const httplib::Request& req, httplib::Response& res) {
+void Chat(Service& service, const httplib::Request& req, httplib::Response& res) {
   if (!Authorize(service, req, res)) return;
   nlohmann::json raw;
-  auto request = parseChat(req, res, raw);
+  auto request = ParseChat(req, res, raw);
   if (!request) return;
   service.state.Count([&](Stats& s) {
     ++s.chats;
@@ -123,9 +120,9 @@ void chat(Service& service, const httplib::Request& req, httplib::Response& res)
     s.last_user_agent = req.get_header_value("User-Agent");
   });
   const Knobs knobs = service.state.TakeChatKnobs();
-  if (refuseByKnob(knobs, *request, res)) return;
+  if (RefuseByKnob(knobs, *request, res)) return;
   const CatalogueEntry* model = FindModel(request->model);
-  if (refuseByAccount(service, *request, model, res)) return;
+  if (RefuseByAccount(service, *request, model, res)) return;
   if (!service.options.upstream.empty()) {
     ForwardChat(service, *request, *model, res);
     return;
@@ -136,18 +133,16 @@ void chat(Service& service, const httplib::Request& req, httplib::Response& res)
       Answer(request->model, model->reasoning, request->messages, knobs.pieces, knobs.answer,
              knobs.piece_bytes), knobs});
   res.set_header("Cache-Control", "no-cache");
-  res.set_chunked_content_provider(
-      "text/event-stream", [&service, turn](size_t, httplib::DataSink& sink) {
-        return writeTurn(service, *turn, sink);
-      });
+  res.set_chunked_content_provider("text/event-stream", [&service, turn](size_t, httplib::DataSink& sink) {
+    return WriteTurn(service, *turn, sink);
+  });
 }
 
 }  // namespace
 
 void AddChatRoutes(httplib::Server& server, Service& service) {
-  server.Post("/v1/chat/completions", [&](const httplib::Request& req, httplib::Response& res) {
-    chat(service, req, res);
-  });
+  server.Post("/v1/chat/completions",
+              [&](const httplib::Request& req, httplib::Response& res) { Chat(service, req, res); });
 }
 
 }  // namespace dovrel::devserver

@@ -6,7 +6,7 @@ namespace dovrel::devserver {
 
 namespace {
 
-void sendJSON(httplib::Response& res, const nlohmann::json& j) {
+void SendJson(httplib::Response& res, const nlohmann::json& j) {
   res.set_content(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                   "application/json");
 }
@@ -14,24 +14,23 @@ void sendJSON(httplib::Response& res, const nlohmann::json& j) {
 }  // namespace
 
 void AddControlRoutes(httplib::Server& server, Service& service) {
-  server.Get("/_dev/knobs", [&](const httplib::Request&, httplib::Response& res) {
-    sendJSON(res, service.state.CurrentKnobs());
-  });
+  server.Get("/_dev/knobs",
+             [&](const httplib::Request&, httplib::Response& res) { SendJson(res, service.state.CurrentKnobs()); });
   server.Post("/_dev/knobs", [&](const httplib::Request& req, httplib::Response& res) {
     const auto patch = nlohmann::json::parse(req.body, nullptr, false);
     if (auto ok = service.state.PatchKnobs(patch); !ok) {
       SendError(res, 400, "bad_knobs", ok.error().Message());
       return;
     }
-    sendJSON(res, service.state.CurrentKnobs());
+    SendJson(res, service.state.CurrentKnobs());
   });
   server.Delete("/_dev/knobs", [&](const httplib::Request&, httplib::Response& res) {
     service.state.ResetKnobs();
-    sendJSON(res, service.state.CurrentKnobs());
+    SendJson(res, service.state.CurrentKnobs());
   });
   server.Get("/_dev/stats", [&](const httplib::Request&, httplib::Response& res) {
     const Stats s = service.state.CurrentStats();
-    sendJSON(res, {{"device_starts", s.device_starts},
+    SendJson(res, {{"device_starts", s.device_starts},
                    {"token_polls", s.token_polls},
                    {"first_poll_after_ms", s.first_poll_after_ms},
                    {"refreshes", s.refreshes},

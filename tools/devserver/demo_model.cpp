@@ -13,12 +13,12 @@ constexpr std::string_view kBlockStart = "--- file: ";
 constexpr std::string_view kBlockEnd = " ---\n";
 
 // The user's own words: the text before the first attachment block.
-std::string_view ownText(std::string_view text) {
+std::string_view OwnText(std::string_view text) {
   const auto block = text.find(std::string("\n\n") + std::string(kBlockStart));
   return block == std::string_view::npos ? text : text.substr(0, block);
 }
 
-std::string quote(std::string_view text) {
+std::string Quote(std::string_view text) {
   std::string out;
   int lines = 0;
   size_t start = 0;
@@ -35,7 +35,7 @@ std::string quote(std::string_view text) {
   return out;
 }
 
-std::string roleSummary(const std::vector<ChatMessage>& messages) {
+std::string RoleSummary(const std::vector<ChatMessage>& messages) {
   std::map<std::string, int> counts;
   for (const auto& m : messages) ++counts[m.role];
   std::string out;
@@ -48,7 +48,7 @@ std::string roleSummary(const std::vector<ChatMessage>& messages) {
 }
 
 // Markdown table cells: a pipe would end the cell early.
-std::string cell(std::string_view text) {
+std::string Cell(std::string_view text) {
   std::string out;
   for (const char c : text) {
     if (c == '|') out += '\\';
@@ -57,19 +57,18 @@ std::string cell(std::string_view text) {
   return out;
 }
 
-std::string attachmentTable(const std::vector<Attachment>& files) {
+std::string AttachmentTable(const std::vector<Attachment>& files) {
   std::string out = fmt::format("Attached file{} ({}):\n\n| file | lines | language |\n| --- | ---: | --- |\n",
                                 files.size() == 1 ? "" : "s", files.size());
   for (const auto& f : files) {
-    out += fmt::format("| `{}` | {} | {} |\n", cell(f.path), f.lines,
-                       f.language.empty() ? "text" : cell(f.language));
+    out += fmt::format("| `{}` | {} | {} |\n", Cell(f.path), f.lines, f.language.empty() ? "text" : Cell(f.language));
   }
   return out;
 }
 
 // The first lines of an attached file, fenced in its own language so the
 // client's highlighting shows.
-std::string excerpt(const Attachment& file) {
+std::string Excerpt(const Attachment& file) {
   constexpr int kLines = 8;
   size_t end = 0;
   int lines = 0;
@@ -91,29 +90,28 @@ std::string excerpt(const Attachment& file) {
                      fence);
 }
 
-const ChatMessage* lastUser(const std::vector<ChatMessage>& messages) {
+const ChatMessage* LastUser(const std::vector<ChatMessage>& messages) {
   for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
     if (it->role == "user") return &*it;
   }
   return nullptr;
 }
 
-std::string answerText(std::string_view model, const std::vector<ChatMessage>& messages,
+std::string AnswerText(std::string_view model, const std::vector<ChatMessage>& messages,
                        const std::vector<Attachment>& files, std::string_view request) {
   std::string out = fmt::format(
       "Hello from the **Dovrel demo model**, answering as `{}`.\n\n"
       "I received **{} message{}** ({}), about {} tokens.\n\n",
-      model, messages.size(), messages.size() == 1 ? "" : "s", roleSummary(messages),
-      [&] {
+      model, messages.size(), messages.size() == 1 ? "" : "s", RoleSummary(messages), [&] {
         int64_t total = 0;
         for (const auto& m : messages) total += EstimateTokens(m.content);
         return total;
       }());
-  if (!request.empty()) out += "Your request:\n\n" + quote(request) + "\n";
+  if (!request.empty()) out += "Your request:\n\n" + Quote(request) + "\n";
   if (files.empty()) {
     out += "No files were attached. Write `@path` in a request to attach one.\n\n";
   } else {
-    out += attachmentTable(files) + "\n" + excerpt(files.front());
+    out += AttachmentTable(files) + "\n" + Excerpt(files.front());
   }
   std::string list;
   for (const auto& f : files) list += (list.empty() ? "\"" : ", \"") + f.path + "\"";
@@ -126,8 +124,8 @@ std::string answerText(std::string_view model, const std::vector<ChatMessage>& m
   return out;
 }
 
-std::string reasoningText(const std::vector<ChatMessage>& messages,
-                          const std::vector<Attachment>& files, std::string_view request) {
+std::string ReasoningText(const std::vector<ChatMessage>& messages, const std::vector<Attachment>& files,
+                          std::string_view request) {
   std::string first(request.substr(0, std::min<size_t>(request.size(), 60)));
   std::replace(first.begin(), first.end(), '\n', ' ');
   return fmt::format(
@@ -212,15 +210,15 @@ int64_t EstimateTokens(std::string_view text) {
 
 DemoAnswer Answer(std::string_view model, bool reasoning, const std::vector<ChatMessage>& messages,
                   int pieces, std::string_view fixed, int piece_bytes) {
-  const ChatMessage* user = lastUser(messages);
-  const std::string_view request = user != nullptr ? ownText(user->content) : "";
+  const ChatMessage* user = LastUser(messages);
+  const std::string_view request = user != nullptr ? OwnText(user->content) : "";
   const auto files = user != nullptr ? FindAttachments(user->content) : std::vector<Attachment>{};
 
   DemoAnswer a;
-  const std::string text = fixed.empty() ? answerText(model, messages, files, request) : std::string(fixed);
+  const std::string text = fixed.empty() ? AnswerText(model, messages, files, request) : std::string(fixed);
   a.content = piece_bytes > 0 ? SplitBytes(text, piece_bytes) : SplitPieces(text);
   if (pieces > 0) a.content = Stretch(a.content, pieces);
-  if (reasoning) a.reasoning = SplitPieces(reasoningText(messages, files, request));
+  if (reasoning) a.reasoning = SplitPieces(ReasoningText(messages, files, request));
   for (const auto& m : messages) a.prompt_tokens += EstimateTokens(m.content);
   int64_t written = 0;
   for (const auto& p : a.content) written += static_cast<int64_t>(p.size());

@@ -9,7 +9,7 @@ namespace dovrel::devserver {
 namespace {
 
 // The code comes from the address bar, so it is escaped before it is echoed.
-std::string escapeHTML(std::string_view text) {
+std::string EscapeHtml(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
@@ -24,7 +24,7 @@ std::string escapeHTML(std::string_view text) {
   return out;
 }
 
-std::string page(std::string_view body) {
+std::string Page(std::string_view body) {
   return std::string(R"(<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>Dovrel · connect a terminal</title>
 <style>
@@ -40,11 +40,12 @@ button{font-size:1rem;padding:.5rem 1.2rem;margin:1.2rem .6rem 0 0;border:0;bord
 )") + std::string(body) + "\n</main></body></html>\n";
 }
 
-std::string form(const std::string& code) {
-  return page(R"(<h1>Connect your terminal</h1>
+std::string Form(const std::string& code) {
+  return Page(R"(<h1>Connect your terminal</h1>
 <p>Check that this code matches the one in your terminal.</p>
 <form method="post" action="/device">
-<input name="code" value=")" + escapeHTML(code) + R"(" autocomplete="off" required>
+<input name="code" value=")" +
+              EscapeHtml(code) + R"(" autocomplete="off" required>
 <div><button class="approve" name="action" value="approve">Approve</button>
 <button class="deny" name="action" value="deny">Deny</button></div>
 </form>)");
@@ -54,19 +55,19 @@ std::string form(const std::string& code) {
 
 void AddDevicePage(httplib::Server& server, Service& service) {
   server.Get("/device", [](const httplib::Request& req, httplib::Response& res) {
-    res.set_content(form(req.get_param_value("code")), "text/html; charset=utf-8");
+    res.set_content(Form(req.get_param_value("code")), "text/html; charset=utf-8");
   });
   server.Post("/device", [&](const httplib::Request& req, httplib::Response& res) {
     const std::string code = req.get_param_value("code");
     const bool approve = req.get_param_value("action") != "deny";
     if (!service.state.Decide(code, approve)) {
       res.status = 404;
-      res.set_content(page("<h1>Unknown code</h1><p>The code " + escapeHTML(code) +
+      res.set_content(Page("<h1>Unknown code</h1><p>The code " + EscapeHtml(code) +
                            " is not known or has expired. Start again in your terminal.</p>"),
                       "text/html; charset=utf-8");
       return;
     }
-    res.set_content(page(approve ? "<h1>Terminal connected</h1><p>You can close this page and "
+    res.set_content(Page(approve ? "<h1>Terminal connected</h1><p>You can close this page and "
                                    "return to your terminal.</p>"
                                  : "<h1>Sign-in refused</h1><p>The terminal was not connected.</p>"),
                     "text/html; charset=utf-8");

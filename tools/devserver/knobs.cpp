@@ -12,7 +12,7 @@ constexpr std::array<std::string_view, 7> kFaults = {
     "", "rate_limited", "quota_exceeded", "model_not_allowed", "status", "drop", "hang"};
 
 template <class T>
-Result<> take(const nlohmann::json& patch, const char* key, T& out) {
+Result<> Take(const nlohmann::json& patch, const char* key, T& out) {
   auto it = patch.find(key);
   if (it == patch.end()) return {};
   try {
@@ -42,17 +42,13 @@ Result<> Merge(Knobs& knobs, const nlohmann::json& patch) {
     if (!known.contains(key)) return Fail(fmt::format("unknown knob {}", key));
   }
   Knobs next = knobs;
-  for (auto r : {take(patch, "chat_fault", next.chat_fault),
-                 take(patch, "fault_times", next.fault_times),
-                 take(patch, "fault_after", next.fault_after),
-                 take(patch, "retry_after_s", next.retry_after_s),
-                 take(patch, "status", next.status), take(patch, "message", next.message),
-                 take(patch, "hang_ms", next.hang_ms), take(patch, "pace_ms", next.pace_ms),
-                 take(patch, "pieces", next.pieces),
-                 take(patch, "health_status", next.health_status),
-                 take(patch, "refresh_status", next.refresh_status),
-                 take(patch, "silent_ms", next.silent_ms),
-                 take(patch, "answer", next.answer), take(patch, "piece_bytes", next.piece_bytes)}) {
+  for (auto r : {Take(patch, "chat_fault", next.chat_fault), Take(patch, "fault_times", next.fault_times),
+                 Take(patch, "fault_after", next.fault_after), Take(patch, "retry_after_s", next.retry_after_s),
+                 Take(patch, "status", next.status), Take(patch, "message", next.message),
+                 Take(patch, "hang_ms", next.hang_ms), Take(patch, "pace_ms", next.pace_ms),
+                 Take(patch, "pieces", next.pieces), Take(patch, "health_status", next.health_status),
+                 Take(patch, "refresh_status", next.refresh_status), Take(patch, "silent_ms", next.silent_ms),
+                 Take(patch, "answer", next.answer), Take(patch, "piece_bytes", next.piece_bytes)}) {
     if (!r) return r;
   }
   bool known_fault = false;

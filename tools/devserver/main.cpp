@@ -14,7 +14,7 @@
 namespace dovrel::devserver {
 namespace {
 
-int parse(int argc, char** argv, Options& o) {
+int Parse(int argc, char** argv, Options& o) {
   CLI::App app{"Dovrel reference service (local development and tests)", "dovrel-devserver"};
   app.add_option("--port", o.port, "port on 127.0.0.1 (0: any free port)");
   app.add_flag("--auto-approve", o.auto_approve, "approve device sign-ins without the web page");
@@ -47,7 +47,7 @@ int parse(int argc, char** argv, Options& o) {
   return 0;
 }
 
-int run(const Options& options) {
+int Run(const Options& options) {
   // Signals are taken by one waiting thread, so the workers never see them.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
@@ -106,7 +106,7 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
   dovrel::devserver::Options options;
-  if (int rc = dovrel::devserver::parse(argc, argv, options); rc != 0) return rc < 0 ? 0 : rc;
+  if (int rc = dovrel::devserver::Parse(argc, argv, options); rc != 0) return rc < 0 ? 0 : rc;
   if (!dovrel::devserver::FindPlan(options.plan)) return 2;
-  return dovrel::devserver::run(options);
+  return dovrel::devserver::Run(options);
 }

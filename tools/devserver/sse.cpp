@@ -8,13 +8,13 @@ namespace {
 
 // Text that is not valid UTF-8 (a request cut mid-character) is replaced,
 // not refused: the stream must go on.
-std::string line(const nlohmann::ordered_json& chunk) {
+std::string Line(const nlohmann::ordered_json& chunk) {
   return "data: " + chunk.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
          "\n\n";
 }
 
-nlohmann::ordered_json chunk(std::string_view id, std::string_view model,
-                             nlohmann::ordered_json delta, const nlohmann::json& finish) {
+nlohmann::ordered_json Chunk(std::string_view id, std::string_view model, nlohmann::ordered_json delta,
+                             const nlohmann::json& finish) {
   return {{"id", id},
           {"object", "chat.completion.chunk"},
           {"model", model},
@@ -28,11 +28,11 @@ std::string ChunkLine(std::string_view id, std::string_view model, std::string_v
   nlohmann::ordered_json delta = nlohmann::ordered_json::object();
   if (!content.empty()) delta["content"] = content;
   if (!reasoning.empty()) delta["reasoning_content"] = reasoning;
-  return line(chunk(id, model, std::move(delta), nullptr));
+  return Line(Chunk(id, model, std::move(delta), nullptr));
 }
 
 std::string FinishLine(std::string_view id, std::string_view model) {
-  return line(chunk(id, model, nlohmann::ordered_json::object(), "stop"));
+  return Line(Chunk(id, model, nlohmann::ordered_json::object(), "stop"));
 }
 
 std::string UsageLine(const api::UsageDelta& usage) {

@@ -12,7 +12,7 @@ namespace dovrel::devserver {
 
 namespace {
 
-Knobs knobsFrom(const Options& o) {
+Knobs KnobsFrom(const Options& o) {
   Knobs k;
   k.chat_fault = o.fault;
   k.pace_ms = o.pace_ms;
@@ -22,7 +22,7 @@ Knobs knobsFrom(const Options& o) {
   return k;
 }
 
-api::Time toTime(SysClock::time_point t) {
+api::Time ToTime(SysClock::time_point t) {
   return std::chrono::time_point_cast<std::chrono::nanoseconds>(
       std::chrono::floor<std::chrono::seconds>(t));
 }
@@ -31,18 +31,18 @@ api::Time toTime(SysClock::time_point t) {
 
 State::State(const Options& options)
     : options_(options),
-      start_knobs_(knobsFrom(options)),
+      start_knobs_(KnobsFrom(options)),
       rng_(std::random_device{}()),
       credits_used_(options.credits_used),
       knobs_(start_knobs_) {}
 
-std::string State::randomToken(std::string_view prefix, int bytes) {
+std::string State::RandomToken(std::string_view prefix, int bytes) {
   std::string out(prefix);
   for (int i = 0; i < bytes; ++i) out += fmt::format("{:02x}", static_cast<unsigned>(rng_() & 0xff));
   return out;
 }
 
-std::string State::userCodeLocked() {
+std::string State::UserCodeLocked() {
   // No vowels, so a code never spells a word; no 0/O or 1/I confusion.
   static constexpr std::string_view kLetters = "BCDFGHJKLMNPQRSTVWXZ";
   std::string code;
@@ -55,9 +55,9 @@ api::DeviceStartResponse State::StartDevice(const std::string& base_url) {
   ++stats_.device_starts;
   device_started_ = std::chrono::steady_clock::now();
   stats_.first_poll_after_ms = -1;
-  std::string user_code = userCodeLocked();
-  while (grants_.contains(user_code)) user_code = userCodeLocked();
-  Grant grant{randomToken("dvd_", 24), SysClock::now() + std::chrono::seconds(options_.device_expires_s)};
+  std::string user_code = UserCodeLocked();
+  while (grants_.contains(user_code)) user_code = UserCodeLocked();
+  Grant grant{RandomToken("dvd_", 24), SysClock::now() + std::chrono::seconds(options_.device_expires_s)};
   if (options_.auto_approve) grant.status = Grant::Status::Approved;
   grants_[user_code] = grant;
   return {grant.device_code,
@@ -91,7 +91,7 @@ PollOutcome State::PollDevice(const std::string& device_code, api::TokenResponse
       return PollOutcome::Denied;
     case Grant::Status::Approved:
       grants_.erase(it);
-      tokens = issueLocked();
+      tokens = IssueLocked();
       return PollOutcome::Approved;
   }
   return PollOutcome::Unknown;
@@ -120,13 +120,12 @@ bool State::Decide(const std::string& user_code, bool approve) {
   return true;
 }
 
-api::TokenResponse State::issueLocked() {
+api::TokenResponse State::IssueLocked() {
   const auto now = SysClock::now();
-  api::TokenResponse pair{randomToken("dva_", 24), randomToken("dvr_", 24),
-                          toTime(now + std::chrono::seconds(options_.access_ttl_s))};
-  access_[pair.AccessToken] = now + std::chrono::seconds(options_.access_ttl_s);
-  refresh_[pair.RefreshToken] = {now + std::chrono::seconds(options_.refresh_ttl_s),
-                                 {pair.AccessToken}};
+  api::TokenResponse pair{RandomToken("dva_", 24), RandomToken("dvr_", 24),
+                          ToTime(now + std::chrono::seconds(options_.access_ttl_s))};
+  access_[pair.access_token] = now + std::chrono::seconds(options_.access_ttl_s);
+  refresh_[pair.refresh_token] = {now + std::chrono::seconds(options_.refresh_ttl_s), {pair.access_token}};
   return pair;
 }
 
@@ -146,7 +145,7 @@ std::optional<api::TokenResponse> State::Refresh(const std::string& refresh_toke
   for (const auto& a : it->second.access_tokens) access_.erase(a);
   refresh_.erase(it);
   if (!live) return std::nullopt;
-  return issueLocked();
+  return IssueLocked();
 }
 
 void State::Revoke(const std::string& refresh_token) {
@@ -166,12 +165,12 @@ void State::ExpireAccessTokens() {
 api::Me State::Me(const std::string& base_url) {
   std::lock_guard lock(mu_);
   api::Me me;
-  me.ID = "usr_" + options_.handle;
-  me.Handle = options_.handle;
-  me.Email = options_.handle + "@example.com";
-  me.Plan = FindPlan(options_.plan).value_or(api::Plan{});
-  me.PlanExpiresAt = toTime(SysClock::now() + std::chrono::hours(24 * 17));
-  me.SiteURL = base_url;
+  me.id = "usr_" + options_.handle;
+  me.handle = options_.handle;
+  me.email = options_.handle + "@example.com";
+  me.plan = FindPlan(options_.plan).value_or(api::Plan{});
+  me.plan_expires_at = ToTime(SysClock::now() + std::chrono::hours(24 * 17));
+  me.site_url = base_url;
   return me;
 }
 
@@ -179,13 +178,13 @@ api::Usage State::Usage() {
   std::lock_guard lock(mu_);
   const api::Plan plan = FindPlan(options_.plan).value_or(api::Plan{});
   api::Usage u;
-  u.Plan = plan.Name;
-  u.Period = "this month";
-  u.CreditsUsed = credits_used_;
-  u.CreditsTotal = plan.Credits;
-  u.CreditsRemaining = std::max<int64_t>(0, plan.Credits - credits_used_);
-  u.ResetsAt = toTime(SysClock::now() + std::chrono::hours(24 * 17));
-  u.RPM = plan.RPM;
+  u.plan = plan.name;
+  u.period = "this month";
+  u.credits_used = credits_used_;
+  u.credits_total = plan.credits;
+  u.credits_remaining = std::max<int64_t>(0, plan.credits - credits_used_);
+  u.resets_at = ToTime(SysClock::now() + std::chrono::hours(24 * 17));
+  u.rpm = plan.rpm;
   return u;
 }
 
@@ -193,7 +192,7 @@ std::string State::PlanName() { return options_.plan; }
 
 bool State::QuotaLeft() {
   std::lock_guard lock(mu_);
-  return credits_used_ < FindPlan(options_.plan).value_or(api::Plan{}).Credits;
+  return credits_used_ < FindPlan(options_.plan).value_or(api::Plan{}).credits;
 }
 
 api::UsageDelta State::Charge(int64_t prompt_tokens, int64_t completion_tokens,
@@ -203,7 +202,7 @@ api::UsageDelta State::Charge(int64_t prompt_tokens, int64_t completion_tokens,
   const auto credits = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(raw)));
   credits_used_ += credits;
   return {prompt_tokens, completion_tokens, credits, credits_used_,
-          FindPlan(options_.plan).value_or(api::Plan{}).Credits};
+          FindPlan(options_.plan).value_or(api::Plan{}).credits};
 }
 
 Knobs State::CurrentKnobs() {

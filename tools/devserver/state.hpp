@@ -90,9 +90,9 @@ class State {
     std::vector<std::string> access_tokens;
   };
 
-  api::TokenResponse issueLocked();
-  std::string randomToken(std::string_view prefix, int bytes);
-  std::string userCodeLocked();
+  api::TokenResponse IssueLocked();
+  std::string RandomToken(std::string_view prefix, int bytes);
+  std::string UserCodeLocked();
 
   const Options options_;
   const Knobs start_knobs_;

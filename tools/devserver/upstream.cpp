@@ -109,7 +109,7 @@ struct Target {
   std::string path;  // .../chat/completions
 };
 
-Target parseTarget(std::string url) {
+Target ParseTarget(std::string url) {
   while (!url.empty() && url.back() == '/') url.pop_back();
   const auto scheme = url.find("://");
   const auto slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
@@ -117,7 +117,7 @@ Target parseTarget(std::string url) {
   return {url.substr(0, slash), url.substr(slash) + "/chat/completions"};
 }
 
-void readUpstream(std::shared_ptr<LineQueue> queue, Target target, std::string body) {
+void ReadUpstream(std::shared_ptr<LineQueue> queue, Target target, std::string body) {
   httplib::Client client(target.origin);
   client.set_connection_timeout(10);
   client.set_read_timeout(300);
@@ -142,15 +142,14 @@ void readUpstream(std::shared_ptr<LineQueue> queue, Target target, std::string b
   queue->Finish(result ? "" : httplib::to_string(result.error()));
 }
 
-std::string upstreamMessage(const std::string& body, int status) {
+std::string UpstreamMessage(const std::string& body, int status) {
   auto parsed = api::Decode<api::ErrorBody>(body);
-  if (parsed && !parsed->Error.Message.empty()) return "upstream: " + parsed->Error.Message;
+  if (parsed && !parsed->error.message.empty()) return "upstream: " + parsed->error.message;
   return fmt::format("upstream returned HTTP {}", status);
 }
 
 // Passes the upstream's data lines through; false when it broke off.
-bool relay(Service& service, LineQueue& queue, const ChatRequest& request, double cost,
-           httplib::DataSink& sink) {
+bool Relay(Service& service, LineQueue& queue, const ChatRequest& request, double cost, httplib::DataSink& sink) {
   int64_t written = 0;
   bool done = false;
   while (auto line = queue.Next()) {
@@ -187,7 +186,7 @@ void ForwardChat(Service& service, const ChatRequest& request, const CatalogueEn
     body["messages"].push_back({{"role", m.role}, {"content", m.content}});
   }
   auto queue = std::make_shared<LineQueue>();
-  std::thread(readUpstream, queue, parseTarget(service.options.upstream), body.dump()).detach();
+  std::thread(ReadUpstream, queue, ParseTarget(service.options.upstream), body.dump()).detach();
 
   const int status = queue->WaitStatus();
   if (status == 0) {
@@ -198,15 +197,14 @@ void ForwardChat(Service& service, const ChatRequest& request, const CatalogueEn
     queue->WaitFinished();
     if (auto retry = queue->RetryAfter(); !retry.empty()) res.set_header("Retry-After", retry);
     // A rate limit keeps its meaning, so clients wait and retry as they would with us.
-    SendError(res, status, status == 429 ? "rate_limited" : "upstream_error",
-              upstreamMessage(queue->Body(), status));
+    SendError(res, status, status == 429 ? "rate_limited" : "upstream_error", UpstreamMessage(queue->Body(), status));
     return;
   }
   res.set_header("Cache-Control", "no-cache");
   res.set_chunked_content_provider(
       "text/event-stream",
       [&service, queue, request, cost = model.cost_multiplier](size_t, httplib::DataSink& sink) {
-        return relay(service, *queue, request, cost, sink);
+        return Relay(service, *queue, request, cost, sink);
       },
       [queue](bool) { queue->Abandon(); });
 }

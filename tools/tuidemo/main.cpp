@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   CancelScope scope(Context::Background());
   platform::InterruptWatch interrupts(scope.Canceler());  // SIGINT from outside cancels
   tuidemo::Demo demo(tick, crash);
-  auto r = runtime::Run(scope.context(), demo, options);
+  auto r = runtime::Run(scope.Context(), demo, options);
   if (!r) {
     if (IsCanceled(r.error())) return 130;
     std::fprintf(stderr, "tuidemo: %s\n", r.error().Message().c_str());

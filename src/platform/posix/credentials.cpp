@@ -37,8 +37,8 @@ Attributes OwnAttributes(std::string_view service, std::string_view user) {
 }
 
 std::vector<std::string> AllItems(const secret::SearchResult& found) {
-  std::vector<std::string> items = found.Unlocked;
-  items.insert(items.end(), found.Locked.begin(), found.Locked.end());
+  std::vector<std::string> items = found.unlocked;
+  items.insert(items.end(), found.locked.begin(), found.locked.end());
   return items;
 }
 
@@ -67,9 +67,9 @@ class SecretServiceCredentials final : public Credentials {
     if (!store) return std::unexpected(store.error());
     auto found = store->Search(LookupAttributes(service, user));
     if (!found) return std::unexpected(found.error());
-    if (!found->Unlocked.empty()) return store->GetSecret(found->Unlocked.front());
-    if (found->Locked.empty()) return Fail(ErrCredentialNotFound);
-    const std::string& item = found->Locked.front();
+    if (!found->unlocked.empty()) return store->GetSecret(found->unlocked.front());
+    if (found->locked.empty()) return Fail(ErrCredentialNotFound);
+    const std::string& item = found->locked.front();
     if (auto unlocked = store->Unlock({item}); !unlocked) return std::unexpected(unlocked.error());
     return store->GetSecret(item);
   }
@@ -87,9 +87,9 @@ class SecretServiceCredentials final : public Credentials {
     if (!store) return std::unexpected(store.error());
     auto found = store->Search(LookupAttributes(service, user));
     if (!found) return std::unexpected(found.error());
-    if (found->Unlocked.empty() && found->Locked.empty()) return Fail(ErrCredentialNotFound);
-    if (!found->Locked.empty()) {
-      if (auto unlocked = store->Unlock(found->Locked); !unlocked) return unlocked;
+    if (found->unlocked.empty() && found->locked.empty()) return Fail(ErrCredentialNotFound);
+    if (!found->locked.empty()) {
+      if (auto unlocked = store->Unlock(found->locked); !unlocked) return unlocked;
     }
     for (const std::string& item : AllItems(*found)) {
       if (auto removed = store->Delete(item); !removed) return removed;

@@ -55,32 +55,32 @@ Error AddressError(std::string_view text, std::string_view why) {
 // The error a reply of type Error stands for; its first string, when it
 // has one, is the service's explanation.
 Error ErrorOfReply(const Message& reply) {
-  std::string text = reply.ErrorName;
-  if (reply.Signature.starts_with('s')) {
+  std::string text = reply.error_name;
+  if (reply.signature.starts_with('s')) {
     Reader r = reply.BodyReader();
     const std::string detail = r.String();
-    if (r.ok() && !detail.empty()) text += ": " + detail;
+    if (r.Ok() && !detail.empty()) text += ": " + detail;
   }
-  return Error::WithPayload(std::move(text), RemoteError{reply.ErrorName});
+  return Error::WithPayload(std::move(text), RemoteError{reply.error_name});
 }
 
 Result<int> ConnectUnix(const BusAddress& address) {
   sockaddr_un sa{};
   sa.sun_family = AF_UNIX;
   // An abstract name is the path after a leading NUL byte.
-  const std::size_t offset = address.Abstract ? 1 : 0;
-  if (address.Path.empty() || address.Path.size() + offset >= sizeof(sa.sun_path)) {
-    return Fail("D-Bus socket path is too long: " + address.Path);
+  const std::size_t offset = address.abstract ? 1 : 0;
+  if (address.path.empty() || address.path.size() + offset >= sizeof(sa.sun_path)) {
+    return Fail("D-Bus socket path is too long: " + address.path);
   }
-  std::memcpy(sa.sun_path + offset, address.Path.data(), address.Path.size());
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + address.Path.size() +
-                                             (address.Abstract ? 0 : 1));
+  std::memcpy(sa.sun_path + offset, address.path.data(), address.path.size());
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + address.path.size() +
+                                             (address.abstract ? 0 : 1));
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return Fail(posix::SysError("socket", "", errno));
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), length) != 0) {
     const int err = errno;
     ::close(fd);
-    return Fail(posix::SysError("connect to the D-Bus session bus at", address.Path, err));
+    return Fail(posix::SysError("connect to the D-Bus session bus at", address.path, err));
   }
   if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
     const int err = errno;
@@ -152,10 +152,10 @@ Result<std::unique_ptr<Connection>> Connection::Open(std::string_view address, s
     const Deadline deadline = Clock::now() + timeout;
     if (auto auth = connection->Authenticate(deadline); !auth) return std::unexpected(auth.error());
     Message hello;
-    hello.Destination = "org.freedesktop.DBus";
-    hello.Path = "/org/freedesktop/DBus";
-    hello.Interface = "org.freedesktop.DBus";
-    hello.Member = "Hello";
+    hello.destination = "org.freedesktop.DBus";
+    hello.path = "/org/freedesktop/DBus";
+    hello.interface = "org.freedesktop.DBus";
+    hello.member = "Hello";
     if (auto reply = connection->Call(std::move(hello)); !reply) return std::unexpected(reply.error());
     return connection;
   }
@@ -244,17 +244,17 @@ Result<Message> Connection::ReadMessage(Deadline deadline) {
 }
 
 Result<Message> Connection::Call(Message call) {
-  call.Type = MessageType::MethodCall;
-  call.Serial = ++serial_;
+  call.type = MessageType::MethodCall;
+  call.serial = ++serial_;
   const Deadline deadline = Clock::now() + timeout_;
   if (auto sent = Send(EncodeMessage(call), deadline); !sent) return std::unexpected(sent.error());
   for (;;) {
     auto reply = ReadMessage(deadline);
     if (!reply) return reply;
     // Signals (NameAcquired after Hello) and replies to nothing of ours pass by.
-    if (reply->ReplySerial != call.Serial) continue;
-    if (reply->Type == MessageType::Error) return Fail(ErrorOfReply(*reply));
-    if (reply->Type == MessageType::MethodReturn) return reply;
+    if (reply->reply_serial != call.serial) continue;
+    if (reply->type == MessageType::Error) return Fail(ErrorOfReply(*reply));
+    if (reply->type == MessageType::MethodReturn) return reply;
   }
 }
 

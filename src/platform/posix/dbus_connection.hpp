@@ -18,8 +18,8 @@ namespace dovrel::platform::dbus {
 /// One unix socket a bus listens on: a file, or a name in the abstract
 /// namespace.
 struct BusAddress {
-  std::string Path;
-  bool Abstract = false;
+  std::string path;
+  bool abstract = false;
 
   bool operator==(const BusAddress&) const = default;
 };
@@ -37,7 +37,7 @@ Result<std::string> SessionBusAddress();
 
 /// A D-Bus error reply, kept as the payload of the error it becomes.
 struct RemoteError {
-  std::string Name;
+  std::string name;
 };
 
 class Connection {

@@ -92,15 +92,15 @@ void WriteField(Writer& w, HeaderField code, std::string_view signature, std::st
 std::string* TextField(Message& m, std::uint8_t code) {
   switch (code) {
     case kInterface:
-      return &m.Interface;
+      return &m.interface;
     case kMember:
-      return &m.Member;
+      return &m.member;
     case kErrorName:
-      return &m.ErrorName;
+      return &m.error_name;
     case kDestination:
-      return &m.Destination;
+      return &m.destination;
     case kSender:
-      return &m.Sender;
+      return &m.sender;
     default:
       return nullptr;
   }
@@ -113,13 +113,13 @@ void ReadField(Reader& r, Message& m) {
   const std::uint8_t code = r.Byte();
   if (code == kPath) {
     r.Variant("o");
-    m.Path = r.ObjectPath();
+    m.path = r.ObjectPath();
   } else if (code == kReplySerial) {
     r.Variant("u");
-    m.ReplySerial = r.Uint32();
+    m.reply_serial = r.Uint32();
   } else if (code == kSignature) {
     r.Variant("g");
-    m.Signature = r.Signature();
+    m.signature = r.Signature();
   } else if (std::string* text = TextField(m, code)) {
     r.Variant("s");
     *text = r.String();
@@ -130,15 +130,15 @@ void ReadField(Reader& r, Message& m) {
 
 // The header fields each kind of message must carry.
 bool HasRequiredFields(const Message& m) {
-  switch (m.Type) {
+  switch (m.type) {
     case MessageType::MethodCall:
-      return !m.Path.empty() && !m.Member.empty();
+      return !m.path.empty() && !m.member.empty();
     case MessageType::MethodReturn:
-      return m.ReplySerial != 0;
+      return m.reply_serial != 0;
     case MessageType::Error:
-      return m.ReplySerial != 0 && !m.ErrorName.empty();
+      return m.reply_serial != 0 && !m.error_name.empty();
     case MessageType::Signal:
-      return !m.Path.empty() && !m.Interface.empty() && !m.Member.empty();
+      return !m.path.empty() && !m.interface.empty() && !m.member.empty();
   }
   return true;  // unknown kinds are the caller's to ignore
 }
@@ -214,8 +214,8 @@ Writer::ArrayMark Writer::BeginArray(std::size_t element_alignment) {
 }
 
 void Writer::EndArray(ArrayMark mark) {
-  const auto length = static_cast<std::uint32_t>(data_.size() - mark.Start);
-  for (int i = 0; i < 4; ++i) data_[mark.LengthAt + i] = static_cast<char>((length >> (8 * i)) & 0xff);
+  const auto length = static_cast<std::uint32_t>(data_.size() - mark.start);
+  for (int i = 0; i < 4; ++i) data_[mark.length_at + i] = static_cast<char>((length >> (8 * i)) & 0xff);
 }
 
 void Writer::BeginStruct() { Align(8); }
@@ -231,7 +231,7 @@ Error Reader::Failure(std::string_view what) const {
 }
 
 bool Reader::Align(std::size_t alignment) {
-  if (!ok()) return false;
+  if (!Ok()) return false;
   const std::size_t target = (pos_ + alignment - 1) / alignment * alignment;
   if (target > data_.size()) {
     Fail("message is truncated");
@@ -247,7 +247,7 @@ bool Reader::Align(std::size_t alignment) {
 }
 
 bool Reader::Take(std::size_t count, std::string_view& out) {
-  if (!ok()) return false;
+  if (!Ok()) return false;
   if (count > data_.size() - pos_) {
     Fail("message is truncated");
     return false;
@@ -286,30 +286,30 @@ std::string Reader::Text(std::uint32_t length) {
 
 std::string Reader::String() {
   const std::uint32_t length = Uint32();
-  return ok() ? Text(length) : std::string();
+  return Ok() ? Text(length) : std::string();
 }
 
 std::string Reader::ObjectPath() {
   std::string path = String();
-  if (ok() && (path.empty() || path[0] != '/')) Fail("object path does not start with /");
+  if (Ok() && (path.empty() || path[0] != '/')) Fail("object path does not start with /");
   return path;
 }
 
 std::string Reader::Signature() {
   const std::uint8_t length = Byte();
-  return ok() ? Text(length) : std::string();
+  return Ok() ? Text(length) : std::string();
 }
 
 std::string Reader::Bytes() {
   const std::uint32_t length = Uint32();
   std::string_view bytes;
-  if (ok() && length > kMaxArrayLength) Fail("array is too long");
+  if (Ok() && length > kMaxArrayLength) Fail("array is too long");
   return Take(length, bytes) ? std::string(bytes) : std::string();
 }
 
 std::size_t Reader::BeginArray(std::size_t element_alignment) {
   const std::uint32_t length = Uint32();
-  if (ok() && length > kMaxArrayLength) Fail("array is too long");
+  if (Ok() && length > kMaxArrayLength) Fail("array is too long");
   if (!Align(element_alignment)) return pos_;
   if (length > data_.size() - pos_) {
     Fail("message is truncated");
@@ -319,15 +319,15 @@ std::size_t Reader::BeginArray(std::size_t element_alignment) {
 }
 
 bool Reader::More(std::size_t end) {
-  if (ok() && pos_ > end) Fail("array element runs past the array's end");
-  return ok() && pos_ < end;
+  if (Ok() && pos_ > end) Fail("array element runs past the array's end");
+  return Ok() && pos_ < end;
 }
 
 void Reader::BeginStruct() { Align(8); }
 
 void Reader::Variant(std::string_view expected) {
   const std::string signature = Signature();
-  if (ok() && signature != expected) {
+  if (Ok() && signature != expected) {
     Fail("expected a value of type " + std::string(expected) + ", got " + signature);
   }
 }
@@ -344,7 +344,7 @@ void Reader::Skip(std::string_view signature) {
 }
 
 void Reader::SkipAt(std::string_view sig, std::size_t& at, int depth) {
-  if (!ok()) return;
+  if (!Ok()) return;
   if (depth > kMaxDepth) {
     Fail("values nest too deeply");
     return;
@@ -383,12 +383,12 @@ void Reader::SkipAt(std::string_view sig, std::size_t& at, int depth) {
       return;
     case 'v': {
       const std::string inner = Signature();
-      if (ok() && (inner.empty() || SingleTypeLength(inner) != inner.size())) {
+      if (Ok() && (inner.empty() || SingleTypeLength(inner) != inner.size())) {
         Fail("variant holds a bad type signature");
         return;
       }
       std::size_t inner_at = 0;
-      if (ok()) SkipAt(inner, inner_at, depth + 1);
+      if (Ok()) SkipAt(inner, inner_at, depth + 1);
       return;
     }
     case 'a': {
@@ -401,7 +401,7 @@ void Reader::SkipAt(std::string_view sig, std::size_t& at, int depth) {
       at = element_end;
       const std::size_t end = BeginArray(AlignmentOf(element[0]));
       if (element == "y") {
-        if (ok()) pos_ = end;
+        if (Ok()) pos_ = end;
         return;
       }
       while (More(end)) {
@@ -414,7 +414,7 @@ void Reader::SkipAt(std::string_view sig, std::size_t& at, int depth) {
     case '{': {
       BeginStruct();
       const char close = code == '(' ? ')' : '}';
-      while (ok() && sig[at] != close) SkipAt(sig, at, depth + 1);
+      while (Ok() && sig[at] != close) SkipAt(sig, at, depth + 1);
       ++at;
       return;
     }
@@ -428,28 +428,28 @@ void Reader::SkipAt(std::string_view sig, std::size_t& at, int depth) {
 std::string EncodeMessage(const Message& message) {
   Writer w;
   w.Byte('l');
-  w.Byte(static_cast<std::uint8_t>(message.Type));
-  w.Byte(message.Flags);
+  w.Byte(static_cast<std::uint8_t>(message.type));
+  w.Byte(message.flags);
   w.Byte(1);  // protocol version
-  w.Uint32(static_cast<std::uint32_t>(message.Body.size()));
-  w.Uint32(message.Serial);
+  w.Uint32(static_cast<std::uint32_t>(message.body.size()));
+  w.Uint32(message.serial);
   const auto fields = w.BeginArray(8);
-  WriteField(w, kPath, "o", message.Path);
-  WriteField(w, kInterface, "s", message.Interface);
-  WriteField(w, kMember, "s", message.Member);
-  WriteField(w, kErrorName, "s", message.ErrorName);
-  if (message.ReplySerial != 0) {
+  WriteField(w, kPath, "o", message.path);
+  WriteField(w, kInterface, "s", message.interface);
+  WriteField(w, kMember, "s", message.member);
+  WriteField(w, kErrorName, "s", message.error_name);
+  if (message.reply_serial != 0) {
     w.BeginStruct();
     w.Byte(kReplySerial);
     w.Variant("u");
-    w.Uint32(message.ReplySerial);
+    w.Uint32(message.reply_serial);
   }
-  WriteField(w, kDestination, "s", message.Destination);
-  WriteField(w, kSender, "s", message.Sender);
-  WriteField(w, kSignature, "g", message.Signature);
+  WriteField(w, kDestination, "s", message.destination);
+  WriteField(w, kSender, "s", message.sender);
+  WriteField(w, kSignature, "g", message.signature);
   w.EndArray(fields);
   w.Align(8);
-  return w.data() + message.Body;
+  return w.Data() + message.body;
 }
 
 Result<std::size_t> MessageLength(std::string_view fixed_header) {
@@ -472,24 +472,24 @@ Result<Message> DecodeMessage(std::string_view bytes) {
   if (*length != bytes.size()) return Fail("D-Bus message length does not match its header");
 
   Message m;
-  m.BigEndian = bytes[0] == 'B';
-  const std::string_view body_bytes = bytes.substr(bytes.size() - ReadRaw32(bytes, 4, m.BigEndian));
-  Reader r(bytes.substr(0, bytes.size() - body_bytes.size()), m.BigEndian);
+  m.big_endian = bytes[0] == 'B';
+  const std::string_view body_bytes = bytes.substr(bytes.size() - ReadRaw32(bytes, 4, m.big_endian));
+  Reader r(bytes.substr(0, bytes.size() - body_bytes.size()), m.big_endian);
   r.Byte();
-  m.Type = static_cast<MessageType>(r.Byte());
-  m.Flags = r.Byte();
+  m.type = static_cast<MessageType>(r.Byte());
+  m.flags = r.Byte();
   r.Byte();
   r.Uint32();
-  m.Serial = r.Uint32();
+  m.serial = r.Uint32();
   const std::size_t end = r.BeginArray(8);
   while (r.More(end)) ReadField(r, m);
   r.Align(8);
-  if (r.ok() && !r.AtEnd()) r.Fail("header fields do not end where the body starts");
-  if (r.ok() && m.Serial == 0) r.Fail("serial is zero");
-  if (r.ok() && !HasRequiredFields(m)) r.Fail("a required header field is missing");
-  if (r.ok() && !body_bytes.empty() && m.Signature.empty()) r.Fail("body has no signature");
-  if (!r.ok()) return Fail(r.Failure("bad D-Bus message"));
-  m.Body = std::string(body_bytes);
+  if (r.Ok() && !r.AtEnd()) r.Fail("header fields do not end where the body starts");
+  if (r.Ok() && m.serial == 0) r.Fail("serial is zero");
+  if (r.Ok() && !HasRequiredFields(m)) r.Fail("a required header field is missing");
+  if (r.Ok() && !body_bytes.empty() && m.signature.empty()) r.Fail("body has no signature");
+  if (!r.Ok()) return Fail(r.Failure("bad D-Bus message"));
+  m.body = std::string(body_bytes);
   return m;
 }
 

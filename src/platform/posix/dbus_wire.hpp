@@ -18,8 +18,8 @@ namespace dovrel::platform::dbus {
 class Writer {
  public:
   struct ArrayMark {
-    std::size_t LengthAt;
-    std::size_t Start;
+    std::size_t length_at;
+    std::size_t start;
   };
 
   void Byte(std::uint8_t value);
@@ -42,7 +42,7 @@ class Writer {
   /// Pads with zero bytes up to a multiple of `alignment`.
   void Align(std::size_t alignment);
 
-  const std::string& data() const { return data_; }
+  const std::string& Data() const { return data_; }
 
  private:
   void Raw32(std::uint32_t value);
@@ -77,7 +77,7 @@ class Reader {
   void Skip(std::string_view signature);
 
   bool AtEnd() const { return pos_ == data_.size(); }
-  bool ok() const { return error_.empty(); }
+  bool Ok() const { return error_.empty(); }
   /// The first fault, prefixed with what was being read.
   Error Failure(std::string_view what) const;
   void Fail(std::string reason);
@@ -109,22 +109,22 @@ constexpr std::uint8_t kNoReplyExpected = 0x1;
 
 /// One message; the header fields that are absent stay empty (or 0).
 struct Message {
-  MessageType Type = MessageType::MethodCall;
-  std::uint8_t Flags = 0;
-  std::uint32_t Serial = 0;
-  std::string Path;
-  std::string Interface;
-  std::string Member;
-  std::string ErrorName;
-  std::uint32_t ReplySerial = 0;
-  std::string Destination;
-  std::string Sender;
-  std::string Signature;
-  std::string Body;
-  bool BigEndian = false;
+  MessageType type = MessageType::MethodCall;
+  std::uint8_t flags = 0;
+  std::uint32_t serial = 0;
+  std::string path;
+  std::string interface;
+  std::string member;
+  std::string error_name;
+  std::uint32_t reply_serial = 0;
+  std::string destination;
+  std::string sender;
+  std::string signature;
+  std::string body;
+  bool big_endian = false;
 
   /// A reader over the body, in the message's byte order.
-  Reader BodyReader() const { return Reader(Body, BigEndian); }
+  Reader BodyReader() const { return Reader(body, big_endian); }
 };
 
 /// The fixed part of a header: enough to learn the whole message's length.

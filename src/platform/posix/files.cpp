@@ -57,7 +57,7 @@ struct Fd {
   ~Fd() {
     if (fd >= 0) ::close(fd);
   }
-  int release() { return std::exchange(fd, -1); }
+  int Release() { return std::exchange(fd, -1); }
 };
 
 int RetryEintr(auto op) {
@@ -136,14 +136,14 @@ Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigne
   if (f.fd < 0) return Fail(SysError("create temporary file in", dir, errno));
 
   auto fail = [&](Error e) {
-    ::close(f.release());
+    ::close(f.Release());
     ::unlink(tmp.c_str());
     return Fail(std::move(e));
   };
   if (::fchmod(f.fd, static_cast<mode_t>(mode)) != 0) return fail(SysError("chmod", tmp, errno));
   if (auto r = WriteAll(f.fd, data, path); !r) return fail(r.error());
   if (RetryEintr([&] { return ::fsync(f.fd); }) != 0) return fail(SysError("sync", path, errno));
-  if (::close(f.release()) != 0) {
+  if (::close(f.Release()) != 0) {
     ::unlink(tmp.c_str());
     return Fail(SysError("write", path, errno));
   }

@@ -28,7 +28,7 @@ class DhKeyPair {
   static Result<DhKeyPair> Generate();
 
   /// The public value, big-endian without leading zeros, as the service reads it.
-  const std::string& public_key() const { return public_key_; }
+  const std::string& PublicKey() const { return public_key_; }
   /// The key shared with the holder of `peer_public` (big-endian); an error
   /// when that value is not a usable element of the group.
   Result<AesKey> SharedKey(std::string_view peer_public) const;

@@ -17,18 +17,18 @@ constexpr std::chrono::seconds kCallTimeout{20};
 dbus::Message ServiceCall(std::string_view path, std::string_view interface, std::string_view member,
                           std::string_view signature, std::string body) {
   dbus::Message call;
-  call.Destination = kBusName;
-  call.Path = path;
-  call.Interface = interface;
-  call.Member = member;
-  call.Signature = signature;
-  call.Body = std::move(body);
+  call.destination = kBusName;
+  call.path = path;
+  call.interface = interface;
+  call.member = member;
+  call.signature = signature;
+  call.body = std::move(body);
   return call;
 }
 
 bool IsRemoteError(const Error& error, std::string_view name) {
   const auto* remote = error.As<dbus::RemoteError>();
-  return remote != nullptr && remote->Name == name;
+  return remote != nullptr && remote->name == name;
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ Result<SecretService> SecretService::Open() {
   if (!keys) return std::unexpected(keys.error());
 
   auto reply = (*bus)->Call(ServiceCall(kServicePath, kServiceInterface, "OpenSession", "sv",
-                                        OpenSessionBody(kDhAlgorithm, keys->public_key())));
+                                        OpenSessionBody(kDhAlgorithm, keys->PublicKey())));
   if (!reply) {
     if (IsRemoteError(reply.error(), "org.freedesktop.DBus.Error.NotSupported")) {
       return Fail(
@@ -53,9 +53,9 @@ Result<SecretService> SecretService::Open() {
   }
   auto opened = ParseOpenSession(*reply);
   if (!opened) return std::unexpected(opened.error());
-  auto key = keys->SharedKey(opened->Output);
+  auto key = keys->SharedKey(opened->output);
   if (!key) return std::unexpected(key.error());
-  return SecretService(std::move(*bus), std::move(opened->Path), *key);
+  return SecretService(std::move(*bus), std::move(opened->path), *key);
 }
 
 Result<dbus::Message> SecretService::CallService(std::string_view path, std::string_view interface,
@@ -96,8 +96,8 @@ Result<std::string> SecretService::GetSecret(const std::string& item) {
   if (!reply) return std::unexpected(reply.error());
   auto secret = ParseSecrets(*reply, item);
   if (!secret) return std::unexpected(secret.error());
-  auto plain = Decrypt(key_, secret->Parameters, secret->Value);
-  Wipe(secret->Value);
+  auto plain = Decrypt(key_, secret->parameters, secret->value);
+  Wipe(secret->value);
   return plain;
 }
 

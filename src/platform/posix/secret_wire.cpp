@@ -22,8 +22,8 @@ std::vector<std::string> ReadPaths(dbus::Reader& r) {
 }
 
 Result<void> ExpectSignature(const dbus::Message& reply, std::string_view signature, std::string_view call) {
-  if (reply.Signature == signature) return {};
-  return Fail("the Secret Service answered " + std::string(call) + " with a reply of type \"" + reply.Signature +
+  if (reply.signature == signature) return {};
+  return Fail("the Secret Service answered " + std::string(call) + " with a reply of type \"" + reply.signature +
               "\" instead of \"" + std::string(signature) + "\"");
 }
 
@@ -31,8 +31,8 @@ Result<void> ExpectSignature(const dbus::Message& reply, std::string_view signat
 // reply was not what its signature claimed.
 template <class T>
 Result<T> Finish(dbus::Reader& r, T value, std::string_view call) {
-  if (r.ok() && !r.AtEnd()) r.Fail("trailing bytes after the reply");
-  if (!r.ok()) return Fail(r.Failure("bad reply of the Secret Service to " + std::string(call)));
+  if (r.Ok() && !r.AtEnd()) r.Fail("trailing bytes after the reply");
+  if (!r.Ok()) return Fail(r.Failure("bad reply of the Secret Service to " + std::string(call)));
   return value;
 }
 
@@ -43,13 +43,13 @@ std::string OpenSessionBody(std::string_view algorithm, std::string_view input) 
   w.String(algorithm);
   w.Variant("ay");
   w.Bytes(input);
-  return w.data();
+  return w.Data();
 }
 
 std::string SearchItemsBody(const Attributes& attributes) {
   dbus::Writer w;
   WriteAttributes(w, attributes);
-  return w.data();
+  return w.Data();
 }
 
 std::string ItemsBody(const std::vector<std::string>& items, std::string_view session) {
@@ -58,7 +58,7 @@ std::string ItemsBody(const std::vector<std::string>& items, std::string_view se
   for (const std::string& item : items) w.ObjectPath(item);
   w.EndArray(paths);
   if (!session.empty()) w.ObjectPath(session);
-  return w.data();
+  return w.Data();
 }
 
 std::string CreateItemBody(std::string_view label, const Attributes& attributes, const WireSecret& secret,
@@ -75,12 +75,12 @@ std::string CreateItemBody(std::string_view label, const Attributes& attributes,
   WriteAttributes(w, attributes);
   w.EndArray(properties);
   w.BeginStruct();
-  w.ObjectPath(secret.Session);
-  w.Bytes(secret.Parameters);
-  w.Bytes(secret.Value);
-  w.String(secret.ContentType);
+  w.ObjectPath(secret.session);
+  w.Bytes(secret.parameters);
+  w.Bytes(secret.value);
+  w.String(secret.content_type);
   w.Bool(replace);
-  return w.data();
+  return w.Data();
 }
 
 Result<OpenedSession> ParseOpenSession(const dbus::Message& reply) {
@@ -88,8 +88,8 @@ Result<OpenedSession> ParseOpenSession(const dbus::Message& reply) {
   dbus::Reader r = reply.BodyReader();
   OpenedSession session;
   r.Variant("ay");
-  session.Output = r.Bytes();
-  session.Path = r.ObjectPath();
+  session.output = r.Bytes();
+  session.path = r.ObjectPath();
   return Finish(r, std::move(session), "OpenSession");
 }
 
@@ -97,8 +97,8 @@ Result<SearchResult> ParseSearchItems(const dbus::Message& reply) {
   if (auto ok = ExpectSignature(reply, "aoao", "SearchItems"); !ok) return std::unexpected(ok.error());
   dbus::Reader r = reply.BodyReader();
   SearchResult found;
-  found.Unlocked = ReadPaths(r);
-  found.Locked = ReadPaths(r);
+  found.unlocked = ReadPaths(r);
+  found.locked = ReadPaths(r);
   return Finish(r, std::move(found), "SearchItems");
 }
 
@@ -113,7 +113,7 @@ Result<WireSecret> ParseSecrets(const dbus::Message& reply, std::string_view ite
     const std::string path = r.ObjectPath();
     r.BeginStruct();
     WireSecret secret{r.ObjectPath(), r.Bytes(), r.Bytes(), r.String()};
-    if (r.ok() && path == item) {
+    if (r.Ok() && path == item) {
       wanted = std::move(secret);
       found = true;
     }
@@ -124,7 +124,7 @@ Result<WireSecret> ParseSecrets(const dbus::Message& reply, std::string_view ite
 }
 
 Result<std::string> ParsePrompt(const dbus::Message& reply) {
-  const std::string& signature = reply.Signature;
+  const std::string& signature = reply.signature;
   if (signature != "aoo" && signature != "oo" && signature != "o") {
     return Fail("the Secret Service answered with a reply of type \"" + signature + "\" where a prompt belongs");
   }

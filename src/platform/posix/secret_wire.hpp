@@ -17,22 +17,22 @@ using Attributes = std::vector<std::pair<std::string, std::string>>;
 
 /// The items a search found: those readable now, and those behind a lock.
 struct SearchResult {
-  std::vector<std::string> Unlocked;
-  std::vector<std::string> Locked;
+  std::vector<std::string> unlocked;
+  std::vector<std::string> locked;
 };
 
 /// A secret as the service carries it: (session, parameters, value, content type).
 struct WireSecret {
-  std::string Session;
-  std::string Parameters;
-  std::string Value;
-  std::string ContentType;
+  std::string session;
+  std::string parameters;
+  std::string value;
+  std::string content_type;
 };
 
 /// OpenSession's reply: the service's output (its public key) and the session.
 struct OpenedSession {
-  std::string Output;
-  std::string Path;
+  std::string output;
+  std::string path;
 };
 
 /// The body of OpenSession for `algorithm` with `input` (an `ay` in a variant).
