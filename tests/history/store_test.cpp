@@ -22,10 +22,10 @@ using namespace std::chrono;
 
 class StoreTest : public testing::TempHomeTest {
  protected:
-  fs::path folder() const { return fs::path(Home()) / ".dovrel" / "sessions"; }
-  fs::path file(const std::string& id) const { return folder() / (id + ".json"); }
+  fs::path Folder() const { return fs::path(Home()) / ".dovrel" / "sessions"; }
+  fs::path File(const std::string& id) const { return Folder() / (id + ".json"); }
 
-  static std::string conversation(std::string_view id, std::string_view title, std::string_view updated,
+  static std::string Conversation(std::string_view id, std::string_view title, std::string_view updated,
                                   int pairs = 1, std::string_view text = "hi") {
     std::string messages;
     for (int i = 0; i < pairs; ++i) {
@@ -35,15 +35,15 @@ class StoreTest : public testing::TempHomeTest {
     return fmt::format(R"({{"id":"{}","title":"{}","model":"swift","cwd":"/p","updated":"{}","messages":[{}]}})", id,
                        title, updated, messages);
   }
-  void put(const std::string& id, const std::string& content) const { Write(file(id).string(), content); }
-  static std::string slurp(const fs::path& p) {
+  void Put(const std::string& id, const std::string& content) const { Write(File(id).string(), content); }
+  static std::string Slurp(const fs::path& p) {
     auto text = platform::ReadFile(p.string());
     return text ? *text : std::string("<unreadable>");
   }
   // The folder as if its last change were long ago, so the index may trust it.
-  void settle() const { fs::last_write_time(folder(), fs::file_time_type::clock::now() - hours{1}); }
+  void Settle() const { fs::last_write_time(Folder(), fs::file_time_type::clock::now() - hours{1}); }
 
-  std::vector<std::string> ids() const {
+  std::vector<std::string> Ids() const {
     auto listed = Summaries();
     EXPECT_TRUE(listed) << listed.error().Message();
     std::vector<std::string> out;
@@ -59,13 +59,13 @@ TEST_F(StoreTest, TheFileNameIsTheIdWhateverTheFileSays) {
     const char* inside;  // the "id" member
   };
   const Case cases[] = {{"../../pwned"}, {"/tmp/pwned"}, {"20200101-000000"}, {"..\\\\..\\\\pwned"}};
-  put("20200101-000000", conversation("20200101-000000", "original", "2020-01-01T00:00:00Z"));
-  const std::string original = slurp(file("20200101-000000"));
+  Put("20200101-000000", Conversation("20200101-000000", "original", "2020-01-01T00:00:00Z"));
+  const std::string original = Slurp(File("20200101-000000"));
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.inside);
     const std::string id = fmt::format("20210101-00000{}", n++);
-    put(id, conversation(c.inside, "copy", "2021-01-01T00:00:00Z"));
+    Put(id, Conversation(c.inside, "copy", "2021-01-01T00:00:00Z"));
     auto s = Load(id);
     ASSERT_TRUE(s) << s.error().Message();
     EXPECT_EQ(s->id, id);
@@ -73,14 +73,14 @@ TEST_F(StoreTest, TheFileNameIsTheIdWhateverTheFileSays) {
     ASSERT_TRUE(Save(*s));
     EXPECT_EQ(s->id, id);
     // Saved back to the file it came from, with its own name inside.
-    EXPECT_NE(slurp(file(id)).find(R"({"id":")" + id + R"(",)"), std::string::npos) << slurp(file(id));
-    EXPECT_NE(slurp(file(id)).find("more"), std::string::npos);
+    EXPECT_NE(Slurp(File(id)).find(R"({"id":")" + id + R"(",)"), std::string::npos) << Slurp(File(id));
+    EXPECT_NE(Slurp(File(id)).find("more"), std::string::npos);
   }
-  EXPECT_EQ(slurp(file("20200101-000000")), original);  // the copies never touched the original
+  EXPECT_EQ(Slurp(File("20200101-000000")), original);  // the copies never touched the original
   EXPECT_FALSE(fs::exists(fs::path(Home()) / "pwned.json"));
   EXPECT_FALSE(fs::exists(fs::path(Home()) / ".dovrel" / "pwned.json"));
   EXPECT_FALSE(fs::exists("/tmp/pwned.json"));
-  EXPECT_EQ(ids().size(), 5u);
+  EXPECT_EQ(Ids().size(), 5u);
 }
 
 TEST_F(StoreTest, OnlyPlainIdsAreSavedOrLoaded) {
@@ -96,26 +96,26 @@ TEST_F(StoreTest, OnlyPlainIdsAreSavedOrLoaded) {
     ASSERT_FALSE(loaded);
     EXPECT_TRUE(loaded.error().Message().starts_with("no saved conversation")) << loaded.error().Message();
   }
-  EXPECT_FALSE(fs::exists(folder()));  // nothing written anywhere
+  EXPECT_FALSE(fs::exists(Folder()));  // nothing written anywhere
   EXPECT_FALSE(fs::exists(fs::path(Home()) / "pwned.json"));
 }
 
 TEST_F(StoreTest, FilesNotNamedAfterAnIdAreNotConversations) {
-  put("20200101-000001", conversation("20200101-000001", "kept", "2020-01-01T00:00:01Z"));
-  Write((folder() / "notes.json").string(), conversation("20200101-000001", "named", "2030-01-01T00:00:00Z"));
-  Write((folder() / "20200101-000001 (copy).json").string(),
-        conversation("20200101-000001", "copy", "2030-01-01T00:00:00Z"));
-  EXPECT_EQ(ids(), std::vector<std::string>{"20200101-000001"});
+  Put("20200101-000001", Conversation("20200101-000001", "kept", "2020-01-01T00:00:01Z"));
+  Write((Folder() / "notes.json").string(), Conversation("20200101-000001", "named", "2030-01-01T00:00:00Z"));
+  Write((Folder() / "20200101-000001 (copy).json").string(),
+        Conversation("20200101-000001", "copy", "2030-01-01T00:00:00Z"));
+  EXPECT_EQ(Ids(), std::vector<std::string>{"20200101-000001"});
 }
 
 TEST_F(StoreTest, SpecialFilesAreNeverOpenedAndHugeOnesAreNamed) {
-  put("20200101-000001", conversation("20200101-000001", "fine", "2020-01-01T00:00:01Z"));
-  ASSERT_EQ(::mkfifo(file("20200101-000002").c_str(), 0600), 0);  // would block an open forever
-  fs::create_symlink("/dev/zero", file("20200101-000003"));          // would never end
-  fs::create_directories(file("20200101-000004"));
-  put("20200101-000005", "");
-  fs::resize_file(file("20200101-000005"), kMaxFileBytes + 1);  // sparse: no disk used
-  fs::create_symlink(file("20200101-000001"), file("20200101-000006"));  // a link to a conversation is one
+  Put("20200101-000001", Conversation("20200101-000001", "fine", "2020-01-01T00:00:01Z"));
+  ASSERT_EQ(::mkfifo(File("20200101-000002").c_str(), 0600), 0);  // would block an open forever
+  fs::create_symlink("/dev/zero", File("20200101-000003"));          // would never end
+  fs::create_directories(File("20200101-000004"));
+  Put("20200101-000005", "");
+  fs::resize_file(File("20200101-000005"), kMaxFileBytes + 1);  // sparse: no disk used
+  fs::create_symlink(File("20200101-000001"), File("20200101-000006"));  // a link to a conversation is one
 
   auto listed = Summaries();
   ASSERT_TRUE(listed) << listed.error().Message();
@@ -134,16 +134,16 @@ TEST_F(StoreTest, SpecialFilesAreNeverOpenedAndHugeOnesAreNamed) {
 }
 
 TEST_F(StoreTest, TheIndexFollowsFilesChangedByOthers) {
-  put("20200101-000001", conversation("20200101-000001", "one", "2020-01-01T00:00:01Z"));
-  put("20200101-000002", conversation("20200101-000002", "two", "2020-01-01T00:00:02Z"));
-  EXPECT_EQ(ids(), (std::vector<std::string>{"20200101-000002", "20200101-000001"}));
-  ASSERT_TRUE(fs::exists(IndexPath(folder().string())));
+  Put("20200101-000001", Conversation("20200101-000001", "one", "2020-01-01T00:00:01Z"));
+  Put("20200101-000002", Conversation("20200101-000002", "two", "2020-01-01T00:00:02Z"));
+  EXPECT_EQ(Ids(), (std::vector<std::string>{"20200101-000002", "20200101-000001"}));
+  ASSERT_TRUE(fs::exists(IndexPath(Folder().string())));
 
   // Another program rewrites one (newer now, more messages), adds one and removes one.
-  ASSERT_TRUE(platform::WriteFileAtomic(file("20200101-000001").string(),
-                                        conversation("20200101-000001", "one again", "2020-01-02T00:00:00Z", 3), 0600));
-  put("20200101-000003", conversation("20200101-000003", "three", "2020-01-01T12:00:00Z"));
-  fs::remove(file("20200101-000002"));
+  ASSERT_TRUE(platform::WriteFileAtomic(File("20200101-000001").string(),
+                                        Conversation("20200101-000001", "one again", "2020-01-02T00:00:00Z", 3), 0600));
+  Put("20200101-000003", Conversation("20200101-000003", "three", "2020-01-01T12:00:00Z"));
+  fs::remove(File("20200101-000002"));
   auto listed = Summaries();
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->conversations.size(), 2u);
@@ -156,8 +156,8 @@ TEST_F(StoreTest, TheIndexFollowsFilesChangedByOthers) {
   for (const char* junk : {"", "garbage\n", "dovrel sessions index 1\t0\n20200101-000009\t1\n",
                            "dovrel sessions index 1\t0\n20200101-000001\t1\t2\t3\t4\t5\tm\tno line end"}) {
     SCOPED_TRACE(junk);
-    Write(IndexPath(folder().string()), junk);
-    EXPECT_EQ(ids(), (std::vector<std::string>{"20200101-000001", "20200101-000003"}));
+    Write(IndexPath(Folder().string()), junk);
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"20200101-000001", "20200101-000003"}));
   }
 }
 
@@ -183,25 +183,25 @@ TEST_F(StoreTest, TheIndexKeepsWhatAListingShows) {
 
 TEST_F(StoreTest, NewestTrustsAnUnchangedFolderAndSeesAChangedOne) {
   EXPECT_FALSE(Newest().value());  // nothing saved
-  put("20200101-000001", conversation("20200101-000001", "old", "2020-01-01T00:00:01Z"));
-  put("20200101-000002", conversation("20200101-000002", "new", "2020-01-01T00:00:02Z"));
-  settle();
-  ASSERT_EQ(ids().size(), 2u);  // the index now trusts the folder's stamp
+  Put("20200101-000001", Conversation("20200101-000001", "old", "2020-01-01T00:00:01Z"));
+  Put("20200101-000002", Conversation("20200101-000002", "new", "2020-01-01T00:00:02Z"));
+  Settle();
+  ASSERT_EQ(Ids().size(), 2u);  // the index now trusts the folder's stamp
   // An older file damaged in place leaves the folder's stamp alone and does not matter.
-  Write(file("20200101-000001").string(), "{broken");
+  Write(File("20200101-000001").string(), "{broken");
   auto newest = Newest();
   ASSERT_TRUE(newest && *newest);
   EXPECT_EQ((*newest)->id, "20200101-000002");
   EXPECT_EQ((*newest)->messages.size(), 2u);
 
   // A conversation saved by another instance changes the folder: it is seen.
-  put("20200101-000003", conversation("20200101-000003", "newest", "2020-01-03T00:00:00Z"));
+  Put("20200101-000003", Conversation("20200101-000003", "newest", "2020-01-03T00:00:00Z"));
   newest = Newest();
   ASSERT_TRUE(newest && *newest);
   EXPECT_EQ((*newest)->id, "20200101-000003");
 
   // So is a removed one, when the index's newest is gone.
-  fs::remove(file("20200101-000003"));
+  fs::remove(File("20200101-000003"));
   newest = Newest();
   ASSERT_TRUE(newest && *newest);
   EXPECT_EQ((*newest)->id, "20200101-000002");

@@ -16,17 +16,17 @@ namespace fs = std::filesystem;
 
 class RegularFileTest : public testing::TempHomeTest {
  protected:
-  std::string at(const std::string& name) const { return Home() + "/" + name; }
+  std::string At(const std::string& name) const { return Home() + "/" + name; }
 };
 
 TEST_F(RegularFileTest, ReadsOnlyRegularFilesWithinTheCeiling) {
-  Write(at("note.json"), "hello");
-  Write(at("empty.json"), "");
-  Write(at("big.json"), std::string(101, 'x'));
-  ASSERT_EQ(::mkfifo(at("fifo.json").c_str(), 0600), 0);
-  fs::create_symlink("/dev/zero", at("zero.json"));
-  fs::create_symlink(at("note.json"), at("link.json"));
-  fs::create_directories(at("folder.json"));
+  Write(At("note.json"), "hello");
+  Write(At("empty.json"), "");
+  Write(At("big.json"), std::string(101, 'x'));
+  ASSERT_EQ(::mkfifo(At("fifo.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", At("zero.json"));
+  fs::create_symlink(At("note.json"), At("link.json"));
+  fs::create_directories(At("folder.json"));
 
   struct Case {
     const char* name;
@@ -45,35 +45,35 @@ TEST_F(RegularFileTest, ReadsOnlyRegularFilesWithinTheCeiling) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto got = ReadRegularFile(at(c.name), 100);
+    auto got = ReadRegularFile(At(c.name), 100);
     if (c.content != nullptr) {
       ASSERT_TRUE(got) << got.error().Message();
       EXPECT_EQ(*got, c.content);
     } else {
       ASSERT_FALSE(got);
       EXPECT_TRUE(got.error().Is(*c.cause)) << got.error().Message();
-      EXPECT_NE(got.error().Message().find(at(c.name)), std::string::npos) << got.error().Message();
+      EXPECT_NE(got.error().Message().find(At(c.name)), std::string::npos) << got.error().Message();
     }
   }
 }
 
 TEST_F(RegularFileTest, AFileExactlyAtTheCeilingIsRead) {
-  Write(at("full.json"), std::string(100, 'y'));
-  auto got = ReadRegularFile(at("full.json"), 100);
+  Write(At("full.json"), std::string(100, 'y'));
+  auto got = ReadRegularFile(At("full.json"), 100);
   ASSERT_TRUE(got) << got.error().Message();
   EXPECT_EQ(got->size(), 100u);
 }
 
 TEST_F(RegularFileTest, StampsChangeWithTheFile) {
-  Write(at("a.json"), "one");
-  auto first = StatFile(at("a.json"));
+  Write(At("a.json"), "one");
+  auto first = StatFile(At("a.json"));
   ASSERT_TRUE(first) << first.error().Message();
   EXPECT_TRUE(first->regular);
   EXPECT_FALSE(first->folder);
   EXPECT_EQ(first->size, 3u);
   // Replaced the way every save replaces a file: a new file renamed over it.
-  ASSERT_TRUE(WriteFileAtomic(at("a.json"), "two", 0600));
-  auto second = StatFile(at("a.json"));
+  ASSERT_TRUE(WriteFileAtomic(At("a.json"), "two", 0600));
+  auto second = StatFile(At("a.json"));
   ASSERT_TRUE(second);
   EXPECT_NE(*first, *second);  // same size, but another inode
 
@@ -81,11 +81,11 @@ TEST_F(RegularFileTest, StampsChangeWithTheFile) {
   ASSERT_TRUE(folder);
   EXPECT_TRUE(folder->folder);
   EXPECT_FALSE(folder->regular);
-  ASSERT_EQ(::mkfifo(at("p").c_str(), 0600), 0);
-  auto fifo = StatFile(at("p"));
+  ASSERT_EQ(::mkfifo(At("p").c_str(), 0600), 0);
+  auto fifo = StatFile(At("p"));
   ASSERT_TRUE(fifo);
   EXPECT_FALSE(fifo->regular);
-  auto missing = StatFile(at("none"));
+  auto missing = StatFile(At("none"));
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().Is(ErrNotExist));
 }
