@@ -44,8 +44,12 @@ void Fill(const fs::path& folder, int count) {
     gmtime_r(&t, &tm);
     char id[32];
     std::strftime(id, sizeof id, "%Y%m%d-%H%M%S", &tm);
-    history::Session s{.id = id, .title = fmt::format("conversation {} about the build", i), .model = "swift",
-                       .cwd = "/home/ada/project", .updated = civil, .messages = {}};
+    history::Session s{.id = id,
+                       .title = fmt::format("conversation {} about the build", i),
+                       .model = "swift",
+                       .cwd = "/home/ada/project",
+                       .updated = civil,
+                       .messages = {}};
     for (int m = 0; m < 3; ++m) {
       s.messages.push_back({"user", fmt::format("question {} of {}: why does the linker fail on target {}? {}", m, i,
                                                 i * 7 + m, std::string(300, 'q'))});
@@ -94,18 +98,19 @@ void Measure(const fs::path& home, int count) {
   const std::string typed = "evict";
   std::size_t matches = 0;
   const double per_key = Ms([&] {
-    for (std::size_t n = 1; n <= typed.size(); ++n) {
-      const std::string q = history::Fold(typed.substr(0, n));
-      matches = 0;
-      for (const auto& c : corpus) matches += history::MatchLine(c, q).has_value() ? 1 : 0;
-    }
-  }) / static_cast<double>(typed.size());
+                           for (std::size_t n = 1; n <= typed.size(); ++n) {
+                             const std::string q = history::Fold(typed.substr(0, n));
+                             matches = 0;
+                             for (const auto& c : corpus) matches += history::MatchLine(c, q).has_value() ? 1 : 0;
+                           }
+                         }) /
+                         static_cast<double>(typed.size());
 
-  fmt::print("  {:>6} conversations  baseline decode-all {:7.1f} ms | index rebuilt {:7.1f} ms  current {:6.2f} ms "
-             "({:5.0f}x faster)  after a save elsewhere {:6.2f} ms  newest {:5.2f} ms | filter: corpus {:6.1f} ms "
-             "once, {:5.2f} ms per key ({} match)\n",
-             count, decode_all, rebuilt, current, decode_all / current, after_save, newest, corpus_ms, per_key,
-             matches);
+  fmt::print(
+      "  {:>6} conversations  baseline decode-all {:7.1f} ms | index rebuilt {:7.1f} ms  current {:6.2f} ms "
+      "({:5.0f}x faster)  after a save elsewhere {:6.2f} ms  newest {:5.2f} ms | filter: corpus {:6.1f} ms "
+      "once, {:5.2f} ms per key ({} match)\n",
+      count, decode_all, rebuilt, current, decode_all / current, after_save, newest, corpus_ms, per_key, matches);
 }
 
 }  // namespace

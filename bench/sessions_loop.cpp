@@ -51,13 +51,17 @@ void Fill(const fs::path& folder, int count) {
   fs::create_directories(folder);
   for (int i = 0; i < count; ++i) {
     const auto at = std::chrono::sys_days{std::chrono::year{2024} / 1 / 1} + std::chrono::minutes{i};
-    const std::string id = fmt::format("2024{:02}{:02}-{:02}{:02}00", 1 + i / 44640 % 12, 1 + i / 1440 % 28,
-                                       i / 60 % 24, i % 60);
-    history::Session s{.id = id, .title = fmt::format("conversation {} about the build", i), .model = "swift",
-                       .cwd = "/home/ada/project", .updated = at, .messages = {}};
+    const std::string id =
+        fmt::format("2024{:02}{:02}-{:02}{:02}00", 1 + i / 44640 % 12, 1 + i / 1440 % 28, i / 60 % 24, i % 60);
+    history::Session s{.id = id,
+                       .title = fmt::format("conversation {} about the build", i),
+                       .model = "swift",
+                       .cwd = "/home/ada/project",
+                       .updated = at,
+                       .messages = {}};
     for (int m = 0; m < 3; ++m) {
-      s.messages.push_back({"user", fmt::format("question {} of {}: why does the linker fail? {}", m, i,
-                                                std::string(300, 'q'))});
+      s.messages.push_back(
+          {"user", fmt::format("question {} of {}: why does the linker fail? {}", m, i, std::string(300, 'q'))});
       s.messages.push_back({"assistant", fmt::format("Because the symbol is missing. {}", std::string(400, 'a'))});
     }
     if (i % 97 == 0) s.messages.back().content += " We should evict stale entries first.";
@@ -119,10 +123,11 @@ void Measure(const fs::path& home, int count) {
     d.RunPending();
   }
   const double typed = Ms(Clock::now() - typing) / 4;
-  fmt::print("  {:>6} conversations  before: the loop stalled {:7.1f} ms | after: longest Update {:5.2f} ms while "
-             "opening, {:5.2f} ms while typing; rows after {:6.1f} ms{}; filter: first key {:6.1f} ms (reads the "
-             "text), then {:5.1f} ms per key\n",
-             count, before, open_stall, Ms(timed.longest), to_rows, shown ? "" : " (NOT SHOWN)", first, typed);
+  fmt::print(
+      "  {:>6} conversations  before: the loop stalled {:7.1f} ms | after: longest Update {:5.2f} ms while "
+      "opening, {:5.2f} ms while typing; rows after {:6.1f} ms{}; filter: first key {:6.1f} ms (reads the "
+      "text), then {:5.1f} ms per key\n",
+      count, before, open_stall, Ms(timed.longest), to_rows, shown ? "" : " (NOT SHOWN)", first, typed);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ struct RootFlags {
   bool no_intro = false;  // --no-intro (root only)
   std::string theme;     // --theme (every command); empty when not given
   OneShotFlags one_shot;  // -a, -c, -r, --save, --code (root only)
-  bool sessions = false; // --sessions: list the saved conversations (root only)
+  bool sessions = false;  // --sessions: list the saved conversations (root only)
 };
 
 /// A command's work. Gets the run context (cancelled by Ctrl+C) and the flags.

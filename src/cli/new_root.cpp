@@ -1,9 +1,9 @@
 // The command tree of the program, in registration order: the account
 // commands, version, config, then help and completion.
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <CLI/CLI.hpp>
 #include <utility>
 
 #include "cli/info.hpp"
@@ -60,7 +60,8 @@ void AddOneShotFlags(Tree& t) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
-  t.Root().add_flag("-c,--continue", f.continue_latest, "continue the most recent saved conversation and save the turn into it");
+  t.Root().add_flag("-c,--continue", f.continue_latest,
+                    "continue the most recent saved conversation and save the turn into it");
   t.Root()
       .add_option("-r,--resume", f.resume,
                   "resume the saved conversation ID (or an unambiguous start of it): the chat screen on it, or with a "

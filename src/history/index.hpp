@@ -31,7 +31,7 @@ struct Index {
   /// The folder's modification time when it was last read whole; 0 when
   /// that was too recent to tell a later change in the same clock tick.
   std::int64_t folder_ns = 0;
-  std::vector<IndexEntry> entries;    // newest first
+  std::vector<IndexEntry> entries;     // newest first
   std::vector<std::string> too_large;  // names of files over kMaxFileBytes
 };
 

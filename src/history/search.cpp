@@ -82,7 +82,8 @@ std::optional<std::string> MatchLine(const Searchable& c, std::string_view folde
   const std::size_t at = c.folded_text.find(folded_query);
   if (at == std::string::npos) return std::nullopt;
   // Folding keeps line breaks where they were, so the line number carries over.
-  const auto line = static_cast<std::size_t>(std::count(c.folded_text.begin(), c.folded_text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  const auto line = static_cast<std::size_t>(
+      std::count(c.folded_text.begin(), c.folded_text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
   return Collapsed(LineAt(c.text, line));
 }
 

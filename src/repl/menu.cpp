@@ -80,7 +80,8 @@ std::string MenuCard(const Menu& m, const ui::Styles& s, int width, int height, 
     if (!it.badge.empty()) text += " " + it.badge_style.Render(it.badge);
     text += "\n";
     // Inside the card's border and padding, so a long line never wraps.
-    if (!it.detail.empty()) text += s.subtle.Render(style::Truncate("    └ " + it.detail, std::max(card_width - 6, 8))) + "\n";
+    if (!it.detail.empty())
+      text += s.subtle.Render(style::Truncate("    └ " + it.detail, std::max(card_width - 6, 8))) + "\n";
   }
   if (last < n) text += s.subtle.Render("  ↓ more") + "\n";
   text += "\n" + s.subtle.Render("↑↓ choose  ·  enter select  ·  esc back");

@@ -9,8 +9,8 @@
 namespace dovrel::repl {
 namespace {
 
-constexpr std::size_t kNewest = 30;      // rows without a filter
-constexpr std::size_t kMatches = 200;    // rows a filter shows at most
+constexpr std::size_t kNewest = 30;    // rows without a filter
+constexpr std::size_t kMatches = 200;  // rows a filter shows at most
 
 // `text` without its last character (UTF-8: its continuation bytes too).
 void DropLastCharacter(std::string& text) {
@@ -27,8 +27,9 @@ Corpus ReadCorpus(const history::Listing& listing, const decltype(Services::load
   for (const history::Summary& c : listing.conversations) {
     auto s = load(c.id);
     // Gone since the listing: its place stays, with the title alone.
-    out.push_back(s ? history::MakeSearchable(*s) : history::Searchable{.id = c.id, .folded_title = history::Fold(c.title),
-                                                                         .text = {}, .folded_text = {}});
+    out.push_back(
+        s ? history::MakeSearchable(*s)
+          : history::Searchable{.id = c.id, .folded_title = history::Fold(c.title), .text = {}, .folded_text = {}});
   }
   return out;
 }
@@ -51,8 +52,14 @@ std::vector<SessionHit> FilterSessions(const history::Listing& listing, const Co
 }
 
 runtime::Cmd SessionsPicker::Open(const Services& services) {
-  *this = SessionsPicker{.open = true, .opening = opening + 1, .listing = nullptr, .corpus = nullptr,
-                         .corpus_asked = false, .query = {}, .hits = {}, .cursor = 0,
+  *this = SessionsPicker{.open = true,
+                         .opening = opening + 1,
+                         .listing = nullptr,
+                         .corpus = nullptr,
+                         .corpus_asked = false,
+                         .query = {},
+                         .hits = {},
+                         .cursor = 0,
                          .told_too_large = std::move(told_too_large)};
   return [summaries = services.summaries, opening = opening]() -> runtime::Msg {
     auto listed = summaries();
@@ -128,7 +135,8 @@ runtime::Cmd SessionsPicker::Refilter(const Services& services) {
   if (!corpus_asked && !query.empty()) {
     corpus_asked = true;
     cmds.push_back([listing = listing, load = services.load, opening = opening]() -> runtime::Msg {
-      return SessionsCorpusMsg{.opening = opening, .corpus = std::make_shared<const Corpus>(ReadCorpus(*listing, load))};
+      return SessionsCorpusMsg{.opening = opening,
+                               .corpus = std::make_shared<const Corpus>(ReadCorpus(*listing, load))};
     });
   }
   cmds.push_back([listing = listing, corpus = corpus, query = query, opening = opening]() -> runtime::Msg {
@@ -178,12 +186,22 @@ std::string SessionsPicker::View(const ui::Styles& s, int width, int height, std
   Menu menu = Rows(s, current);
   // A row that cannot be chosen: no cursor on it.
   if (!listing) {
-    menu.items.push_back(MenuItem{.label = "reading saved conversations…", .desc = "", .badge = "", .badge_style = {},
-                                  .dim = true, .value = "", .detail = ""});
+    menu.items.push_back(MenuItem{.label = "reading saved conversations…",
+                                  .desc = "",
+                                  .badge = "",
+                                  .badge_style = {},
+                                  .dim = true,
+                                  .value = "",
+                                  .detail = ""});
     menu.cursor = static_cast<std::size_t>(-1);
   } else if (menu.items.empty()) {
-    menu.items.push_back(MenuItem{.label = "no conversation matches", .desc = "", .badge = "", .badge_style = {},
-                                  .dim = true, .value = "", .detail = ""});
+    menu.items.push_back(MenuItem{.label = "no conversation matches",
+                                  .desc = "",
+                                  .badge = "",
+                                  .badge_style = {},
+                                  .dim = true,
+                                  .value = "",
+                                  .detail = ""});
     menu.cursor = static_cast<std::size_t>(-1);
   }
   std::string hint;

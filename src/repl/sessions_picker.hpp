@@ -91,7 +91,7 @@ struct SessionsPicker {
   Menu Rows(const ui::Styles& s, std::string_view current) const;
 
   bool open = false;
-  std::uint64_t opening = 0;  // which opening the background answers belong to
+  std::uint64_t opening = 0;                        // which opening the background answers belong to
   std::shared_ptr<const history::Listing> listing;  // null while it is read
   std::shared_ptr<const Corpus> corpus;             // null until read
   bool corpus_asked = false;

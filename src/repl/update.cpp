@@ -61,7 +61,8 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       },
   };
   runtime::Cmd cmd = std::visit(handlers, *typed);
-  runtime::Cmd listing = palette.Sync(input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen(), opt.cwd, opt.services.files);
+  runtime::Cmd listing =
+      palette.Sync(input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen(), opt.cwd, opt.services.files);
   if (!listing) return cmd;
   return runtime::Batch({std::move(cmd), std::move(listing)});
 }

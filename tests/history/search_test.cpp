@@ -9,8 +9,12 @@ namespace {
 
 TEST(FoldTest, LowerCaseLetterByLetter) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Hello World", "hello world"}, {"ÉCOLE", "école"}, {"ΣΟΦΊΑ", "σοφία"},
-      {"already lower", "already lower"}, {"Mixed\nLines", "mixed\nlines"}, {"\xff stray", "\xff stray"},
+      {"Hello World", "hello world"},
+      {"ÉCOLE", "école"},
+      {"ΣΟΦΊΑ", "σοφία"},
+      {"already lower", "already lower"},
+      {"Mixed\nLines", "mixed\nlines"},
+      {"\xff stray", "\xff stray"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(Fold(in), out) << in;
 }
@@ -28,13 +32,13 @@ TEST(MatchLineTest, TitleThenTextAnyCase) {
     std::optional<std::string> line;
   };
   const Case cases[] = {
-      {"cache", ""},                                   // the title: no line shown
-      {"evict", "How do we EVICT entries?"},           // white space collapsed
+      {"cache", ""},                          // the title: no line shown
+      {"evict", "How do we EVICT entries?"},  // white space collapsed
       {"lru", "Use LRU."},
       {"éviter", "Éviter"},
       {"", ""},
       {"nowhere", std::nullopt},
-      {"line\nhow", "first line"},                     // spans a break: the line where it starts
+      {"line\nhow", "first line"},  // spans a break: the line where it starts
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.query);

@@ -25,8 +25,8 @@ class StoreTest : public testing::TempHomeTest {
   fs::path Folder() const { return fs::path(Home()) / ".dovrel" / "sessions"; }
   fs::path File(const std::string& id) const { return Folder() / (id + ".json"); }
 
-  static std::string Conversation(std::string_view id, std::string_view title, std::string_view updated,
-                                  int pairs = 1, std::string_view text = "hi") {
+  static std::string Conversation(std::string_view id, std::string_view title, std::string_view updated, int pairs = 1,
+                                  std::string_view text = "hi") {
     std::string messages;
     for (int i = 0; i < pairs; ++i) {
       messages += fmt::format(R"({}{{"role":"user","content":"{}"}},{{"role":"assistant","content":"ok"}})",
@@ -84,7 +84,9 @@ TEST_F(StoreTest, TheFileNameIsTheIdWhateverTheFileSays) {
 }
 
 TEST_F(StoreTest, OnlyPlainIdsAreSavedOrLoaded) {
-  const char* bad[] = {"../../pwned", "", "20260101-1200000", "20261301-000000", "20260101_120000", "x/20260101-120000",
+  const char* bad[] = {"../../pwned",        "",
+                       "20260101-1200000",   "20261301-000000",
+                       "20260101_120000",    "x/20260101-120000",
                        "20260101-120000/..", "20260101-250000"};
   for (const char* id : bad) {
     SCOPED_TRACE(id);
@@ -111,10 +113,10 @@ TEST_F(StoreTest, FilesNotNamedAfterAnIdAreNotConversations) {
 TEST_F(StoreTest, SpecialFilesAreNeverOpenedAndHugeOnesAreNamed) {
   Put("20200101-000001", Conversation("20200101-000001", "fine", "2020-01-01T00:00:01Z"));
   ASSERT_EQ(::mkfifo(File("20200101-000002").c_str(), 0600), 0);  // would block an open forever
-  fs::create_symlink("/dev/zero", File("20200101-000003"));          // would never end
+  fs::create_symlink("/dev/zero", File("20200101-000003"));       // would never end
   fs::create_directories(File("20200101-000004"));
   Put("20200101-000005", "");
-  fs::resize_file(File("20200101-000005"), kMaxFileBytes + 1);  // sparse: no disk used
+  fs::resize_file(File("20200101-000005"), kMaxFileBytes + 1);           // sparse: no disk used
   fs::create_symlink(File("20200101-000001"), File("20200101-000006"));  // a link to a conversation is one
 
   auto listed = Summaries();
@@ -164,10 +166,13 @@ TEST_F(StoreTest, TheIndexFollowsFilesChangedByOthers) {
 TEST_F(StoreTest, TheIndexKeepsWhatAListingShows) {
   Index index;
   index.folder_ns = 1234567890123456789;
-  index.entries.push_back(IndexEntry{
-      .stamp = {.size = 42, .modified_ns = -5, .identity = 77, .regular = true, .folder = false},
-      .conversation = {.id = "20260305-140709", .title = "tabs\tand\nbreaks \\ kept", .model = "m\t1",
-                       .updated = Time(nanoseconds(1772719629123456789)), .messages = 12}});
+  index.entries.push_back(
+      IndexEntry{.stamp = {.size = 42, .modified_ns = -5, .identity = 77, .regular = true, .folder = false},
+                 .conversation = {.id = "20260305-140709",
+                                  .title = "tabs\tand\nbreaks \\ kept",
+                                  .model = "m\t1",
+                                  .updated = Time(nanoseconds(1772719629123456789)),
+                                  .messages = 12}});
   auto back = DecodeIndex(EncodeIndex(index));
   ASSERT_TRUE(back);
   ASSERT_EQ(back->entries.size(), 1u);

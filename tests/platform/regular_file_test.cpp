@@ -30,18 +30,15 @@ TEST_F(RegularFileTest, ReadsOnlyRegularFilesWithinTheCeiling) {
 
   struct Case {
     const char* name;
-    const char* content;     // expected content, or nullptr for an error
-    const Error* cause;      // the error's identity
+    const char* content;  // expected content, or nullptr for an error
+    const Error* cause;   // the error's identity
   };
   const Case cases[] = {
-      {"note.json", "hello", nullptr},
-      {"empty.json", "", nullptr},
+      {"note.json", "hello", nullptr},          {"empty.json", "", nullptr},
       {"link.json", "hello", nullptr},  // links to regular files are followed
-      {"big.json", nullptr, &ErrTooLarge},
-      {"fifo.json", nullptr, &ErrNotRegular},  // would block a plain open
-      {"zero.json", nullptr, &ErrNotRegular},  // would never end
-      {"folder.json", nullptr, &ErrNotRegular},
-      {"missing.json", nullptr, &ErrNotExist},
+      {"big.json", nullptr, &ErrTooLarge},      {"fifo.json", nullptr, &ErrNotRegular},  // would block a plain open
+      {"zero.json", nullptr, &ErrNotRegular},                                            // would never end
+      {"folder.json", nullptr, &ErrNotRegular}, {"missing.json", nullptr, &ErrNotExist},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

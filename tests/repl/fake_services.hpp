@@ -35,9 +35,9 @@ class FakeServices {
     std::map<std::string, std::string> moves;  // id -> the id a save of it goes to instead
     std::vector<history::Session> listed;      // newest first, as the store lists them
     std::optional<Error> list_error;
-    std::vector<std::string> too_large;       // file names a listing skipped for their size
+    std::vector<std::string> too_large;  // file names a listing skipped for their size
     int listings_asked = 0;
-    std::vector<std::string> loads;           // the ids loaded, in order
+    std::vector<std::string> loads;  // the ids loaded, in order
     int ids = 0;
 
     Result<std::vector<api::Model>> catalogue = Fail("no catalogue here");

@@ -174,7 +174,9 @@ TEST_F(SessionsTest, AFilterForAQueryTypedPastIsDropped) {
   d_->RunPending();
   ASSERT_EQ(m_->sessions.hits.size(), 2u);
   // Two keys, their filters answered out of order: only the latest counts.
-  SessionsFilteredMsg stale{.opening = m_->sessions.opening, .query = "alp", .with_text = true,
+  SessionsFilteredMsg stale{.opening = m_->sessions.opening,
+                            .query = "alp",
+                            .with_text = true,
                             .hits = std::make_shared<const std::vector<SessionHit>>()};
   d_->Type("h");
   d_->RunPending();
@@ -261,8 +263,8 @@ TEST_F(SessionsTest, AResumedNameStaysAndADerivedOneFollowsTheMessages) {
   fake_.SharedState().listed.back().title = "Named by hand";
   Saved("20261201-090002", std::chrono::minutes(2), {{"user", "derived"}, {"assistant", "b"}});
   fake_.Answer({"more"});
-  for (const auto& [down, id, title] : {std::tuple{0, "20261201-090001", "Named by hand"},
-                                        std::tuple{1, "20261201-090002", ""}}) {
+  for (const auto& [down, id, title] :
+       {std::tuple{0, "20261201-090001", "Named by hand"}, std::tuple{1, "20261201-090002", ""}}) {
     SCOPED_TRACE(id);
     Submit("/sessions");
     d_->RunPending();

@@ -32,8 +32,8 @@ bool IsFolder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY)
 }  // namespace
 
 Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_bytes) {
-  Handle f{::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  Handle f{::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) return Fail(SysError("open", path, ::GetLastError()));
   // Pipes and consoles are not disk files; a folder cannot be opened this way.
   if (::GetFileType(f.h) != FILE_TYPE_DISK) return Fail(Error::Wrap("read " + path, ErrNotRegular));
