@@ -67,7 +67,8 @@ type_text "/"
 wait_visible "tab complete  ·  ↑↓ choose"
 wait_visible "❯ /menu"
 wait_visible "every option in one place"
-wait_visible "  … 11 more"
+# (eight rows of the twenty commands are shown; /rename is the twentieth)
+wait_visible "  … 12 more"
 keys Enter
 wait_visible "Dovrel · main menu"
 wait_visible "Startup animation"
