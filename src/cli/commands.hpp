@@ -24,6 +24,7 @@ namespace dovrel::cli {
 struct OneShotFlags {
   std::vector<std::string> attach;  // -a/--attach, in the order given
   bool continue_latest = false;     // -c/--continue: the newest saved conversation
+  std::string resume;               // -r/--resume: the saved conversation of this id (or id prefix)
   bool save = false;                // --save: a new saved conversation
   bool code = false;                // --code: only the answer's code blocks
   bool render = false;              // --render: the answer as rendered Markdown on a terminal
@@ -31,7 +32,9 @@ struct OneShotFlags {
   bool yes = false;                 // --yes: apply without asking, also in mode "ask"
   bool json = false;                // --json: one JSON object when the answer ends
   bool stream_json = false;         // --stream-json: one JSON object per line as it streams
-  bool Any() const { return !attach.empty() || continue_latest || save || code || json || stream_json; }
+  bool Any() const {
+    return !attach.empty() || continue_latest || !resume.empty() || save || code || json || stream_json;
+  }
 };
 
 /// What the command line set, read by every run function.
@@ -42,6 +45,7 @@ struct RootFlags {
   bool undo = false;      // --undo (root only): revert the one-shot's last apply
   bool force_login = false;  // login --force: sign in again without asking
   bool trust_project = false;  // --trust-project (every command): the project file may redirect the service
+  bool sessions = false;       // --sessions: list the saved conversations (root only)
 };
 
 /// A command's work. Gets the run context (cancelled by Ctrl+C) and the flags.

@@ -77,7 +77,7 @@ std::vector<intro::Result> FitBootValues(std::vector<intro::Result> results, con
   return results;
 }
 
-Result<> RunHome(const Context& ctx, bool no_intro, const Env& loaded) {
+Result<> RunHome(const Context& ctx, bool no_intro, const Env& loaded, std::optional<history::Session> resume) {
   // Asked before the intro takes the terminal over: its answer would
   // otherwise arrive as keys.
   Env e = loaded;
@@ -136,7 +136,8 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& loaded) {
                     e.cfg.mode,
                     e.cfg.notify_after,
                     e.cfg.notify_command,
-                    e.cfg.type_ahead};
+                    e.cfg.type_ahead,
+                    std::move(resume)};
   return repl::Run(ctx, std::move(opt));
 }
 
@@ -165,6 +166,8 @@ std::string Centered(std::string_view text, std::optional<int> width) {
   return out;
 }
 
-Result<> RunHomeFlow(const Context& ctx, bool no_intro, const Env& e) { return RunHome(ctx, no_intro, e); }
+Result<> RunHomeFlow(const Context& ctx, bool no_intro, const Env& e, std::optional<history::Session> resume) {
+  return RunHome(ctx, no_intro, e, std::move(resume));
+}
 
 }  // namespace dovrel::cli

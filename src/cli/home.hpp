@@ -12,14 +12,15 @@
 #include "cli/env.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
+#include "history/history.hpp"
 #include "intro/boot.hpp"
 
 namespace dovrel::cli {
 
-/// Runs the home flow. Ends quietly (no error) when the intro is aborted;
+/// Runs the home flow, the chat screen on `resume` when given. Ends quietly (no error) when the intro is aborted;
 /// errors: the service cannot be reached, not signed in while the output is
 /// not a terminal, the account or the sign-in failed.
-Result<> RunHome(const Context& ctx, bool no_intro, const Env& e);
+Result<> RunHome(const Context& ctx, bool no_intro, const Env& e, std::optional<history::Session> resume);
 
 /// The start model: `wanted` when the catalogue has it usable, else the
 /// first usable alias, else `wanted` unchanged.

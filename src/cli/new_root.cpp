@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include <CLI/CLI.hpp>
+#include <utility>
 
 #include "cli/info.hpp"
 #include "cli/oneshot.hpp"
@@ -12,6 +13,7 @@
 #include "cli/project_trust.hpp"
 #include "cli/root.hpp"
 #include "cli/run.hpp"
+#include "cli/sessions.hpp"
 #include "config/build.hpp"
 #include "core/quote.hpp"
 #include "ui/theme.hpp"
@@ -20,7 +22,20 @@ namespace dovrel::cli {
 
 namespace {
 
+// Flags that ask for two different conversations.
+Result<> CheckConversationFlags(const OneShotFlags& f) {
+  const int asked = int{f.continue_latest} + int{!f.resume.empty()} + int{f.save};
+  if (asked > 1) return Fail("-c, -r and --save each name the conversation: give one of them");
+  return {};
+}
+
 Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<std::string>& words) {
+  const std::string task = fmt::format("{}", fmt::join(words, " "));
+  if (flags.sessions) {
+    if (flags.one_shot.Any() || flags.no_intro) return Fail("--sessions lists only: give it no other flag");
+    return RunSessions(task, stdout, stderr);
+  }
+  if (auto checked = CheckConversationFlags(flags.one_shot); !checked) return checked;
   auto e = LoadServiceEnv(ctx, flags);
   if (!e) return Fail(e.error());
   // Text piped in is a task of its own: `echo "what is 2+2" | dovrel`.
@@ -32,15 +47,21 @@ Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<s
     }
     return RunUndo(*e);
   }
-  if (!words.empty() || *input) return RunOneShot(ctx, fmt::format("{}", fmt::join(words, " ")), *input, flags.one_shot, *e);
+  if (!words.empty() || *input) return RunOneShot(ctx, task, *input, flags.one_shot, *e);
   if (flags.one_shot.json || flags.one_shot.stream_json) {
     return Fail("--json and --stream-json need a task: words after dovrel or text on standard input");
   }
-  if (flags.one_shot.Any()) return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
   if (flags.one_shot.apply || flags.one_shot.yes) {
     return Fail("--apply and --yes need a task: words after dovrel or text on standard input");
   }
-  return RunHomeFlow(ctx, flags.no_intro, *e);
+  OneShotFlags others = flags.one_shot;
+  const std::string resume = std::exchange(others.resume, {});
+  if (others.Any()) return Fail("-a, -c, --save and --code need a task: words after dovrel or text on standard input");
+  if (resume.empty()) return RunHomeFlow(ctx, flags.no_intro, *e, std::nullopt);
+  // Found before the start-up checks: a wrong id fails at once.
+  auto session = FindSession(resume);
+  if (!session) return Fail(session.error());
+  return RunHomeFlow(ctx, flags.no_intro, *e, std::move(*session));
 }
 
 // The one-shot's own flags: like --no-intro they belong to the root alone,
@@ -53,7 +74,17 @@ void AddOneShotFlags(Tree& t) {
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false);
-  t.Root().add_flag("-c,--continue", f.continue_latest, "continue the most recent saved conversation and save the turn into it");
+  t.Root().add_flag("-c,--continue", f.continue_latest,
+                    "continue the most recent saved conversation and save the turn into it");
+  t.Root()
+      .add_option("-r,--resume", f.resume,
+                  "resume the saved conversation ID (or an unambiguous start of it): the chat screen on it, or with a "
+                  "task one turn saved into it")
+      ->type_name("ID")
+      ->allow_extra_args(false);
+  t.Root().add_flag("--sessions", t.Flags().sessions,
+                    "list the saved conversations, newest first; words after it keep those whose title or messages "
+                    "hold them");
   t.Root().add_flag("--save", f.save, "save the one-shot turn as a new conversation");
   CLI::Option* code = t.Root().add_flag("--code", f.code, "print only the contents of the answer's code blocks");
   CLI::Option* render = t.Root().add_flag("--render", f.render, "show the answer as rendered Markdown on a terminal");
@@ -126,6 +157,8 @@ std::unique_ptr<Tree> NewRoot() {
       "  dovrel -a src/main.cpp -a Makefile \"why?\"      # attach files, as @path does in the chat\n"
       "  dovrel --save \"plan a cache\"                   # save the turn as a new conversation\n"
       "  dovrel -c \"now write the tests\"                # go on with the newest saved conversation\n"
+      "  dovrel --sessions cache                        # saved conversations that talk about a cache\n"
+      "  dovrel -r 20260305-14 \"and the eviction?\"      # go on with the conversation of that id\n"
       "  dovrel --code \"a bash loop that …\" > run.sh    # only the code of the answer\n"
       "  dovrel -a src/net.c --apply \"fix the leak\"     # preview, ask, apply the answer's diff\n"
       "  dovrel --undo                                  # revert that apply exactly\n"

@@ -14,6 +14,7 @@
 #include "cli/rendered_answer.hpp"
 #include "cli/run.hpp"
 #include "client/answer_limit.hpp"
+#include "cli/sessions.hpp"
 #include "core/quote.hpp"
 #include "core/utf8.hpp"
 #include "history/history.hpp"
@@ -96,13 +97,19 @@ Result<Files> ReadAttachments(const std::vector<std::string>& paths, const Env& 
 }
 
 /// The saved conversation the turn goes into: the newest one for
-/// `--continue`, a new one for `--save`, none otherwise.
+/// `--continue`, the one named for `--resume`, a new one for `--save`, none
+/// otherwise.
 Result<std::optional<history::Session>> SavedConversation(const OneShotFlags& flags) {
   if (flags.continue_latest) {
-    auto list = history::List(1);
-    if (!list) return Fail(list.error());
-    if (list->empty()) return Fail("no saved conversation to continue (start one with --save)");
-    return std::move(list->front());
+    auto newest = history::Newest();
+    if (!newest) return Fail(newest.error());
+    if (!*newest) return Fail("no saved conversation to continue (start one with --save)");
+    return std::move(*newest);
+  }
+  if (!flags.resume.empty()) {
+    auto found = FindSession(flags.resume);
+    if (!found) return Fail(found.error());
+    return std::optional<history::Session>(std::move(*found));
   }
   if (flags.save) {
     history::Session fresh;
@@ -119,7 +126,9 @@ Result<> SaveTurn(history::Session& session, std::string user, std::string answe
   if (answer.empty()) return {};
   session.messages.push_back({"user", std::move(user)});
   session.messages.push_back({"assistant", std::move(answer)});
-  session.title.clear();  // derived anew from the first user message, as the chat screen does
+  // Derived anew from the first user message, as the chat screen does,
+  // unless the user named the conversation.
+  session.title = history::GivenTitle(session);
   session.model = e.cfg.model;
   session.cwd = e.cwd;
   if (auto saved = history::Save(session); !saved) {

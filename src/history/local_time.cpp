@@ -64,6 +64,16 @@ std::string FormatLocal(Time t) {
   return out + fmt::format("{}{:02}:{:02}", off < 0 ? '-' : '+', abs / 60, abs % 60);
 }
 
+std::string LocalStamp(Time t) {
+  const local_seconds civil = ToLocal(floor<seconds>(t)).civil;
+  const auto days = floor<std::chrono::days>(civil);
+  const year_month_day date{days};
+  const hh_mm_ss<seconds> clock{civil - days};
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}", static_cast<int>(date.year()),
+                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), clock.hours().count(),
+                     clock.minutes().count());
+}
+
 std::string FormatID(local_seconds civil) {
   const auto days = floor<std::chrono::days>(civil);
   const year_month_day date{days};

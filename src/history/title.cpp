@@ -55,16 +55,21 @@ Collapsed Collapse(std::string_view text) {
 
 }  // namespace
 
+std::string ShortTitle(std::string_view text) {
+  Collapsed c = Collapse(text);
+  if (c.cps <= kTitleMax) return std::move(c.text);
+  c.text.resize(c.cut);
+  return c.text + "…";
+}
+
 std::string Title(const std::vector<api::Message>& messages) {
   for (const api::Message& m : messages) {
-    if (m.role != "user") continue;
-    Collapsed c = Collapse(m.content);
-    if (c.cps <= kTitleMax) return std::move(c.text);
-    c.text.resize(c.cut);
-    return c.text + "…";
+    if (m.role == "user") return ShortTitle(m.content);
   }
   return "untitled";
 }
+
+std::string GivenTitle(const Session& s) { return s.title == Title(s.messages) ? std::string() : s.title; }
 
 std::string Ago(Time t) {
   using namespace std::chrono;

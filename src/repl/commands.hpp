@@ -43,6 +43,7 @@ runtime::Cmd CmdCompact(Model& m, std::string_view arg);
 // sessions.cpp
 runtime::Cmd CmdSessions(Model& m, std::string_view arg);
 runtime::Cmd CmdNew(Model& m, std::string_view arg);
+runtime::Cmd CmdRename(Model& m, std::string_view arg);
 // cards.cpp
 runtime::Cmd CmdWhoami(Model& m, std::string_view arg);
 // commands_changes.cpp

@@ -47,6 +47,8 @@ std::vector<Command> BuildCommands() {
       Entry("/edit", "<request>", "ask for changes, previewed to apply", &CmdEdit),
   };
   table.push_back({"/exit", "", "quit Dovrel", [](Model&, std::string_view) { return runtime::Quit(); }});
+  // Beyond the nineteen of old, so their order and places stay as they were.
+  table.push_back(Entry("/rename", "<title>", "name this conversation", &CmdRename));
   return table;
 }
 

@@ -13,6 +13,7 @@ namespace dovrel::repl {
 struct Conversation {
   std::string session_id;             // in the id form of saved conversations
   std::string model_name;             // alias of the active model
+  std::string title;                  // the title the user gave (/rename); empty: derived at each save
   std::vector<api::Message> history;  // user and assistant turns, never the system prompt
 
   /// The content of the last assistant message, or "" when there is none.

@@ -24,6 +24,7 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
     proposals.Stop();
     return {};
   }
+  if (sessions.IsOpen()) return OnSessionsKey(key);
 
   // The palette as the last update left it: the input has not changed since.
   if (!turn.streaming && !palette.entries.empty()) {
@@ -93,7 +94,6 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
           return NoticeMsg{st.success.Render("✓ theme " + name)};
         });
       },
-      [&](const PickSession& picked) { return Resume(*picked.saved, row.value); },
   };
   return std::visit(picks, choice.purpose);
 }

@@ -49,19 +49,25 @@ Menus::Outcome Menus::OnKey(const runtime::KeyMsg& key) {
   return {};
 }
 
-std::string Menus::View(const ui::Styles& s, int width, int height) const {
-  const auto& items = open->items;
+std::string Menus::View(const ui::Styles& s, int width, int height) const { return MenuCard(*open, s, width, height); }
+
+std::string MenuCard(const Menu& m, const ui::Styles& s, int width, int height, std::string_view hint) {
+  const auto& items = m.items;
   const int n = static_cast<int>(items.size());
-  const int cursor = static_cast<int>(open->cursor);
-  const int budget = std::max(height - 10, 5);
+  const int cursor = static_cast<int>(m.cursor);
+  const bool details = std::ranges::any_of(items, [](const MenuItem& it) { return !it.detail.empty(); });
+  // Rows with a line under them take two: the window holds half as many.
+  const int budget = std::max(height - 10 - (hint.empty() ? 0 : 2), 5) / (details ? 2 : 1);
   const int first = FirstVisible(n, budget, cursor);
   const int last = std::min(first + budget, n);
+  const int card_width = std::max(20, width - 4);
 
   int label_column = 0;
   for (const MenuItem& it : items) label_column = std::max(label_column, style::StringWidth(it.label));
   label_column = std::min(label_column + 2, kMaxLabelColumn);
 
-  std::string text = s.bold.Render(open->title) + "\n\n";
+  std::string text = s.bold.Render(m.title) + "\n\n";
+  if (!hint.empty()) text += std::string(hint) + "\n\n";
   if (first > 0) text += s.subtle.Render("  ↑ more") + "\n";
   for (int i = first; i < last; ++i) {
     const MenuItem& it = items[static_cast<size_t>(i)];
@@ -73,10 +79,13 @@ std::string Menus::View(const ui::Styles& s, int width, int height) const {
     text += s.muted.Render(it.desc);
     if (!it.badge.empty()) text += " " + it.badge_style.Render(it.badge);
     text += "\n";
+    // Inside the card's border and padding, so a long line never wraps.
+    if (!it.detail.empty())
+      text += s.subtle.Render(style::Truncate("    └ " + it.detail, std::max(card_width - 6, 8))) + "\n";
   }
   if (last < n) text += s.subtle.Render("  ↓ more") + "\n";
   text += "\n" + s.subtle.Render("↑↓ choose  ·  enter select  ·  esc back");
-  return s.card.Padding(0, 2).Width(std::max(20, width - 4)).Render(text);
+  return s.card.Padding(0, 2).Width(card_width).Render(text);
 }
 
 }  // namespace dovrel::repl

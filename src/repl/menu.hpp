@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
-#include "history/history.hpp"
 #include "runtime/program.hpp"
 #include "style/style.hpp"
 #include "ui/styles.hpp"
@@ -23,20 +23,16 @@ struct MenuItem {
   std::string desc;
   std::string badge;  // empty for none
   style::Style badge_style;
-  bool dim = false;   // shown dimmed; can still be chosen
-  std::string value;  // what the choice carries: a command line, alias, theme name or id
+  bool dim = false;    // shown dimmed; can still be chosen
+  std::string value;   // what the choice carries: a command line, alias, theme name or id
+  std::string detail;  // a line shown under the row (a filter's match); empty for none
 };
 
 // What a menu was opened for, and so what choosing one of its rows does.
 struct PickCommand {};  // the row's value is a command line
 struct PickModel {};    // the row's value is a model alias
 struct PickTheme {};    // the row's value is a theme name
-/// The row's value is the id of one of `saved`, the list read when the
-/// picker opened (a pick resumes from it, not from the files again).
-struct PickSession {
-  std::shared_ptr<const std::vector<history::Session>> saved;
-};
-using MenuPurpose = std::variant<PickCommand, PickModel, PickTheme, PickSession>;
+using MenuPurpose = std::variant<PickCommand, PickModel, PickTheme>;
 
 /// A menu. `items` is never empty while it is open.
 struct Menu {
@@ -45,6 +41,11 @@ struct Menu {
   std::size_t cursor = 0;
   MenuPurpose purpose;
 };
+
+/// The card of `m` for a terminal `width` × `height` cells, `hint` (a
+/// styled line, such as what a filter holds) under the title: the one look
+/// of every list, also of those that handle their own keys.
+std::string MenuCard(const Menu& m, const ui::Styles& s, int width, int height, std::string_view hint = {});
 
 /// A row chosen in a menu, with what the menu was for.
 struct MenuChoice {

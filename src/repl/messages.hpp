@@ -13,6 +13,7 @@
 
 #include "api/records.hpp"
 #include "core/error.hpp"
+#include "repl/sessions_picker.hpp"
 #include "runtime/program.hpp"
 
 namespace dovrel::repl {
@@ -127,6 +128,7 @@ struct NoticeMsg {
 /// anything else.
 using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, runtime::FocusMsg, FrameMsg,
                              DeltaMsg, DoneMsg, CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg,
-                             SavedMsg, NoticeMsg, AppliedMsg, RunOutputMsg, RunDoneMsg, Error>;
+                             SavedMsg, NoticeMsg, AppliedMsg, RunOutputMsg, RunDoneMsg, SessionsListedMsg,
+                             SessionsCorpusMsg, SessionsFilteredMsg, SessionLoadedMsg, Error>;
 
 }  // namespace dovrel::repl

@@ -31,12 +31,18 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   input.Focus();
   ahead.enabled = opt.type_ahead;
   chat.model_name = opt.model;
-  chat.session_id = opt.services.new_id();
-  usage = opt.usage;
   notifier.after = std::chrono::seconds(opt.notify_after);
   notifier.osc9 = TerminalShowsOsc9();
   notifier.command = CommandWords(opt.notify_command);
   SetStyles(opt.styles);
+  if (opt.resume) {
+    // Said in the notice; the last answer is not printed again before the screen has its width.
+    (void)Resume(*opt.resume);
+    opt.resume.reset();
+  } else {
+    chat.session_id = opt.services.new_id();
+  }
+  usage = opt.usage;
   ReadClock();
 }
 

@@ -36,6 +36,7 @@
 #include "repl/proposals.hpp"
 #include "repl/repl.hpp"
 #include "repl/save_queue.hpp"
+#include "repl/sessions_picker.hpp"
 #include "repl/turn.hpp"
 #include "repl/type_ahead.hpp"
 #include "runtime/program.hpp"
@@ -80,8 +81,8 @@ struct Model final : runtime::Model {
   runtime::Cmd SubmitText(std::string text);
   /// Echoes the request with its attachments and starts the turn.
   runtime::Cmd Send(Request req);
-  /// Makes the conversation `id` of `saved` the current one.
-  runtime::Cmd Resume(const std::vector<history::Session>& saved, std::string_view id);
+  /// Makes `saved` the current conversation; prints its last answer above.
+  runtime::Cmd Resume(const history::Session& saved);
   /// Makes `alias` the active model when the catalogue allows it; the
   /// command saves it in the settings.
   runtime::Cmd SwitchModel(std::string_view alias);
@@ -115,6 +116,7 @@ struct Model final : runtime::Model {
   Conversation chat;
   InputHistory inputs;
   Menus menus;
+  SessionsPicker sessions;
   Palette palette;
   Turn turn;
   SaveQueue saves;
@@ -142,6 +144,9 @@ struct Model final : runtime::Model {
   runtime::Cmd OnCopied(const CopiedMsg& copied);
   runtime::Cmd OnSaved(const SavedMsg& saved);
   runtime::Cmd OnMenuKey(const runtime::KeyMsg& key);
+  runtime::Cmd OnSessionsKey(const runtime::KeyMsg& key);
+  runtime::Cmd OnSessions(const SessionsPicker::Outcome& out);
+  runtime::Cmd OnSessionLoaded(const SessionLoadedMsg& loaded);
   runtime::Cmd OnChoice(const MenuChoice& choice);
   runtime::Cmd OnCtrlC();
   // What the last answer proposes (proposals.hpp, commands_changes.cpp).

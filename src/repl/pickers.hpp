@@ -26,7 +26,5 @@ Menu MainMenu(std::size_t models);
 Menu ModelPicker(const std::vector<api::Model>& models, std::string_view active, const ui::Styles& s);
 /// Every theme with its swatch.
 Menu ThemePicker(const ui::Styles& s);
-/// The saved conversations `listed`, newest first; `current` is marked.
-Menu SessionPicker(std::vector<history::Session> listed, std::string_view current, const ui::Styles& s);
 
 }  // namespace dovrel::repl

@@ -3,12 +3,14 @@
 // the signed-in account and the start model and waits until the user leaves.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "api/records.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
+#include "history/history.hpp"
 #include "repl/services.hpp"
 #include "ui/styles.hpp"
 
@@ -28,6 +30,7 @@ struct Options {
   std::int64_t notify_after = 10;  // seconds; a longer turn rings when the window is elsewhere (0: never)
   std::string notify_command;      // run instead of the bell when set (notify.hpp)
   bool type_ahead = false;         // keys typed while an answer streams are kept (type_ahead)
+  std::optional<history::Session> resume;  // the saved conversation to go on with (`dovrel -r`)
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

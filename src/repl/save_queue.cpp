@@ -51,7 +51,7 @@ void SaveQueue::Queue(const Conversation& chat, const std::string& cwd, int new_
   auto it = std::ranges::find(unsaved, chat.session_id, [](const Unsaved& u) { return u.session.id; });
   if (it == unsaved.end()) it = unsaved.insert(unsaved.end(), Unsaved{});
   it->session = {.id = chat.session_id,
-                 .title = "",
+                 .title = chat.title,
                  .model = chat.model_name,
                  .cwd = cwd,
                  .updated = {},

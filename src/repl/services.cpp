@@ -40,7 +40,8 @@ Services RealServices(std::shared_ptr<client::Client> client) {
   out.usage = [client](const Context& ctx) { return client->Usage(ctx); };
   out.logout = [client](const Context& ctx) { return client->Logout(ctx); };
   out.save = [](history::Session& session) { return history::Save(session); };
-  out.list = [](int limit) { return history::List(limit); };
+  out.summaries = [] { return history::Summaries(); };
+  out.load = [](std::string_view id) { return history::Load(id); };
   out.new_id = [] { return history::NewID(); };
   out.copy = [](std::string_view text) { return platform::WriteClipboard(text); };
   out.terminal_copy = [](std::string_view text) { return platform::TerminalClipboard(text); };

@@ -34,8 +34,10 @@ struct Services {
 
   /// Writes a conversation; a fresh one may move to the next free id (see history::Save).
   std::function<Result<>(history::Session& session)> save;
-  /// Saved conversations, newest first, at most `limit`.
-  std::function<Result<std::vector<history::Session>>(int limit)> list;
+  /// What a listing shows of every saved conversation, newest first; may take long.
+  std::function<Result<history::Listing>()> summaries;
+  /// The saved conversation `id`, messages and all.
+  std::function<Result<history::Session>(std::string_view id)> load;
   /// An id for a new conversation.
   std::function<std::string()> new_id;
 

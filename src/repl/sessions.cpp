@@ -1,71 +1,66 @@
-// Going back to a saved conversation (/sessions) and beginning a new one
-// (/new, /clear).
+// Going back to a saved conversation (/sessions), naming the current one
+// (/rename) and beginning a new one (/new, /clear). The picker is a part of
+// its own (sessions_picker.hpp); here is what its outcome does to the screen.
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "history/history.hpp"
 #include "repl/commands.hpp"
 #include "repl/model.hpp"
-#include "repl/pickers.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {
-namespace {
-
-constexpr int kListLimit = 30;
-
-}  // namespace
 
 runtime::Cmd CmdSessions(Model& m, std::string_view /*arg*/) {
-  auto listed = m.opt.services.list(kListLimit);
-  if (!listed) {
-    m.notice = m.s.error.Render("✗ " + style::Sanitize(listed.error().Message(), false));
-    return {};
-  }
-  if (listed->empty()) {
-    m.notice = m.s.muted.Render("no saved conversations yet");
-    return {};
-  }
-  // The pick resumes from the list read now, not from the files again.
-  m.OpenMenu(SessionPicker(std::move(*listed), m.chat.session_id, m.s));
-  return {};
+  m.input.Blur();
+  return m.sessions.Open(m.opt.services);
 }
 
-Menu SessionPicker(std::vector<history::Session> listed, std::string_view current, const ui::Styles& s) {
-  auto saved = std::make_shared<const std::vector<history::Session>>(std::move(listed));
-  Menu menu{.title = "Resume a conversation", .items = {}, .cursor = 0, .purpose = PickSession{saved}};
-  for (const history::Session& c : *saved) {
-    MenuItem row;
-    row.label = style::Sanitize(c.title, false);
-    row.desc =
-        style::Sanitize(fmt::format("{} msgs · {} · {}", c.messages.size(), c.model, history::Ago(c.updated)), false);
-    row.value = c.id;
-    if (c.id == current) {
-      row.badge = "● current";
-      row.badge_style = s.success;
-    }
-    menu.items.push_back(std::move(row));
-  }
-  return menu;
+runtime::Cmd Model::OnSessionsKey(const runtime::KeyMsg& key) { return OnSessions(sessions.OnKey(key, opt.services)); }
+
+runtime::Cmd Model::OnSessions(const SessionsPicker::Outcome& out) {
+  if (out.closed) input.Focus();
+  if (out.notice) notice = *out.notice;
+  return out.cmd;
 }
 
-runtime::Cmd Model::Resume(const std::vector<history::Session>& saved, std::string_view id) {
-  auto it = std::ranges::find(saved, id, &history::Session::id);
-  if (it == saved.end()) return {};
-  chat.session_id = it->id;
-  chat.history = it->messages;
+runtime::Cmd Model::OnSessionLoaded(const SessionLoadedMsg& loaded) {
+  if (loaded.err) {
+    notice = s.error.Render("✗ " + style::Sanitize(loaded.err->Message(), false));
+    return {};
+  }
+  return Resume(*loaded.session);
+}
+
+runtime::Cmd Model::Resume(const history::Session& saved) {
+  chat.session_id = saved.id;
+  chat.history = saved.messages;
+  chat.title = history::GivenTitle(saved);
   notice = s.success.Render(
-      fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(it->title, false), it->messages.size()));
+      fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(saved.title, false), saved.messages.size()));
   const std::string last = chat.LastAnswer();
   if (last.empty()) return {};
   return runtime::Println(s.subtle.Render("── last answer ──") + "\n" + TrimBreaks(Render(last)));
 }
 
+runtime::Cmd CmdRename(Model& m, std::string_view arg) {
+  const std::string title = history::ShortTitle(arg);
+  if (title.empty()) {
+    m.notice = m.s.muted.Render("usage: /rename <title>");
+    return {};
+  }
+  m.chat.title = title;
+  m.notice = m.s.success.Render(fmt::format("✓ renamed \"{}\"", style::Sanitize(title, false)));
+  // A conversation with a file gets the title there now; a new one with its first answer.
+  if (m.chat.history.empty()) return {};
+  return m.Save(0);
+}
+
 runtime::Cmd CmdNew(Model& m, std::string_view /*arg*/) {
   m.chat.history.clear();
+  m.chat.title.clear();
   m.chat.session_id = m.opt.services.new_id();
   m.session_tokens = 0;
   m.notice = m.s.success.Render("✓ new conversation");

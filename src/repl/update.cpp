@@ -65,13 +65,21 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
         notice = told.append ? notice + told.notice : told.notice;
         return runtime::Cmd{};
       },
+      [this](const SessionsListedMsg& listed) { return OnSessions(sessions.OnListed(listed, s)); },
+      [this](const SessionsCorpusMsg& corpus) { return sessions.OnCorpus(corpus, opt.services); },
+      [this](const SessionsFilteredMsg& filtered) {
+        sessions.OnFiltered(filtered);
+        return runtime::Cmd{};
+      },
+      [this](const SessionLoadedMsg& loaded) { return OnSessionLoaded(loaded); },
       [this](const Error& err) {
         SetError(err);
         return runtime::Cmd{};
       },
   };
   runtime::Cmd cmd = std::visit(handlers, *typed);
-  runtime::Cmd listing = palette.Sync(input.Value(), turn.streaming || menus.IsOpen(), opt.cwd, opt.services.files);
+  runtime::Cmd listing =
+      palette.Sync(input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen(), opt.cwd, opt.services.files);
   if (!listing) return cmd;
   return runtime::Batch({std::move(cmd), std::move(listing)});
 }

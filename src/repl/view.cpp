@@ -34,6 +34,8 @@ std::string Model::View() const {
   }
   if (menus.IsOpen()) {
     blocks.push_back(menus.View(s, w, h));
+  } else if (sessions.IsOpen()) {
+    blocks.push_back(sessions.View(s, w, h, chat.session_id));
   } else {
     if (!turn.streaming && !palette.entries.empty()) blocks.push_back(palette.View(s));
     blocks.push_back(InputBox());

@@ -67,7 +67,8 @@ type_text "/"
 wait_visible "tab complete  ·  ↑↓ choose"
 wait_visible "❯ /menu"
 wait_visible "every option in one place"
-wait_visible "  … 15 more"  # the nineteen commands and /apply /undo /run /edit, eight shown
+# (eight rows of the twenty-four commands are shown: the nineteen, /apply /undo /run /edit, /exit, /rename)
+wait_visible "  … 16 more"
 keys Enter
 wait_visible "Dovrel · main menu"
 wait_visible "Startup animation"

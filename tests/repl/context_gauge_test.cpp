@@ -11,7 +11,7 @@ namespace dovrel::repl {
 namespace {
 
 Conversation Chat(std::string id, std::initializer_list<size_t> sizes) {
-  Conversation out{.session_id = std::move(id), .model_name = "m", .history = {}};
+  Conversation out{.session_id = std::move(id), .model_name = "m", .title = {}, .history = {}};
   for (size_t n : sizes)
     out.history.push_back({out.history.size() % 2 == 0 ? "user" : "assistant", std::string(n, 'x')});
   return out;

@@ -35,7 +35,9 @@ class FakeServices {
     std::map<std::string, std::string> moves;  // id -> the id a save of it goes to instead
     std::vector<history::Session> listed;      // newest first, as the store lists them
     std::optional<Error> list_error;
-    std::vector<int> list_limits;  // the limit of every listing asked for
+    std::vector<std::string> too_large;  // file names a listing skipped for their size
+    int listings_asked = 0;
+    std::vector<std::string> loads;  // the ids loaded, in order
     int ids = 0;
 
     Result<std::vector<api::Model>> catalogue = Fail("no catalogue here");
@@ -104,12 +106,19 @@ class FakeServices {
       s->writes.push_back(session);
       return {};
     };
-    out.list = [s = state_](int limit) -> Result<std::vector<history::Session>> {
-      s->list_limits.push_back(limit);
+    out.summaries = [s = state_]() -> Result<history::Listing> {
+      ++s->listings_asked;
       if (s->list_error) return Fail(*s->list_error);
-      std::vector<history::Session> newest = s->listed;
-      if (limit > 0 && newest.size() > static_cast<size_t>(limit)) newest.resize(limit);
-      return newest;
+      history::Listing listing{.conversations = {}, .too_large = s->too_large};
+      for (const history::Session& c : s->listed) listing.conversations.push_back(history::Summarize(c));
+      return listing;
+    };
+    out.load = [s = state_](std::string_view id) -> Result<history::Session> {
+      s->loads.emplace_back(id);
+      for (const history::Session& c : s->listed) {
+        if (c.id == id) return c;
+      }
+      return Fail(fmt::format("no saved conversation \"{}\"", id));
     };
     out.new_id = [s = state_] { return fmt::format("chat-{}", ++s->ids); };
     out.copy = [s = state_](std::string_view text) -> Result<> {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "repl/chat_fixture.hpp"
+#include "repl/commands.hpp"
 
 namespace dovrel::repl::testing {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(PaletteTest, CommandModeListsPrefixMatchesInTableOrder) {
   EXPECT_EQ(entries[0].desc, "summarize the chat to save credits");
 
   Input("/");
-  EXPECT_EQ(m_->palette.Suggestions(m_->input.Value()).size(), 23u);  // the nineteen, then /apply /undo /run /edit
+  EXPECT_EQ(m_->palette.Suggestions(m_->input.Value()).size(), Commands().size());
   Input("/u");
   EXPECT_EQ(Inserts(), (std::vector<std::string>{"/usage", "/upgrade", "/undo"}));
   for (const char* none : {"/xyz", "/Help", "/model ", "/he\nlp", "he"}) {
