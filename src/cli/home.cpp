@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "cli/boot.hpp"
@@ -12,7 +13,9 @@
 #include "cli/run.hpp"
 #include "config/build.hpp"
 #include "intro/intro.hpp"
+#include "platform/terminal_background.hpp"
 #include "platform/terminal_info.hpp"
+#include "platform/terminal_keyboard.hpp"
 #include "repl/repl.hpp"
 #include "style/style.hpp"
 #include "ui/background.hpp"
@@ -124,8 +127,13 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& e) {
 
   fmt::print("\n");
   std::fflush(stdout);
-  return repl::Run(ctx, repl::Options{e.styles, e.cfg.NerdFont, PickModel(e.cfg.Model, acct->models), e.cwd, acct->me,
-                                      acct->usage, acct->models, repl::RealServices(c)});
+  repl::Options opt{
+      e.styles,     e.cfg.NerdFont,       PickModel(e.cfg.Model, acct->models), e.cwd, acct->me, acct->usage,
+      acct->models, repl::RealServices(c)};
+  opt.Pastes.ChipLines = static_cast<int>(std::min<int64_t>(e.cfg.PasteChipLines, std::numeric_limits<int>::max()));
+  opt.Pastes.ChipChars = static_cast<int>(std::min<int64_t>(e.cfg.PasteChipChars, std::numeric_limits<int>::max()));
+  opt.DisambiguateKeys = platform::QueryKittyKeyboard(0, 1, platform::kBackgroundQueryWait);
+  return repl::Run(ctx, std::move(opt));
 }
 
 std::string PickModel(std::string_view wanted, const std::vector<api::Model>& catalogue) {

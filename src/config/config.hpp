@@ -46,6 +46,10 @@ struct Config {
   config::RPC RPC;
   std::string Background = "auto";  // the answers' palette: "auto", "dark" or "light"
   config::Network Network;
+  /// A paste of more lines, or more characters, than these shows as one chip
+  /// in the chat screen's input (0: that measure never collapses one).
+  int64_t PasteChipLines = 10;
+  int64_t PasteChipChars = 1000;
 
   bool operator==(const Config&) const = default;
 };
@@ -92,7 +96,8 @@ Loaded Load(std::string_view cwd);
 /// The first broken rule: "config: invalid model %q", "config: unknown mode
 /// %q (available: [ask auto-edit yolo])", "config: api_url must not be empty",
 /// "config: unknown background %q (available: [auto dark light])",
-/// "config: network.<key> must not be negative".
+/// "config: network.<key> must not be negative", "config: <key> must not be
+/// negative" (the paste thresholds).
 Result<> Validate(const Config& cfg);
 
 /// Sets one top-level key of the user file to `value` (TOML text, already

@@ -19,6 +19,8 @@ const Field kFields[] = {
     {"", "nerd_font", +[](Config& c) -> bool& { return c.NerdFont; }},
     {"", "background", +[](Config& c) -> std::string& { return c.Background; }},
     {"", "render", +[](Config& c) -> bool& { return c.Render; }},
+    {"", "paste_chip_lines", +[](Config& c) -> int64_t& { return c.PasteChipLines; }},
+    {"", "paste_chip_chars", +[](Config& c) -> int64_t& { return c.PasteChipChars; }},
     {"network", "connect_timeout", +[](Config& c) -> int64_t& { return c.Network.ConnectTimeout; }},
     {"network", "request_timeout", +[](Config& c) -> int64_t& { return c.Network.RequestTimeout; }},
     {"network", "idle_timeout", +[](Config& c) -> int64_t& { return c.Network.IdleTimeout; }},

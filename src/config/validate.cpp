@@ -22,6 +22,8 @@ Config Default() {
       .RPC = {.Enabled = true, .Private = true},
       .Background = "auto",
       .Network = {},
+      .PasteChipLines = 10,
+      .PasteChipChars = 1000,
   };
 }
 
@@ -68,6 +70,10 @@ Result<> Validate(const Config& cfg) {
   };
   for (const auto& [key, seconds] : limits) {
     if (seconds < 0) return Fail(fmt::format("config: network.{} must not be negative", key));
+  }
+  for (const auto& [key, count] : {std::pair<std::string_view, int64_t>{"paste_chip_lines", cfg.PasteChipLines},
+                                   std::pair<std::string_view, int64_t>{"paste_chip_chars", cfg.PasteChipChars}}) {
+    if (count < 0) return Fail(fmt::format("config: {} must not be negative", key));
   }
   return {};
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "repl/model.hpp"
+#include "runtime/key_decoder.hpp"
 
 namespace dovrel::repl {
 namespace {
@@ -17,7 +18,13 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
+  // No alt+character is bound here but the input's own: any other is esc
+  // pressed just before the character, both in one read ("esc /exit").
+  if (!input.Keys.Binds(key.key)) {
+    if (const auto keys = runtime::SplitEscPrefix(key)) return runtime::Batch({OnKey((*keys)[0]), OnKey((*keys)[1])});
+  }
   if (menu) return OnMenuKey(key);
+  if (search) return OnSearchKey(key);
 
   // The palette as the last update left it: the input has not changed since.
   if (!streaming && !palette.empty()) {
@@ -33,6 +40,10 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   if (k == "ctrl+c") return OnCtrlC();
   if (k == "f2") return streaming ? runtime::Cmd{} : CmdMenu("");
   if (k == "f3" || k == "ctrl+t") return streaming ? runtime::Cmd{} : CmdModel("");
+  if (k == "ctrl+r") {
+    if (!streaming && !input_hist.empty()) search = HistorySearch::Open(input_hist);
+    return {};
+  }
   if ((k == "up" || k == "down") && input.LineCount() <= 1 && !input_hist.empty()) {
     BrowseHistory(k == "up" ? Direction::Up : Direction::Down);
     return {};
@@ -93,6 +104,22 @@ runtime::Cmd Model::OnCtrlC() {
   if (quit_armed_at != Clock::time_point{} && now - quit_armed_at < kQuitWindow) return runtime::Quit();
   quit_armed_at = now;
   notice = s.Muted.Render("press ctrl+c again to exit");
+  return {};
+}
+
+runtime::Cmd Model::OnSearchKey(const runtime::KeyMsg& key) {
+  switch (search->OnKey(key, input_hist)) {
+    case HistorySearch::Step::Searching:
+      return {};
+    case HistorySearch::Step::Take:
+      input.SetValue(input_hist[static_cast<size_t>(search->match)]);
+      hist_pos = search->match;
+      ResizeInput();
+      break;
+    case HistorySearch::Step::Cancel:
+      break;
+  }
+  search.reset();
   return {};
 }
 

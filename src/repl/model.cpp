@@ -13,10 +13,14 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)) {
   input.CharLimit = 32000;
   input.SetHeight(1);
   // "enter" sends; a line break takes alt+enter or ctrl+j.
-  input.Keys.InsertNewline = {"alt+enter", "ctrl+j"};
+  // shift+enter only where the terminal tells it from enter (the kitty protocol).
+  input.Keys.InsertNewline = {"alt+enter", "ctrl+j", "shift+enter"};
+  input.Pastes = opt.Pastes;
   input.Focus();
   model_name = opt.Model;
   session_id = opt.Services.NewID();
+  if (opt.Services.InputLog) input_hist = opt.Services.InputLog();
+  hist_pos = static_cast<int>(input_hist.size());
   usage = opt.Usage;
   SetStyles(opt.Styles);
   ReadClock();

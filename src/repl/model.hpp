@@ -29,6 +29,7 @@
 #include "history/history.hpp"
 #include "markdown/renderer.hpp"
 #include "repl/answer_stream.hpp"
+#include "repl/history_search.hpp"
 #include "repl/menu.hpp"
 #include "repl/messages.hpp"
 #include "repl/palette.hpp"
@@ -201,6 +202,7 @@ struct Model final : runtime::Model {
   std::vector<api::Message> history;      // user and assistant turns, never the system prompt
   std::vector<std::string> input_hist;    // accepted inputs, oldest first
   int hist_pos = 0;                       // == input_hist.size() when not browsing
+  std::optional<HistorySearch> search;    // ctrl+r, while open
   std::optional<repl::Menu> menu;
   bool pick_after_fetch = false;
   /// The palette's entries (`Suggestions`) as of the last update, which
@@ -282,6 +284,8 @@ struct Model final : runtime::Model {
   std::optional<runtime::Cmd> OnPaletteKey(const runtime::KeyMsg& key,
                                            const std::vector<Suggestion>& entries);
   runtime::Cmd OnCtrlC();
+  /// A key while the history search is open.
+  runtime::Cmd OnSearchKey(const runtime::KeyMsg& key);
   void SetError(const Error& err);
   /// Starts the frame tick chain unless one is running.
   runtime::Cmd StartTicking();

@@ -6,8 +6,9 @@
 namespace dovrel::repl {
 
 Result<> Run(const Context& ctx, Options opt) {
+  const runtime::Options screen{.disambiguate_keys = opt.DisambiguateKeys};
   Model m(ctx, std::move(opt));
-  auto ran = runtime::Run(ctx, m);
+  auto ran = runtime::Run(ctx, m, screen);
   m.AbandonTurn();  // an interrupted run keeps the answer it was receiving
   // Answers that no file holds are gone once the process ends: that is a
   // failure of the run (exit status 1), whatever ended it.

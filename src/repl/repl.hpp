@@ -9,6 +9,7 @@
 #include "api/records.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
+#include "repl/pasted.hpp"
 #include "repl/services.hpp"
 #include "ui/styles.hpp"
 
@@ -24,6 +25,10 @@ struct Options {
   api::Usage Usage;                        // usage of the current period at start
   std::vector<api::Model> Models;          // the catalogue; may be empty
   repl::Services Services;                 // what the screen asks of the outside (RealServices)
+  /// Which pastes collapse into chips (the settings); the default is the settings' default.
+  widget::PasteRules Pastes = DefaultPasteRules();
+  /// The terminal speaks the kitty keyboard protocol: keys are asked for in its form.
+  bool DisambiguateKeys = false;
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

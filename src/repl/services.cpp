@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "config/config.hpp"
+#include "history/input_log.hpp"
 #include "platform/clipboard.hpp"
 #include "repl/attachments.hpp"
 #include "repl/model.hpp"
@@ -43,6 +45,13 @@ Services RealServices(std::shared_ptr<client::Client> client) {
   out.TerminalCopy = [](std::string_view text) { return platform::TerminalClipboard(text); };
   out.Now = [] { return std::chrono::steady_clock::now(); };
   out.Files = [](std::string_view root) { return WalkProject(root); };
+  if (auto dir = config::UserDir()) {
+    const std::string path = history::InputLogPath(*dir);
+    out.InputLog = [path] { return history::ReadInputLog(path).value_or(std::vector<std::string>{}); };
+    out.KeepInput = [path](std::string entry) {
+      (void)history::AppendInputLog(path, entry);  // a history that cannot be written only forgets
+    };
+  }
   return out;
 }
 

@@ -47,10 +47,16 @@ struct Services {
   std::function<std::chrono::steady_clock::time_point()> Now;
   /// The files below a project folder for the "@" palette; may take long.
   std::function<std::vector<std::string>(std::string_view root)> Files;
+
+  /// The inputs kept from earlier runs, oldest first; unset or failing: none.
+  std::function<std::vector<std::string>()> InputLog;
+  /// Keeps one accepted input for later runs (a small file write). Unset: nothing kept.
+  std::function<void(std::string entry)> KeepInput;
 };
 
 /// The real services: `client` for the service, the files under the user's
-/// sessions folder, the platform clipboard, the steady clock, the folder walk.
+/// sessions folder, the platform clipboard, the steady clock, the folder walk,
+/// and the input history file (history/input_log).
 Services RealServices(std::shared_ptr<client::Client> client);
 
 }  // namespace dovrel::repl

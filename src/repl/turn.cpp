@@ -13,6 +13,7 @@
 #include "client/client.hpp"
 #include "prompt/system_prompt.hpp"
 #include "repl/model.hpp"
+#include "repl/pasted.hpp"
 #include "repl/strings.hpp"
 #include "ui/welcome.hpp"
 
@@ -49,7 +50,7 @@ runtime::Cmd Model::StreamTurn(const Context& turn_ctx, std::vector<api::Message
 }
 
 runtime::Cmd Model::Submit() {
-  const std::string text(TrimSpace(input.Value()));
+  const std::string text(TrimRequest(input.Value()));
   if (text.empty() || streaming || compacting) return {};
   ReadClock();
   if (now < retry_until) {
@@ -58,12 +59,15 @@ runtime::Cmd Model::Submit() {
   }
   input_hist.push_back(text);
   hist_pos = static_cast<int>(input_hist.size());
+  KeepInput(opt.Services, input.Value(), text);
+  const std::vector<widget::PastedText> pasted = input.Chips();
   input.Reset();
   ResizeInput();
   notice.clear();
   if (text.starts_with('/')) return Command(text);
   Expansion ex = ExpandFiles(text);
-  return Send(text, std::move(ex.prompt), std::move(ex.files), ex.refused);
+  for (const widget::PastedText& p : pasted) ex.files.push_back(p.Name());
+  return Send(text, WithPastedBlocks(std::move(ex.prompt), pasted), std::move(ex.files), ex.refused);
 }
 
 runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<std::string> attached,

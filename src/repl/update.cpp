@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "repl/model.hpp"
+#include "repl/pasted.hpp"
 #include "runtime/as.hpp"
 #include "style/style.hpp"
 
@@ -36,7 +37,9 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
 }
 
 runtime::Cmd Model::OnPaste(const runtime::PasteMsg& paste) {
-  input.Update(paste);
+  if (!input.Focused()) return {};
+  const widget::PasteOutcome pasted = input.Paste(paste.text);
+  if (pasted.kind == widget::PasteOutcome::Kind::Refused) notice = s.Warning.Render(PasteRefusal(pasted));
   // A pasted block may bring several lines: let the box grow with them.
   ResizeInput();
   return {};

@@ -55,7 +55,11 @@ std::string Model::View() const {
   if (menu) {
     blocks.push_back(MenuView());
   } else {
-    if (!streaming && !palette.empty()) blocks.push_back(PaletteView(palette));
+    if (search) {
+      blocks.push_back(search->View(input_hist, s, w));
+    } else if (!streaming && !palette.empty()) {
+      blocks.push_back(PaletteView(palette));
+    }
     blocks.push_back(InputBox());
   }
   blocks.push_back(StatusBar());

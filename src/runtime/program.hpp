@@ -155,6 +155,11 @@ struct Options {
   bool alt_screen = false;
   /// Frames per second cap of the renderer.
   int fps = 60;
+  /// Asks the terminal to report keys by the kitty keyboard protocol's first
+  /// level ("disambiguate": shift+enter, ctrl+i and a lone esc told apart,
+  /// esc without a time-out) while the program runs; the terminal's own mode
+  /// comes back on every way out. Only for a terminal that said it speaks it.
+  bool disambiguate_keys = false;
 };
 
 /// Runs `model` on the terminal until it quits or `ctx` ends. The terminal is

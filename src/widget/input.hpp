@@ -12,11 +12,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/program.hpp"
 #include "style/style.hpp"
 #include "widget/keymap.hpp"
 #include "widget/layout.hpp"
+#include "widget/paste.hpp"
 
 namespace dovrel::widget {
 
@@ -43,11 +45,23 @@ class Input {
   /// Upper bound of `SetHeight`.
   int MaxHeight = 99;
   KeyMap Keys;
+  /// Which pastes collapse into chips (none by default).
+  PasteRules Pastes;
   StateStyles FocusedStyle = DefaultFocusedStyle();
   StateStyles BlurredStyle = DefaultBlurredStyle();
 
   /// Handles keys and pastes (only while focused).
   void Update(const runtime::Msg& msg);
+
+  /// A paste at the cursor: inserted whole, collapsed into a chip when the
+  /// rules say so, or refused whole (the value unchanged) when its text
+  /// would go over the character limit or its chip over `MaxChipBytes`.
+  /// Never cut. Works focused or not.
+  PasteOutcome Paste(std::string_view text);
+  /// The pastes behind the value's chips, in the order they stand.
+  std::vector<PastedText> Chips() const;
+  /// The value with every chip replaced by the text it stands for.
+  std::string Expanded() const;
 
   /// Exactly `Height()` rows joined by "\n", each `Width()` cells wide;
   /// while focused, the cursor mark stands before the cursor's cell.
@@ -60,9 +74,11 @@ class Input {
   bool Focused() const { return focused_; }
 
   const std::string& Value() const { return value_; }
-  /// Replaces the value (cleaned and cut to the limit); the cursor goes to its end.
+  /// Replaces the value (cleaned and cut to the limit); the cursor goes to
+  /// its end. The label of a chip made earlier in this input becomes that
+  /// chip again, so a recalled request keeps its pastes.
   void SetValue(std::string_view text);
-  /// Inserts at the cursor as if pasted.
+  /// Inserts at the cursor, cut to the character limit at a cluster boundary.
   void InsertString(std::string_view text);
   /// Empties the value.
   void Reset();
@@ -90,6 +106,13 @@ class Input {
   int Height() const { return height_; }
 
  private:
+  // A chip's label stands in `value_` at [begin, end); `number` finds its text.
+  struct Chip {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    int number = 0;
+  };
+
   bool HandleKey(const runtime::KeyMsg& key);
   void insert(std::string_view text);
   void erase(std::size_t from, std::size_t to);
@@ -105,12 +128,19 @@ class Input {
   int TextWidth() const;
   int ScrollStart(const Layout& layout, int cursor_row) const;
   void follow();
+  void insert_chip(PastedText pasted);
+  void shift_chips(std::size_t from, std::ptrdiff_t by);
+  void rechip();
+  /// The chip covering byte `pos` (begin <= pos < end), or nullptr.
+  const Chip* ChipOver(std::size_t pos) const;
 
   std::string RenderRow(const LaidLine& line, const Row& row, bool cursor_line,
                         std::optional<std::size_t> cursor_cell) const;
   std::string RenderPlaceholder(bool with_cursor) const;
 
   std::string value_;
+  std::vector<Chip> chips_;         // in value order, never overlapping
+  std::vector<PastedText> pasted_;  // every chip made, number n at n - 1
   std::size_t cursor_ = 0;
   std::optional<int> goal_column_;  // kept across up/down moves
   int offset_ = 0;                  // first visible row

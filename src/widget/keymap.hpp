@@ -4,7 +4,9 @@
 // to "alt+enter" and "ctrl+j".
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dovrel::widget {
@@ -27,6 +29,17 @@ struct KeyMap {
   std::vector<std::string> DeleteBeforeCursor{"ctrl+u"};
   std::vector<std::string> DeleteAfterCursor{"ctrl+k"};
   std::vector<std::string> InsertNewline{"enter"};
+
+  /// True when some action is bound to `key`.
+  bool Binds(std::string_view key) const {
+    for (const auto* keys :
+         {&CharacterForward, &CharacterBackward, &WordForward, &WordBackward, &LineNext, &LinePrevious, &LineStart,
+          &LineEnd, &InputBegin, &InputEnd, &DeleteCharacterBackward, &DeleteCharacterForward, &DeleteWordBackward,
+          &DeleteWordForward, &DeleteBeforeCursor, &DeleteAfterCursor, &InsertNewline}) {
+      if (std::ranges::find(*keys, key) != keys->end()) return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace dovrel::widget

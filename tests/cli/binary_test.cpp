@@ -58,6 +58,8 @@ constexpr const char* kDefaultRows =
     "  nerd_font false\n"
     "  background auto\n"
     "  render    false\n"
+    "  paste_chip_lines 10\n"
+    "  paste_chip_chars 1000\n"
     "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n";
 
 TEST_F(BinaryTest, VersionShowsBuildValuesAndLoadsNoConfiguration) {
@@ -99,6 +101,8 @@ TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
                                 "  nerd_font false\n"
                                 "  background auto\n"
                                 "  render    false\n"
+                                "  paste_chip_lines 10\n"
+                                "  paste_chip_chars 1000\n"
                                 "  network   connect_timeout=15 request_timeout=60 idle_timeout=300 ca_file=\"\"\n"));
 }
 
@@ -112,6 +116,8 @@ TEST_F(BinaryTest, ConfigShowsTheNetworkAndLookSettings) {
       rows.ends_with("  nerd_font true\n"
                      "  background light\n"
                      "  render    false\n"
+                     "  paste_chip_lines 10\n"
+                     "  paste_chip_chars 1000\n"
                      "  network   connect_timeout=0 request_timeout=60 idle_timeout=900 "
                      "ca_file=\"/etc/ca \\\"corp\\\".pem\"\n\n"))
       << r.out;

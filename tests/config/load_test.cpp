@@ -66,22 +66,21 @@ Config With(auto change) {
 
 TEST_F(LoadTest, LaterSourcesOverrideEarlierKeyByKey) {
   const PrecedenceCase cases[] = {
-      {"project theme only", "model = \"qwen3-coder\"\nmode = \"yolo\"\n", "theme = \"midnight\"\n",
-       nullptr, nullptr, With([](Config& c) {
+      {"project theme only", "model = \"qwen3-coder\"\nmode = \"yolo\"\n", "theme = \"midnight\"\n", nullptr, nullptr,
+       With([](Config& c) {
          c.Model = "qwen3-coder";
          c.Mode = "yolo";
          c.Theme = "midnight";
        })},
-      {"project beats user", "theme = \"mono\"\nintro = false\n", "theme = \"midnight\"\n", nullptr,
-       nullptr, With([](Config& c) {
+      {"project beats user", "theme = \"mono\"\nintro = false\n", "theme = \"midnight\"\n", nullptr, nullptr,
+       With([](Config& c) {
          c.Theme = "midnight";
          c.Intro = false;
        })},
-      {"rpc table merges per key", "[rpc]\nenabled = false\n", "[rpc]\nprivate = false\n", nullptr,
-       nullptr, With([](Config& c) { c.RPC = {.Enabled = false, .Private = false}; })},
-      {"env beats files", "api_url = \"https://user.example\"\n",
-       "api_url = \"https://project.example\"\n", "not even a url", "0",
-       With([](Config& c) {
+      {"rpc table merges per key", "[rpc]\nenabled = false\n", "[rpc]\nprivate = false\n", nullptr, nullptr,
+       With([](Config& c) { c.RPC = {.Enabled = false, .Private = false}; })},
+      {"env beats files", "api_url = \"https://user.example\"\n", "api_url = \"https://project.example\"\n",
+       "not even a url", "0", With([](Config& c) {
          c.APIURL = "not even a url";
          c.Intro = false;
        })},
@@ -98,8 +97,13 @@ TEST_F(LoadTest, LaterSourcesOverrideEarlierKeyByKey) {
        With([](Config& c) { c.Background = "light"; })},
       {"rendered one-shot answers", "render = true\n", nullptr, nullptr, nullptr,
        With([](Config& c) { c.Render = true; })},
-      {"unknown keys ignored", "colour = 3\n[extra]\nx = 1\n[rpc]\nother = \"x\"\n", nullptr,
-       nullptr, nullptr, Default()},
+      {"paste thresholds, the project's winning", "paste_chip_lines = 0\npaste_chip_chars = 500\n",
+       "paste_chip_chars = 2000\n", nullptr, nullptr, With([](Config& c) {
+         c.PasteChipLines = 0;
+         c.PasteChipChars = 2000;
+       })},
+      {"unknown keys ignored", "colour = 3\n[extra]\nx = 1\n[rpc]\nother = \"x\"\n", nullptr, nullptr, nullptr,
+       Default()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,19 +149,17 @@ struct FailureCase {
 
 TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
   const FailureCase cases[] = {
-      {"syntax error", "model = \n", nullptr, "parse {user}: line 1, column 9: error while parsing key-value pair: expected value"},
+      {"syntax error", "model = \n", nullptr,
+       "parse {user}: line 1, column 9: error while parsing key-value pair: expected value"},
       {"string expected", "model = 5\n", nullptr,
        "parse {user}: line 1, column 9: model: expected string, got integer"},
       {"boolean expected", "", "intro = \"no\"\n",
        "parse {project}: line 1, column 9: intro: expected boolean, got string"},
       {"rpc key type", "[rpc]\nenabled = 1\n", nullptr,
        "parse {user}: line 2, column 11: rpc.enabled: expected boolean, got integer"},
-      {"rpc not a table", "rpc = true\n", nullptr,
-       "parse {user}: line 1, column 7: rpc: expected table, got boolean"},
-      {"invalid after alias", "model = \"Dovrel-Think\"\n", nullptr,
-       "config: invalid model \"Dovrel-Think\""},
-      {"unknown mode", "", "mode = \"auto\"\n",
-       "config: unknown mode \"auto\" (available: [ask auto-edit yolo])"},
+      {"rpc not a table", "rpc = true\n", nullptr, "parse {user}: line 1, column 7: rpc: expected table, got boolean"},
+      {"invalid after alias", "model = \"Dovrel-Think\"\n", nullptr, "config: invalid model \"Dovrel-Think\""},
+      {"unknown mode", "", "mode = \"auto\"\n", "config: unknown mode \"auto\" (available: [ask auto-edit yolo])"},
       {"empty url", "api_url = \"\"\n", nullptr, "config: api_url must not be empty"},
       {"unknown background", "background = \"Light\"\n", nullptr,
        "config: unknown background \"Light\" (available: [auto dark light])"},
@@ -169,6 +171,9 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
        "parse {project}: line 1, column 11: network: expected table, got integer"},
       {"negative limit", "[network]\nconnect_timeout = -1\n", nullptr,
        "config: network.connect_timeout must not be negative"},
+      {"negative paste threshold", "paste_chip_chars = -5\n", nullptr, "config: paste_chip_chars must not be negative"},
+      {"paste threshold type", "paste_chip_lines = \"ten\"\n", nullptr,
+       "parse {user}: line 1, column 20: paste_chip_lines: expected integer, got string"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

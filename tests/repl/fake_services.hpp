@@ -2,7 +2,7 @@
 // a scripted chat stream, catalogue, usage and sign-out, a store in a map
 // (that fails, records its writes and moves ids when told), a clipboard
 // that records, a clock that moves only when told, and a fixed project
-// file list.
+// file list, and an input log in memory.
 #pragma once
 
 #include <fmt/format.h>
@@ -50,6 +50,8 @@ class FakeServices {
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     std::vector<std::string> files;
     std::vector<std::string> listings;  // the folders listed, in order
+    std::vector<std::string> input_log;  // the inputs of earlier runs
+    std::vector<std::string> kept;       // every input kept for later runs, in order
   };
 
   /// Answers every chat request with `pieces`, then `result`.
@@ -125,6 +127,14 @@ class FakeServices {
     out.Files = [s = state_](std::string_view root) {
       s->listings.emplace_back(root);
       return s->files;
+    };
+    out.InputLog = [s = state_] {
+      const std::lock_guard lock(s->mu);
+      return s->input_log;
+    };
+    out.KeepInput = [s = state_](std::string entry) {
+      const std::lock_guard lock(s->mu);
+      s->kept.push_back(std::move(entry));
     };
     return out;
   }

@@ -15,7 +15,7 @@ TEST_F(UpdateTest, StartsFocusedWithNewConversationAndOptionsUsage) {
   EXPECT_EQ(m_->usage.CreditsTotal, 100);
   EXPECT_EQ(m_->input.Height(), 1);
   EXPECT_EQ(m_->input.CharLimit, 32000);
-  EXPECT_EQ(m_->input.Keys.InsertNewline, (std::vector<std::string>{"alt+enter", "ctrl+j"}));
+  EXPECT_EQ(m_->input.Keys.InsertNewline, (std::vector<std::string>{"alt+enter", "ctrl+j", "shift+enter"}));
   EXPECT_EQ(m_->hist_pos, 0);
   EXPECT_TRUE(m_->history.empty());
 }
