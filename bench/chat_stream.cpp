@@ -67,10 +67,10 @@ struct StreamFigures {
 StreamFigures StreamThrough(repl::Model& m, const std::string& answer, int width) {
   StreamFigures f;
   f.bytes = answer.size();
-  m.streaming = true;
-  m.started = repl::Clock::now();
-  m.answer.clear();
-  m.answer_stream = repl::AnswerStream::New(repl::RendererOptions(width, ui::ThemeByName("dovrel").first));
+  m.turn.streaming = true;
+  m.turn.started = repl::Clock::now();
+  m.turn.answer.clear();
+  m.turn.answer_stream = repl::AnswerStream::New(repl::RendererOptions(width, ui::ThemeByName("dovrel").first));
   const double start = CpuSeconds();
   auto at = repl::Clock::now();
   for (std::size_t pos = 0; pos < answer.size();) {

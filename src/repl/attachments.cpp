@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "prompt/attachment.hpp"
-#include "repl/model.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
 
@@ -96,7 +95,7 @@ std::string_view LastWord(std::string_view text) {
   return cut == std::string_view::npos ? text : text.substr(cut + 1);
 }
 
-Expansion Model::ExpandFiles(std::string_view text) {
+Expansion ExpandFiles(std::string_view text, std::string_view cwd) {
   Expansion out{.prompt = std::string(text), .files = {}, .refused = {}};
   std::set<std::string, std::less<>> attached;
   std::string blocks;
@@ -109,7 +108,7 @@ Expansion Model::ExpandFiles(std::string_view text) {
     if (path.empty() || attached.contains(path)) continue;
     // Always below the project folder, even for a path that looks absolute;
     // ".." steps out of it as usual.
-    const fs::path file = (Utf8Path(opt.Cwd) / Utf8Path(path).relative_path()).lexically_normal();
+    const fs::path file = (Utf8Path(cwd) / Utf8Path(path).relative_path()).lexically_normal();
     auto content = prompt::ReadAttachment(file);
     attached.emplace(path);
     if (!content) {

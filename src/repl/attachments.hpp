@@ -1,7 +1,6 @@
 // Project files for the "@" completion and the "@path" words of a request
-// (their blocks and limits are prompt/attachment's). The parts that need no
-// chat model are here, for the palette and for tests; the model's
-// `ProjectFiles` and `ExpandFiles` use them.
+// (their blocks and limits are prompt/attachment's): the palette lists the
+// files, a request's words are expanded when it is sent.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +20,19 @@ inline constexpr std::size_t kMaxProjectFiles = 3000;
 /// Unreadable entries are left out, and so are pipes, devices and sockets
 /// (also behind a link). Symbolic links are listed, never followed.
 std::vector<std::string> WalkProject(std::string_view root);
+
+/// A submitted text with its attachments: the text to send (the text
+/// followed by one block per attached file), the attached paths, and one
+/// "path (reason)" per `@` word whose file could not be attached.
+struct Expansion {
+  std::string prompt;
+  std::vector<std::string> files;
+  std::vector<std::string> refused;
+};
+
+/// Reads the files that the `@path` words of `text` name below the
+/// project folder `cwd` (also for a path that looks absolute).
+Expansion ExpandFiles(std::string_view text, std::string_view cwd);
 
 /// The text after the last space or line break of `text` (all of it when
 /// it has neither).

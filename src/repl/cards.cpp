@@ -1,11 +1,14 @@
 // The account card of /whoami and the usage card printed when /usage has
 // fetched the usage record. Both show what the chat model holds; neither
 // fetches anything.
+#include "repl/cards.hpp"
+
 #include <fmt/format.h>
 
 #include <array>
 #include <chrono>
 
+#include "repl/commands.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
@@ -35,22 +38,22 @@ std::string DayMonth(api::Time t) {
 
 }  // namespace
 
-runtime::Cmd Model::CmdWhoami(std::string_view /*arg*/) {
-  const api::Me& me = opt.Me;
+runtime::Cmd CmdWhoami(Model& m, std::string_view /*arg*/) {
+  const api::Me& me = m.opt.Me;
   std::vector<std::string> rows;
   auto row = [&](std::string_view label, std::string value) {
-    rows.push_back(s.Muted.Render(PadCells(label, 10)) + value);
+    rows.push_back(m.s.Muted.Render(PadCells(label, 10)) + value);
   };
-  row("operator", s.Text.Render("@" + style::Sanitize(me.Handle, false)));
-  if (!me.Email.empty()) row("email", s.Text.Render(style::Sanitize(me.Email, false)));
-  row("plan", s.Accent.Bold().Render(style::Sanitize(style::Upper(me.Plan.Name), false)));
-  row("credits", ui::CreditsBar(usage.CreditsUsed, usage.CreditsTotal, 20, s));
-  row("model", s.Primary.Render(style::Sanitize(model_name, false)));
-  if (me.PlanExpiresAt) row("renews", s.Text.Render(DayMonthYear(*me.PlanExpiresAt)));
-  return PrintCard("account", rows);
+  row("operator", m.s.Text.Render("@" + style::Sanitize(me.Handle, false)));
+  if (!me.Email.empty()) row("email", m.s.Text.Render(style::Sanitize(me.Email, false)));
+  row("plan", m.s.Accent.Bold().Render(style::Sanitize(style::Upper(me.Plan.Name), false)));
+  row("credits", ui::CreditsBar(m.usage.CreditsUsed, m.usage.CreditsTotal, 20, m.s));
+  row("model", m.s.Primary.Render(style::Sanitize(m.chat.model_name, false)));
+  if (me.PlanExpiresAt) row("renews", m.s.Text.Render(DayMonthYear(*me.PlanExpiresAt)));
+  return PrintCard(m.s, "account", rows);
 }
 
-std::string Model::UsageCard() const {
+std::string UsageCard(const api::Usage& usage, const ui::Styles& s) {
   std::string text = s.Bold.Render("usage") + s.Muted.Render("  ·  " + style::Sanitize(usage.Period, false)) + "\n\n";
   text += ui::CreditsBar(usage.CreditsUsed, usage.CreditsTotal, 30, s) + "\n";
   text += s.Muted.Render(fmt::format("{} remaining  ·  resets {}  ·  {} req/min", ui::Compact(usage.CreditsRemaining),

@@ -25,4 +25,29 @@ struct Command {
 /// The command table, built once.
 const std::vector<Command>& Commands();
 
+// The handlers of the table, by file; each ignores an argument it has no use for.
+// commands_files.cpp
+runtime::Cmd CmdCopy(Model& m, std::string_view arg);
+runtime::Cmd CmdExport(Model& m, std::string_view arg);
+runtime::Cmd CmdCd(Model& m, std::string_view arg);
+// commands_account.cpp
+runtime::Cmd CmdUsage(Model& m, std::string_view arg);
+runtime::Cmd CmdUpgrade(Model& m, std::string_view arg);
+runtime::Cmd CmdLogout(Model& m, std::string_view arg);
+runtime::Cmd CmdIntro(Model& m, std::string_view arg);
+runtime::Cmd CmdVersion(Model& m, std::string_view arg);
+// commands_table.cpp
+runtime::Cmd CmdHelp(Model& m, std::string_view arg);
+runtime::Cmd CmdRetry(Model& m, std::string_view arg);
+runtime::Cmd CmdCompact(Model& m, std::string_view arg);
+// sessions.cpp
+runtime::Cmd CmdSessions(Model& m, std::string_view arg);
+runtime::Cmd CmdNew(Model& m, std::string_view arg);
+// cards.cpp
+runtime::Cmd CmdWhoami(Model& m, std::string_view arg);
+// pickers.cpp
+runtime::Cmd CmdMenu(Model& m, std::string_view arg);
+runtime::Cmd CmdModel(Model& m, std::string_view arg);
+runtime::Cmd CmdTheme(Model& m, std::string_view arg);
+
 }  // namespace dovrel::repl

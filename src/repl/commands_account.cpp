@@ -10,6 +10,7 @@
 #include "platform/arch_name.hpp"
 #include "platform/browser.hpp"
 #include "platform/os_name.hpp"
+#include "repl/commands.hpp"
 #include "repl/model.hpp"
 #include "style/style.hpp"
 
@@ -32,8 +33,8 @@ std::string DashboardURL(std::string_view site) {
 
 }  // namespace
 
-runtime::Cmd Model::CmdUsage(std::string_view /*arg*/) {
-  return [usage = opt.Services.Usage, parent = ctx]() -> runtime::Msg {
+runtime::Cmd CmdUsage(Model& m, std::string_view /*arg*/) {
+  return [usage = m.opt.Services.Usage, parent = m.ctx]() -> runtime::Msg {
     CancelScope scope(parent, kServiceLimit);
     auto u = usage(scope.context());
     if (!u) return u.error();
@@ -41,50 +42,51 @@ runtime::Cmd Model::CmdUsage(std::string_view /*arg*/) {
   };
 }
 
-runtime::Cmd Model::CmdLogout(std::string_view /*arg*/) {
-  return [logout = opt.Services.Logout, parent = ctx]() -> runtime::Msg {
+runtime::Cmd CmdLogout(Model& m, std::string_view /*arg*/) {
+  return [logout = m.opt.Services.Logout, parent = m.ctx]() -> runtime::Msg {
     CancelScope scope(parent, kServiceLimit);
     auto out = logout(scope.context());
     return LoggedOutMsg{out ? std::nullopt : std::optional<Error>(out.error())};
   };
 }
 
-runtime::Cmd Model::CmdUpgrade(std::string_view /*arg*/) {
-  if (opt.Me.SiteURL.empty()) {
-    notice = s.Warning.Render("website address unknown, visit your Dovrel dashboard");
+runtime::Cmd CmdUpgrade(Model& m, std::string_view /*arg*/) {
+  if (m.opt.Me.SiteURL.empty()) {
+    m.notice = m.s.Warning.Render("website address unknown, visit your Dovrel dashboard");
     return {};
   }
-  const std::string url = DashboardURL(opt.Me.SiteURL);
+  const std::string url = DashboardURL(m.opt.Me.SiteURL);
   // The address comes from the service: shown, it must not drive the terminal.
   const std::string shown = style::Sanitize(url, false);
   if (!OpenBrowser(url)) {
-    notice = s.Muted.Render("open " + shown);
+    m.notice = m.s.Muted.Render("open " + shown);
     return {};
   }
-  notice = s.Success.Render("✓ opened " + shown);
+  m.notice = m.s.Success.Render("✓ opened " + shown);
   return {};
 }
 
-runtime::Cmd Model::CmdIntro(std::string_view arg) {
+runtime::Cmd CmdIntro(Model& m, std::string_view arg) {
   bool on = false;
   if (arg.empty() || arg == "toggle") {
-    on = !config::Load(opt.Cwd).cfg.Intro;  // a load error leaves the loaded value usable
+    on = !config::Load(m.opt.Cwd).cfg.Intro;  // a load error leaves the loaded value usable
   } else if (arg == "on" || arg == "off") {
     on = arg == "on";
   } else {
-    notice = s.Muted.Render("usage: /intro on|off");
+    m.notice = m.s.Muted.Render("usage: /intro on|off");
     return {};
   }
   if (auto saved = config::SaveUserSetting("intro", on ? "true" : "false"); !saved) {
-    notice = s.Error.Render("✗ " + style::Sanitize(saved.error().Message(), false));
+    m.notice = m.s.Error.Render("✗ " + style::Sanitize(saved.error().Message(), false));
     return {};
   }
-  notice = s.Success.Render(std::string("✓ startup animation ") + (on ? "on" : "off"));
+  m.notice = m.s.Success.Render(std::string("✓ startup animation ") + (on ? "on" : "off"));
   return {};
 }
 
-runtime::Cmd Model::CmdVersion(std::string_view /*arg*/) {
-  notice = s.Muted.Render(fmt::format("dovrel {} · {}/{}", config::buildVersion, platform::kOSName, platform::kArchName));
+runtime::Cmd CmdVersion(Model& m, std::string_view /*arg*/) {
+  m.notice =
+      m.s.Muted.Render(fmt::format("dovrel {} · {}/{}", config::buildVersion, platform::kOSName, platform::kArchName));
   return {};
 }
 

@@ -14,6 +14,7 @@
 #include "markdown/code_blocks.hpp"
 #include "platform/files.hpp"
 #include "platform/home.hpp"
+#include "repl/commands.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
 #include "ui/welcome.hpp"
@@ -65,43 +66,8 @@ std::string ErrorText(const std::error_code& ec) {
   return text;
 }
 
-}  // namespace
-
-runtime::Cmd Model::CmdCopy(std::string_view arg) {
-  arg = TrimSpace(arg);
-  if (arg == "code" || arg.starts_with("code ")) return CopyCode(TrimSpace(arg.substr(4)));
-  const std::string last = LastAnswer();
-  if (last.empty()) {
-    notice = s.Muted.Render("no answer to copy yet");
-    return {};
-  }
-  return CopyToClipboard(last, "✓ copied to clipboard");
-}
-
-// "/copy code [N]": block N of the last answer as written (the last block
-// when N is absent), numbered as the answer showed them.
-runtime::Cmd Model::CopyCode(std::string_view number) {
-  const std::vector<std::string> blocks = markdown::CodeBlocks(LastAnswer());
-  if (blocks.empty()) {
-    notice = s.Muted.Render("no code block to copy");
-    return {};
-  }
-  std::size_t n = blocks.size();
-  if (!number.empty()) {
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
-    if (ec != std::errc{} || end != number.data() + number.size() || n == 0 || n > blocks.size()) {
-      notice = s.Muted.Render(fmt::format("no code block {} · the last answer has {}", style::Sanitize(number, false),
-                                          blocks.size()));
-      return {};
-    }
-  }
-  const std::string& code = blocks[n - 1];
-  const auto lines = std::count(code.begin(), code.end(), '\n') + 1;
-  return CopyToClipboard(code, fmt::format("✓ copied code block {} · {} line{}", n, lines, lines == 1 ? "" : "s"));
-}
-
-runtime::Cmd Model::CopyToClipboard(std::string text, std::string done) const {
-  return [copy = opt.Services.Copy, terminal = opt.Services.TerminalCopy, text = std::move(text),
+runtime::Cmd CopyToClipboard(const Model& m, std::string text, std::string done) {
+  return [copy = m.opt.Services.Copy, terminal = m.opt.Services.TerminalCopy, text = std::move(text),
           done = std::move(done)]() -> runtime::Msg {
     auto copied = copy(text);
     if (copied) return CopiedMsg{done, std::nullopt, std::nullopt};
@@ -109,42 +75,78 @@ runtime::Cmd Model::CopyToClipboard(std::string text, std::string done) const {
   };
 }
 
-runtime::Cmd Model::CmdExport(std::string_view /*arg*/) {
-  if (history.empty()) {
-    notice = s.Muted.Render("nothing to export yet");
+// "/copy code [N]": block N of the last answer as written (the last block
+// when N is absent), numbered as the answer showed them.
+runtime::Cmd CopyCode(Model& m, std::string_view number) {
+  const std::vector<std::string> blocks = markdown::CodeBlocks(m.chat.LastAnswer());
+  if (blocks.empty()) {
+    m.notice = m.s.Muted.Render("no code block to copy");
+    return {};
+  }
+  std::size_t n = blocks.size();
+  if (!number.empty()) {
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+    if (ec != std::errc{} || end != number.data() + number.size() || n == 0 || n > blocks.size()) {
+      m.notice = m.s.Muted.Render(
+          fmt::format("no code block {} · the last answer has {}", style::Sanitize(number, false), blocks.size()));
+      return {};
+    }
+  }
+  const std::string& code = blocks[n - 1];
+  const auto lines = std::count(code.begin(), code.end(), '\n') + 1;
+  return CopyToClipboard(m, code, fmt::format("✓ copied code block {} · {} line{}", n, lines, lines == 1 ? "" : "s"));
+}
+
+}  // namespace
+
+runtime::Cmd CmdCopy(Model& m, std::string_view arg) {
+  arg = TrimSpace(arg);
+  if (arg == "code" || arg.starts_with("code ")) return CopyCode(m, TrimSpace(arg.substr(4)));
+  const std::string last = m.chat.LastAnswer();
+  if (last.empty()) {
+    m.notice = m.s.Muted.Render("no answer to copy yet");
+    return {};
+  }
+  return CopyToClipboard(m, last, "✓ copied to clipboard");
+}
+
+runtime::Cmd CmdExport(Model& m, std::string_view /*arg*/) {
+  if (m.chat.history.empty()) {
+    m.notice = m.s.Muted.Render("nothing to export yet");
     return {};
   }
   const std::string name = ExportName();
-  if (auto written = platform::WriteFileAtomic(platform::JoinPath(opt.Cwd, name), ExportDocument(history), 0644);
+  if (auto written =
+          platform::WriteFileAtomic(platform::JoinPath(m.opt.Cwd, name), ExportDocument(m.chat.history), 0644);
       !written) {
-    notice = s.Error.Render("✗ " + style::Sanitize(written.error().Message(), false));
+    m.notice = m.s.Error.Render("✗ " + style::Sanitize(written.error().Message(), false));
     return {};
   }
-  notice = s.Success.Render("✓ saved " + name);
+  m.notice = m.s.Success.Render("✓ saved " + name);
   return {};
 }
 
-runtime::Cmd Model::CmdCd(std::string_view arg) {
+runtime::Cmd CmdCd(Model& m, std::string_view arg) {
   if (arg.empty()) {
-    notice = s.Muted.Render("current folder: " + style::Sanitize(opt.Cwd, false) + " · usage: /cd <path>");
+    m.notice = m.s.Muted.Render("current folder: " + style::Sanitize(m.opt.Cwd, false) + " · usage: /cd <path>");
     return {};
   }
   fs::path target = ExpandHome(TrimAny(arg, "\"'"));
-  if (!target.is_absolute()) target = Utf8Path(opt.Cwd) / target;
+  if (!target.is_absolute()) target = Utf8Path(m.opt.Cwd) / target;
   const std::string path = CleanPath(target);
 
   std::error_code ec;
   if (!fs::is_directory(Utf8Path(path), ec)) {
-    notice = s.Error.Render("✗ not a folder: " + style::Sanitize(path, false));
+    m.notice = m.s.Error.Render("✗ not a folder: " + style::Sanitize(path, false));
     return {};
   }
   if (fs::current_path(Utf8Path(path), ec); ec) {
-    notice = s.Error.Render(fmt::format("✗ chdir {}: {}", style::Sanitize(path, false), ErrorText(ec)));
+    m.notice = m.s.Error.Render(fmt::format("✗ chdir {}: {}", style::Sanitize(path, false), ErrorText(ec)));
     return {};
   }
-  opt.Cwd = path;
-  files.reset();  // the palette walks the new folder on its next "@"
-  notice = s.Success.Render("✓ project folder " + style::Sanitize(ui::ShortPath(path, 50), false));
+  m.opt.Cwd = path;
+  m.palette.ForgetFiles();  // the palette walks the new folder on its next "@"
+  m.notice = m.s.Success.Render("✓ project folder " + style::Sanitize(ui::ShortPath(path, 50), false));
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "repl/cards.hpp"
 #include "repl/commands.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
@@ -13,33 +14,32 @@
 namespace dovrel::repl {
 namespace {
 
-using Handler = runtime::Cmd (Model::*)(std::string_view);
+using Handler = runtime::Cmd (*)(Model&, std::string_view);
 
 Command Entry(std::string name, std::string args, std::string help, Handler h) {
-  return {std::move(name), std::move(args), std::move(help),
-          [h](Model& m, std::string_view arg) { return (m.*h)(arg); }};
+  return {std::move(name), std::move(args), std::move(help), h};
 }
 
 std::vector<Command> BuildCommands() {
   std::vector<Command> table{
-      Entry("/menu", "", "every option in one place", &Model::CmdMenu),
-      Entry("/model", "[name]", "choose the AI model  (F3)", &Model::CmdModel),
-      Entry("/usage", "", "credits used this month", &Model::CmdUsage),
-      Entry("/upgrade", "", "open the dashboard: plans", &Model::CmdUpgrade),
-      Entry("/new", "", "start a fresh conversation", &Model::CmdNew),
-      Entry("/sessions", "", "resume a saved conversation", &Model::CmdSessions),
-      Entry("/compact", "", "summarize the chat to save credits", &Model::CmdCompact),
-      Entry("/retry", "", "regenerate the last answer", &Model::CmdRetry),
-      Entry("/copy", "[code N]", "copy the last answer", &Model::CmdCopy),
-      Entry("/export", "", "save the chat as Markdown", &Model::CmdExport),
-      Entry("/cd", "<path>", "change the project folder", &Model::CmdCd),
-      Entry("/theme", "", "change colors", &Model::CmdTheme),
-      Entry("/intro", "on|off", "startup animation", &Model::CmdIntro),
-      Entry("/whoami", "", "your account and plan", &Model::CmdWhoami),
-      Entry("/logout", "", "sign out of this terminal", &Model::CmdLogout),
-      Entry("/version", "", "Dovrel version", &Model::CmdVersion),
-      Entry("/help", "", "commands and shortcuts", &Model::CmdHelp),
-      Entry("/clear", "", "same as /new", &Model::CmdNew),
+      Entry("/menu", "", "every option in one place", &CmdMenu),
+      Entry("/model", "[name]", "choose the AI model  (F3)", &CmdModel),
+      Entry("/usage", "", "credits used this month", &CmdUsage),
+      Entry("/upgrade", "", "open the dashboard: plans", &CmdUpgrade),
+      Entry("/new", "", "start a fresh conversation", &CmdNew),
+      Entry("/sessions", "", "resume a saved conversation", &CmdSessions),
+      Entry("/compact", "", "summarize the chat to save credits", &CmdCompact),
+      Entry("/retry", "", "regenerate the last answer", &CmdRetry),
+      Entry("/copy", "[code N]", "copy the last answer", &CmdCopy),
+      Entry("/export", "", "save the chat as Markdown", &CmdExport),
+      Entry("/cd", "<path>", "change the project folder", &CmdCd),
+      Entry("/theme", "", "change colors", &CmdTheme),
+      Entry("/intro", "on|off", "startup animation", &CmdIntro),
+      Entry("/whoami", "", "your account and plan", &CmdWhoami),
+      Entry("/logout", "", "sign out of this terminal", &CmdLogout),
+      Entry("/version", "", "Dovrel version", &CmdVersion),
+      Entry("/help", "", "commands and shortcuts", &CmdHelp),
+      Entry("/clear", "", "same as /new", &CmdNew),
   };
   table.push_back({"/exit", "", "quit Dovrel", [](Model&, std::string_view) { return runtime::Quit(); }});
   return table;
@@ -50,14 +50,18 @@ struct Shortcut {
   std::string_view desc;
 };
 
-constexpr std::array<Shortcut, 8> kShortcuts{{
+constexpr std::array<Shortcut, 11> kShortcuts{{
     {"/", "command list while typing"},
     {"@file", "attach a file to your message"},
     {"F3 · ctrl+t", "choose model"},
     {"enter", "send"},
     {"alt+enter", "new line"},
+    // alt+enter is taken by some terminals (xterm's full screen): this one never is.
+    {"ctrl+j", "new line, in every terminal"},
+    {"shift+enter", "new line, where the terminal tells it from enter"},
     {"esc", "stop the answer"},
     {"↑ ↓", "input history"},
+    {"ctrl+r", "search the input history"},
     {"ctrl+c ×2", "exit"},
 }};
 
@@ -83,23 +87,36 @@ runtime::Cmd Model::Command(std::string_view line) {
   return {};
 }
 
-runtime::Cmd Model::PrintCard(std::string_view title, const std::vector<std::string>& lines) const {
+runtime::Cmd PrintCard(const ui::Styles& s, std::string_view title, const std::vector<std::string>& lines) {
   std::string text = s.Bold.Render(title) + "\n";
   for (const std::string& line : lines) text += "\n" + line;
   return runtime::Println(s.Card.Padding(0, 2).Render(text));
 }
 
-runtime::Cmd Model::CmdHelp(std::string_view /*arg*/) {
+runtime::Cmd CmdHelp(Model& m, std::string_view /*arg*/) {
   std::string text;
   for (const repl::Command& c : Commands()) {
-    text += fmt::format("{} {} {}\n", s.Primary.Render(PadCells(c.name, 10)), s.Subtle.Render(PadCells(c.args, 8)),
-                        s.Muted.Render(c.help));
+    text += fmt::format("{} {} {}\n", m.s.Primary.Render(PadCells(c.name, 10)), m.s.Subtle.Render(PadCells(c.args, 8)),
+                        m.s.Muted.Render(c.help));
   }
-  text += "\n" + s.Bold.Render("shortcuts") + "\n\n";
+  text += "\n" + m.s.Bold.Render("shortcuts") + "\n\n";
   for (const Shortcut& k : kShortcuts) {
-    text += s.Primary.Render(PadCells(k.key, 14)) + s.Muted.Render(k.desc) + "\n";
+    text += m.s.Primary.Render(PadCells(k.key, 14)) + m.s.Muted.Render(k.desc) + "\n";
   }
-  return PrintCard("commands", {TrimBreaks(std::move(text))});
+  return PrintCard(m.s, "commands", {TrimBreaks(std::move(text))});
+}
+
+runtime::Cmd CmdRetry(Model& m, std::string_view /*arg*/) {
+  std::optional<Request> again = Turn::Retry(m.chat);
+  if (!again) {
+    m.notice = m.s.Muted.Render("nothing to retry");
+    return {};
+  }
+  return m.Send(std::move(*again));
+}
+
+runtime::Cmd CmdCompact(Model& m, std::string_view /*arg*/) {
+  return m.compaction.Start(m.chat, m.ctx, m.opt.Services.ChatStream, m.s, m.notice);
 }
 
 }  // namespace dovrel::repl

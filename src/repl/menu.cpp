@@ -1,9 +1,7 @@
-// The list menu drawn in place of the input box: opening, keys, drawing.
-// While it is open every key comes here; closing gives the input its focus
-// back.
+#include "repl/menu.hpp"
+
 #include <algorithm>
 
-#include "repl/model.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
 
@@ -21,45 +19,41 @@ int FirstVisible(int n, int budget, int cursor) {
 
 }  // namespace
 
-void Model::OpenMenu(repl::Menu m) {
-  if (m.items.empty()) {
-    notice = s.Muted.Render("nothing to show");
-    return;
-  }
-  menu = std::move(m);
-  input.Blur();
+bool Menus::Open(Menu m) {
+  if (m.items.empty()) return false;
+  open = std::move(m);
+  return true;
 }
 
-runtime::Cmd Model::OnMenuKey(const runtime::KeyMsg& key) {
-  const int n = static_cast<int>(menu->items.size());
-  const int cursor = static_cast<int>(menu->cursor);
+Menus::Outcome Menus::OnKey(const runtime::KeyMsg& key) {
+  const int n = static_cast<int>(open->items.size());
+  const int cursor = static_cast<int>(open->cursor);
   const std::string& k = key.key;
   auto move_to = [&](int row) {
-    menu->cursor = static_cast<size_t>(row);
-    return runtime::Cmd{};
+    open->cursor = static_cast<size_t>(row);
+    return Outcome{};
   };
   if (k == "down" || k == "j" || k == "tab") return move_to((cursor + 1) % n);
   if (k == "up" || k == "k" || k == "shift+tab") return move_to((cursor - 1 + n) % n);
   if (k == "home" || k == "pgup") return move_to(0);
   if (k == "end" || k == "pgdown") return move_to(n - 1);
   if (k == "enter" || k == "right") {
-    // Closed before the pick runs, so the pick may open another menu.
-    const repl::Menu chosen = std::move(*menu);
-    CloseMenu();
-    return chosen.pick(*this, chosen.items[chosen.cursor]);
+    Menu chosen = std::move(*open);
+    open.reset();
+    return {.closed = true, .chosen = MenuChoice{std::move(chosen.purpose), std::move(chosen.items[chosen.cursor])}};
   }
   if (k == "esc" || k == "q" || k == "left" || k == "ctrl+c") {
-    CloseMenu();
-    return {};
+    open.reset();
+    return {.closed = true, .chosen = std::nullopt};
   }
   return {};
 }
 
-std::string Model::MenuView() const {
-  const auto& items = menu->items;
+std::string Menus::View(const ui::Styles& s, int width, int height) const {
+  const auto& items = open->items;
   const int n = static_cast<int>(items.size());
-  const int cursor = static_cast<int>(menu->cursor);
-  const int budget = std::max(h - 10, 5);
+  const int cursor = static_cast<int>(open->cursor);
+  const int budget = std::max(height - 10, 5);
   const int first = FirstVisible(n, budget, cursor);
   const int last = std::min(first + budget, n);
 
@@ -67,7 +61,7 @@ std::string Model::MenuView() const {
   for (const MenuItem& it : items) label_column = std::max(label_column, style::StringWidth(it.Label));
   label_column = std::min(label_column + 2, kMaxLabelColumn);
 
-  std::string text = s.Bold.Render(menu->title) + "\n\n";
+  std::string text = s.Bold.Render(open->title) + "\n\n";
   if (first > 0) text += s.Subtle.Render("  ↑ more") + "\n";
   for (int i = first; i < last; ++i) {
     const MenuItem& it = items[static_cast<size_t>(i)];
@@ -82,7 +76,7 @@ std::string Model::MenuView() const {
   }
   if (last < n) text += s.Subtle.Render("  ↓ more") + "\n";
   text += "\n" + s.Subtle.Render("↑↓ choose  ·  enter select  ·  esc back");
-  return s.Card.Padding(0, 2).Width(std::max(20, w - 4)).Render(text);
+  return s.Card.Padding(0, 2).Width(std::max(20, width - 4)).Render(text);
 }
 
 }  // namespace dovrel::repl

@@ -1,12 +1,13 @@
 // The command palette: completions for a slash command being typed, or for
-// the "@file" word under construction, drawn above the input box. Entries
-// are computed from the input every time they are needed, never stored.
+// the "@file" word under construction, drawn above the input box. The
+// entries are computed from the input once per update and kept for the keys
+// and views until the next.
+#include "repl/palette.hpp"
+
 #include <algorithm>
 
 #include "repl/attachments.hpp"
 #include "repl/commands.hpp"
-#include "repl/model.hpp"
-#include "repl/strings.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {
@@ -24,8 +25,7 @@ bool CommandMode(std::string_view value) {
 
 bool WantsFiles(std::string_view value) { return !CommandMode(value) && LastWord(value).starts_with('@'); }
 
-std::vector<Suggestion> Model::Suggestions() const {
-  const std::string& value = input.Value();
+std::vector<Suggestion> Palette::Suggestions(std::string_view value) const {
   std::vector<Suggestion> out;
   if (CommandMode(value)) {
     for (const repl::Command& c : Commands()) {
@@ -43,27 +43,77 @@ std::vector<Suggestion> Model::Suggestions() const {
   return out;
 }
 
-void Model::ApplySuggestion(const Suggestion& entry) {
+runtime::Cmd Palette::Sync(std::string_view value, bool hidden, const std::string& cwd,
+                           const std::function<std::vector<std::string>(std::string_view)>& list) {
+  entries.clear();
+  if (hidden) return {};
+  entries = Suggestions(value);
+  if (!entries.empty()) pos = std::min(pos, static_cast<int>(entries.size()) - 1);
+  if (files || listing_files || !WantsFiles(value)) return {};
+  listing_files = true;
+  return [list, cwd]() -> runtime::Msg { return FilesMsg{cwd, list(cwd)}; };
+}
+
+void Palette::OnFiles(const FilesMsg& listed, const std::string& cwd) {
+  listing_files = false;
+  // A list of the folder left by /cd meanwhile is stale: the next "@" lists the new one.
+  if (listed.cwd == cwd) files = listed.files;
+}
+
+std::optional<PaletteKey> Palette::OnKey(const runtime::KeyMsg& key, widget::Input& input) {
+  const int n = static_cast<int>(entries.size());
+  const std::string& k = key.key;
+  if (k == "up") {
+    pos = (pos - 1 + n) % n;
+    return PaletteKey::Handled;
+  }
+  if (k == "down") {
+    pos = (pos + 1) % n;
+    return PaletteKey::Handled;
+  }
+  // A copy: applying it changes nothing of the entries until the next update.
+  const Suggestion chosen = entries[static_cast<size_t>(pos)];
+  if (k == "tab") {
+    Apply(chosen, input);
+    return PaletteKey::Handled;
+  }
+  if (k == "enter") {
+    if (chosen.insert.starts_with('/')) {
+      input.SetValue(chosen.insert);
+      return PaletteKey::Submit;
+    }
+    Apply(chosen, input);
+    return PaletteKey::Handled;
+  }
+  if (k == "esc") {
+    input.Reset();
+    ResizeInput(input);
+    return PaletteKey::Handled;
+  }
+  return std::nullopt;
+}
+
+void Palette::Apply(const Suggestion& entry, widget::Input& input) {
   const std::string& value = input.Value();
   const std::string kept = CommandMode(value) ? "" : value.substr(0, value.size() - LastWord(value).size());
   input.SetValue(kept + entry.insert + " ");  // the cursor goes to the end
-  suggest_pos = 0;
-  ResizeInput();
+  pos = 0;
+  ResizeInput(input);
 }
 
-std::string Model::PaletteView(const std::vector<Suggestion>& entries) const {
-  const int n = static_cast<int>(entries.size());
-  const int first = suggest_pos < kWindow ? 0 : suggest_pos - (kWindow - 1);
+std::string Palette::View(const std::vector<Suggestion>& shown, const ui::Styles& s) const {
+  const int n = static_cast<int>(shown.size());
+  const int first = pos < kWindow ? 0 : pos - (kWindow - 1);
   const int last = std::min(first + kWindow, n);
   int label_width = 0;
   for (int i = first; i < last; ++i) {
-    label_width = std::max(label_width, style::StringWidth(entries[static_cast<size_t>(i)].label));
+    label_width = std::max(label_width, style::StringWidth(shown[static_cast<size_t>(i)].label));
   }
   std::vector<std::string> lines;
   for (int i = first; i < last; ++i) {
-    const Suggestion& e = entries[static_cast<size_t>(i)];
-    std::string line = i == suggest_pos ? s.Primary.Render("❯ ") + s.Primary.Bold().Render(e.label)
-                                       : "  " + s.Text.Render(e.label);
+    const Suggestion& e = shown[static_cast<size_t>(i)];
+    std::string line =
+        i == pos ? s.Primary.Render("❯ ") + s.Primary.Bold().Render(e.label) : "  " + s.Text.Render(e.label);
     line += std::string(static_cast<size_t>(label_width - style::StringWidth(e.label) + 2), ' ');
     line += s.Muted.Render(e.desc);
     lines.push_back(std::move(line));

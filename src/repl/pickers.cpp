@@ -1,11 +1,10 @@
-// The main menu, the model picker with model switching, and the theme
-// picker with its live restyle.
+// The main menu, the model picker and the theme picker: the menus as the
+// screen opens them; what a choice does is the screen's (keys.cpp).
 #include "repl/pickers.hpp"
 
 #include <fmt/format.h>
 
-#include "config/config.hpp"
-#include "core/quote.hpp"
+#include "repl/commands.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
@@ -77,83 +76,32 @@ std::string CtxLabel(std::int64_t tokens) {
   return fmt::format("{}.{}M", tenths / 10, tenths % 10);
 }
 
-runtime::Cmd Model::CmdMenu(std::string_view /*arg*/) {
-  repl::Menu m{.title = "Dovrel · main menu", .items = {}, .cursor = 0, .pick = [](Model& self, const MenuItem& row) {
-                 return self.Command(row.Value);
-               }};
+Menu MainMenu(std::size_t models) {
+  Menu menu{.title = "Dovrel · main menu", .items = {}, .cursor = 0, .purpose = PickCommand{}};
   for (const MainRow& r : kMainMenu) {
     MenuItem row;
     row.Label = r.label;
     row.Desc = r.desc;
     row.Value = r.line;
-    if (r.label == "Models") row.Desc = fmt::format("choose from {} AI models", opt.Models.size());
+    if (r.label == "Models") row.Desc = fmt::format("choose from {} AI models", models);
     if (r.label == "Theme") row.Desc = "colors: " + JoinNames(ui::ThemeNames());
-    m.items.push_back(std::move(row));
+    menu.items.push_back(std::move(row));
   }
-  OpenMenu(std::move(m));
-  return {};
+  return menu;
 }
 
-runtime::Cmd Model::CmdModel(std::string_view arg) {
-  if (!arg.empty()) {
-    SwitchModel(arg);
-    return {};
+Menu ModelPicker(const std::vector<api::Model>& models, std::string_view active, const ui::Styles& s) {
+  Menu menu{.title = "Choose a model", .items = {}, .cursor = 0, .purpose = PickModel{}};
+  for (const api::Model& entry : models) {
+    const bool is_active = entry.Alias == active;
+    if (is_active) menu.cursor = menu.items.size();
+    menu.items.push_back(ModelRow(entry, s, is_active));
   }
-  if (opt.Models.empty()) {
-    pick_after_fetch = true;
-    return FetchModels();
-  }
-  repl::Menu m{.title = "Choose a model", .items = {}, .cursor = 0, .pick = [](Model& self, const MenuItem& row) {
-                 self.SwitchModel(row.Value);
-                 return runtime::Cmd{};
-               }};
-  for (const api::Model& entry : opt.Models) {
-    const bool active = entry.Alias == model_name;
-    if (active) m.cursor = m.items.size();
-    m.items.push_back(ModelRow(entry, s, active));
-  }
-  OpenMenu(std::move(m));
-  return {};
+  return menu;
 }
 
-void Model::SwitchModel(std::string_view alias) {
-  const std::string shown = style::Sanitize(alias, false);
-  const api::Model* found = nullptr;
-  for (const api::Model& entry : opt.Models) {
-    if (entry.Alias == alias) {
-      found = &entry;
-      break;
-    }
-  }
-  if (found == nullptr) {
-    notice = s.Warning.Render("unknown model " + shown) + s.Muted.Render(" · F3 to pick");
-    return;
-  }
-  if (!found->Allowed) {
-    notice = s.Warning.Render(shown + " needs the " + style::Sanitize(style::Upper(found->MinPlan), false) + " plan") +
-             s.Muted.Render(" · /upgrade");
-    return;
-  }
-  if (!found->Available) {
-    notice = s.Warning.Render(shown + " is coming soon");
-    return;
-  }
-  model_name = found->Alias;
-  notice = s.Success.Render("✓ switched to " + shown);
-  if (auto saved = config::SaveUserModel(model_name); !saved) {
-    notice += s.Muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")");
-  }
-}
-
-runtime::Cmd Model::CmdTheme(std::string_view /*arg*/) {
-  repl::Menu m{.title = "Theme", .items = {}, .cursor = 0, .pick = [](Model& self, const MenuItem& row) {
-                 auto [theme, found] = ui::ThemeByName(row.Value);
-                 if (!found) return runtime::Cmd{};
-                 self.SetStyles(ui::NewStyles(self.opt.NerdFont, theme));
-                 (void)config::SaveUserSetting("theme", Quote(theme.Name));  // the new look holds either way
-                 self.notice = self.s.Success.Render("✓ theme " + theme.Name);
-                 return runtime::Cmd{};
-               }};
+Menu ThemePicker(const ui::Styles& s) {
+  Menu menu{.title = "Theme", .items = {}, .cursor = 0, .purpose = PickTheme{}};
   for (const std::string& name : ui::ThemeNames()) {
     const ui::Theme theme = ui::ThemeByName(name).first;
     MenuItem row;
@@ -164,9 +112,31 @@ runtime::Cmd Model::CmdTheme(std::string_view /*arg*/) {
       row.Badge = "● active";
       row.BadgeStyle = s.Success;
     }
-    m.items.push_back(std::move(row));
+    menu.items.push_back(std::move(row));
   }
-  OpenMenu(std::move(m));
+  return menu;
+}
+
+runtime::Cmd CmdMenu(Model& m, std::string_view /*arg*/) {
+  m.OpenMenu(MainMenu(m.opt.Models.size()));
+  return {};
+}
+
+runtime::Cmd CmdModel(Model& m, std::string_view arg) {
+  if (!arg.empty()) {
+    m.SwitchModel(arg);
+    return {};
+  }
+  if (m.opt.Models.empty()) {
+    m.pick_after_fetch = true;
+    return m.FetchModels();
+  }
+  m.OpenMenu(ModelPicker(m.opt.Models, m.chat.model_name, m.s));
+  return {};
+}
+
+runtime::Cmd CmdTheme(Model& m, std::string_view /*arg*/) {
+  m.OpenMenu(ThemePicker(m.s));
   return {};
 }
 

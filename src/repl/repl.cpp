@@ -9,9 +9,9 @@ Result<> Run(const Context& ctx, Options opt) {
   const runtime::Options screen{.disambiguate_keys = opt.DisambiguateKeys};
   Model m(ctx, std::move(opt));
   auto ran = runtime::Run(ctx, m, screen);
-  m.AbandonTurn();  // an interrupted run keeps the answer it was receiving
-  // Answers that no file holds are gone once the process ends: that is a
-  // failure of the run (exit status 1), whatever ended it.
+  // An interrupted run keeps the answer it was receiving. Answers that no
+  // file holds are gone once the process ends: that is a failure of the run
+  // (exit status 1), whatever ended it.
   if (auto lost = m.SaveAtExit()) return Fail(*lost);
   // The run context ending (Ctrl+C from outside, the program stopping) is a normal end.
   if (!ran && ctx.Done() && ran.error().Is(ctx.Err())) return {};

@@ -7,7 +7,7 @@
 #include "history/input_log.hpp"
 #include "platform/clipboard.hpp"
 #include "repl/attachments.hpp"
-#include "repl/model.hpp"
+#include "repl/turn.hpp"
 
 namespace dovrel::repl {
 namespace {

@@ -1,35 +1,34 @@
-// One turn: the user's request goes out with the system prompt and the whole
-// conversation; a background task posts the answer's pieces to the update
-// loop as they arrive; the loop appends them and renders the answer once per
-// frame; `finish` prints, records and saves it, and `explain` turns a
-// failure into the notice or the rate-limit wait.
+// A turn, from the request to the end of its answer. The background task
+// touches nothing of the screen: it posts the answer's pieces, which the
+// loop appends and lays out once per frame.
+#include "repl/turn.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <optional>
+#include <array>
 #include <utility>
 
 #include "client/api_error.hpp"
 #include "client/client.hpp"
 #include "prompt/system_prompt.hpp"
-#include "repl/model.hpp"
-#include "repl/pasted.hpp"
 #include "repl/strings.hpp"
+#include "style/style.hpp"
 #include "ui/welcome.hpp"
 
 namespace dovrel::repl {
 namespace {
 
-/// Whole seconds left, rounded up the way the user counts them: 2.3 s is "3".
-std::int64_t SecondsLeft(Clock::duration left) {
-  return std::chrono::duration_cast<std::chrono::seconds>(left).count() + 1;
-}
+constexpr std::array<std::string_view, 10> kSpinnerFrames = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};
+constexpr std::array<std::string_view, 6> kThinkingPhrases = {
+    "decrypting context", "compiling thoughts", "routing through neural mesh",
+    "spinning up cores",  "parsing intent",     "tracing call graph"};
 
-}  // namespace
-
-// Touches nothing of the model: it may be gone before the answer ends.
-runtime::Cmd Model::StreamTurn(const Context& turn_ctx, std::vector<api::Message> request) const {
-  auto work = [chat = opt.Services.ChatStream, turn_ctx, alias = model_name,
+/// The turn's request to the service, run off the loop: each piece of the
+/// answer becomes a DeltaMsg, the end a DoneMsg. It may outlive the screen.
+runtime::Cmd StreamTurn(decltype(Services::ChatStream) chat, const Context& turn_ctx, std::string alias,
+                        std::vector<api::Message> request) {
+  auto work = [chat = std::move(chat), turn_ctx, alias = std::move(alias),
                request = std::move(request)](runtime::Post& post) -> runtime::Msg {
     CancelScope scope(turn_ctx);  // also stopped once the screen takes no more pieces
     client::ChatResult result;
@@ -49,176 +48,202 @@ runtime::Cmd Model::StreamTurn(const Context& turn_ctx, std::vector<api::Message
   return runtime::Stream(std::move(work), runtime::kStreamBound, kFramePeriod);
 }
 
-runtime::Cmd Model::Submit() {
-  const std::string text(TrimRequest(input.Value()));
-  if (text.empty() || streaming || compacting) return {};
-  ReadClock();
-  if (now < retry_until) {
-    notice = s.Warning.Render(fmt::format("rate limited · wait {}s", SecondsLeft(retry_until - now)));
-    return {};
-  }
-  input_hist.push_back(text);
-  hist_pos = static_cast<int>(input_hist.size());
-  KeepInput(opt.Services, input.Value(), text);
-  const std::vector<widget::PastedText> pasted = input.Chips();
-  input.Reset();
-  ResizeInput();
-  notice.clear();
-  if (text.starts_with('/')) return Command(text);
-  Expansion ex = ExpandFiles(text);
-  for (const widget::PastedText& p : pasted) ex.files.push_back(p.Name());
-  return Send(text, WithPastedBlocks(std::move(ex.prompt), pasted), std::move(ex.files), ex.refused);
+/// The request as echoed into the scroll-back, with its attachments.
+std::string Echo(const Request& req, const ui::Styles& s) {
+  std::string echo = "\n" + s.Primary.Render("❯ ") + s.Text.Render(req.display);
+  for (const auto& name : req.files) echo += "\n  " + s.Secondary.Render("📎 " + name);
+  for (const auto& why : req.refused) echo += "\n  " + s.Warning.Render("not attached: " + why);
+  return echo;
 }
 
-runtime::Cmd Model::Send(std::string display, std::string prompt, std::vector<std::string> attached,
-                         const std::vector<std::string>& refused) {
-  history.push_back({"user", std::move(prompt)});
-  std::vector<api::Message> request;
-  request.reserve(history.size() + 1);
-  request.push_back({"system", prompt::SystemPrompt(model_name, opt.Cwd)});
-  request.insert(request.end(), history.begin(), history.end());
+/// The last `budget` lines of `text` (all of it when it has fewer), found
+/// from the end so a long answer costs only what is shown.
+std::string_view LastLines(std::string_view text, int budget) {
+  size_t pos = text.size();
+  for (int seen = 0; pos > 0; --pos) {
+    if (text[pos - 1] == '\n' && ++seen == budget) return text.substr(pos);
+  }
+  return text;
+}
 
-  auto scope = std::make_shared<CancelScope>(ctx);
+}  // namespace
+
+runtime::Cmd Turn::Send(Conversation& chat, Request req, const TurnStart& start, const ui::Styles& s) {
+  std::string echo = Echo(req, s);
+  chat.history.push_back({"user", std::move(req.prompt)});
+  std::vector<api::Message> request;
+  request.reserve(chat.history.size() + 1);
+  request.push_back({"system", prompt::SystemPrompt(chat.model_name, start.cwd)});
+  request.insert(request.end(), chat.history.begin(), chat.history.end());
+
+  auto scope = std::make_shared<CancelScope>(start.parent);
   cancel = [scope] { scope->Cancel(); };
   streaming = true;
-  ReadClock();
-  started = now;
+  started = start.now;
   answer.clear();
   reasoning.clear();
   live.clear();
-  answer_stream = AnswerStream::New(RendererOptions(w, s.Theme));
-  input.Blur();
-
-  std::string echo = "\n" + s.Primary.Render("❯ ") + s.Text.Render(display);
-  for (const auto& name : attached) echo += "\n  " + s.Secondary.Render("📎 " + name);
-  for (const auto& why : refused) echo += "\n  " + s.Warning.Render("not attached: " + why);
-  return runtime::Batch(
-      {runtime::Println(std::move(echo)), StreamTurn(scope->context(), std::move(request)), StartTicking()});
+  answer_stream = AnswerStream::New(start.render);
+  return runtime::Batch({runtime::Println(std::move(echo)),
+                         StreamTurn(start.chat, scope->context(), chat.model_name, std::move(request))});
 }
 
 // Only appends: the answer is laid out at the next frame, however many
 // pieces came within it.
-runtime::Cmd Model::OnDelta(const DeltaMsg& delta) {
+void Turn::OnDelta(const DeltaMsg& delta) {
   answer += delta.Content;
   if (answer_stream) answer_stream->Append(delta.Content);
   reasoning += delta.Reasoning;
   dirty = true;
-  return {};
 }
 
-runtime::Cmd Model::OnDone(const DoneMsg& done) {
-  runtime::Cmd cmd = Finish(done.usage, done.err);
-  // Events that could not be read were skipped: the answer shown is short.
-  if (done.unreadable > 0 && !done.err) notice = s.Warning.Render("part of the answer could not be read");
-  return cmd;
+std::string Turn::OnFrame(int budget, std::string_view header,
+                          const std::function<std::string(std::string_view)>& render) {
+  if (!streaming || !dirty || answer.empty()) return {};
+  dirty = false;
+  if (!answer_stream) {
+    live = render(answer);
+    return {};
+  }
+  // A long answer's final blocks go to the scroll-back as they complete.
+  std::string above = answer_stream->Frame(budget, header);
+  live = answer_stream->Live();
+  return above;
 }
 
-runtime::Cmd Model::Finish(const api::UsageDelta& delta, const std::optional<Error>& err) {
+TurnEnd Turn::Finish(const DoneMsg& done, Conversation& chat, const ui::Styles& s, Clock::time_point now,
+                     const std::function<std::string(std::string_view)>& render) {
   streaming = false;
   if (cancel) cancel();  // releases the turn's context
-  input.Focus();
-  std::vector<runtime::Cmd> cmds;
-  ReadClock();
+  TurnEnd end;
   const auto elapsed = std::chrono::duration<double>(now - started).count();
-
   if (!answer.empty()) {
-    history.push_back({"assistant", answer});
-    cmds.push_back(Save());
+    chat.history.push_back({"assistant", answer});
+    end.answered = true;
+    const api::UsageDelta& delta = done.usage;
     std::string stats = s.Subtle.Render(fmt::format("  {:.1f}s", elapsed));
     if (delta.Credits > 0) stats += s.Subtle.Render(fmt::format("  ·  {} credits", ui::Compact(delta.Credits)));
     if (answer_stream && answer_stream->Printed()) {
       // The answer's start is in the scroll-back under its "◆ model" line:
       // the rest follows, and the time and credits close it.
       const std::string rest = answer_stream->End();
-      cmds.push_back(runtime::Println(rest.empty() ? stats : rest + "\n" + stats));
+      end.print.push_back(runtime::Println(rest.empty() ? stats : rest + "\n" + stats));
     } else {
-      const std::string text = answer_stream ? answer_stream->End() : Render(answer);
-      cmds.push_back(runtime::Println(s.Secondary.Render("◆ " + model_name) + stats + "\n" + TrimBreaks(text)));
+      const std::string text = answer_stream ? answer_stream->End() : render(answer);
+      end.print.push_back(
+          runtime::Println(s.Secondary.Render("◆ " + chat.model_name) + stats + "\n" + TrimBreaks(text)));
     }
-  } else if (err && !history.empty() && history.back().Role == "user") {
-    history.pop_back();  // a failed turn without text leaves the conversation as it was
-  }
-
-  if (delta.CreditsTotal > 0) {
-    usage.CreditsUsed = delta.CreditsUsed;
-    usage.CreditsTotal = delta.CreditsTotal;
-    usage.CreditsRemaining = std::max<std::int64_t>(0, delta.CreditsTotal - delta.CreditsUsed);
-    session_tokens += delta.PromptTokens + delta.CompletionTokens;
+  } else if (done.err) {
+    chat.DropUnanswered();  // a failed turn without text leaves the conversation as it was
   }
   live.clear();
   answer.clear();
   answer_stream.reset();
   reasoning.clear();
-  if (err) cmds.push_back(Explain(*err));
-  return runtime::Batch(std::move(cmds));
+  if (done.err) {
+    Explain(*done.err, s, now, end);
+  } else if (done.unreadable > 0) {
+    // Events that could not be read were skipped: the answer shown is short.
+    end.notice = s.Warning.Render("part of the answer could not be read");
+  }
+  return end;
 }
 
-runtime::Cmd Model::Explain(const Error& err) {
+void Turn::Explain(const Error& err, const ui::Styles& s, Clock::time_point now, TurnEnd& end) {
   if (IsCanceled(err)) {
-    notice = s.Muted.Render("interrupted");
-    return {};
+    end.notice = s.Muted.Render("interrupted");
+    return;
   }
   if (err.Is(client::ErrNotLoggedIn)) {
-    notice = s.Warning.Render("session expired · exit and run dovrel login");
-    return {};
+    end.notice = s.Warning.Render("session expired · exit and run dovrel login");
+    return;
   }
   if (const auto* api = err.As<client::APIError>()) {
     if (api->Code == "rate_limited") {
-      ReadClock();
       retry_until = now + std::max<Clock::duration>(api->RetryAfter, std::chrono::seconds(1));
-      if (!input_hist.empty()) input.SetValue(input_hist.back());
-      ResizeInput();
-      return StartTicking();
+      end.rate_limited = true;
+      return;
     }
     if (api->Code == "quota_exceeded") {
-      notice = s.Warning.Render("✦ monthly credits used up") +
-               s.Muted.Render("  ·  /upgrade or wait for the reset");
-      return {};
+      end.notice =
+          s.Warning.Render("✦ monthly credits used up") + s.Muted.Render("  ·  /upgrade or wait for the reset");
+      return;
     }
     if (api->Code == "model_not_allowed") {
-      notice = s.Warning.Render(style::Sanitize(api->Message, false));
-      return {};
+      end.notice = s.Warning.Render(style::Sanitize(api->Message, false));
+      return;
     }
   }
-  SetError(err);
-  return {};
+  // Error texts may carry the service's own words: never let them drive the terminal.
+  end.notice = s.Error.Render("✗ " + style::Sanitize(err.Message(), false));
 }
 
-std::string Model::Countdown(Clock::duration left) const {
-  const std::int64_t n = SecondsLeft(left);
+std::optional<Request> Turn::Retry(Conversation& chat) {
+  auto& history = chat.history;
+  auto last = std::find_if(history.rbegin(), history.rend(), [](const api::Message& m) { return m.Role == "user"; });
+  if (last == history.rend()) return std::nullopt;
+  std::string content = last->Content;
+  history.erase(std::prev(last.base()), history.end());
+  // The request's own words end where its attachment blocks begin.
+  std::string display = content.substr(0, content.find("\n\n--- file: "));
+  return Request{.display = std::move(display), .prompt = std::move(content), .files = {}, .refused = {}};
+}
+
+void Turn::Cancel() {
+  if (streaming && cancel) cancel();
+}
+
+bool Turn::Abandon(Conversation& chat) {
+  if (!streaming) return false;
+  Cancel();
+  streaming = false;
+  if (answer.empty()) {
+    chat.DropUnanswered();
+    return false;
+  }
+  chat.history.push_back({"assistant", answer});
+  return true;
+}
+
+std::int64_t Turn::SecondsLeft(Clock::time_point now) const {
+  // 2.3 s is "3".
+  return std::chrono::duration_cast<std::chrono::seconds>(retry_until - now).count() + 1;
+}
+
+std::string Turn::Countdown(const ui::Styles& s, Clock::time_point now) const {
+  const std::int64_t n = SecondsLeft(now);
   const int filled = static_cast<int>(std::min<std::int64_t>(n, 20));
   return "  " + s.Warning.Render("⏳ rate limit") + "  " + s.Warning.Render(RepeatText("▰", filled)) +
          s.Subtle.Render(RepeatText("▱", 20 - filled)) + "  " +
          s.Muted.Render(fmt::format("retry in {}s · press enter to resend", n));
 }
 
-runtime::Cmd Model::CmdRetry(std::string_view /*arg*/) {
-  auto last = std::find_if(history.rbegin(), history.rend(), [](const api::Message& m) { return m.Role == "user"; });
-  if (last == history.rend()) {
-    notice = s.Muted.Render("nothing to retry");
-    return {};
+std::string Turn::View(const ui::Styles& s, std::string_view model_name, Clock::time_point now, std::int64_t frame,
+                       int height) const {
+  // A frame's time may trail the turn's start by a moment: never "-0.0s".
+  const double seconds = std::chrono::duration<double>(std::max(now - started, Clock::duration::zero())).count();
+  const std::string elapsed = s.Subtle.Render(fmt::format("{:.1f}s", seconds));
+  const std::string spinner = s.Primary.Render(kSpinnerFrames[static_cast<size_t>(frame % 10)]);
+  // The waiting line until the answer shows; an answer partly printed above
+  // may have no open block for a moment.
+  if (live.empty() && !(answer_stream && answer_stream->Printed())) {
+    std::string phrase;
+    if (reasoning.empty()) {
+      phrase = std::string(kThinkingPhrases[static_cast<size_t>((frame / 15) % 6)]) +
+               std::string(static_cast<size_t>((frame / 4) % 4), '.');
+    } else {
+      phrase = fmt::format("reasoning · {} chars", ui::Compact(static_cast<std::int64_t>(reasoning.size())));
+    }
+    return "\n  " + spinner + " " + s.Muted.Render(phrase) + "  " + elapsed + "  " + s.Subtle.Render("esc to stop");
   }
-  std::string content = last->Content;
-  history.erase(std::prev(last.base()), history.end());
-  // The request's own words end where its attachment blocks begin.
-  std::string display = content.substr(0, content.find("\n\n--- file: "));
-  return Send(std::move(display), std::move(content), {});
-}
-
-void Model::CancelTurn() {
-  if (streaming && cancel) cancel();
-}
-
-void Model::AbandonTurn() {
-  if (!streaming) return;
-  CancelTurn();
-  streaming = false;
-  if (!answer.empty()) {
-    history.push_back({"assistant", answer});
-    Queue();  // written by SaveAtExit: no more commands run
-  } else if (!history.empty() && history.back().Role == "user") {
-    history.pop_back();
-  }
+  std::string_view text = live;
+  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  // The start of a long open block scrolls away while it streams.
+  const int budget = height - 8;
+  if (budget > 3) text = LastLines(text, budget);
+  const std::string header =
+      s.Secondary.Render("◆ " + style::Sanitize(model_name, false)) + "  " + spinner + "  " + elapsed;
+  return header + "\n" + std::string(text);
 }
 
 }  // namespace dovrel::repl

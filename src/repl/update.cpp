@@ -1,10 +1,16 @@
 // The update loop: every message of the chat screen arrives here, one at a
-// time, and is routed to the operation that owns it.
+// time, and goes to the part that owns it; what a part's handler leaves for
+// the rest of the screen is applied here.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <variant>
 
+#include "repl/attachments.hpp"
+#include "repl/cards.hpp"
 #include "repl/model.hpp"
 #include "repl/pasted.hpp"
+#include "repl/strings.hpp"
 #include "runtime/as.hpp"
 #include "style/style.hpp"
 
@@ -19,30 +25,34 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       [this](const runtime::PasteMsg& paste) { return OnPaste(paste); },
       [this](const runtime::WindowSizeMsg& size) { return OnWindowSize(size); },
       [this](const FrameMsg& tick) { return OnFrame(tick); },
-      [this](const DeltaMsg& delta) { return OnDelta(delta); },
+      [this](const DeltaMsg& delta) {
+        turn.OnDelta(delta);
+        return runtime::Cmd{};
+      },
       [this](const DoneMsg& done) { return OnDone(done); },
       [this](const CompactMsg& compacted) { return OnCompacted(compacted); },
       [this](const ModelsMsg& catalogue) { return OnModels(catalogue); },
-      [this](const UsageMsg& fresh) { return OnUsage(fresh); },
+      [this](const UsageMsg& fresh) {
+        usage = api::Usage{fresh.Plan,     fresh.Period, fresh.CreditsUsed, fresh.CreditsTotal, fresh.CreditsRemaining,
+                           fresh.ResetsAt, fresh.RPM};
+        return runtime::Println(UsageCard(usage, s));
+      },
       [this](const LoggedOutMsg& out) { return OnLoggedOut(out); },
-      [this](const FilesMsg& listed) { return OnFiles(listed); },
+      [this](const FilesMsg& listed) {
+        palette.OnFiles(listed, opt.Cwd);
+        return runtime::Cmd{};
+      },
       [this](const CopiedMsg& copied) { return OnCopied(copied); },
       [this](const SavedMsg& saved) { return OnSaved(saved); },
-      [this](const Error& err) { return OnError(err); },
+      [this](const Error& err) {
+        SetError(err);
+        return runtime::Cmd{};
+      },
   };
   runtime::Cmd cmd = std::visit(handlers, *typed);
-  runtime::Cmd listing = SyncPalette();
+  runtime::Cmd listing = palette.Sync(input.Value(), turn.streaming || menus.IsOpen(), opt.Cwd, opt.Services.Files);
   if (!listing) return cmd;
   return runtime::Batch({std::move(cmd), std::move(listing)});
-}
-
-runtime::Cmd Model::OnPaste(const runtime::PasteMsg& paste) {
-  if (!input.Focused()) return {};
-  const widget::PasteOutcome pasted = input.Paste(paste.text);
-  if (pasted.kind == widget::PasteOutcome::Kind::Refused) notice = s.Warning.Render(PasteRefusal(pasted));
-  // A pasted block may bring several lines: let the box grow with them.
-  ResizeInput();
-  return {};
 }
 
 runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
@@ -50,33 +60,104 @@ runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
   h = size.height;
   input.SetWidth(std::max(w - 8, 10));
   md = NewRenderer(w, s.Theme);
-  if (answer_stream) answer_stream->Resize(RendererOptions(w, s.Theme));
-  dirty = true;
+  if (turn.answer_stream) turn.answer_stream->Resize(RendererOptions(w, s.Theme));
+  turn.dirty = true;
   return {};
 }
 
 runtime::Cmd Model::OnFrame(const FrameMsg& f) {
   ++frame;
   now = f.at;
-  if (streaming && dirty && !answer.empty()) {
-    dirty = false;
-    if (!answer_stream) {
-      live = Render(answer);
-    } else {
-      // A long answer's final blocks go to the scroll-back as they complete.
-      std::string above = answer_stream->Frame(AnswerBudget(), s.Secondary.Render("◆ " + model_name));
-      live = answer_stream->Live();
-      if (!above.empty()) return runtime::Batch({runtime::Println(std::move(above)), FrameTick()});
-    }
-  }
-  if (!streaming && f.at >= retry_until) {
+  // Lines of the live region an answer may fill before its final blocks move
+  // to the scroll-back: the streaming area's own budget, and three lines in a
+  // window too low for one.
+  const int budget = std::max(h - 8, 3);
+  std::string above = turn.OnFrame(budget, s.Secondary.Render("◆ " + chat.model_name),
+                                   [this](std::string_view text) { return Render(text); });
+  if (!above.empty()) return runtime::Batch({runtime::Println(std::move(above)), FrameTick()});
+  if (!turn.streaming && f.at >= turn.retry_until) {
     ticking = false;
     return {};
   }
   return FrameTick();
 }
 
-runtime::Cmd Model::OnCompacted(const CompactMsg& compacted) { return OnCompact(compacted.summary, compacted.err); }
+runtime::Cmd Model::Submit() {
+  const std::string text(TrimRequest(input.Value()));
+  if (text.empty() || turn.streaming || compaction.running) return {};
+  ReadClock();
+  if (turn.Waiting(now)) {
+    notice = s.Warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
+    return {};
+  }
+  inputs.Add(text);
+  KeepInput(opt.Services, input.Value(), text);
+  const std::vector<widget::PastedText> pasted = input.Chips();
+  input.Reset();
+  ResizeInput(input);
+  notice.clear();
+  if (text.starts_with('/')) return Command(text);
+  Expansion ex = ExpandFiles(text, opt.Cwd);
+  for (const widget::PastedText& p : pasted) ex.files.push_back(p.Name());
+  return Send({.display = text,
+               .prompt = WithPastedBlocks(std::move(ex.prompt), pasted),
+               .files = std::move(ex.files),
+               .refused = ex.refused});
+}
+
+runtime::Cmd Model::OnPaste(const runtime::PasteMsg& paste) {
+  if (!input.Focused()) return {};
+  const widget::PasteOutcome pasted = input.Paste(paste.text);
+  if (pasted.kind == widget::PasteOutcome::Kind::Refused) notice = s.Warning.Render(PasteRefusal(pasted));
+  ResizeInput(input);  // a pasted block may bring several lines: the box grows with them
+  return {};
+}
+
+runtime::Cmd Model::Send(Request req) {
+  ReadClock();
+  runtime::Cmd sent = turn.Send(chat, std::move(req),
+                                {.parent = ctx,
+                                 .chat = opt.Services.ChatStream,
+                                 .cwd = opt.Cwd,
+                                 .render = RendererOptions(w, s.Theme),
+                                 .now = now},
+                                s);
+  input.Blur();
+  return runtime::Batch({std::move(sent), StartTicking()});
+}
+
+runtime::Cmd Model::OnDone(const DoneMsg& done) {
+  input.Focus();
+  ReadClock();
+  TurnEnd end = turn.Finish(done, chat, s, now, [this](std::string_view text) { return Render(text); });
+  std::vector<runtime::Cmd> cmds;
+  if (end.answered) cmds.push_back(Save());
+  for (runtime::Cmd& print : end.print) cmds.push_back(std::move(print));
+  const api::UsageDelta& delta = done.usage;
+  if (delta.CreditsTotal > 0) {
+    usage.CreditsUsed = delta.CreditsUsed;
+    usage.CreditsTotal = delta.CreditsTotal;
+    usage.CreditsRemaining = std::max<std::int64_t>(0, delta.CreditsTotal - delta.CreditsUsed);
+    session_tokens += delta.PromptTokens + delta.CompletionTokens;
+  }
+  if (end.notice) notice = std::move(*end.notice);
+  if (end.rate_limited) {
+    if (!inputs.entries.empty()) input.SetValue(inputs.entries.back());
+    ResizeInput(input);
+    cmds.push_back(StartTicking());
+  }
+  return runtime::Batch(std::move(cmds));
+}
+
+runtime::Cmd Model::OnCompacted(const CompactMsg& compacted) {
+  Compaction::Outcome out = compaction.OnCompact(compacted, chat, s);
+  if (!out.replaced) {
+    notice = std::move(out.notice);
+    return {};
+  }
+  saves.NoticeAfterNextSave(std::move(out.notice));
+  return Save(0);  // a summary is no new answer
+}
 
 runtime::Cmd Model::OnModels(const ModelsMsg& catalogue) {
   opt.Models = catalogue.models;
@@ -86,25 +167,15 @@ runtime::Cmd Model::OnModels(const ModelsMsg& catalogue) {
     notice = s.Muted.Render("nothing to show");
     return {};
   }
-  return CmdModel("");
-}
-
-runtime::Cmd Model::OnUsage(const UsageMsg& fresh) {
-  usage = api::Usage{fresh.Plan,     fresh.Period, fresh.CreditsUsed, fresh.CreditsTotal, fresh.CreditsRemaining,
-                     fresh.ResetsAt, fresh.RPM};
-  return runtime::Println(UsageCard());
+  return Command("/model");
 }
 
 runtime::Cmd Model::OnLoggedOut(const LoggedOutMsg& out) {
-  if (out.err) return OnError(*out.err);
+  if (out.err) {
+    SetError(*out.err);
+    return {};
+  }
   return runtime::Sequence({runtime::Println(s.Success.Render("  ✓ signed out")), runtime::Quit()});
-}
-
-runtime::Cmd Model::OnFiles(const FilesMsg& listed) {
-  listing_files = false;
-  // A list of the folder left by /cd meanwhile is stale: the next "@" lists the new one.
-  if (listed.cwd == opt.Cwd) files = listed.files;
-  return {};
 }
 
 runtime::Cmd Model::OnCopied(const CopiedMsg& copied) {
@@ -117,24 +188,10 @@ runtime::Cmd Model::OnCopied(const CopiedMsg& copied) {
   return {};
 }
 
-runtime::Cmd Model::OnError(const Error& err) {
-  SetError(err);
-  return {};
-}
-
-runtime::Cmd Model::SyncPalette() {
-  palette.clear();
-  if (streaming || menu) return {};
-  palette = Suggestions();
-  if (!palette.empty()) suggest_pos = std::min(suggest_pos, static_cast<int>(palette.size()) - 1);
-  if (files || listing_files || !WantsFiles(input.Value())) return {};
-  listing_files = true;
-  return [list = opt.Services.Files, cwd = opt.Cwd]() -> runtime::Msg { return FilesMsg{cwd, list(cwd)}; };
-}
-
-void Model::SetError(const Error& err) {
-  // Error texts may carry the service's own words: never let them drive the terminal.
-  notice = s.Error.Render("✗ " + style::Sanitize(err.Message(), false));
+runtime::Cmd Model::OnSaved(const SavedMsg& saved) {
+  auto [told, again] = saves.OnSaved(saved, chat, s);
+  if (told) notice = std::move(*told);
+  return std::move(again);
 }
 
 }  // namespace dovrel::repl

@@ -75,17 +75,17 @@ TEST_F(AttachmentsTest, ProjectFilesAreListedOnceUntilDropped) {
   std::vector<std::string>& files = fake_.state().files;
   files = {"one"};
   d_->Type("@");
-  EXPECT_FALSE(m_->files.has_value()) << "listed off the update loop";
+  EXPECT_FALSE(m_->palette.files.has_value()) << "listed off the update loop";
   EXPECT_EQ(d_->RunPending(), 1);
-  EXPECT_EQ(m_->files, std::vector<std::string>{"one"});
+  EXPECT_EQ(m_->palette.files, std::vector<std::string>{"one"});
   files = {"one", "two"};
   d_->Type("o");
   EXPECT_EQ(d_->PendingCount(), 0u);
-  EXPECT_EQ(m_->files, std::vector<std::string>{"one"});
-  m_->files.reset();
+  EXPECT_EQ(m_->palette.files, std::vector<std::string>{"one"});
+  m_->palette.files.reset();
   d_->Type("n");
   d_->RunPending();
-  EXPECT_EQ(m_->files, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(m_->palette.files, (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(fake_.state().listings, (std::vector<std::string>{cwd(), cwd()})) << "the project folder, twice";
 }
 
@@ -105,7 +105,7 @@ TEST_F(AttachmentsTest, ExpandsWordsInOrderOnce) {
   File("a.txt", "A");
   File("docs/notes.md", "# N");
   const std::string text = "see @src/app.txt, @a.txt and @a.txt; also @./a.txt) and (@docs/notes.md me@host @ @!";
-  const Expansion ex = m_->ExpandFiles(text);
+  const Expansion ex = ExpandFiles(text, m_->opt.Cwd);
   EXPECT_EQ(ex.files, (std::vector<std::string>{"src/app.txt", "a.txt", "./a.txt"}));
   EXPECT_EQ(ex.prompt, text + "\n\n--- file: src/app.txt ---\n```txt\napp\n\n```" +
                            "\n\n--- file: a.txt ---\n```txt\nA\n```" + "\n\n--- file: ./a.txt ---\n```txt\nA\n```");
@@ -116,7 +116,7 @@ TEST_F(AttachmentsTest, SizeLimitAndWhatIsPassedOver) {
   File("over.bin", std::string(prompt::kMaxAttachmentBytes + 1, 'o'));
   File("folder/inner.txt");
   ASSERT_EQ(::mkfifo((cwd() + "/pipe").c_str(), 0600), 0);
-  const Expansion ex = m_->ExpandFiles("@exact.bin @over.bin @folder @missing.txt @pipe");
+  const Expansion ex = ExpandFiles("@exact.bin @over.bin @folder @missing.txt @pipe", m_->opt.Cwd);
   EXPECT_EQ(ex.files, std::vector<std::string>{"exact.bin"});
   EXPECT_EQ(ex.prompt.size(), std::string("@exact.bin @over.bin @folder @missing.txt @pipe").size() +
                                   prompt::AttachmentBlock("exact.bin", std::string(prompt::kMaxAttachmentBytes, 'e')).size());
@@ -130,7 +130,7 @@ TEST_F(AttachmentsTest, EveryFileLeftOutIsNamedOnceWithItsReason) {
   fs::permissions(cwd() + "/secret.txt", fs::perms::none);
   fs::create_symlink(cwd() + "/gone.txt", cwd() + "/dangling");
   File("ok.txt", "fine");
-  const Expansion ex = m_->ExpandFiles("@latin1.txt @dangling @ok.txt @dangling @secret.txt @bad\x1b[2J");
+  const Expansion ex = ExpandFiles("@latin1.txt @dangling @ok.txt @dangling @secret.txt @bad\x1b[2J", m_->opt.Cwd);
   std::vector<std::string> refused = {"latin1.txt (binary, not UTF-8 text)", "dangling (no such file)"};
   // Root reads a file whatever its mode.
   if (::geteuid() != 0) refused.emplace_back("secret.txt (cannot be read)");
@@ -153,7 +153,7 @@ TEST_F(AttachmentsTest, PipesAndDevicesAreNotOffered) {
 TEST_F(AttachmentsTest, PathsStayBelowTheProjectFolderUnlessTheyStepOut) {
   File("etc/hostname", "inside");
   write(cwd() + "/../outside.txt", "outside");
-  const Expansion ex = m_->ExpandFiles("@/etc/hostname @../outside.txt");
+  const Expansion ex = ExpandFiles("@/etc/hostname @../outside.txt", m_->opt.Cwd);
   EXPECT_EQ(ex.files, (std::vector<std::string>{"/etc/hostname", "../outside.txt"}));
   EXPECT_NE(ex.prompt.find("```\ninside\n```"), std::string::npos);
   EXPECT_NE(ex.prompt.find("```txt\noutside\n```"), std::string::npos);

@@ -1,4 +1,6 @@
 // The account card of /whoami and the usage card.
+#include "repl/cards.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ctime>

@@ -75,7 +75,7 @@ class Screen {
   void OpenMenu() {
     MenuItem row;
     row.Label = "x";
-    m_->menu = repl::Menu{"t", {row}, 0, {}};
+    m_->menus.open = repl::Menu{"t", {row}, 0, PickCommand{}};
     m_->input.Blur();
   }
 
@@ -85,6 +85,10 @@ class Screen {
     d_->Type(text);
     Key("enter");
   }
+  /// The streaming area and the open menu as the screen draws them.
+  std::string LiveView() const { return m_->turn.View(m_->s, m_->chat.model_name, m_->now, m_->frame, m_->h); }
+  std::string MenuView() const { return m_->menus.View(m_->s, m_->w, m_->h); }
+
   /// Delivers what the turn's stream posts until the turn has ended.
   void RunTurn() { d_->RunPending(); }
 

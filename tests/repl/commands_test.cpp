@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "config/config.hpp"
+#include "repl/cards.hpp"
 #include "repl/chat_fixture.hpp"
 
 namespace dovrel::repl::testing {
@@ -29,7 +30,7 @@ class CommandLines : public Fixture {
     this->d_->RunPending();
   }
   void Converse() {
-    this->m_->history = {
+    this->m_->chat.history = {
         {"user", "hello   there"}, {"assistant", "Hi **you**"}, {"user", "more"}, {"assistant", "last"}};
   }
 };
@@ -93,6 +94,8 @@ TEST_F(CommandsTest, HelpPrintsEveryCommandAndShortcut) {
   EXPECT_NE(card.find("│  shortcuts"), std::string::npos) << card;
   EXPECT_NE(card.find("│  F3 · ctrl+t   choose model"), std::string::npos) << card;
   EXPECT_NE(card.find("│  ctrl+c ×2     exit"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  ctrl+j        new line, in every terminal"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  ctrl+r        search the input history"), std::string::npos) << card;
   EXPECT_LT(card.find("/menu"), card.find("/clear"));
   // The card ends with the last shortcut, not with blank rows.
   EXPECT_TRUE(std::regex_search(card, std::regex("ctrl\\+c ×2 +exit +│\n╰")));
@@ -109,7 +112,7 @@ TEST_F(CommandsTest, CopyTakesTheVeryLastAnswer) {
   EXPECT_EQ(m_->notice, "✓ copied to clipboard");
   EXPECT_EQ(copied, std::vector<std::string>{"last"});
 
-  m_->history.push_back({"assistant", ""});  // an empty last answer is not skipped
+  m_->chat.history.push_back({"assistant", ""});  // an empty last answer is not skipped
   Run("/copy");
   EXPECT_EQ(m_->notice, "no answer to copy yet");
   EXPECT_EQ(copied.size(), 1u);
@@ -124,9 +127,9 @@ TEST_F(CommandsTest, CopyCodeTakesOneBlockOfTheLastAnswer) {
   EXPECT_EQ(m_->notice, "no code block to copy");
   EXPECT_TRUE(copied.empty());
 
-  m_->history.push_back({"assistant",
-                         "Intro\n\n```go\nfunc a() {\n\treturn\n}\n```\n\n1. step\n\n   ```sh\n   make\n   ```\n\n"
-                         "then\n\n    indented\n    code\n"});
+  m_->chat.history.push_back({"assistant",
+                              "Intro\n\n```go\nfunc a() {\n\treturn\n}\n```\n\n1. step\n\n   ```sh\n   make\n   ```\n\n"
+                              "then\n\n    indented\n    code\n"});
   struct Case {
     const char* command;
     std::string notice;
@@ -149,7 +152,7 @@ TEST_F(CommandsTest, CopyCodeTakesOneBlockOfTheLastAnswer) {
   }
   copied.clear();
   Run("/copy");  // the whole answer, as before
-  EXPECT_EQ(copied, std::vector<std::string>{m_->history.back().Content});
+  EXPECT_EQ(copied, std::vector<std::string>{m_->chat.history.back().Content});
 }
 
 TEST_F(FolderCommandsTest, ExportWritesTheConversationAsMarkdown) {
@@ -196,12 +199,12 @@ TEST_F(FolderCommandsTest, CdResolvesRelativeQuotedAndHomePaths) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    m_->files = std::vector<std::string>{"stale"};
+    m_->palette.files = std::vector<std::string>{"stale"};
     const bool changes = c.notice.starts_with("✓");
     Run(c.line);
     EXPECT_EQ(m_->opt.Cwd, c.cwd);
     EXPECT_TRUE(m_->notice.starts_with(c.notice)) << m_->notice;
-    EXPECT_EQ(m_->files.has_value(), !changes);  // a new folder is walked afresh
+    EXPECT_EQ(m_->palette.files.has_value(), !changes);  // a new folder is walked afresh
     if (changes) {
       EXPECT_EQ(fs::current_path().string(), c.cwd);
     }
@@ -292,7 +295,7 @@ TEST_F(CommandsTest, UsageFetchesStoresAndPrintsTheCard) {
   EXPECT_EQ(m_->usage.CreditsUsed, 850);
   EXPECT_EQ(m_->usage.Period, "2026-12");
   ASSERT_EQ(d_->Printed().size(), 1u);
-  EXPECT_EQ(d_->Printed()[0], m_->UsageCard());
+  EXPECT_EQ(d_->Printed()[0], UsageCard(m_->usage, m_->s));
   EXPECT_NE(d_->Printed()[0].find("running low"), std::string::npos);
 }
 

@@ -14,8 +14,8 @@ constexpr std::string_view kInstruction =
 class CompactTest : public ScreenTest {
  protected:
   void Converse(int n) {
-    m_->history.clear();
-    for (int i = 0; i < n; ++i) m_->history.push_back({i % 2 == 0 ? "user" : "assistant", fmt::format("m{}", i)});
+    m_->chat.history.clear();
+    for (int i = 0; i < n; ++i) m_->chat.history.push_back({i % 2 == 0 ? "user" : "assistant", fmt::format("m{}", i)});
   }
   const std::vector<history::Session>& Writes() { return fake_.state().writes; }
 };
@@ -24,7 +24,7 @@ TEST_F(CompactTest, ThreeMessagesAreAlreadyShort) {
   Converse(3);
   Submit("/compact");
   EXPECT_EQ(m_->notice, "conversation is already short");
-  EXPECT_FALSE(m_->compacting);
+  EXPECT_FALSE(m_->compaction.running);
   EXPECT_EQ(d_->PendingCount(), 0u);
 }
 
@@ -34,17 +34,17 @@ TEST_F(CompactTest, FourMessagesBecomeTheNotesPair) {
   fake_.AnswerDeltas({{"- uses ", ""}, {"cmake\n", "thinking"}}, end);
   Converse(4);
   Submit("/compact");
-  EXPECT_TRUE(m_->compacting);
+  EXPECT_TRUE(m_->compaction.running);
   EXPECT_EQ(m_->notice, "compacting conversation…");
   d_->RunPending();
 
-  EXPECT_FALSE(m_->compacting);
+  EXPECT_FALSE(m_->compaction.running);
   EXPECT_EQ(m_->notice, "✓ compacted 4 messages into a summary");
-  ASSERT_EQ(m_->history.size(), 2u);
-  EXPECT_EQ(m_->history[0].Role, "user");
-  EXPECT_EQ(m_->history[0].Content, "Notes from our earlier conversation:\n\n- uses cmake\n");
-  EXPECT_EQ(m_->history[1].Role, "assistant");
-  EXPECT_EQ(m_->history[1].Content, "Got it, I'll continue from these notes.");
+  ASSERT_EQ(m_->chat.history.size(), 2u);
+  EXPECT_EQ(m_->chat.history[0].Role, "user");
+  EXPECT_EQ(m_->chat.history[0].Content, "Notes from our earlier conversation:\n\n- uses cmake\n");
+  EXPECT_EQ(m_->chat.history[1].Role, "assistant");
+  EXPECT_EQ(m_->chat.history[1].Content, "Got it, I'll continue from these notes.");
   // The summary's cost is not counted, and nothing is printed.
   EXPECT_EQ(m_->usage.CreditsUsed, 10);
   EXPECT_EQ(m_->session_tokens, 0);
@@ -60,10 +60,10 @@ TEST_F(CompactTest, FourMessagesBecomeTheNotesPair) {
   EXPECT_EQ(sent[4].Content, kInstruction);
 
   ASSERT_EQ(Writes().size(), 1u);
-  EXPECT_EQ(Writes()[0].ID, m_->session_id);
+  EXPECT_EQ(Writes()[0].ID, m_->chat.session_id);
   ASSERT_EQ(Writes()[0].Messages.size(), 2u);
-  EXPECT_EQ(Writes()[0].Messages[0].Content, m_->history[0].Content);
-  EXPECT_EQ(Writes()[0].Messages[1].Content, m_->history[1].Content);
+  EXPECT_EQ(Writes()[0].Messages[0].Content, m_->chat.history[0].Content);
+  EXPECT_EQ(Writes()[0].Messages[1].Content, m_->chat.history[1].Content);
 }
 
 TEST_F(CompactTest, TheNextTurnSendsTheNotesAndTheNewRequest) {
@@ -102,10 +102,10 @@ TEST_F(CompactTest, EmptyOrFailedSummariesChangeNothing) {
     Converse(4);
     Submit("/compact");
     d_->RunPending();
-    EXPECT_FALSE(m_->compacting);
+    EXPECT_FALSE(m_->compaction.running);
     EXPECT_EQ(m_->notice, c.notice);
-    EXPECT_EQ(m_->history.size(), 4u);
-    EXPECT_EQ(m_->history[3].Content, "m3");
+    EXPECT_EQ(m_->chat.history.size(), 4u);
+    EXPECT_EQ(m_->chat.history[3].Content, "m3");
   }
   EXPECT_TRUE(Writes().empty());
 }
@@ -118,33 +118,33 @@ TEST_F(CompactTest, SubmissionsWaitForTheSummary) {
   ASSERT_EQ(held.size(), 1u);
   Submit("typed meanwhile");
   EXPECT_EQ(m_->input.Value(), "typed meanwhile");
-  EXPECT_FALSE(m_->streaming);
+  EXPECT_FALSE(m_->turn.streaming);
   // A second compaction does not start while the first runs.
-  EXPECT_FALSE(m_->CmdCompact(""));
+  EXPECT_FALSE(m_->Command("/compact"));
   d_->Send(held[0]());
-  EXPECT_FALSE(m_->compacting);
-  EXPECT_EQ(m_->history.size(), 2u);
+  EXPECT_FALSE(m_->compaction.running);
+  EXPECT_EQ(m_->chat.history.size(), 2u);
 }
 
 TEST_F(CompactTest, ASummaryForAConversationLeftBehindIsDropped) {
   fake_.Answer({"notes of the first"});
   Converse(4);
-  const std::string firstID = m_->session_id;
+  const std::string firstID = m_->chat.session_id;
   Submit("/compact");
   auto held = d_->TakePending();
   ASSERT_EQ(held.size(), 1u);
 
-  m_->CmdMenu("");  // the menu stays usable: start a new conversation
+  m_->Command("/menu");  // the menu stays usable: start a new conversation
   Key("down");
   Key("enter");
-  ASSERT_NE(m_->session_id, firstID);
-  m_->history = {{"user", "fresh"}, {"assistant", "reply"}};
+  ASSERT_NE(m_->chat.session_id, firstID);
+  m_->chat.history = {{"user", "fresh"}, {"assistant", "reply"}};
 
   d_->Send(held[0]());
-  EXPECT_FALSE(m_->compacting);
+  EXPECT_FALSE(m_->compaction.running);
   EXPECT_EQ(m_->notice, "summary dropped · the conversation changed meanwhile");
-  ASSERT_EQ(m_->history.size(), 2u);
-  EXPECT_EQ(m_->history[0].Content, "fresh");
+  ASSERT_EQ(m_->chat.history.size(), 2u);
+  EXPECT_EQ(m_->chat.history[0].Content, "fresh");
   EXPECT_TRUE(Writes().empty());
 }
 

@@ -43,12 +43,10 @@ class ScopedProfile {
 
 class MenuTest : public ScreenTest {
  protected:
-  /// A menu of `n` rows "row00", "row01", … whose pick records the row.
+  /// A menu of `n` rows "row00", "row01", … whose values run as command
+  /// lines: a chosen row names itself in the unknown-command notice.
   void OpenRows(int n, size_t cursor) {
-    Menu m{.title = "Rows", .items = {}, .cursor = cursor, .pick = [this](Model&, const MenuItem& row) {
-             picked_ = row.Value;
-             return runtime::Cmd{};
-           }};
+    Menu m{.title = "Rows", .items = {}, .cursor = cursor, .purpose = PickCommand{}};
     for (int i = 0; i < n; ++i) {
       const std::string name = fmt::format("row{:02}", i);
       m.items.push_back(Row(name, "d"));
@@ -58,7 +56,7 @@ class MenuTest : public ScreenTest {
   /// The row labels the menu card shows, and its "more" markers.
   std::vector<std::string> Shown() {
     std::vector<std::string> out;
-    const std::string text = m_->MenuView();
+    const std::string text = MenuView();
     const std::string_view view = text;
     for (size_t pos = 0; pos < view.size();) {
       const size_t end = std::min(view.find('\n', pos), view.size());
@@ -75,8 +73,6 @@ class MenuTest : public ScreenTest {
     for (int i = from; i <= to; ++i) out.push_back(fmt::format("row{:02}", i));
     return out;
   }
-
-  std::string picked_;
 };
 
 /// The menus whose rows change the settings file, in a throw-away home.
@@ -84,7 +80,7 @@ class MenuSettingsTest : public HomeScreenTest {
  protected:
   std::vector<std::string> Labels() const {
     std::vector<std::string> out;
-    for (const auto& it : m_->menu->items) out.push_back(it.Label);
+    for (const auto& it : m_->menus.open->items) out.push_back(it.Label);
     return out;
   }
 };
@@ -111,9 +107,11 @@ TEST_F(MenuTest, WindowKeepsTheCursorInTheMiddle) {
 
 TEST_F(MenuTest, CardLayout) {
   d_->Resize(60, 24);
-  m_->OpenMenu({.title = "Pick", .items = {Row("one", "first", "● active"), Row(std::string(30, 'w'), "wide")},
-                .cursor = 0, .pick = {}});
-  const std::string view = m_->MenuView();
+  m_->OpenMenu({.title = "Pick",
+                .items = {Row("one", "first", "● active"), Row(std::string(30, 'w'), "wide")},
+                .cursor = 0,
+                .purpose = PickCommand{}});
+  const std::string view = MenuView();
   EXPECT_EQ(style::Width(view), 58);  // w − 4 inside, plus the border
   EXPECT_NE(view.find("│  Pick"), std::string::npos) << view;
   EXPECT_NE(view.find("│  ❯ one" + std::string(23, ' ') + "first ● active"), std::string::npos) << view;
@@ -124,12 +122,13 @@ TEST_F(MenuTest, CardLayout) {
 TEST_F(MenuTest, RowStylesFollowCursorAndDim) {
   ScopedProfile color(style::Profile::TrueColor);
   const ui::Styles& s = m_->s;
-  m_->OpenMenu({.title = "T", .items = {Row("dimmed", "", "", true), Row("plain")}, .cursor = 0, .pick = {}});
-  std::string view = m_->MenuView();
+  m_->OpenMenu(
+      {.title = "T", .items = {Row("dimmed", "", "", true), Row("plain")}, .cursor = 0, .purpose = PickCommand{}});
+  std::string view = MenuView();
   EXPECT_NE(view.find(s.Primary.Render("❯ ") + s.Muted.Render("dimmed")), std::string::npos);
   EXPECT_NE(view.find("  " + s.Text.Render("plain")), std::string::npos);
-  m_->menu->cursor = 1;
-  view = m_->MenuView();
+  m_->menus.open->cursor = 1;
+  view = MenuView();
   EXPECT_NE(view.find("  " + s.Subtle.Render("dimmed")), std::string::npos);
   EXPECT_NE(view.find(s.Primary.Render("❯ ") + s.Primary.Bold().Render("plain")), std::string::npos);
 }
@@ -146,42 +145,42 @@ TEST_F(MenuTest, KeysMoveWrapCloseAndPick) {
     if (std::string_view(mv.key) == "right") break;
     SCOPED_TRACE(mv.key);
     Key(mv.key);
-    ASSERT_TRUE(m_->menu.has_value());
-    EXPECT_EQ(m_->menu->cursor, mv.cursor);
+    ASSERT_TRUE(m_->menus.open.has_value());
+    EXPECT_EQ(m_->menus.open->cursor, mv.cursor);
   }
   Key("down");
   Key("right");
-  EXPECT_FALSE(m_->menu.has_value());
-  EXPECT_EQ(picked_, "row01");
+  EXPECT_FALSE(m_->menus.open.has_value());
+  EXPECT_EQ(m_->notice, "unknown command row01 · type / to see all");
   EXPECT_TRUE(m_->input.Focused());
 
   for (const char* closer : {"esc", "q", "left", "ctrl+c"}) {
     SCOPED_TRACE(closer);
-    picked_.clear();
+    m_->notice.clear();
     OpenRows(3, 1);
     Key(closer);
-    EXPECT_FALSE(m_->menu.has_value());
-    EXPECT_TRUE(picked_.empty());
+    EXPECT_FALSE(m_->menus.open.has_value());
+    EXPECT_EQ(m_->notice, "") << "nothing was chosen";
     EXPECT_TRUE(m_->input.Focused());
   }
   EXPECT_EQ(m_->quit_armed_at, Clock::time_point{});  // ctrl+c only closed the menu
 }
 
 TEST_F(MenuTest, AnEmptyMenuNeverOpens) {
-  m_->OpenMenu({.title = "Empty", .items = {}, .cursor = 0, .pick = {}});
-  EXPECT_FALSE(m_->menu.has_value());
+  m_->OpenMenu({.title = "Empty", .items = {}, .cursor = 0, .purpose = PickCommand{}});
+  EXPECT_FALSE(m_->menus.open.has_value());
   EXPECT_EQ(m_->notice, "nothing to show");
   EXPECT_TRUE(m_->input.Focused());
 }
 
 TEST_F(MenuSettingsTest, MainMenuRowsRunTheirCommands) {
   Key("f2");
-  ASSERT_TRUE(m_->menu.has_value());
-  EXPECT_EQ(m_->menu->title, "Dovrel · main menu");
+  ASSERT_TRUE(m_->menus.open.has_value());
+  EXPECT_EQ(m_->menus.open->title, "Dovrel · main menu");
   EXPECT_EQ(Labels(), (std::vector<std::string>{"Models", "New chat", "Sessions", "Usage & plan", "Upgrade",
                                                 "Compact chat", "Export chat", "Copy answer", "Theme",
                                                 "Startup animation", "Account", "Sign out", "Help", "Exit"}));
-  const auto& items = m_->menu->items;
+  const auto& items = m_->menus.open->items;
   EXPECT_EQ(items[0].Desc, "choose from 0 AI models");
   EXPECT_EQ(items[8].Desc, "colors: dovrel, midnight, mono");
   EXPECT_EQ(items[9].Value, "/intro toggle");
@@ -190,18 +189,18 @@ TEST_F(MenuSettingsTest, MainMenuRowsRunTheirCommands) {
   for (int i = 0; i < 9; ++i) Key("down");
   Key("enter");
   EXPECT_EQ(m_->notice, "✓ startup animation off");
-  EXPECT_FALSE(m_->menu.has_value());
+  EXPECT_FALSE(m_->menus.open.has_value());
 }
 
 TEST_F(MenuTest, ModelsRowFetchesTheCatalogueThenOpensThePicker) {
   fake_.state().catalogue = Catalogue();
-  m_->CmdMenu("");
+  m_->Command("/menu");
   Key("enter");
   EXPECT_TRUE(m_->pick_after_fetch);
   d_->RunPending();
   EXPECT_FALSE(m_->pick_after_fetch);
-  ASSERT_TRUE(m_->menu.has_value());
-  EXPECT_EQ(m_->menu->title, "Choose a model");
+  ASSERT_TRUE(m_->menus.open.has_value());
+  EXPECT_EQ(m_->menus.open->title, "Choose a model");
   EXPECT_EQ(m_->opt.Models.size(), 4u);
 }
 
@@ -209,19 +208,19 @@ TEST_F(MenuTest, AnEmptyFetchedCatalogueSaysSoAndStops) {
   fake_.state().catalogue = std::vector<api::Model>{};
   Key("f3");
   d_->RunPending();
-  EXPECT_FALSE(m_->menu.has_value());
+  EXPECT_FALSE(m_->menus.open.has_value());
   EXPECT_EQ(m_->notice, "nothing to show");
   EXPECT_EQ(d_->PendingCount(), 0u);
 }
 
 TEST_F(MenuTest, ModelPickerRowsBadgesAndCursor) {
   m_->opt.Models = Catalogue();
-  m_->model_name = "deep-think";
+  m_->chat.model_name = "deep-think";
   Key("ctrl+t");
-  ASSERT_TRUE(m_->menu.has_value());
-  const auto& items = m_->menu->items;
+  ASSERT_TRUE(m_->menus.open.has_value());
+  const auto& items = m_->menus.open->items;
   ASSERT_EQ(items.size(), 4u);
-  EXPECT_EQ(m_->menu->cursor, 1u);
+  EXPECT_EQ(m_->menus.open->cursor, 1u);
   struct {
     std::string desc, badge;
     bool dim;
@@ -243,10 +242,10 @@ TEST_F(MenuTest, ModelPickerRowsBadgesAndCursor) {
   EXPECT_EQ(items[2].BadgeStyle.foreground(), m_->s.Accent.foreground());
   EXPECT_EQ(items[3].BadgeStyle.foreground(), m_->s.Subtle.foreground());
 
-  m_->model_name = "elsewhere";
+  m_->chat.model_name = "elsewhere";
   Key("esc");
   Key("f3");
-  EXPECT_EQ(m_->menu->cursor, 0u);
+  EXPECT_EQ(m_->menus.open->cursor, 0u);
 }
 
 TEST_F(MenuTest, ChoosingADimmedRowExplainsInsteadOfSwitching) {
@@ -255,7 +254,7 @@ TEST_F(MenuTest, ChoosingADimmedRowExplainsInsteadOfSwitching) {
   Key("down");
   Key("down");
   Key("enter");
-  EXPECT_EQ(m_->model_name, "demo-chat");
+  EXPECT_EQ(m_->chat.model_name, "demo-chat");
   EXPECT_EQ(m_->notice, "big-brain needs the MAX plan · /upgrade");
 }
 
@@ -276,8 +275,8 @@ TEST_F(MenuSettingsTest, SwitchingFollowsTheCatalogue) {
     SCOPED_TRACE(c.alias);
     m_->Command("/model " + c.alias);
     EXPECT_EQ(m_->notice, c.notice);
-    EXPECT_EQ(m_->model_name, c.model);
-    EXPECT_FALSE(m_->menu.has_value());
+    EXPECT_EQ(m_->chat.model_name, c.model);
+    EXPECT_FALSE(m_->menus.open.has_value());
   }
   // Saved on the model line of the user file; every other line as it was.
   const std::string after = read(userFile());
@@ -293,7 +292,7 @@ TEST_F(MenuSettingsTest, SwitchHoldsWhenSavingFails) {
   write(home() + "/.dovrel", "a file where the folder should be");
   m_->opt.Models = Catalogue();
   m_->SwitchModel("deep-think");
-  EXPECT_EQ(m_->model_name, "deep-think");
+  EXPECT_EQ(m_->chat.model_name, "deep-think");
   EXPECT_TRUE(m_->notice.starts_with("✓ switched to deep-think (not saved: ")) << m_->notice;
 }
 
@@ -312,20 +311,20 @@ TEST_F(MenuTest, ContextLabels) {
 TEST_F(MenuSettingsTest, ThemePickerRestylesAndSaves) {
   ASSERT_FALSE(config::Load(cwd()).err);
   m_->Command("/theme whatever");
-  ASSERT_TRUE(m_->menu.has_value());
-  EXPECT_EQ(m_->menu->title, "Theme");
+  ASSERT_TRUE(m_->menus.open.has_value());
+  EXPECT_EQ(m_->menus.open->title, "Theme");
   EXPECT_EQ(Labels(), (std::vector<std::string>{"dovrel", "midnight", "mono"}));
-  EXPECT_EQ(m_->menu->cursor, 0u);
-  const auto& items = m_->menu->items;
+  EXPECT_EQ(m_->menus.open->cursor, 0u);
+  const auto& items = m_->menus.open->items;
   EXPECT_EQ(items[0].Badge, "● active");
   EXPECT_TRUE(items[1].Badge.empty());
   EXPECT_EQ(items[1].Desc, "████████████");  // no colour profile: the blocks alone
   {
     ScopedProfile color(style::Profile::TrueColor);
     const ui::Theme mid = ui::ThemeByName("midnight").first;
-    m_->CmdTheme("");
-    EXPECT_EQ(m_->menu->items[1].Desc, ui::Gradient("████████████", mid.GradStart, mid.GradEnd, 12));
-    EXPECT_NE(m_->menu->items[1].Desc, m_->menu->items[0].Desc);
+    m_->Command("/theme");
+    EXPECT_EQ(m_->menus.open->items[1].Desc, ui::Gradient("████████████", mid.GradStart, mid.GradEnd, 12));
+    EXPECT_NE(m_->menus.open->items[1].Desc, m_->menus.open->items[0].Desc);
   }
 
   Key("down");
@@ -334,8 +333,8 @@ TEST_F(MenuSettingsTest, ThemePickerRestylesAndSaves) {
   EXPECT_EQ(m_->input.FocusedStyle.Prompt.foreground(), m_->s.Primary.foreground());
   EXPECT_EQ(m_->notice, "✓ theme midnight");
   EXPECT_NE(read(userFile()).find("\ntheme = \"midnight\"\n"), std::string::npos) << read(userFile());
-  m_->CmdTheme("");
-  EXPECT_EQ(m_->menu->items[1].Badge, "● active");
+  m_->Command("/theme");
+  EXPECT_EQ(m_->menus.open->items[1].Badge, "● active");
 }
 
 }  // namespace

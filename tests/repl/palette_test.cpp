@@ -26,31 +26,31 @@ class PaletteTest : public ScreenTest {
   /// project folder it starts come back.
   void Input(const std::string& value) {
     m_->input.Reset();
-    m_->suggest_pos = 0;
+    m_->palette.pos = 0;
     d_->Send(runtime::PasteMsg{value});
     d_->RunPending();
   }
   std::vector<std::string> Inserts() {
     std::vector<std::string> out;
-    for (const auto& e : m_->Suggestions()) out.push_back(e.insert);
+    for (const auto& e : m_->palette.Suggestions(m_->input.Value())) out.push_back(e.insert);
     return out;
   }
 };
 
 TEST_F(PaletteTest, CommandModeListsPrefixMatchesInTableOrder) {
   Input("/c");
-  const auto entries = m_->Suggestions();
+  const auto entries = m_->palette.Suggestions(m_->input.Value());
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(Inserts(), (std::vector<std::string>{"/compact", "/copy", "/cd", "/clear"}));
   EXPECT_EQ(entries[0].label, "/compact");
   EXPECT_EQ(entries[0].desc, "summarize the chat to save credits");
 
   Input("/");
-  EXPECT_EQ(m_->Suggestions().size(), 19u);
+  EXPECT_EQ(m_->palette.Suggestions(m_->input.Value()).size(), 19u);
   for (const char* none : {"/xyz", "/Help", "/model ", "/he\nlp", "he"}) {
     SCOPED_TRACE(none);
     Input(none);
-    EXPECT_TRUE(m_->Suggestions().empty());
+    EXPECT_TRUE(m_->palette.Suggestions(m_->input.Value()).empty());
   }
 }
 
@@ -63,13 +63,13 @@ TEST_F(PaletteTest, FileModeMatchesTheLastWordInAnyCase) {
   Input("/he\n@app");
   EXPECT_EQ(Inserts(), (std::vector<std::string>{"@src/app.txt"}));
   Input("mail me@host");
-  EXPECT_TRUE(m_->Suggestions().empty());
+  EXPECT_TRUE(m_->palette.Suggestions(m_->input.Value()).empty());
 }
 
 TEST_F(PaletteTest, FileModeStopsAtFiftyEntries) {
   for (int i = 0; i < 60; ++i) Walked({fmt::format("many/f{:02}.txt", i)});
   Input("@");
-  const auto entries = m_->Suggestions();
+  const auto entries = m_->palette.Suggestions(m_->input.Value());
   ASSERT_EQ(entries.size(), 50u);
   EXPECT_EQ(entries[0].insert, "@README.md");
   EXPECT_EQ(entries[3].insert, "@many/f00.txt");
@@ -104,7 +104,7 @@ TEST_F(PaletteTest, TheViewShowsThePaletteOfTheLastUpdate) {
   EXPECT_TRUE(shows("/copy"));
   Key("esc");
   Submit("ask");
-  EXPECT_TRUE(m_->streaming);
+  EXPECT_TRUE(m_->turn.streaming);
   d_->Send(runtime::PasteMsg{"/c"});
   EXPECT_FALSE(shows("/copy")) << "no palette while an answer streams";
 }
@@ -114,26 +114,26 @@ TEST_F(PaletteTest, TabTakesTheEntryKeepingEarlierText) {
   Key("tab");
   EXPECT_EQ(m_->input.Value(), "please explain @docs/notes.md ");
   EXPECT_EQ(m_->input.Cursor(), m_->input.Value().size());
-  EXPECT_TRUE(m_->Suggestions().empty());
+  EXPECT_TRUE(m_->palette.Suggestions(m_->input.Value()).empty());
 
   Input("/model");
   Key("tab");
   EXPECT_EQ(m_->input.Value(), "/model ");
-  EXPECT_TRUE(m_->Suggestions().empty());
+  EXPECT_TRUE(m_->palette.Suggestions(m_->input.Value()).empty());
 }
 
 TEST_F(PaletteTest, ArrowsWrapAndTypingResetsTheCursor) {
   Input("/c");
   Key("up");
-  EXPECT_EQ(m_->suggest_pos, 3);
+  EXPECT_EQ(m_->palette.pos, 3);
   Key("down");
-  EXPECT_EQ(m_->suggest_pos, 0);
+  EXPECT_EQ(m_->palette.pos, 0);
   Key("down");
   Key("down");
-  EXPECT_EQ(m_->suggest_pos, 2);
+  EXPECT_EQ(m_->palette.pos, 2);
   d_->Type("l");
   EXPECT_EQ(m_->input.Value(), "/cl");
-  EXPECT_EQ(m_->suggest_pos, 0);
+  EXPECT_EQ(m_->palette.pos, 0);
   Key("esc");
   EXPECT_EQ(m_->input.Value(), "");
 }
@@ -141,16 +141,16 @@ TEST_F(PaletteTest, ArrowsWrapAndTypingResetsTheCursor) {
 TEST_F(PaletteTest, EnterRunsTheHighlightedCommandWithoutArgument) {
   Input("/");
   Key("enter");
-  ASSERT_TRUE(m_->menu.has_value());
-  EXPECT_EQ(m_->menu->title, "Dovrel · main menu");
-  EXPECT_EQ(m_->input_hist.back(), "/menu");
+  ASSERT_TRUE(m_->menus.open.has_value());
+  EXPECT_EQ(m_->menus.open->title, "Dovrel · main menu");
+  EXPECT_EQ(m_->inputs.entries.back(), "/menu");
 
   Key("esc");
   m_->opt.Models = {{"demo-chat", "Fast chat", 128000, 1, "free", true, true}};
   Input("/mo");
   Key("enter");
-  ASSERT_TRUE(m_->menu.has_value());
-  EXPECT_EQ(m_->menu->title, "Choose a model");
+  ASSERT_TRUE(m_->menus.open.has_value());
+  EXPECT_EQ(m_->menus.open->title, "Choose a model");
 
   Key("esc");
   Input("/xyz");
@@ -162,21 +162,21 @@ TEST_F(PaletteTest, EnterOnAFileEntryOnlyTakesIt) {
   Input("see @app");
   Key("enter");
   EXPECT_EQ(m_->input.Value(), "see @src/app.txt ");
-  EXPECT_FALSE(m_->streaming);
+  EXPECT_FALSE(m_->turn.streaming);
 }
 
 TEST_F(PaletteTest, ViewShowsAWindowOfEightWithTheRestCounted) {
   for (int i = 0; i < 12; ++i) Walked({fmt::format("many/f{:02}", i)});
   Input("@many/");
-  const auto entries = m_->Suggestions();
+  const auto entries = m_->palette.Suggestions(m_->input.Value());
   ASSERT_EQ(entries.size(), 12u);
-  m_->suggest_pos = 10;
-  EXPECT_EQ(m_->PaletteView(entries),
+  m_->palette.pos = 10;
+  EXPECT_EQ(m_->palette.View(entries, m_->s),
             "  @many/f03  \n  @many/f04  \n  @many/f05  \n  @many/f06  \n  @many/f07  \n  @many/f08  \n"
             "  @many/f09  \n❯ @many/f10  \n  … 1 more\n  tab complete  ·  ↑↓ choose");
 
   Input("/c");
-  EXPECT_EQ(m_->PaletteView(m_->Suggestions()),
+  EXPECT_EQ(m_->palette.View(m_->palette.Suggestions(m_->input.Value()), m_->s),
             "❯ /compact  summarize the chat to save credits\n"
             "  /copy     copy the last answer\n"
             "  /cd       change the project folder\n"
@@ -189,10 +189,10 @@ TEST_F(PaletteTest, ViewShowsAWindowOfEightWithTheRestCounted) {
 TEST_F(PaletteTest, TheUpdateThatShrinksTheEntriesKeepsTheCursorOnOne) {
   Input("/c");
   Key("up");
-  ASSERT_EQ(m_->suggest_pos, 3);
+  ASSERT_EQ(m_->palette.pos, 3);
   d_->Send(runtime::PasteMsg{"o"});
   EXPECT_EQ(Inserts(), (std::vector<std::string>{"/compact", "/copy"}));
-  EXPECT_EQ(m_->suggest_pos, 1);
+  EXPECT_EQ(m_->palette.pos, 1);
   const std::string view = std::as_const(*m_).View();
   EXPECT_NE(view.find("❯ /copy"), std::string::npos) << view;
   EXPECT_EQ(std::as_const(*m_).View(), view);
@@ -202,7 +202,7 @@ TEST_F(PaletteTest, OnlyAnAtWordListsTheFolderAndOneListingRunsAtATime) {
   for (const char* value : {"plain words", "/c@", "mail me@host", "@x done"}) {
     SCOPED_TRACE(value);
     Input(value);
-    EXPECT_FALSE(m_->files.has_value());
+    EXPECT_FALSE(m_->palette.files.has_value());
   }
   m_->input.Reset();
   d_->Type("@doc");
@@ -217,7 +217,7 @@ TEST_F(PaletteTest, OnlyAnAtWordListsTheFolderAndOneListingRunsAtATime) {
 TEST_F(PaletteTest, AListingOfAFolderLeftMeanwhileIsDropped) {
   m_->input.SetValue("@");
   d_->Send(FilesMsg{"/elsewhere", {"old.txt"}});
-  EXPECT_FALSE(m_->files.has_value());
+  EXPECT_FALSE(m_->palette.files.has_value());
   ASSERT_EQ(d_->PendingCount(), 1u) << "the current folder is listed instead";
   d_->RunPending();
   EXPECT_EQ(Inserts().size(), 4u);
@@ -227,10 +227,10 @@ TEST_F(PaletteTest, AListingOfAFolderLeftMeanwhileIsDropped) {
 TEST_F(PaletteTest, NoPaletteWhileStreamingOrWithAMenu) {
   Input("/he");
   EXPECT_NE(d_->View().find("tab complete"), std::string::npos);
-  m_->streaming = true;
+  m_->turn.streaming = true;
   EXPECT_EQ(d_->View().find("tab complete"), std::string::npos);
-  m_->streaming = false;
-  m_->CmdMenu("");
+  m_->turn.streaming = false;
+  m_->Command("/menu");
   EXPECT_EQ(d_->View().find("tab complete"), std::string::npos);
 }
 

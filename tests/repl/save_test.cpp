@@ -45,23 +45,23 @@ TEST_F(SaveTest, TheFirstFailureIsToldOnceAndTheNextSaveWritesEverything) {
                             ": not a directory  ·  kept in memory, saved again after the next answer");
   Turn("two");
   EXPECT_EQ(m_->notice, "") << "not repeated after every answer";
-  EXPECT_EQ(m_->history.size(), 4u);
+  EXPECT_EQ(m_->chat.history.size(), 4u);
 
   Unblock();
   Turn("three");
   EXPECT_EQ(m_->notice, "✓ conversation saved");
-  EXPECT_EQ(SavedMessages(m_->session_id), 6u) << "every answer, also those whose save failed";
+  EXPECT_EQ(SavedMessages(m_->chat.session_id), 6u) << "every answer, also those whose save failed";
   EXPECT_EQ(m_->SaveAtExit(), std::nullopt);
   Turn("four");
   EXPECT_EQ(m_->notice, "") << "a save that works says nothing";
-  EXPECT_EQ(SavedMessages(m_->session_id), 8u);
+  EXPECT_EQ(SavedMessages(m_->chat.session_id), 8u);
 }
 
 TEST_F(SaveTest, AnswersStillUnsavedAtTheEndAreNamedAndWrittenWhenPossible) {
   Block();
   Turn("one");
   Turn("two");
-  const std::string first = m_->session_id;
+  const std::string first = m_->chat.session_id;
   Turn("/new");  // leaving it does not drop it
   Turn("three");
 
@@ -72,7 +72,7 @@ TEST_F(SaveTest, AnswersStillUnsavedAtTheEndAreNamedAndWrittenWhenPossible) {
   Unblock();
   EXPECT_EQ(m_->SaveAtExit(), std::nullopt);
   EXPECT_EQ(SavedMessages(first), 4u);
-  EXPECT_EQ(SavedMessages(m_->session_id), 2u);
+  EXPECT_EQ(SavedMessages(m_->chat.session_id), 2u);
   EXPECT_EQ(m_->SaveAtExit(), std::nullopt) << "nothing left to write";
 }
 
@@ -80,7 +80,7 @@ TEST_F(SaveTest, NothingUnsavedNothingToSay) {
   EXPECT_EQ(m_->SaveAtExit(), std::nullopt) << "no answer yet";
   Turn("one");
   EXPECT_EQ(m_->SaveAtExit(), std::nullopt) << "the answer is written already";
-  EXPECT_TRUE(m_->unsaved.empty());
+  EXPECT_TRUE(m_->saves.unsaved.empty());
 }
 
 TEST_F(SaveTest, OneAnswerLostIsSaidInTheSingular) {
@@ -106,7 +106,7 @@ class SaveQueueTest : public ScreenTest {
   /// commands it left (the save among them) for the test to run.
   std::vector<runtime::Cmd> TurnHoldingSave(const std::string& text) {
     Submit(text);
-    while (m_->streaming) d_->RunPending(1);
+    while (m_->turn.streaming) d_->RunPending(1);
     return d_->TakePending();
   }
   /// Runs `held` in the order given, delivering each message, then whatever they started.
@@ -123,8 +123,8 @@ class SaveQueueTest : public ScreenTest {
     return out;
   }
   void Converse(int n) {
-    m_->history.clear();
-    for (int i = 0; i < n; ++i) m_->history.push_back({i % 2 == 0 ? "user" : "assistant", fmt::format("m{}", i)});
+    m_->chat.history.clear();
+    for (int i = 0; i < n; ++i) m_->chat.history.push_back({i % 2 == 0 ? "user" : "assistant", fmt::format("m{}", i)});
   }
 
   static constexpr std::string_view kNotSaved =
@@ -137,26 +137,26 @@ TEST_F(SaveQueueTest, AFailedSaveKeepsTheQueueUntilOneGetsThrough) {
   EXPECT_EQ(m_->notice, kNotSaved);
   Turn("two");
   EXPECT_EQ(m_->notice, "") << "told once";
-  ASSERT_EQ(m_->unsaved.size(), 1u);
-  EXPECT_EQ(m_->unsaved[0].turns, 2);
-  EXPECT_EQ(m_->unsaved[0].session.Messages.size(), 4u);
+  ASSERT_EQ(m_->saves.unsaved.size(), 1u);
+  EXPECT_EQ(m_->saves.unsaved[0].turns, 2);
+  EXPECT_EQ(m_->saves.unsaved[0].session.Messages.size(), 4u);
 
-  const std::string first = m_->session_id;
+  const std::string first = m_->chat.session_id;
   Turn("/new");
   Turn("three");
-  ASSERT_EQ(m_->unsaved.size(), 2u) << "a conversation left behind stays queued";
+  ASSERT_EQ(m_->saves.unsaved.size(), 2u) << "a conversation left behind stays queued";
   EXPECT_TRUE(Store().writes.empty());
 
   Store().save_error.reset();
   Turn("four");
   EXPECT_EQ(m_->notice, "✓ conversation saved");
-  EXPECT_TRUE(m_->unsaved.empty());
+  EXPECT_TRUE(m_->saves.unsaved.empty());
   EXPECT_EQ(Writes(first), std::vector<size_t>{4});
-  EXPECT_EQ(Writes(m_->session_id), std::vector<size_t>{4});
-  EXPECT_FALSE(m_->saving);
+  EXPECT_EQ(Writes(m_->chat.session_id), std::vector<size_t>{4});
+  EXPECT_FALSE(m_->saves.saving);
   Turn("five");
   EXPECT_EQ(m_->notice, "") << "a save that works says nothing";
-  EXPECT_EQ(Writes(m_->session_id), (std::vector<size_t>{4, 6}));
+  EXPECT_EQ(Writes(m_->chat.session_id), (std::vector<size_t>{4, 6}));
 }
 
 // Two quick answers: the second is asked for while the first one's save
@@ -169,20 +169,20 @@ TEST_F(SaveQueueTest, TwoAnswersWhileASaveRunsEndWithTheNewestWrittenLast) {
   Release(std::move(second));  // the worst order: what was asked last finishes first
   Release(std::move(first));
 
-  const std::vector<size_t> writes = Writes(m_->session_id);
+  const std::vector<size_t> writes = Writes(m_->chat.session_id);
   ASSERT_FALSE(writes.empty());
   EXPECT_EQ(writes.back(), 4u) << "an older state written over the newer one";
-  EXPECT_EQ(Store().saved[m_->session_id].Messages.size(), 4u);
-  EXPECT_TRUE(m_->unsaved.empty());
-  EXPECT_FALSE(m_->saving);
+  EXPECT_EQ(Store().saved[m_->chat.session_id].Messages.size(), 4u);
+  EXPECT_TRUE(m_->saves.unsaved.empty());
+  EXPECT_FALSE(m_->saves.saving);
   EXPECT_EQ(m_->SaveAtExit(), std::nullopt);
-  EXPECT_EQ(Writes(m_->session_id).size(), writes.size()) << "nothing left for the end of the run";
+  EXPECT_EQ(Writes(m_->chat.session_id).size(), writes.size()) << "nothing left for the end of the run";
 }
 
 TEST_F(SaveQueueTest, TheEndOfTheRunWritesTheNewestAndALateSaveWritesNothingAfterIt) {
   std::vector<runtime::Cmd> held = TurnHoldingSave("one");
   std::vector<runtime::Cmd> more = TurnHoldingSave("two");
-  const std::string id = m_->session_id;
+  const std::string id = m_->chat.session_id;
 
   EXPECT_EQ(m_->SaveAtExit(), std::nullopt);
   EXPECT_EQ(Writes(id), std::vector<size_t>{4});
@@ -194,7 +194,7 @@ TEST_F(SaveQueueTest, TheEndOfTheRunWritesTheNewestAndALateSaveWritesNothingAfte
 }
 
 TEST_F(SaveQueueTest, AConversationMovedToAnotherIDIsFollowedThere) {
-  const std::string fresh = m_->session_id;
+  const std::string fresh = m_->chat.session_id;
   Store().moves[fresh] = "moved";
   std::vector<runtime::Cmd> held = TurnHoldingSave("one");
   TurnHoldingSave("two");  // queued under the old id while the first save runs
@@ -206,18 +206,18 @@ TEST_F(SaveQueueTest, AConversationMovedToAnotherIDIsFollowedThere) {
   Store().save_error = Error("disk full");
   d_->Send(std::move(saved));
   d_->RunPending();
-  EXPECT_EQ(m_->session_id, "moved");
+  EXPECT_EQ(m_->chat.session_id, "moved");
   EXPECT_EQ(m_->notice, kNotSaved);
-  ASSERT_EQ(m_->unsaved.size(), 1u);
-  EXPECT_EQ(m_->unsaved[0].session.ID, "moved");
-  EXPECT_EQ(m_->unsaved[0].turns, 1) << "the first answer is written";
+  ASSERT_EQ(m_->saves.unsaved.size(), 1u);
+  EXPECT_EQ(m_->saves.unsaved[0].session.ID, "moved");
+  EXPECT_EQ(m_->saves.unsaved[0].turns, 1) << "the first answer is written";
 
   Turn("three");
-  ASSERT_EQ(m_->unsaved.size(), 1u) << "one conversation queued twice";
-  EXPECT_EQ(m_->unsaved[0].turns, 2);
+  ASSERT_EQ(m_->saves.unsaved.size(), 1u) << "one conversation queued twice";
+  EXPECT_EQ(m_->saves.unsaved[0].turns, 2);
   Store().save_error.reset();
   Turn("four");
-  EXPECT_TRUE(m_->unsaved.empty());
+  EXPECT_TRUE(m_->saves.unsaved.empty());
   EXPECT_EQ(Writes("moved"), (std::vector<size_t>{2, 8}));
   EXPECT_TRUE(Writes(fresh).empty());
 }
@@ -242,12 +242,12 @@ TEST_F(SaveQueueTest, ACompactionIsToldOnceItsSummaryIsWritten) {
     SCOPED_TRACE(c.name);
     Restart();
     Converse(4);
-    if (c.was_failing) m_->save_error = Error("earlier");
+    if (c.was_failing) m_->saves.save_error = Error("earlier");
     if (c.fails) Store().save_error = Error("disk full");
     Submit("/compact");
     d_->RunPending();
     EXPECT_EQ(m_->notice, c.notice);
-    EXPECT_EQ(m_->unsaved.empty(), !c.fails);
+    EXPECT_EQ(m_->saves.unsaved.empty(), !c.fails);
     Store().save_error.reset();
   }
 }
@@ -258,7 +258,7 @@ TEST_F(SaveQueueTest, ACompactionDuringARunningSaveWaitsForItsOwn) {
   fake_.Answer({"notes"});
   Submit("/compact");
   d_->RunPending();
-  EXPECT_FALSE(m_->compacting);
+  EXPECT_FALSE(m_->compaction.running);
   EXPECT_EQ(m_->notice, "compacting conversation…") << "its summary is not written yet";
 
   ASSERT_EQ(held.size(), 1u);
@@ -266,7 +266,7 @@ TEST_F(SaveQueueTest, ACompactionDuringARunningSaveWaitsForItsOwn) {
   EXPECT_EQ(m_->notice, "compacting conversation…") << "the save that ended holds the answers, not the summary";
   d_->RunPending();
   EXPECT_EQ(m_->notice, "✓ compacted 4 messages into a summary");
-  EXPECT_EQ(Writes(m_->session_id), (std::vector<size_t>{2, 4, 2}));
+  EXPECT_EQ(Writes(m_->chat.session_id), (std::vector<size_t>{2, 4, 2}));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(ServicesTest, CopyRunsOffTheLoopAndItsEndBecomesTheNotice) {
     fake_.state().copied.clear();
     fake_.state().copy_error = c.fails;
     fake_.state().terminal_copies = c.terminal;
-    m_->history = {{"user", "how?"}, {"assistant", answer}};
+    m_->chat.history = {{"user", "how?"}, {"assistant", answer}};
     Submit(c.line);
     EXPECT_TRUE(fake_.state().copied.empty()) << "nothing is copied on the update loop";
     EXPECT_EQ(m_->notice, "");
@@ -54,11 +54,11 @@ TEST_F(ServicesTest, ATurnStreamsFromTheChatStreamAndIsStored) {
   ASSERT_EQ(fake_.Requests().size(), 1u);
   EXPECT_EQ(fake_.Requests()[0].back().Content, "hi");
   EXPECT_EQ(fake_.Requests()[0].front().Role, "system");
-  ASSERT_EQ(m_->history.size(), 2u);
-  EXPECT_EQ(m_->history[1].Content, "Hello");
-  ASSERT_EQ(fake_.state().saved.count(m_->session_id), 1u);
-  EXPECT_EQ(m_->session_id, "chat-1");
-  EXPECT_EQ(fake_.state().saved[m_->session_id].Messages.size(), 2u);
+  ASSERT_EQ(m_->chat.history.size(), 2u);
+  EXPECT_EQ(m_->chat.history[1].Content, "Hello");
+  ASSERT_EQ(fake_.state().saved.count(m_->chat.session_id), 1u);
+  EXPECT_EQ(m_->chat.session_id, "chat-1");
+  EXPECT_EQ(fake_.state().saved[m_->chat.session_id].Messages.size(), 2u);
   ASSERT_FALSE(d_->Printed().empty());
   EXPECT_NE(d_->Printed().back().find("3.4s"), std::string::npos) << d_->Printed().back();
 }
@@ -71,7 +71,7 @@ TEST_F(RealServicesTest, CatalogueUsageAndSignOutComeFromTheService) {
                  "cost_multiplier":1,"min_plan":"free","allowed":true,"available":true}])"));
   Key("f3");
   d_->RunPending();
-  ASSERT_TRUE(m_->menu.has_value());
+  ASSERT_TRUE(m_->menus.open.has_value());
   ASSERT_EQ(m_->opt.Models.size(), 1u);
   EXPECT_EQ(m_->opt.Models[0].Alias, "a1");
   Key("esc");
@@ -103,7 +103,7 @@ TEST_F(RealServicesTest, ACopyFailureNamesTheClipboard) {
   setEnv("PATH", home() + "/bin:/usr/bin:/bin");
   write(home() + "/bin/xclip", "#!/bin/sh\ncat >/dev/null; exit 2\n");
   ::chmod((home() + "/bin/xclip").c_str(), 0755);
-  m_->history = {{"user", "q"}, {"assistant", "last"}};
+  m_->chat.history = {{"user", "q"}, {"assistant", "last"}};
   Submit("/copy");
   d_->RunPending();
   EXPECT_EQ(m_->notice, "✗ clipboard: xclip: exit status 2");

@@ -25,33 +25,33 @@ class SessionsTest : public ScreenTest {
 TEST_F(SessionsTest, NothingSavedYet) {
   Submit("/sessions");
   EXPECT_EQ(m_->notice, "no saved conversations yet");
-  EXPECT_FALSE(m_->menu.has_value());
+  EXPECT_FALSE(m_->menus.open.has_value());
 }
 
 TEST_F(SessionsTest, AListingFailureLeavesTheConversation) {
   fake_.state().list_error = Error("read /home/ada/.dovrel/sessions: not a directory");
-  m_->history = {{"user", "keep"}};
+  m_->chat.history = {{"user", "keep"}};
   Submit("/sessions");
   EXPECT_EQ(m_->notice, "✗ read /home/ada/.dovrel/sessions: not a directory");
-  EXPECT_EQ(m_->history.size(), 1u);
+  EXPECT_EQ(m_->chat.history.size(), 1u);
 }
 
 TEST_F(SessionsTest, PickerListsTheThirtyNewestWithTheCurrentOneMarked) {
   for (int i = 0; i < 40; ++i) {
     Saved(fmt::format("20261201-1200{:02}", i), std::chrono::minutes(5 + i), {{"user", fmt::format("question {}", i)}});
   }
-  m_->session_id = "20261201-120003";
+  m_->chat.session_id = "20261201-120003";
   Submit("/sessions");
-  ASSERT_TRUE(m_->menu.has_value());
+  ASSERT_TRUE(m_->menus.open.has_value());
   EXPECT_EQ(fake_.state().list_limits, std::vector<int>{30});
-  EXPECT_EQ(m_->menu->title, "Resume a conversation");
-  const auto& items = m_->menu->items;
+  EXPECT_EQ(m_->menus.open->title, "Resume a conversation");
+  const auto& items = m_->menus.open->items;
   ASSERT_EQ(items.size(), 30u);
   EXPECT_EQ(items[0].Label, "question 0");
   EXPECT_EQ(items[0].Value, "20261201-120000");
   EXPECT_EQ(items[0].Desc, "1 msgs · old-model · 5m ago");
   EXPECT_EQ(items[29].Label, "question 29");
-  EXPECT_EQ(m_->menu->cursor, 0u);
+  EXPECT_EQ(m_->menus.open->cursor, 0u);
   for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].Badge, i == 3 ? "● current" : "") << i;
   EXPECT_EQ(items[3].BadgeStyle.foreground(), m_->s.Success.foreground());
 }
@@ -62,14 +62,14 @@ TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
   m_->session_tokens = 77;
   Submit("/sessions");
   Key("enter");
-  EXPECT_FALSE(m_->menu.has_value());
-  EXPECT_EQ(m_->session_id, "20261201-090000");
-  ASSERT_EQ(m_->history.size(), 4u);
+  EXPECT_FALSE(m_->menus.open.has_value());
+  EXPECT_EQ(m_->chat.session_id, "20261201-090000");
+  ASSERT_EQ(m_->chat.history.size(), 4u);
   EXPECT_EQ(m_->notice, "✓ resumed \"first\" · 4 messages");
   ASSERT_EQ(d_->Printed().size(), 1u);
   EXPECT_EQ(d_->Printed()[0], "── last answer ──\n  the last one");
   // Only the conversation changes: model, folder and counters stay.
-  EXPECT_EQ(m_->model_name, "demo-chat");
+  EXPECT_EQ(m_->chat.model_name, "demo-chat");
   EXPECT_EQ(m_->opt.Cwd, kCwd);
   EXPECT_EQ(m_->session_tokens, 77);
 
@@ -95,7 +95,7 @@ TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
   fake_.Answer({"answer"});
   Submit("hello");
   RunTurn();
-  const std::string oldID = m_->session_id;
+  const std::string oldID = m_->chat.session_id;
   ASSERT_EQ(Stored(oldID).Messages.size(), 2u);
   const size_t writes = fake_.state().writes.size();
   m_->session_tokens = 12;
@@ -109,10 +109,10 @@ TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
     SCOPED_TRACE(c.width);
     d_->Resize(c.width, 24);
     const size_t printed = d_->Printed().size();
-    const std::string before = m_->session_id;
+    const std::string before = m_->chat.session_id;
     Submit(c.line);
-    EXPECT_TRUE(m_->history.empty());
-    EXPECT_NE(m_->session_id, before);
+    EXPECT_TRUE(m_->chat.history.empty());
+    EXPECT_NE(m_->chat.session_id, before);
     EXPECT_EQ(m_->session_tokens, 0);
     EXPECT_EQ(m_->notice, "✓ new conversation");
     ASSERT_EQ(d_->Printed().size(), printed + 1);
@@ -122,7 +122,7 @@ TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
   }
   EXPECT_EQ(fake_.state().writes.size(), writes) << "the old conversation is not written again";
   EXPECT_EQ(Stored(oldID).Messages.size(), 2u);
-  EXPECT_EQ(m_->model_name, "demo-chat");
+  EXPECT_EQ(m_->chat.model_name, "demo-chat");
 }
 
 }  // namespace

@@ -25,27 +25,27 @@ nlohmann::json ReadJSON(const std::string& path) {
 TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
   Serve(Piece("Hello ") + Piece("**world**") + UsageLine({10, 20, 3, 13, 100}) + std::string(kDone));
   Submit("  hi there ");
-  EXPECT_TRUE(m_->streaming);
+  EXPECT_TRUE(m_->turn.streaming);
   EXPECT_FALSE(m_->input.Focused());
   EXPECT_TRUE(m_->ticking);
   ASSERT_EQ(d_->Printed().size(), 1u);
   EXPECT_EQ(d_->Printed()[0], "\n❯ hi there");
 
   RunTurn();
-  EXPECT_FALSE(m_->streaming);
+  EXPECT_FALSE(m_->turn.streaming);
   EXPECT_TRUE(m_->input.Focused());
   ASSERT_EQ(d_->Printed().size(), 2u);
   EXPECT_TRUE(std::regex_match(d_->Printed()[1], std::regex("◆ demo-chat  \\d+\\.\\ds  ·  3 credits\n  Hello world")))
       << d_->Printed()[1];
 
-  ASSERT_EQ(m_->history.size(), 2u);
-  EXPECT_EQ(m_->history[0].Content, "hi there");
-  EXPECT_EQ(m_->history[1].Role, "assistant");
-  EXPECT_EQ(m_->history[1].Content, "Hello **world**");
+  ASSERT_EQ(m_->chat.history.size(), 2u);
+  EXPECT_EQ(m_->chat.history[0].Content, "hi there");
+  EXPECT_EQ(m_->chat.history[1].Role, "assistant");
+  EXPECT_EQ(m_->chat.history[1].Content, "Hello **world**");
   EXPECT_EQ(m_->usage.CreditsUsed, 13);
   EXPECT_EQ(m_->usage.CreditsRemaining, 87);
   EXPECT_EQ(m_->session_tokens, 30);
-  EXPECT_EQ(m_->live, "");
+  EXPECT_EQ(m_->turn.live, "");
 
   const auto requests = ChatRequests();
   ASSERT_EQ(requests.size(), 1u);
@@ -57,7 +57,7 @@ TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
 
   const auto files = SavedFiles();
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0], home() + "/.dovrel/sessions/" + m_->session_id + ".json");
+  EXPECT_EQ(files[0], home() + "/.dovrel/sessions/" + m_->chat.session_id + ".json");
   const auto saved = ReadJSON(files[0]);
   EXPECT_EQ(saved["model"], "demo-chat");
   EXPECT_EQ(saved["cwd"], cwd());
@@ -96,8 +96,8 @@ TEST_F(TurnTest, EmptyAnswerKeepsTheRequestPrintsAndSavesNothing) {
   Submit("hello");
   RunTurn();
   EXPECT_EQ(d_->Printed().size(), 1u) << "only the echo";
-  ASSERT_EQ(m_->history.size(), 1u);
-  EXPECT_EQ(m_->history[0].Role, "user");
+  ASSERT_EQ(m_->chat.history.size(), 1u);
+  EXPECT_EQ(m_->chat.history[0].Role, "user");
   EXPECT_TRUE(SavedFiles().empty());
   EXPECT_EQ(m_->notice, "");
 }
@@ -106,7 +106,7 @@ TEST_F(TurnTest, ErrorWithoutTextTakesTheRequestBack) {
   Serve(ErrorBody("server_error", "the model fell over"), 500);
   Submit("hello");
   RunTurn();
-  EXPECT_TRUE(m_->history.empty());
+  EXPECT_TRUE(m_->chat.history.empty());
   EXPECT_EQ(m_->notice, "✗ the model fell over");
   EXPECT_EQ(d_->Printed().size(), 1u);
   EXPECT_TRUE(SavedFiles().empty());
@@ -126,7 +126,7 @@ TEST_F(TurnTest, BadBytesInTheRequestAreSentReplaced) {
   ASSERT_EQ(requests.size(), 1u);
   const auto& sent = requests[0]["messages"];
   EXPECT_NE(sent[0]["content"].get<std::string>().find("caf\uFFFD"), std::string::npos);
-  ASSERT_EQ(m_->history.size(), 2u);
+  ASSERT_EQ(m_->chat.history.size(), 2u);
 }
 
 TEST_F(TurnTest, UnreadableAnswerEventsAreNoticed) {
@@ -134,8 +134,8 @@ TEST_F(TurnTest, UnreadableAnswerEventsAreNoticed) {
         std::string(kDone));
   Submit("hello");
   RunTurn();
-  ASSERT_EQ(m_->history.size(), 2u);
-  EXPECT_EQ(m_->history[1].Content, "one three");
+  ASSERT_EQ(m_->chat.history.size(), 2u);
+  EXPECT_EQ(m_->chat.history[1].Content, "one three");
   EXPECT_EQ(m_->notice, "part of the answer could not be read");
 }
 
@@ -147,9 +147,9 @@ TEST_F(TurnTest, ExceptionOnTheTurnsThreadBecomesTheNotice) {
   Restart();
   Submit("hello");
   RunTurn();
-  EXPECT_FALSE(m_->streaming);
+  EXPECT_FALSE(m_->turn.streaming);
   EXPECT_EQ(m_->notice, "✗ turn failed: keyring fell over");
-  EXPECT_TRUE(m_->history.empty());
+  EXPECT_TRUE(m_->chat.history.empty());
   EXPECT_TRUE(m_->input.Focused());
 }
 
@@ -163,8 +163,8 @@ TEST_F(TurnTest, ErrorAfterTextKeepsPrintsAndSavesThePartialAnswer) {
   });
   Submit("hello");
   RunTurn();
-  ASSERT_EQ(m_->history.size(), 2u);
-  EXPECT_EQ(m_->history[1].Content, "half an ans");
+  ASSERT_EQ(m_->chat.history.size(), 2u);
+  EXPECT_EQ(m_->chat.history[1].Content, "half an ans");
   EXPECT_TRUE(m_->notice.starts_with("✗ stream interrupted: ")) << m_->notice;
   EXPECT_EQ(d_->Printed().size(), 2u);
   ASSERT_EQ(SavedFiles().size(), 1u);
@@ -176,11 +176,11 @@ TEST_F(TurnTest, CancelBeforeAnyTextLeavesTheConversationAsItWas) {
     SCOPED_TRACE(key);
     ServeHeld("");
     Submit("hello");
-    ASSERT_TRUE(m_->streaming);
+    ASSERT_TRUE(m_->turn.streaming);
     Key(key);
     RunTurn();
-    EXPECT_FALSE(m_->streaming);
-    EXPECT_TRUE(m_->history.empty());
+    EXPECT_FALSE(m_->turn.streaming);
+    EXPECT_TRUE(m_->chat.history.empty());
     EXPECT_EQ(m_->notice, "interrupted");
     EXPECT_TRUE(SavedFiles().empty());
     EXPECT_FALSE(d_->QuitRequested()) << "ctrl+c while streaming only cancels";
@@ -191,11 +191,11 @@ TEST_F(TurnTest, CancelAfterTextKeepsPrintsAndSavesThePartialAnswer) {
   ServeHeld(Piece("partial answer"));
   Submit("hello");
   d_->RunPending(1);  // the first piece arrives
-  ASSERT_EQ(m_->answer, "partial answer");
+  ASSERT_EQ(m_->turn.answer, "partial answer");
   Key("esc");
   RunTurn();
-  ASSERT_EQ(m_->history.size(), 2u);
-  EXPECT_EQ(m_->history[1].Content, "partial answer");
+  ASSERT_EQ(m_->chat.history.size(), 2u);
+  EXPECT_EQ(m_->chat.history[1].Content, "partial answer");
   EXPECT_EQ(m_->notice, "interrupted");
   ASSERT_EQ(d_->Printed().size(), 2u);
   EXPECT_NE(d_->Printed()[1].find("partial answer"), std::string::npos);
@@ -207,11 +207,10 @@ TEST_F(TurnTest, ARunEndingMidAnswerKeepsWhatArrived) {
   ServeHeld(Piece("cut short"));
   Submit("hello");
   d_->RunPending(1);
-  m_->AbandonTurn();
-  EXPECT_FALSE(m_->streaming);
-  ASSERT_EQ(m_->history.size(), 2u);
-  EXPECT_EQ(m_->history[1].Content, "cut short");
   ASSERT_EQ(m_->SaveAtExit(), std::nullopt);  // as the end of the run writes it
+  EXPECT_FALSE(m_->turn.streaming);
+  ASSERT_EQ(m_->chat.history.size(), 2u);
+  EXPECT_EQ(m_->chat.history[1].Content, "cut short");
   ASSERT_EQ(SavedFiles().size(), 1u);
   EXPECT_EQ(ReadJSON(SavedFiles()[0])["messages"][1]["content"], "cut short");
 }
@@ -226,7 +225,7 @@ TEST_F(TurnTest, ClosingTheScreenMidAnswerStopsItsRequest) {
   ServeHeld(Piece("cut short"));
   Submit("hello");
   d_->RunPending(1);
-  ASSERT_EQ(m_->answer, "cut short");
+  ASSERT_EQ(m_->turn.answer, "cut short");
   Stop();
   const auto until = Clock::now() + 10s;
   while (client_.use_count() > without_screen && Clock::now() < until) std::this_thread::sleep_for(2ms);
@@ -236,8 +235,8 @@ TEST_F(TurnTest, ClosingTheScreenMidAnswerStopsItsRequest) {
 TEST_F(TurnTest, ARunEndingBeforeAnyTextSavesNothing) {
   ServeHeld("");
   Submit("hello");
-  m_->AbandonTurn();
-  EXPECT_TRUE(m_->history.empty());
+  EXPECT_EQ(m_->SaveAtExit(), std::nullopt);
+  EXPECT_TRUE(m_->chat.history.empty());
   EXPECT_TRUE(SavedFiles().empty());
 }
 
@@ -248,7 +247,7 @@ TEST_F(TurnTest, SubmitRefusals) {
     std::function<void()> setup;
   } cases[] = {
       {"only blanks", "   ", [] {}},
-      {"while compacting", "hello", [this] { m_->compacting = true; }},
+      {"while compacting", "hello", [this] { m_->compaction.running = true; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,7 +256,7 @@ TEST_F(TurnTest, SubmitRefusals) {
     Submit(c.text);
     EXPECT_EQ(m_->input.Value(), c.text) << "the text stays";
     EXPECT_EQ(m_->notice, "");
-    EXPECT_TRUE(m_->input_hist.empty());
+    EXPECT_TRUE(m_->inputs.entries.empty());
     EXPECT_TRUE(d_->Printed().empty());
   }
   EXPECT_TRUE(ChatRequests().empty());
@@ -270,7 +269,7 @@ TEST_F(TurnTest, EnterWhileStreamingStartsNoSecondTurn) {
   gate_.Release();
   RunTurn();
   EXPECT_EQ(ChatRequests().size(), 1u);
-  EXPECT_EQ(m_->input_hist.size(), 1u);
+  EXPECT_EQ(m_->inputs.entries.size(), 1u);
 }
 
 TEST_F(TurnTest, ExplainTurnsErrorsIntoNotices) {
@@ -293,10 +292,11 @@ TEST_F(TurnTest, ExplainTurnsErrorsIntoNotices) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    m_->notice.clear();
-    EXPECT_FALSE(m_->Explain(c.err));
-    EXPECT_EQ(m_->notice, c.notice);
-    EXPECT_EQ(m_->retry_until, Clock::time_point{});
+    TurnEnd end;
+    m_->turn.Explain(c.err, m_->s, m_->now, end);
+    EXPECT_FALSE(end.rate_limited);
+    EXPECT_EQ(end.notice.value_or("(none)"), c.notice);
+    EXPECT_EQ(m_->turn.retry_until, Clock::time_point{});
   }
 }
 
@@ -305,9 +305,9 @@ TEST_F(TurnTest, RateLimitRestoresTheInputAndCountsDown) {
   Submit("hello");
   RunTurn();
   EXPECT_EQ(m_->input.Value(), "hello");
-  EXPECT_TRUE(m_->history.empty());
+  EXPECT_TRUE(m_->chat.history.empty());
   EXPECT_EQ(m_->notice, "") << "the countdown speaks instead";
-  const auto left = m_->retry_until - Clock::now();
+  const auto left = m_->turn.retry_until - Clock::now();
   EXPECT_GT(left, 6s);
   EXPECT_LE(left, 7s);
   EXPECT_TRUE(m_->ticking);
@@ -320,12 +320,12 @@ TEST_F(TurnTest, RateLimitRestoresTheInputAndCountsDown) {
 
   // The wait is over: the frame chain stops and "enter" sends again.
   Serve(Piece("ok") + std::string(kDone));
-  m_->retry_until = d_->Now();  // frames carry the driver's time
+  m_->turn.retry_until = d_->Now();  // frames carry the driver's time
   d_->Advance(200ms);
   EXPECT_FALSE(m_->ticking);
   Key("enter");
   RunTurn();
-  EXPECT_EQ(m_->history.size(), 2u);
+  EXPECT_EQ(m_->chat.history.size(), 2u);
 }
 
 TEST_F(TurnTest, RateLimitWithoutAUsableWaitWaitsOneSecond) {
@@ -335,14 +335,14 @@ TEST_F(TurnTest, RateLimitWithoutAUsableWaitWaitsOneSecond) {
     Serve(ErrorBody("rate_limited", "slow down"), 429, header);
     Submit("hello");
     RunTurn();
-    const auto left = m_->retry_until - Clock::now();
+    const auto left = m_->turn.retry_until - Clock::now();
     EXPECT_GT(left, 0s);
     EXPECT_LE(left, 1s);
   }
 }
 
 TEST_F(TurnTest, WaitNoticeRoundsUpAndRefusesSlashCommandsToo) {
-  m_->retry_until = Clock::now() + 2300ms;
+  m_->turn.retry_until = Clock::now() + 2300ms;
   Submit("hello");
   EXPECT_EQ(m_->notice, "rate limited · wait 3s");
   EXPECT_EQ(m_->input.Value(), "hello");
@@ -362,7 +362,8 @@ TEST_F(TurnTest, CountdownCells) {
     SCOPED_TRACE(c.n);
     std::string bar;
     for (int i = 0; i < 20; ++i) bar += i < c.filled ? "▰" : "▱";
-    EXPECT_EQ(m_->Countdown(c.left),
+    m_->turn.retry_until = m_->now + c.left;
+    EXPECT_EQ(m_->turn.Countdown(m_->s, m_->now),
               fmt::format("  ⏳ rate limit  {}  retry in {}s · press enter to resend", bar, c.n));
   }
 }
@@ -375,8 +376,8 @@ TEST_F(TurnTest, RetryResendsTheLastRequestAndReplacesItsAnswer) {
   Submit("/retry");
   EXPECT_EQ(d_->Printed().back(), "\n❯ question");
   RunTurn();
-  ASSERT_EQ(m_->history.size(), 2u);
-  EXPECT_EQ(m_->history[1].Content, "second answer");
+  ASSERT_EQ(m_->chat.history.size(), 2u);
+  EXPECT_EQ(m_->chat.history[1].Content, "second answer");
   const auto requests = ChatRequests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0]["messages"], requests[1]["messages"]);
@@ -384,7 +385,7 @@ TEST_F(TurnTest, RetryResendsTheLastRequestAndReplacesItsAnswer) {
 
 TEST_F(TurnTest, RetryEchoesTheTextWithoutItsAttachmentBlocks) {
   const std::string content = "explain @a.txt\n\n--- file: a.txt ---\n```txt\nA\n```";
-  m_->history = {{"user", content}, {"assistant", "it says A"}};
+  m_->chat.history = {{"user", content}, {"assistant", "it says A"}};
   Serve(std::string(kDone));
   Submit("/retry");
   EXPECT_EQ(d_->Printed().back(), "\n❯ explain @a.txt");
@@ -399,12 +400,12 @@ TEST_F(TurnTest, RetryWithoutARequest) {
 }
 
 TEST_F(TurnTest, RateLimitDuringARetryRestoresTheRetryCommand) {
-  m_->history = {{"user", "q"}, {"assistant", "a"}};
+  m_->chat.history = {{"user", "q"}, {"assistant", "a"}};
   Serve(ErrorBody("rate_limited", "slow down"), 429, "3");
   Submit("/retry");
   RunTurn();
   EXPECT_EQ(m_->input.Value(), "/retry");
-  EXPECT_EQ(m_->history.size(), 0u) << "the retried request failed without text";
+  EXPECT_EQ(m_->chat.history.size(), 0u) << "the retried request failed without text";
 }
 
 TEST_F(TurnTest, SlashCommands) {
@@ -418,11 +419,11 @@ TEST_F(TurnTest, FramesRenderTheGrowingAnswerOncePerFrame) {
   ServeHeld(Piece("# Title\n\n") + Piece("some *text*"));
   Submit("hello");
   d_->RunPending(2);
-  EXPECT_EQ(m_->live, "") << "nothing rendered before the frame";
+  EXPECT_EQ(m_->turn.live, "") << "nothing rendered before the frame";
   d_->Advance(80ms);
-  EXPECT_NE(m_->live.find("Title"), std::string::npos);
-  EXPECT_NE(m_->live.find("some text"), std::string::npos);
-  EXPECT_FALSE(m_->dirty);
+  EXPECT_NE(m_->turn.live.find("Title"), std::string::npos);
+  EXPECT_NE(m_->turn.live.find("some text"), std::string::npos);
+  EXPECT_FALSE(m_->turn.dirty);
 }
 
 TEST_F(TurnTest, ResizeMidAnswerRendersAgainAtTheNewWidth) {
@@ -432,13 +433,13 @@ TEST_F(TurnTest, ResizeMidAnswerRendersAgainAtTheNewWidth) {
   Submit("hello");
   d_->RunPending(1);
   d_->Advance(80ms);
-  const std::string wide = m_->live;
+  const std::string wide = m_->turn.live;
   d_->Resize(40, 24);
-  EXPECT_TRUE(m_->dirty);
+  EXPECT_TRUE(m_->turn.dirty);
   d_->Advance(80ms);
-  EXPECT_NE(m_->live, wide);
-  EXPECT_LE(style::Width(m_->live), 34);
-  EXPECT_GT(style::Height(m_->live), style::Height(wide));
+  EXPECT_NE(m_->turn.live, wide);
+  EXPECT_LE(style::Width(m_->turn.live), 34);
+  EXPECT_GT(style::Height(m_->turn.live), style::Height(wide));
 }
 
 // An answer taller than the live region: its final blocks are printed
@@ -455,7 +456,7 @@ TEST_F(TurnTest, ALongAnswerReachesTheScrollBackBlockByBlock) {
   ASSERT_EQ(d_->Printed().size(), 2u);
   EXPECT_TRUE(d_->Printed()[1].starts_with("◆ demo-chat\n  Paragraph 1 of a long answer.\n\n  Paragraph 2"))
       << d_->Printed()[1];
-  EXPECT_EQ(m_->live, "  Paragraph 30 of a long answer.");
+  EXPECT_EQ(m_->turn.live, "  Paragraph 30 of a long answer.");
   EXPECT_NE(d_->View().find("Paragraph 30"), std::string::npos);
   EXPECT_EQ(d_->View().find("Paragraph 29"), std::string::npos);
 
@@ -468,7 +469,7 @@ TEST_F(TurnTest, ALongAnswerReachesTheScrollBackBlockByBlock) {
   ASSERT_TRUE(printed.starts_with(answer)) << printed;
   EXPECT_TRUE(std::regex_match(printed.substr(answer.size()), std::regex("  \\d+\\.\\ds  ·  3 credits\n")))
       << printed.substr(answer.size());
-  EXPECT_EQ(m_->history.back().Content, head + "The last words.");
+  EXPECT_EQ(m_->chat.history.back().Content, head + "The last words.");
 }
 
 // Esc after part of a long answer went to the scroll-back: the rest that

@@ -10,14 +10,14 @@ using UpdateTest = ScreenTest;
 
 TEST_F(UpdateTest, StartsFocusedWithNewConversationAndOptionsUsage) {
   EXPECT_TRUE(m_->input.Focused());
-  EXPECT_EQ(m_->model_name, "demo-chat");
-  EXPECT_EQ(m_->session_id, "chat-1") << "a new conversation, named by the store";
+  EXPECT_EQ(m_->chat.model_name, "demo-chat");
+  EXPECT_EQ(m_->chat.session_id, "chat-1") << "a new conversation, named by the store";
   EXPECT_EQ(m_->usage.CreditsTotal, 100);
   EXPECT_EQ(m_->input.Height(), 1);
   EXPECT_EQ(m_->input.CharLimit, 32000);
   EXPECT_EQ(m_->input.Keys.InsertNewline, (std::vector<std::string>{"alt+enter", "ctrl+j", "shift+enter"}));
-  EXPECT_EQ(m_->hist_pos, 0);
-  EXPECT_TRUE(m_->history.empty());
+  EXPECT_EQ(m_->inputs.pos, 0);
+  EXPECT_TRUE(m_->chat.history.empty());
 }
 
 TEST_F(UpdateTest, BeforeTheFirstSizeNothingIsDrawnAndAnswersPassThrough) {
@@ -35,14 +35,14 @@ TEST_F(UpdateTest, WindowSizeSizesTheInputAndRebuildsTheRenderer) {
   } cases[] = {{80, 24, 72}, {120, 40, 112}, {18, 10, 10}, {5, 3, 10}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.w);
-    m_->dirty = false;
+    m_->turn.dirty = false;
     m_->md.reset();
     d_->Resize(c.w, c.h);
     EXPECT_EQ(m_->w, c.w);
     EXPECT_EQ(m_->h, c.h);
     EXPECT_EQ(m_->input.Width(), c.inputWidth);
     EXPECT_TRUE(m_->md.has_value());
-    EXPECT_TRUE(m_->dirty);
+    EXPECT_TRUE(m_->turn.dirty);
   }
 }
 
@@ -67,32 +67,32 @@ TEST_F(UpdateTest, AnswersAreRenderedInTheThemeAndFollowASwitch) {
 // The turn's stream posts the next piece itself: a piece only appends, and
 // the answer is laid out at the next frame, not once per piece.
 TEST_F(UpdateTest, DeltaAppendsMarksDirtyAndLeavesTheRenderingToTheFrame) {
-  m_->streaming = true;
+  m_->turn.streaming = true;
   runtime::Cmd cmd = m_->Update(DeltaMsg{"**Hel", "think"});
   EXPECT_FALSE(m_->Update(DeltaMsg{"lo**", ""}));
   EXPECT_FALSE(cmd) << "nothing to fetch: the stream posts the next piece";
-  EXPECT_EQ(m_->answer, "**Hello**");
-  EXPECT_EQ(m_->reasoning, "think");
-  EXPECT_TRUE(m_->dirty);
-  EXPECT_EQ(m_->live, "");
+  EXPECT_EQ(m_->turn.answer, "**Hello**");
+  EXPECT_EQ(m_->turn.reasoning, "think");
+  EXPECT_TRUE(m_->turn.dirty);
+  EXPECT_EQ(m_->turn.live, "");
   m_->Update(FrameMsg{Clock::now()});
-  EXPECT_EQ(m_->live, "  Hello");
+  EXPECT_EQ(m_->turn.live, "  Hello");
 }
 
 TEST_F(UpdateTest, FrameRendersOnlyWhatChangedWhileStreaming) {
-  m_->streaming = true;
-  m_->answer = "**bold** text";
-  m_->dirty = true;
+  m_->turn.streaming = true;
+  m_->turn.answer = "**bold** text";
+  m_->turn.dirty = true;
   const auto before = m_->frame;
   runtime::Cmd next = m_->Update(FrameMsg{Clock::now()});
   EXPECT_EQ(m_->frame, before + 1);
-  EXPECT_EQ(m_->live, "  bold text");
-  EXPECT_FALSE(m_->dirty);
+  EXPECT_EQ(m_->turn.live, "  bold text");
+  EXPECT_FALSE(m_->turn.dirty);
   EXPECT_TRUE(next) << "the chain goes on while streaming";
 
-  m_->answer += " more";  // not dirty: no re-render
+  m_->turn.answer += " more";  // not dirty: no re-render
   m_->Update(FrameMsg{Clock::now()});
-  EXPECT_EQ(m_->live, "  bold text");
+  EXPECT_EQ(m_->turn.live, "  bold text");
 }
 
 TEST_F(UpdateTest, FrameChainEndsWhenNeitherStreamingNorWaiting) {
@@ -110,20 +110,20 @@ TEST_F(UpdateTest, FrameChainEndsWhenNeitherStreamingNorWaiting) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    m_->streaming = c.streaming;
-    m_->retry_until = c.retry_until;
+    m_->turn.streaming = c.streaming;
+    m_->turn.retry_until = c.retry_until;
     m_->ticking = true;
     runtime::Cmd next = m_->Update(FrameMsg{now});
     EXPECT_EQ(static_cast<bool>(next), c.goesOn);
     EXPECT_EQ(m_->ticking, c.goesOn);
   }
-  m_->streaming = false;
+  m_->turn.streaming = false;
 }
 
 TEST_F(UpdateTest, CompactMsgGoesToOnCompact) {
-  m_->compacting = true;
+  m_->compaction.running = true;
   m_->Update(CompactMsg{"notes", std::nullopt});
-  EXPECT_FALSE(m_->compacting);
+  EXPECT_FALSE(m_->compaction.running);
 }
 
 TEST_F(UpdateTest, CatalogueReplacesTheListAndAnswersAPendingPicker) {
@@ -217,11 +217,11 @@ TEST_F(UpdateTest, AMessageOfNoKnownKindIsDropped) {
 }
 
 TEST_F(UpdateTest, LastAnswerIsTheVeryLastAssistantMessage) {
-  EXPECT_EQ(m_->LastAnswer(), "");
-  m_->history = {{"user", "q1"}, {"assistant", "a1"}, {"user", "q2"}};
-  EXPECT_EQ(m_->LastAnswer(), "a1");
-  m_->history.push_back({"assistant", ""});
-  EXPECT_EQ(m_->LastAnswer(), "") << "an empty last answer is not skipped";
+  EXPECT_EQ(m_->chat.LastAnswer(), "");
+  m_->chat.history = {{"user", "q1"}, {"assistant", "a1"}, {"user", "q2"}};
+  EXPECT_EQ(m_->chat.LastAnswer(), "a1");
+  m_->chat.history.push_back({"assistant", ""});
+  EXPECT_EQ(m_->chat.LastAnswer(), "") << "an empty last answer is not skipped";
 }
 
 }  // namespace

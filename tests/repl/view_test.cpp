@@ -41,7 +41,7 @@ std::string Numbered(int n) {
 
 TEST_F(ViewTest, NoSizeNoScreenEvenWhileStreaming) {
   m_->w = 0;
-  m_->streaming = true;
+  m_->turn.streaming = true;
   EXPECT_EQ(m_->View(), "");
 }
 
@@ -63,9 +63,9 @@ TEST_F(ViewTest, LiveAnswerKeepsTheLastLinesOfItsBudget) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.h);
     m_->h = c.h;
-    m_->streaming = true;
-    m_->live = Numbered(40);
-    const auto lines = Lines(m_->LiveView());
+    m_->turn.streaming = true;
+    m_->turn.live = Numbered(40);
+    const auto lines = Lines(LiveView());
     ASSERT_EQ(lines.size(), static_cast<size_t>(c.shown) + 1);
     EXPECT_TRUE(lines[0].starts_with("◆ demo-chat  ")) << lines[0];
     EXPECT_EQ(lines[1], fmt::format("line {}", c.first));
@@ -74,7 +74,7 @@ TEST_F(ViewTest, LiveAnswerKeepsTheLastLinesOfItsBudget) {
 }
 
 TEST_F(ViewTest, WaitingLineAnimatesWithTheFrame) {
-  m_->started = m_->now;
+  m_->turn.started = m_->now;
   struct Case {
     std::int64_t frame;
     std::string expected;
@@ -86,19 +86,19 @@ TEST_F(ViewTest, WaitingLineAnimatesWithTheFrame) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frame);
     m_->frame = c.frame;
-    EXPECT_EQ(m_->LiveView(), c.expected);
+    EXPECT_EQ(LiveView(), c.expected);
   }
   m_->frame = 47;
-  m_->reasoning = std::string(2500, 'r');
-  EXPECT_EQ(m_->LiveView(), "\n  ⠧ reasoning · 2.5k chars  0.0s  esc to stop");
+  m_->turn.reasoning = std::string(2500, 'r');
+  EXPECT_EQ(LiveView(), "\n  ⠧ reasoning · 2.5k chars  0.0s  esc to stop");
 }
 
 TEST_F(ViewTest, ElapsedTimeHasOneDecimal) {
-  m_->started = m_->now - 3400ms;
-  m_->live = "text";
-  EXPECT_TRUE(m_->LiveView().starts_with("◆ demo-chat  ⠋  3.4s\n")) << m_->LiveView();
-  m_->now = m_->started - 300ms;  // a frame's time trailing the start
-  EXPECT_TRUE(m_->LiveView().starts_with("◆ demo-chat  ⠋  0.0s\n")) << m_->LiveView();
+  m_->turn.started = m_->now - 3400ms;
+  m_->turn.live = "text";
+  EXPECT_TRUE(LiveView().starts_with("◆ demo-chat  ⠋  3.4s\n")) << LiveView();
+  m_->now = m_->turn.started - 300ms;  // a frame's time trailing the start
+  EXPECT_TRUE(LiveView().starts_with("◆ demo-chat  ⠋  0.0s\n")) << LiveView();
 }
 
 TEST_F(ViewTest, StatusLineFillsTheWidthOrDropsItsRightPart) {
@@ -130,18 +130,18 @@ TEST_F(ViewTest, CountdownAndNoticeShareOneSlot) {
   m_->notice = "✓ something";
   EXPECT_EQ(Lines(m_->View()).at(0), "  ✓ something");
 
-  m_->retry_until = m_->now + 5s;
+  m_->turn.retry_until = m_->now + 5s;
   std::string screen = m_->View();
   EXPECT_EQ(screen.find("something"), std::string::npos) << "the countdown wins";
   EXPECT_TRUE(screen.starts_with("  ⏳ rate limit  ")) << screen;
 
-  m_->retry_until = m_->now - 1ms;
+  m_->turn.retry_until = m_->now - 1ms;
   EXPECT_EQ(Lines(m_->View()).at(0), "  ✓ something") << "the notice comes back";
 }
 
 TEST_F(ViewTest, StreamingAreaComesFirstAndKeepsTheInputBox) {
-  m_->streaming = true;
-  m_->started = m_->now;
+  m_->turn.streaming = true;
+  m_->turn.started = m_->now;
   m_->notice = "note";
   const auto lines = Lines(m_->View());
   ASSERT_GE(lines.size(), 6u);
@@ -154,7 +154,7 @@ TEST_F(ViewTest, StreamingAreaComesFirstAndKeepsTheInputBox) {
 
 TEST_F(ViewTest, AnOpenMenuReplacesTheInputBox) {
   OpenMenu();
-  EXPECT_NE(m_->View().find(m_->MenuView()), std::string::npos);
+  EXPECT_NE(m_->View().find(MenuView()), std::string::npos);
   EXPECT_EQ(m_->View().find(m_->InputBox()), std::string::npos);
   EXPECT_EQ(m_->View().find("Ask anything"), std::string::npos);
 }
@@ -170,7 +170,7 @@ TEST_F(ViewTest, InputBorderDimsWhileBusy) {
   };
   EXPECT_NE(BorderColour().find(style::ForegroundSequence(theme.Secondary, style::Profile::TrueColor)),
             std::string::npos);
-  for (bool* busy : {&m_->streaming, &m_->compacting}) {
+  for (bool* busy : {&m_->turn.streaming, &m_->compaction.running}) {
     *busy = true;
     EXPECT_NE(BorderColour().find(style::ForegroundSequence(theme.Subtle, style::Profile::TrueColor)),
               std::string::npos);

@@ -1,13 +1,11 @@
-// Compaction: the active model summarises the conversation, which is then
-// replaced by two messages around that summary. The request runs in the
-// background; submissions wait until its answer is handled.
+#include "repl/compaction.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <utility>
 
 #include "client/client.hpp"
-#include "repl/model.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
 
@@ -30,29 +28,26 @@ bool SameMessages(const std::vector<api::Message>& a, const std::vector<api::Mes
 
 }  // namespace
 
-runtime::Cmd Model::CmdCompact(std::string_view /*arg*/) {
+runtime::Cmd Compaction::Start(const Conversation& chat, const Context& parent,
+                               const decltype(Services::ChatStream)& stream, const ui::Styles& s, std::string& notice) {
   // One summary at a time: a second request would only race the first.
-  if (compacting) {
+  if (running) {
     notice = s.Muted.Render("compacting conversation…");
     return {};
   }
-  if (history.size() < kMinMessages) {
+  if (chat.history.size() < kMinMessages) {
     notice = s.Muted.Render("conversation is already short");
     return {};
   }
-  compacting = true;
+  running = true;
   notice = s.Muted.Render("compacting conversation…");
-  compact_from = CompactSource{session_id, history};
+  source = Source{chat.session_id, chat.history};
 
-  std::vector<api::Message> request = history;
+  std::vector<api::Message> request = chat.history;
   request.push_back({"user", std::string(kInstruction)});
-  return StreamSummary(std::move(request));
-}
-
-// The run's own context: the turn keys (esc, ctrl+c) do not stop it. The
-// pieces are collected here, not posted: only the whole summary is of use.
-runtime::Cmd Model::StreamSummary(std::vector<api::Message> request) const {
-  return runtime::Stream([chat = opt.Services.ChatStream, parent = ctx, alias = model_name,
+  // The run's own context: the turn keys (esc, ctrl+c) do not stop it. The
+  // pieces are collected here, not posted: only the whole summary is of use.
+  return runtime::Stream([chat = stream, parent, alias = chat.model_name,
                           request = std::move(request)](runtime::Post& /*post*/) -> runtime::Msg {
     std::string summary;
     client::ChatResult result = chat(parent, alias, request, [&](const client::Delta& d) { summary += d.Content; });
@@ -60,27 +55,24 @@ runtime::Cmd Model::StreamSummary(std::vector<api::Message> request) const {
   });
 }
 
-runtime::Cmd Model::OnCompact(std::string summary, std::optional<Error> err) {
-  compacting = false;
-  const std::optional<CompactSource> source = std::exchange(compact_from, std::nullopt);
-  if (err || TrimSpace(summary).empty()) {
-    notice = s.Error.Render("✗ compact failed");
-    if (err) notice += s.Muted.Render(": " + style::Sanitize(err->Message(), false));
-    return {};
+Compaction::Outcome Compaction::OnCompact(const CompactMsg& compacted, Conversation& chat, const ui::Styles& s) {
+  running = false;
+  const std::optional<Source> from = std::exchange(source, std::nullopt);
+  if (compacted.err || TrimSpace(compacted.summary).empty()) {
+    std::string notice = s.Error.Render("✗ compact failed");
+    if (compacted.err) notice += s.Muted.Render(": " + style::Sanitize(compacted.err->Message(), false));
+    return {.notice = std::move(notice), .replaced = false};
   }
   // The conversation was replaced meanwhile (/new, /sessions): these notes
   // are about another one and must not overwrite the current one's file.
-  if (!source || source->session_id != session_id || !SameMessages(source->history, history)) {
-    notice = s.Muted.Render("summary dropped · the conversation changed meanwhile");
-    return {};
+  if (!from || from->session_id != chat.session_id || !SameMessages(from->history, chat.history)) {
+    return {.notice = s.Muted.Render("summary dropped · the conversation changed meanwhile"), .replaced = false};
   }
-  const size_t before = history.size();
-  history = {{"user", std::string(kNotesHeader) + summary}, {"assistant", std::string(kNotesReply)}};
+  const size_t before = chat.history.size();
+  chat.history = {{"user", std::string(kNotesHeader) + compacted.summary}, {"assistant", std::string(kNotesReply)}};
   // The compaction is done once the summary is written: its notice waits
   // for the save, which may come after one that is running.
-  after_save =
-      AfterSave{s.Success.Render(fmt::format("✓ compacted {} messages into a summary", before)), saves_started + 1};
-  return Save(0);  // a summary is no new answer
+  return {.notice = s.Success.Render(fmt::format("✓ compacted {} messages into a summary", before)), .replaced = true};
 }
 
 }  // namespace dovrel::repl

@@ -1,14 +1,10 @@
-// Saving the conversation: every change goes into the queue `unsaved`, and
-// a command writes the queue off the update loop, one save at a time. An
-// entry leaves the queue only when the very state it holds was written, so
-// a failed save, or a change while a save ran, keeps it for the next one.
-// The end of the run writes what is left on its own thread.
+#include "repl/save_queue.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "repl/model.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {
@@ -16,10 +12,10 @@ namespace {
 
 /// Writes `queued`, one conversation after another. With a `gate`, each
 /// write first makes sure the end of the run has not taken over.
-SavedMsg WriteQueue(const decltype(Services::Save)& write, std::vector<Model::Unsaved> queued, std::uint64_t number,
+SavedMsg WriteQueue(const decltype(Services::Save)& write, std::vector<SaveQueue::Unsaved> queued, std::uint64_t number,
                     SaveGate* gate) {
   SavedMsg out{.number = number, .sessions = {}, .err = std::nullopt, .superseded = false};
-  for (Model::Unsaved& u : queued) {
+  for (SaveQueue::Unsaved& u : queued) {
     std::unique_lock<std::mutex> lock;
     if (gate != nullptr) {
       lock = std::unique_lock(gate->mu);
@@ -40,40 +36,45 @@ SavedMsg WriteQueue(const decltype(Services::Save)& write, std::vector<Model::Un
 
 }  // namespace
 
-void Model::Queue(int new_turns) {
-  auto it = std::ranges::find(unsaved, session_id, [](const Unsaved& u) { return u.session.ID; });
+void SaveQueue::Queue(const Conversation& chat, const std::string& cwd, int new_turns) {
+  auto it = std::ranges::find(unsaved, chat.session_id, [](const Unsaved& u) { return u.session.ID; });
   if (it == unsaved.end()) it = unsaved.insert(unsaved.end(), Unsaved{});
-  it->session = {
-      .ID = session_id, .Title = "", .Model = model_name, .Cwd = opt.Cwd, .Updated = {}, .Messages = history};
+  it->session = {.ID = chat.session_id,
+                 .Title = "",
+                 .Model = chat.model_name,
+                 .Cwd = cwd,
+                 .Updated = {},
+                 .Messages = chat.history};
   it->turns += new_turns;
-  it->version = ++queue_versions;
+  it->version = ++queue_versions_;
 }
 
-runtime::Cmd Model::Save(int new_turns) {
-  Queue(new_turns);
+runtime::Cmd SaveQueue::Save(const Conversation& chat, const std::string& cwd, int new_turns) {
+  Queue(chat, cwd, new_turns);
   if (!saving) return StartSave();
   save_again = true;
   return {};
 }
 
-runtime::Cmd Model::StartSave() {
+runtime::Cmd SaveQueue::StartSave() {
   saving = true;
   save_again = false;
-  return [write = opt.Services.Save, gate = save_gate, queued = unsaved,
-          number = ++saves_started]() mutable -> runtime::Msg {
+  return [write = write_, gate = gate_, queued = unsaved, number = ++saves_started]() mutable -> runtime::Msg {
     return WriteQueue(write, std::move(queued), number, gate.get());
   };
 }
 
-runtime::Cmd Model::OnSaved(const SavedMsg& saved) {
+std::pair<std::optional<std::string>, runtime::Cmd> SaveQueue::OnSaved(const SavedMsg& saved, Conversation& chat,
+                                                                       const ui::Styles& s) {
   saving = false;
-  for (const SavedMsg::Written& written : saved.sessions) Settle(written);
+  for (const SavedMsg::Written& written : saved.sessions) Settle(written, chat);
   // Overtaken by the end of the run, whose own write says how it went.
-  if (saved.superseded) return SaveAgain();
+  if (saved.superseded) return {std::nullopt, SaveAgain()};
 
+  std::optional<std::string> notice;
   const bool was_failing = save_error.has_value();
   save_error = saved.err;
-  const bool compacted = after_save && saved.number >= after_save->save;
+  const bool compacted = after_save_ && saved.number >= after_save_->save;
   if (save_error && (!was_failing || compacted)) {
     // Once, not after every answer: the chat goes on and each answer tries
     // again. A compaction asked for its outcome, which is this failure.
@@ -83,21 +84,25 @@ runtime::Cmd Model::OnSaved(const SavedMsg& saved) {
     notice = s.Success.Render("✓ conversation saved");
   }
   if (compacted) {
-    if (!save_error) notice = after_save->notice;
-    after_save.reset();
+    if (!save_error) notice = after_save_->notice;
+    after_save_.reset();
   }
-  return SaveAgain();
+  return {std::move(notice), SaveAgain()};
 }
 
-runtime::Cmd Model::SaveAgain() {
+void SaveQueue::NoticeAfterNextSave(std::string notice) {
+  after_save_ = AfterSave{std::move(notice), saves_started + 1};
+}
+
+runtime::Cmd SaveQueue::SaveAgain() {
   const bool asked = std::exchange(save_again, false);
   if (!asked || unsaved.empty()) return {};
   return StartSave();
 }
 
-void Model::Settle(const SavedMsg::Written& written) {
+void SaveQueue::Settle(const SavedMsg::Written& written, Conversation& chat) {
   const bool moved = !written.saved_as.empty() && written.saved_as != written.id;
-  if (moved && session_id == written.id) session_id = written.saved_as;
+  if (moved && chat.session_id == written.id) chat.session_id = written.saved_as;
   auto it = std::ranges::find(unsaved, written.id, [](const Unsaved& u) { return u.session.ID; });
   if (it == unsaved.end()) return;
   if (moved) it->session.ID = written.saved_as;
@@ -109,14 +114,14 @@ void Model::Settle(const SavedMsg::Written& written) {
   }
 }
 
-std::optional<Error> Model::SaveAtExit() {
+std::optional<Error> SaveQueue::SaveAtExit(Conversation& chat) {
   {
-    const std::lock_guard lock(save_gate->mu);
-    save_gate->superseded = saves_started;
+    const std::lock_guard lock(gate_->mu);
+    gate_->superseded = saves_started;
   }
   if (unsaved.empty()) return std::nullopt;
-  const SavedMsg saved = WriteQueue(opt.Services.Save, unsaved, 0, nullptr);
-  for (const SavedMsg::Written& written : saved.sessions) Settle(written);
+  const SavedMsg saved = WriteQueue(write_, unsaved, 0, nullptr);
+  for (const SavedMsg::Written& written : saved.sessions) Settle(written, chat);
   if (!saved.err) return std::nullopt;
   int turns = 0;
   for (const Unsaved& u : unsaved) turns += u.turns;
