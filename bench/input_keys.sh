@@ -2,9 +2,10 @@
 # CPU cost of typing into one long line of the chat screen's input, and of
 # a 100 KB single-line paste. The program runs in a private tmux server
 # against the reference service; a line of 300, 3,000 and 30,000 characters
-# (1x, 10x, 100x) is pasted with pastes kept as text (no chips), then 200
-# keys are typed at its end and the chat process's CPU time (all threads,
-# from /proc/PID/task/*/schedstat) is divided by the keys. Then, with the
+# (1x, 10x, 100x) is pasted with pastes kept as text (no chips), then keys
+# are typed at its end (200, 50 and 10: an older build takes seconds per key
+# on the longest) and the chat process's CPU time (all threads, from
+# /proc/PID/task/*/schedstat) is divided by the keys. Then, with the
 # settings' defaults, a 100 KB line is pasted: the CPU it took and the wall
 # time until the screen shows it.
 # With DOVREL_BASELINE set to another build of the program (an earlier
@@ -22,7 +23,6 @@ tmux_setup input-bench
 start_devserver
 sign_in "$DEVSERVER_URL"
 export DOVREL_API_URL=$DEVSERVER_URL
-keys=200
 
 cpu_ns() { cat /proc/"$pid"/task/*/schedstat | awk '{ s += $1 } END { printf "%d", s }'; }
 now_ns() { date +%s%N; }
@@ -44,19 +44,30 @@ paste_text() { # text — as one bracketed paste
   tm paste-buffer -p -d -b bench -t "$target"
 }
 
-# Microseconds of CPU per key typed at the end of a line of $1 characters.
+# Waits up to $1 seconds for the screen to show $2, in 5 ms steps (finer
+# than poll); false when it did not.
+shows_within() {
+  local i
+  for i in $(seq 1 $(($1 * 200))); do
+    screen_has "$2" && return 0
+    sleep 0.005
+  done
+  return 1
+}
+
+# Microseconds of CPU per key typed at the end of a line of $1 characters,
+# $2 keys; "n/a" when the screen did not keep up within 10 minutes.
 per_key() {
-  paste_text "$(head -c "$1" /dev/zero | tr '\0' 'x')"
-  sleep 1
-  local before after i
+  paste_text "$(head -c "$1" /dev/zero | tr '\0' 'x')P"
+  shows_within 600 "xP" || { echo n/a; return; }
+  local before after
   before=$(cpu_ns)
-  for i in $(seq 1 $((keys / 50))); do tm send-keys -t "$target" -l "$(head -c 50 /dev/zero | tr '\0' 'y')"; done
-  tm send-keys -t "$target" -l "Q"
-  poll 300 "the typed keys did not show" screen_has "yyyyQ"
+  tm send-keys -t "$target" -l "$(head -c "$(($2 - 1))" /dev/zero | tr '\0' 'y')Q"
+  shows_within 600 "yQ" || { echo n/a; return; }
   after=$(cpu_ns)
   tm send-keys -t "$target" C-c
   wait_visible "Ask anything" 60
-  awk -v a="$after" -v b="$before" -v k="$((keys + 1))" 'BEGIN { printf "%.1f", (a - b) / k / 1000 }'
+  awk -v a="$after" -v b="$before" -v k="$2" 'BEGIN { printf "%.1f", (a - b) / k / 1000 }'
 }
 
 # The paste is on screen: its text (an older build) or its chip.
@@ -72,7 +83,7 @@ big_paste() {
   local i=0
   until paste_shown; do  # finer than poll's 50 ms
     i=$((i + 1))
-    [ "$i" -lt 30000 ] || die "the paste did not show"
+    [ "$i" -lt 120000 ] || { echo "n/a n/a"; return; }
     sleep 0.005
   done
   end=$(now_ns)
@@ -83,9 +94,9 @@ big_paste() {
 measure() { # program — prints "k1 k10 k100 paste_cpu paste_wall"
   launch "$1" 'paste_chip_lines = 0\npaste_chip_chars = 0\n'
   local a b c
-  a=$(per_key 300)
-  b=$(per_key 3000)
-  c=$(per_key 30000)
+  a=$(per_key 300 200)
+  b=$(per_key 3000 50)
+  c=$(per_key 30000 10)
   tm kill-session -t "$target"
   launch "$1" ''
   local p
@@ -98,7 +109,7 @@ report() { # label k1 k10 k100 paste_cpu paste_wall
   printf '  %-9s per key: %9s us at 300  %9s us at 3,000  %9s us at 30,000   100 KB paste: %7s ms cpu, shown after %5s ms\n' "$@"
 }
 
-echo "chat screen input, one line, $keys keys typed at its end, 200x50 terminal, reference service $DEVSERVER_URL, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "chat screen input, one line, keys typed at its end, 200x50 terminal, reference service $DEVSERVER_URL, load $(cut -d' ' -f1-3 /proc/loadavg)"
 if [ -n "${DOVREL_BASELINE:-}" ]; then
   [ -x "$DOVREL_BASELINE" ] || fail "no $DOVREL_BASELINE"
   read -r b1 b10 b100 bp bw <<<"$(measure "$DOVREL_BASELINE")"

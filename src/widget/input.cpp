@@ -149,6 +149,7 @@ void Input::InsertString(std::string_view text) {
 }
 
 void Input::Reset() {
+  changed();
   value_.clear();
   chips_.clear();
   cursor_ = 0;
@@ -199,6 +200,7 @@ void Input::insert(std::string_view text) {
     const auto limit = static_cast<std::size_t>(CharLimit);
     clean.resize(FittingPrefix(clean, used >= limit ? 0 : limit - used));
   }
+  changed();
   value_.insert(cursor_, clean);
   shift_chips(cursor_, static_cast<std::ptrdiff_t>(clean.size()));
   cursor_ = snap(cursor_ + clean.size());
@@ -214,6 +216,7 @@ void Input::erase(std::size_t from, std::size_t to) {
     }
   }
   std::erase_if(chips_, [&](const Chip& c) { return c.begin >= from && c.end <= to; });
+  changed();
   value_.erase(from, to - from);
   shift_chips(to, -static_cast<std::ptrdiff_t>(to - from));
   // Removing a cluster can fuse its neighbours (two flag halves, say).
@@ -231,7 +234,7 @@ std::size_t Input::snap(std::size_t offset) const {
 }
 
 void Input::MoveVertical(int delta) {
-  const Layout layout = LayOut(value_, TextWidth());
+  const Layout& layout = Laid();
   const Spot spot = Locate(layout, cursor_);
   if (!goal_column_) goal_column_ = spot.column;
   const int row = spot.row + delta;
@@ -294,8 +297,18 @@ int Input::ScrollStart(const Layout& layout, int cursor_row) const {
   return std::clamp(start, 0, std::max(0, layout.row_count - height_));
 }
 
+const Layout& Input::Laid() const {
+  const int width = TextWidth();
+  if (!laid_ || laid_version_ != version_ || laid_width_ != width) {
+    laid_ = LayOut(value_, width);
+    laid_version_ = version_;
+    laid_width_ = width;
+  }
+  return *laid_;
+}
+
 void Input::follow() {
-  const Layout layout = LayOut(value_, TextWidth());
+  const Layout& layout = Laid();
   offset_ = ScrollStart(layout, Locate(layout, cursor_).row);
 }
 

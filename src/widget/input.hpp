@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -126,6 +127,10 @@ class Input {
   std::size_t WordEndAfter(std::size_t pos) const;
   bool BlankAt(std::size_t pos) const;
   int TextWidth() const;
+  /// The value laid out at the text width: worked out once per change of
+  /// either, however often a key's handling, the scrolling and the view ask.
+  const Layout& Laid() const;
+  void changed() { ++version_; }
   int ScrollStart(const Layout& layout, int cursor_row) const;
   void follow();
   void insert_chip(PastedText pasted);
@@ -142,6 +147,10 @@ class Input {
   std::vector<Chip> chips_;         // in value order, never overlapping
   std::vector<PastedText> pasted_;  // every chip made, number n at n - 1
   std::size_t cursor_ = 0;
+  std::uint64_t version_ = 0;  // counts changes of value_
+  mutable std::optional<Layout> laid_;
+  mutable std::uint64_t laid_version_ = 0;
+  mutable int laid_width_ = 0;
   std::optional<int> goal_column_;  // kept across up/down moves
   int offset_ = 0;                  // first visible row
   int width_ = 40;

@@ -64,6 +64,7 @@ std::string Input::Expanded() const {
 void Input::insert_chip(PastedText pasted) {
   const std::string label = pasted.Label();
   const std::size_t at = cursor_;
+  changed();
   value_.insert(at, label);
   shift_chips(at, static_cast<std::ptrdiff_t>(label.size()));
   const Chip chip{at, at + label.size(), pasted.Number};

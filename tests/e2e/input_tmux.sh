@@ -46,7 +46,7 @@ PY
 lines=$(wc -l <"$E2E_TMP/big.log")
 tm send-keys -t first -l "summarize "
 paste_file "$E2E_TMP/big.log"
-chip="[pasted text #1 · $(printf "%'d" "$lines") lines]"
+chip=$(python3 -c 'import sys; print(f"[pasted text #1 · {int(sys.argv[1]):,} lines]")' "$lines")
 wait_visible "$chip"
 tm send-keys -t first Enter
 wait_for "📎 pasted text #1"
@@ -127,5 +127,7 @@ one=$(grep -nF "line one" <<<"$screen" | cut -d: -f1)
 two=$(grep -nF "line two" <<<"$screen" | cut -d: -f1)
 [ -n "$one" ] && [ "$two" -eq $((one + 1)) ] || die "shift+enter made no second line"
 [ "$(chats)" -eq 3 ] || die "shift+enter sent the request"
+tm send-keys -t second C-c  # clears the input
+wait_gone "line two"
 quit_chat
 echo "input: ok"
