@@ -50,7 +50,7 @@ struct Shortcut {
   std::string_view desc;
 };
 
-constexpr std::array<Shortcut, 11> kShortcuts{{
+constexpr std::array<Shortcut, 12> kShortcuts{{
     {"/", "command list while typing"},
     {"@file", "attach a file to your message"},
     {"F3 · ctrl+t", "choose model"},
@@ -62,6 +62,7 @@ constexpr std::array<Shortcut, 11> kShortcuts{{
     {"esc", "stop the answer"},
     {"↑ ↓", "input history"},
     {"ctrl+r", "search the input history"},
+    {"ctrl+g", "edit the input in $EDITOR (also ctrl+x ctrl+e)"},
     {"ctrl+c ×2", "exit"},
 }};
 

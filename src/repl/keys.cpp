@@ -1,10 +1,12 @@
 // Key bindings of the chat screen: menu first, then the palette, then the
 // screen's own keys; everything else edits the input.
 #include <chrono>
+#include <utility>
 #include <variant>
 
 #include "config/config.hpp"
 #include "core/quote.hpp"
+#include "repl/external_editor.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
 #include "runtime/as.hpp"
@@ -26,6 +28,14 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   }
   if (menus.IsOpen()) return OnMenuKey(key);
   if (search) return OnSearchKey(key);
+  if (key.key == "ctrl+x") {
+    after_ctrl_x = true;
+    return {};
+  }
+  if (const bool prefixed = std::exchange(after_ctrl_x, false);
+      key.key == "ctrl+g" || (prefixed && key.key == "ctrl+e")) {
+    return turn.streaming ? runtime::Cmd{} : OpenEditor(opt.Services, input);
+  }
 
   // The palette as the last update left it: the input has not changed since.
   if (!turn.streaming && !palette.entries.empty()) {

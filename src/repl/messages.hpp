@@ -98,7 +98,13 @@ struct SavedMsg {
 /// Every message the chat screen takes: the terminal's, its background
 /// work's, and the error a background command failed with. `Update` drops
 /// anything else.
-using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, FrameMsg, DeltaMsg, DoneMsg,
-                             CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, SavedMsg, Error>;
+/// The external editor ended: the text it left, or why there is none.
+struct EditedMsg {
+  Result<std::string> text;
+};
+
+using ChatMsg =
+    std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, FrameMsg, DeltaMsg, DoneMsg, CompactMsg,
+                 ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, SavedMsg, EditedMsg, Error>;
 
 }  // namespace dovrel::repl

@@ -107,6 +107,7 @@ struct Model final : runtime::Model {
   Conversation chat;
   InputHistory inputs;
   std::optional<HistorySearch> search;  // ctrl+r, while open
+  bool after_ctrl_x = false;            // ctrl+x waits for its second key (ctrl+e: the editor)
   Menus menus;
   Palette palette;
   Turn turn;

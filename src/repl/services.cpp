@@ -7,6 +7,7 @@
 #include "history/input_log.hpp"
 #include "platform/clipboard.hpp"
 #include "repl/attachments.hpp"
+#include "repl/external_editor.hpp"
 #include "repl/turn.hpp"
 
 namespace dovrel::repl {
@@ -48,6 +49,7 @@ Services RealServices(std::shared_ptr<client::Client> client) {
   if (auto dir = config::UserDir()) {
     const std::string path = history::InputLogPath(*dir);
     out.InputLog = [path] { return history::ReadInputLog(path).value_or(std::vector<std::string>{}); };
+    out.Edit = [dir = *dir](const std::string& text) { return EditInEditor(dir, text); };
     out.KeepInput = [path](std::string entry) {
       (void)history::AppendInputLog(path, entry);  // a history that cannot be written only forgets
     };

@@ -50,6 +50,9 @@ struct Services {
 
   /// The inputs kept from earlier runs, oldest first; unset or failing: none.
   std::function<std::vector<std::string>()> InputLog;
+  /// Opens `text` in the user's editor, with the terminal handed over, and
+  /// gives back what the editor left; an error when it failed or could not start.
+  std::function<Result<std::string>(const std::string& text)> Edit;
   /// Keeps one accepted input for later runs (a small file write). Unset: nothing kept.
   std::function<void(std::string entry)> KeepInput;
 };

@@ -8,6 +8,7 @@
 
 #include "repl/attachments.hpp"
 #include "repl/cards.hpp"
+#include "repl/external_editor.hpp"
 #include "repl/model.hpp"
 #include "repl/pasted.hpp"
 #include "repl/strings.hpp"
@@ -23,6 +24,11 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   const runtime::Overloaded handlers{
       [this](const runtime::KeyMsg& key) { return OnKey(key); },
       [this](const runtime::PasteMsg& paste) { return OnPaste(paste); },
+      [this](const EditedMsg& edited) {
+        if (const std::string why = TakeEdited(edited, input); !why.empty()) notice = s.Error.Render(why);
+        ResizeInput(input);
+        return runtime::Cmd{};
+      },
       [this](const runtime::WindowSizeMsg& size) { return OnWindowSize(size); },
       [this](const FrameMsg& tick) { return OnFrame(tick); },
       [this](const DeltaMsg& delta) {

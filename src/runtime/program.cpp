@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <map>
+#include <stdexcept>
 
 #include "platform/terminal.hpp"
 #include "runtime/dispatcher.hpp"
@@ -83,6 +84,7 @@ class Loop final : public DispatchHost {
   }
   // A terminal that fails to take these fails the next frame as well.
   void Write(std::string bytes) override { (void)terminal_.Write(bytes); }
+  void HandOver(std::function<Msg()> run, SequenceRef seq) override;
   void Schedule(TickRequestMsg request, SequenceRef seq) override {
     timers_.emplace(Clock::now() + request.after, Timer{std::move(request.make), std::move(seq)});
   }
@@ -232,6 +234,24 @@ void Loop::UpdateRestore() {
   if (restore == restore_) return;
   restore_ = std::move(restore);
   terminal_.SetRestoreSequence(restore_);
+}
+
+void Loop::HandOver(std::function<Msg()> run, SequenceRef seq) {
+  // Whatever is queued above goes out first; then the region goes.
+  std::string out = renderer_.Render(model_.View()) + renderer_.Finish();
+  (void)terminal_.Write(out);
+  UpdateRestore();
+  terminal_.Restore();
+  Msg msg = run();
+  if (auto raw = terminal_.EnterRaw(restore_); !raw) throw std::runtime_error(raw.error().Message());
+  std::string begin = renderer_.Begin();
+  if (disambiguate_keys_) begin += kPushKeyFlags;
+  (void)terminal_.Write(begin);
+  renderer_.Invalidate();
+  unanswered_ = 0;
+  row_.reset();
+  dirty_ = true;
+  dispatcher_.Deliver(std::move(msg), std::move(seq));
 }
 
 std::string Loop::Restore() const {

@@ -63,6 +63,10 @@ class Input {
   std::vector<PastedText> Chips() const;
   /// The value with every chip replaced by the text it stands for.
   std::string Expanded() const;
+  /// Replaces the value with `text` in which the text of a chip made earlier
+  /// stands for that chip again (an edited `Expanded`); false, with nothing
+  /// changed, when what results would go over the character limit.
+  bool SetExpanded(std::string_view text);
 
   /// Exactly `Height()` rows joined by "\n", each `Width()` cells wide;
   /// while focused, the cursor mark stands before the cursor's cell.

@@ -61,6 +61,17 @@ std::string Input::Expanded() const {
   return out;
 }
 
+bool Input::SetExpanded(std::string_view text) {
+  std::string value = CleanText(text);
+  for (const PastedText& p : pasted_) {
+    if (p.Text.empty()) continue;
+    if (const std::size_t at = value.find(p.Text); at != std::string::npos) value.replace(at, p.Text.size(), p.Label());
+  }
+  if (CharLimit > 0 && CodePoints(value) > static_cast<std::size_t>(CharLimit)) return false;
+  SetValue(value);
+  return true;
+}
+
 void Input::insert_chip(PastedText pasted) {
   const std::string label = pasted.Label();
   const std::size_t at = cursor_;

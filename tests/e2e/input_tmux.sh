@@ -2,7 +2,9 @@
 # The chat screen's input in a private tmux server against the reference
 # service: a 150 KB paste becomes one chip and arrives whole in the request;
 # an oversized paste is refused with nothing sent; inputs are kept across
-# two runs in an owner-only file and ctrl+r finds them; esc and "/version"
+# two runs in an owner-only file and ctrl+r finds them; ctrl+g opens the
+# input in $EDITOR (a script that rewrites the file, then one that fails);
+# esc and "/version"
 # arriving in one read run the command; shift+enter (reported the way the
 # kitty keyboard protocol and tmux's extended keys do) breaks the line.
 . "$(dirname "$0")/lib/service.sh"
@@ -129,5 +131,33 @@ two=$(grep -nF "line two" <<<"$screen" | cut -d: -f1)
 [ "$(chats)" -eq 3 ] || die "shift+enter sent the request"
 tm send-keys -t second C-c  # clears the input
 wait_gone "line two"
+quit_chat
+
+# --- ctrl+g: the input in $EDITOR, handed the terminal -----------------------
+cat >"$E2E_TMP/editor" <<EOF
+#!/bin/sh
+[ -f "$E2E_TMP/editor-fails" ] && exit 3
+echo "\$1" >"$E2E_TMP/edited-path"
+stat -c %a "\$1" >"$E2E_TMP/edited-mode"
+cp "\$1" "$E2E_TMP/edited-text"
+printf 'rewritten by the editor\n' >"\$1"
+EOF
+chmod +x "$E2E_TMP/editor"
+target=edit
+tm new-session -d -s edit -x 100 -y 30 -e "EDITOR=$E2E_TMP/editor" -e VISUAL= "${chat[@]}"
+wait_visible "Ask anything"
+tm send-keys -t edit -l "my first draft"
+tm send-keys -t edit C-g
+wait_visible "❯ rewritten by the editor"
+[ "$(cat "$E2E_TMP/edited-text")" = "my first draft" ] || die "the editor got: $(cat "$E2E_TMP/edited-text")"
+[ "$(cat "$E2E_TMP/edited-mode")" = 600 ] || die "the file was mode $(cat "$E2E_TMP/edited-mode")"
+[ ! -e "$(cat "$E2E_TMP/edited-path")" ] || die "the file was left behind"
+[ "$(chats)" -eq 3 ] || die "the edited text was sent"
+touch "$E2E_TMP/editor-fails"
+tm send-keys -t edit C-x C-e
+wait_visible "✗ editor: $E2E_TMP/editor exited with status 3 · the input is as it was"
+screen_has "❯ rewritten by the editor" || die "a failed edit changed the input"
+tm send-keys -t edit C-c
+wait_gone "❯ rewritten by the editor"
 quit_chat
 echo "input: ok"

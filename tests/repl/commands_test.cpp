@@ -96,6 +96,7 @@ TEST_F(CommandsTest, HelpPrintsEveryCommandAndShortcut) {
   EXPECT_NE(card.find("│  ctrl+c ×2     exit"), std::string::npos) << card;
   EXPECT_NE(card.find("│  ctrl+j        new line, in every terminal"), std::string::npos) << card;
   EXPECT_NE(card.find("│  ctrl+r        search the input history"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  ctrl+g        edit the input in $EDITOR"), std::string::npos) << card;
   EXPECT_LT(card.find("/menu"), card.find("/clear"));
   // The card ends with the last shortcut, not with blank rows.
   EXPECT_TRUE(std::regex_search(card, std::regex("ctrl\\+c ×2 +exit +│\n╰")));

@@ -50,8 +50,10 @@ class FakeServices {
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     std::vector<std::string> files;
     std::vector<std::string> listings;  // the folders listed, in order
-    std::vector<std::string> input_log;  // the inputs of earlier runs
-    std::vector<std::string> kept;       // every input kept for later runs, in order
+    std::vector<std::string> input_log;                             // the inputs of earlier runs
+    std::vector<std::string> kept;                                  // every input kept for later runs, in order
+    std::vector<std::string> edited;                                // every text opened in the editor
+    std::function<Result<std::string>(const std::string&)> editor;  // what the editor does; unset: it fails
   };
 
   /// Answers every chat request with `pieces`, then `result`.
@@ -124,6 +126,11 @@ class FakeServices {
       return "osc52:" + std::string(text);
     };
     out.Now = [s = state_] { return s->now; };
+    out.Edit = [s = state_](const std::string& text) -> Result<std::string> {
+      s->edited.push_back(text);
+      if (!s->editor) return Fail("vi exited with status 1");
+      return s->editor(text);
+    };
     out.Files = [s = state_](std::string_view root) {
       s->listings.emplace_back(root);
       return s->files;

@@ -374,6 +374,33 @@ TEST_F(ProgramTest, DisambiguatedKeysArePushedAndPopped) {
   EXPECT_EQ(all.find("\x1b[>1u"), all.rfind("\x1b[>1u")) << "pushed once";
 }
 
+// An editor gets the terminal in its own mode: raw mode left, the region
+// erased; afterwards raw mode is back and the view drawn again.
+TEST_F(ProgramTest, HandOverLeavesRawModeForItsWorkAndComesBack) {
+  std::atomic<bool> raw_during{true};
+  model_.view = [](const Rows& log) { return "live " + std::to_string(log.size()); };
+  model_.on_key["e"] = [&] {
+    return HandOver([&] {
+      raw_during = term_.raw();
+      return Msg(Note{"edited"});
+    });
+  };
+  model_.on_key["q"] = [] { return Quit(); };
+  Start({.disambiguate_keys = true});
+  ASSERT_TRUE(Shows("live 1"));
+  term_.Type("e");
+  ASSERT_TRUE(Shows("live 3"));
+  EXPECT_FALSE(raw_during) << "the editor ran in raw mode";
+  EXPECT_TRUE(term_.raw());
+  EXPECT_EQ(term_.raw_entries(), 2);
+  std::string all;
+  for (const std::string& w : term_.log()) all += w;
+  EXPECT_NE(all.find("\x1b[>1u", all.find("\x1b[>1u") + 1), std::string::npos) << "flags pushed again";
+  term_.Type("q");
+  ASSERT_TRUE(Finish().has_value());
+  EXPECT_EQ(model_.log[2], "note edited");
+}
+
 TEST_F(ProgramTest, KeyFlagsAreLeftAloneUnlessAsked) {
   model_.on_key["q"] = [] { return Quit(); };
   Start();
