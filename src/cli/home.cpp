@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "cli/boot.hpp"
@@ -12,7 +13,9 @@
 #include "cli/run.hpp"
 #include "config/build.hpp"
 #include "intro/intro.hpp"
+#include "platform/terminal_background.hpp"
 #include "platform/terminal_info.hpp"
+#include "platform/terminal_keyboard.hpp"
 #include "repl/repl.hpp"
 #include "style/style.hpp"
 #include "ui/welcome.hpp"
@@ -138,6 +141,9 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& loaded, std::opti
                     e.cfg.notify_command,
                     e.cfg.type_ahead,
                     std::move(resume)};
+  opt.pastes.chip_lines = static_cast<int>(std::min<int64_t>(e.cfg.paste_chip_lines, std::numeric_limits<int>::max()));
+  opt.pastes.chip_chars = static_cast<int>(std::min<int64_t>(e.cfg.paste_chip_chars, std::numeric_limits<int>::max()));
+  opt.disambiguate_keys = platform::QueryKittyKeyboard(0, 1, platform::kBackgroundQueryWait);
   return repl::Run(ctx, std::move(opt));
 }
 

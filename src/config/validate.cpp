@@ -26,6 +26,8 @@ Config Default() {
       .notify_after = 10,
       .notify_command = "",
       .type_ahead = false,
+      .paste_chip_lines = 10,
+      .paste_chip_chars = 1000,
   };
 }
 
@@ -73,6 +75,10 @@ Result<> Validate(const Config& cfg) {
     if (seconds > kMaxNetworkSeconds) {
       return Fail(fmt::format("config: network.{} must be at most {} (a year in seconds)", key, kMaxNetworkSeconds));
     }
+  }
+  for (const auto& [key, count] : {std::pair<std::string_view, int64_t>{"paste_chip_lines", cfg.paste_chip_lines},
+                                   std::pair<std::string_view, int64_t>{"paste_chip_chars", cfg.paste_chip_chars}}) {
+    if (count < 0) return Fail(fmt::format("config: {} must not be negative", key));
   }
   return {};
 }

@@ -57,14 +57,19 @@ struct Shortcut {
   std::string_view desc;
 };
 
-constexpr std::array<Shortcut, 9> kShortcuts{{
+constexpr std::array<Shortcut, 13> kShortcuts{{
     {"/", "command list while typing"},
     {"@file", "attach a file to your message"},
     {"F3 · ctrl+t", "choose model"},
     {"enter", "send"},
     {"alt+enter", "new line"},
+    // alt+enter is taken by some terminals (xterm's full screen): this one never is.
+    {"ctrl+j", "new line, in every terminal"},
+    {"shift+enter", "new line, where the terminal tells it from enter"},
     {"esc", "stop the answer"},
     {"↑ ↓", "input history"},
+    {"ctrl+r", "search the input history"},
+    {"ctrl+g", "edit the input in $EDITOR (also ctrl+x ctrl+e)"},
     {"ctrl+c ×2", "exit"},
     {"/copy … > f", "copy into file f instead (\"/copy code 2 > run.sh\")"},
 }};

@@ -7,6 +7,11 @@ namespace dovrel::repl {
 
 void ResizeInput(widget::Input& input) { input.SetHeight(std::clamp(input.LineCount(), 1, 8)); }
 
+void InputHistory::Load(std::vector<std::string> earlier) {
+  entries = std::move(earlier);
+  pos = static_cast<int>(entries.size());
+}
+
 void InputHistory::Add(std::string text) {
   entries.push_back(std::move(text));
   pos = static_cast<int>(entries.size());

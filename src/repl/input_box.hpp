@@ -17,6 +17,8 @@ void ResizeInput(widget::Input& input);
 /// Every accepted input (requests and slash commands), oldest first, and
 /// where browsing is.
 struct InputHistory {
+  /// Starts with the inputs of earlier runs, oldest first.
+  void Load(std::vector<std::string> earlier);
   /// Records an accepted input; browsing starts again from the newest.
   void Add(std::string text);
   /// Moves through the entries and shows the one reached in `input` (an

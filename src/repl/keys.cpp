@@ -1,13 +1,16 @@
 // Key bindings of the chat screen: menu first, then the palette, then the
 // screen's own keys; everything else edits the input.
 #include <chrono>
+#include <utility>
 #include <variant>
 
 #include "core/quote.hpp"
+#include "repl/external_editor.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
 #include "runtime/as.hpp"
 #include "ui/chrome.hpp"
+#include "runtime/key_decoder.hpp"
 #include "ui/theme.hpp"
 
 namespace dovrel::repl {
@@ -18,6 +21,11 @@ constexpr auto kQuitWindow = std::chrono::seconds(2);
 }  // namespace
 
 runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
+  // No alt+character is bound here but the input's own: any other is esc
+  // pressed just before the character, both in one read ("esc /exit").
+  if (!input.keys.Binds(key.key)) {
+    if (const auto keys = runtime::SplitEscPrefix(key)) return runtime::Batch({OnKey((*keys)[0]), OnKey((*keys)[1])});
+  }
   if (menus.IsOpen()) return OnMenuKey(key);
   if (proposals.asking != Proposals::Question::None) return OnQuestionKey(key);
   if (proposals.running && (key.key == "esc" || key.key == "ctrl+c")) {
@@ -25,6 +33,15 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
     return {};
   }
   if (sessions.IsOpen()) return OnSessionsKey(key);
+  if (search) return OnSearchKey(key);
+  if (key.key == "ctrl+x") {
+    after_ctrl_x = true;
+    return {};
+  }
+  if (const bool prefixed = std::exchange(after_ctrl_x, false);
+      key.key == "ctrl+g" || (prefixed && key.key == "ctrl+e")) {
+    return turn.streaming ? runtime::Cmd{} : OpenEditor(opt.services, input);
+  }
 
   // The palette as the last update left it: the input has not changed since.
   if (!turn.streaming && !palette.entries.empty()) {
@@ -56,6 +73,10 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   if (k == "ctrl+c") return OnCtrlC();
   if (k == "f2") return turn.streaming ? runtime::Cmd{} : Command("/menu");
   if (k == "f3" || k == "ctrl+t") return turn.streaming ? runtime::Cmd{} : Command("/model");
+  if (k == "ctrl+r") {
+    if (!turn.streaming && !inputs.entries.empty()) search = HistorySearch::Open(inputs.entries);
+    return {};
+  }
   if ((k == "up" || k == "down") && input.LineCount() <= 1 && !inputs.entries.empty()) {
     inputs.Browse(k == "up" ? Direction::Up : Direction::Down, input);
     return {};
@@ -66,6 +87,22 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   palette.pos = 0;
   input.Update(key);
   ResizeInput(input);
+  return {};
+}
+
+runtime::Cmd Model::OnSearchKey(const runtime::KeyMsg& key) {
+  switch (search->OnKey(key, inputs.entries)) {
+    case HistorySearch::Step::Searching:
+      return {};
+    case HistorySearch::Step::Take:
+      input.SetValue(inputs.entries[static_cast<size_t>(search->match)]);
+      inputs.pos = search->match;
+      ResizeInput(input);
+      break;
+    case HistorySearch::Step::Cancel:
+      break;
+  }
+  search.reset();
   return {};
 }
 

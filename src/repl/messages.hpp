@@ -126,9 +126,14 @@ struct NoticeMsg {
 /// Every message the chat screen takes: the terminal's, its background
 /// work's, and the error a background command failed with. `Update` drops
 /// anything else.
+/// The external editor ended: the text it left, or why there is none.
+struct EditedMsg {
+  Result<std::string> text;
+};
+
 using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, runtime::FocusMsg, FrameMsg,
                              DeltaMsg, DoneMsg, CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg,
                              SavedMsg, NoticeMsg, AppliedMsg, RunOutputMsg, RunDoneMsg, SessionsListedMsg,
-                             SessionsCorpusMsg, SessionsFilteredMsg, SessionLoadedMsg, Error>;
+                             SessionsCorpusMsg, SessionsFilteredMsg, SessionLoadedMsg, EditedMsg, Error>;
 
 }  // namespace dovrel::repl

@@ -26,8 +26,10 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   input.prompt = "❯ ";
   input.char_limit = 32000;
   input.SetHeight(1);
-  // "enter" sends; a line break takes alt+enter or ctrl+j.
-  input.keys.insert_newline = {"alt+enter", "ctrl+j"};
+  // "enter" sends; a line break takes alt+enter or ctrl+j, and shift+enter
+  // where the terminal tells it from enter (the kitty keyboard protocol).
+  input.keys.insert_newline = {"alt+enter", "ctrl+j", "shift+enter"};
+  input.pastes = opt.pastes;
   input.Focus();
   ahead.enabled = opt.type_ahead;
   chat.model_name = opt.model;
@@ -42,6 +44,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   } else {
     chat.session_id = opt.services.new_id();
   }
+  if (opt.services.input_log) inputs.Load(opt.services.input_log());
   usage = opt.usage;
   ReadClock();
 }

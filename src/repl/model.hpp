@@ -28,6 +28,7 @@
 #include "repl/compaction.hpp"
 #include "repl/context_gauge.hpp"
 #include "repl/conversation.hpp"
+#include "repl/history_search.hpp"
 #include "repl/input_box.hpp"
 #include "repl/menu.hpp"
 #include "repl/messages.hpp"
@@ -78,7 +79,7 @@ struct Model final : runtime::Model {
   runtime::Cmd Command(std::string_view line);
   runtime::Cmd Submit();
   /// Submits `text` as if typed and entered now, leaving the input as it is.
-  runtime::Cmd SubmitText(std::string text);
+  runtime::Cmd SubmitText(std::string text, std::vector<widget::PastedText> pasted = {});
   /// Echoes the request with its attachments and starts the turn.
   runtime::Cmd Send(Request req);
   /// Makes `saved` the current conversation; prints its last answer above.
@@ -115,6 +116,8 @@ struct Model final : runtime::Model {
   std::optional<markdown::Renderer> md;  // built for `w`
   Conversation chat;
   InputHistory inputs;
+  std::optional<HistorySearch> search;  // ctrl+r, while open
+  bool after_ctrl_x = false;            // ctrl+x waits for its second key (ctrl+e: the editor)
   Menus menus;
   SessionsPicker sessions;
   Palette palette;
@@ -153,6 +156,9 @@ struct Model final : runtime::Model {
   runtime::Cmd OnQuestionKey(const runtime::KeyMsg& key);
   runtime::Cmd OnApplied(const AppliedMsg& applied);
   runtime::Cmd OnRunDone(const RunDoneMsg& done);
+  /// A key while the history search is open.
+  runtime::Cmd OnSearchKey(const runtime::KeyMsg& key);
+  runtime::Cmd OnPaste(const runtime::PasteMsg& paste);
   /// Starts the frame tick chain unless one is running.
   runtime::Cmd StartTicking();
 };

@@ -6,9 +6,10 @@
 namespace dovrel::repl {
 
 Result<> Run(const Context& ctx, Options opt) {
-  Model m(ctx, std::move(opt));
   // Focus reports tell whether a finished answer needs a word (notify.hpp).
-  auto ran = runtime::Run(ctx, m, {.report_focus = true});
+  const runtime::Options screen{.report_focus = true, .disambiguate_keys = opt.disambiguate_keys};
+  Model m(ctx, std::move(opt));
+  auto ran = runtime::Run(ctx, m, screen);
   // An interrupted run keeps the answer it was receiving. Answers that no
   // file holds are gone once the process ends: that is a failure of the run
   // (exit status 1), whatever ended it.

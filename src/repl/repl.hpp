@@ -11,6 +11,7 @@
 #include "core/context.hpp"
 #include "core/error.hpp"
 #include "history/history.hpp"
+#include "repl/pasted.hpp"
 #include "repl/services.hpp"
 #include "ui/styles.hpp"
 
@@ -31,6 +32,10 @@ struct Options {
   std::string notify_command;      // run instead of the bell when set (notify.hpp)
   bool type_ahead = false;         // keys typed while an answer streams are kept (type_ahead)
   std::optional<history::Session> resume;  // the saved conversation to go on with (`dovrel -r`)
+  /// Which pastes collapse into chips (the settings); the default is the settings' default.
+  widget::PasteRules pastes = DefaultPasteRules();
+  /// The terminal speaks the kitty keyboard protocol: keys are asked for in its form.
+  bool disambiguate_keys = false;
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

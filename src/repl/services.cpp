@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "config/config.hpp"
+#include "history/input_log.hpp"
 #include "platform/browser.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/files.hpp"
 #include "repl/attachments.hpp"
+#include "repl/external_editor.hpp"
 #include "repl/turn.hpp"
 
 namespace dovrel::repl {
@@ -47,6 +49,14 @@ Services RealServices(std::shared_ptr<client::Client> client) {
   out.terminal_copy = [](std::string_view text) { return platform::TerminalClipboard(text); };
   out.now = [] { return std::chrono::steady_clock::now(); };
   out.files = [](std::string_view root) { return WalkProject(root); };
+  if (auto dir = config::UserDir()) {
+    const std::string path = history::InputLogPath(*dir);
+    out.input_log = [path] { return history::ReadInputLog(path).value_or(std::vector<std::string>{}); };
+    out.edit = [dir = *dir](const std::string& text) { return EditInEditor(dir, text); };
+    out.keep_input = [path](std::string entry) {
+      (void)history::AppendInputLog(path, entry);  // a history that cannot be written only forgets
+    };
+  }
   LocalEffects(out);
   return out;
 }

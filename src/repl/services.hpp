@@ -61,11 +61,20 @@ struct Services {
   std::function<Result<>(std::string_view path, std::string_view text)> write_file;
   /// Starts the browser on a web address without waiting for it.
   std::function<Result<>(std::string_view url)> open_browser;
+
+  /// The inputs kept from earlier runs, oldest first; unset or failing: none.
+  std::function<std::vector<std::string>()> input_log;
+  /// Opens `text` in the user's editor, with the terminal handed over, and
+  /// gives back what the editor left; an error when it failed or could not start.
+  std::function<Result<std::string>(const std::string& text)> edit;
+  /// Keeps one accepted input for later runs (a small file write). Unset: nothing kept.
+  std::function<void(std::string entry)> keep_input;
 };
 
 /// The real services: `client` for the service, the files under the user's
 /// sessions folder, the platform clipboard, the steady clock, the folder walk,
-/// and the local effects of `LocalEffects`.
+/// the input history file (history/input_log) and the local effects of
+/// `LocalEffects`.
 Services RealServices(std::shared_ptr<client::Client> client);
 
 /// The effects on the user's own files and desktop, as they really happen:

@@ -10,7 +10,9 @@
 #include "repl/attachments.hpp"
 #include "repl/cards.hpp"
 #include "repl/commands.hpp"
+#include "repl/external_editor.hpp"
 #include "repl/model.hpp"
+#include "repl/pasted.hpp"
 #include "repl/strings.hpp"
 #include "runtime/as.hpp"
 #include "style/style.hpp"
@@ -24,9 +26,10 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   if (!typed) return {};
   const runtime::Overloaded handlers{
       [this](const runtime::KeyMsg& key) { return OnKey(key); },
-      [this](const runtime::PasteMsg& paste) {
-        input.Update(paste);
-        ResizeInput(input);  // a pasted block may bring several lines: the box grows with them
+      [this](const runtime::PasteMsg& paste) { return OnPaste(paste); },
+      [this](const EditedMsg& edited) {
+        if (const std::string why = TakeEdited(edited, input); !why.empty()) notice = s.error.Render(why);
+        ResizeInput(input);
         return runtime::Cmd{};
       },
       [this](const runtime::WindowSizeMsg& size) { return OnWindowSize(size); },
@@ -112,19 +115,21 @@ runtime::Cmd Model::OnFrame(const FrameMsg& f) {
 }
 
 runtime::Cmd Model::Submit() {
-  const std::string text(TrimSpace(input.Value()));
+  const std::string text(TrimRequest(input.Value()));
   if (text.empty() || turn.streaming || compaction.running) return {};
   ReadClock();
   if (turn.Waiting(now)) {
     notice = s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
     return {};
   }
+  KeepInput(opt.services, input.Value(), text);
+  std::vector<widget::PastedText> pasted = input.Chips();
   input.Reset();
   ResizeInput(input);
-  return SubmitText(text);
+  return SubmitText(text, std::move(pasted));
 }
 
-runtime::Cmd Model::SubmitText(std::string text) {
+runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText> pasted) {
   if (text.empty() || turn.streaming || compaction.running) return {};
   ReadClock();
   if (turn.Waiting(now)) {
@@ -136,6 +141,8 @@ runtime::Cmd Model::SubmitText(std::string text) {
   if (text.starts_with('/')) return Command(text);
   Expansion ex = ExpandFiles(text, opt.cwd);
   proposals.AttachOutput(ex.prompt, ex.files);
+  for (const widget::PastedText& p : pasted) ex.files.push_back(p.Name());
+  ex.prompt = WithPastedBlocks(std::move(ex.prompt), pasted);
   if (const auto window = ContextWindow()) {
     // The service would refuse it after the whole upload: say so now, and keep the text.
     if (const std::int64_t tokens = ContextTokens(ex.prompt); ClearlyExceeds(tokens, *window)) {
@@ -149,6 +156,14 @@ runtime::Cmd Model::SubmitText(std::string text) {
     }
   }
   return Send({.display = text, .prompt = std::move(ex.prompt), .files = std::move(ex.files), .refused = ex.refused});
+}
+
+runtime::Cmd Model::OnPaste(const runtime::PasteMsg& paste) {
+  if (!input.Focused()) return {};
+  const widget::PasteOutcome pasted = input.Paste(paste.text);
+  if (pasted.kind == widget::PasteOutcome::Kind::Refused) notice = s.warning.Render(PasteRefusal(pasted));
+  ResizeInput(input);  // a pasted block may bring several lines: the box grows with them
+  return {};
 }
 
 runtime::Cmd Model::Send(Request req) {

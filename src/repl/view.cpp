@@ -37,7 +37,11 @@ std::string Model::View() const {
   } else if (sessions.IsOpen()) {
     blocks.push_back(sessions.View(s, w, h, chat.session_id));
   } else {
-    if (!turn.streaming && !palette.entries.empty()) blocks.push_back(palette.View(s));
+    if (search) {
+      blocks.push_back(search->View(inputs.entries, s, w));
+    } else if (!turn.streaming && !palette.entries.empty()) {
+      blocks.push_back(palette.View(s));
+    }
     blocks.push_back(InputBox());
   }
   blocks.push_back(StatusBar());

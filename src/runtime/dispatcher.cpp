@@ -64,6 +64,8 @@ Cmd Println(std::string text) { return Immediate{PrintMsg{std::move(text)}}; }
 
 Cmd WriteTerminal(std::string bytes) { return Immediate{WriteMsg{std::move(bytes)}}; }
 
+Cmd HandOver(std::function<Msg()> run) { return Immediate{HandOverMsg{std::move(run)}}; }
+
 Cmd Tick(std::chrono::steady_clock::duration after,
          std::function<Msg(std::chrono::steady_clock::time_point)> make) {
   return Immediate{TickRequestMsg{after, std::move(make)}};
@@ -91,6 +93,8 @@ void Dispatcher::Deliver(Msg msg, SequenceRef seq) {
   } else if (auto* write = std::any_cast<WriteMsg>(&msg)) {
     host_.Write(std::move(write->bytes));
     Advance(std::move(seq));
+  } else if (auto* hand = std::any_cast<HandOverMsg>(&msg)) {
+    host_.HandOver(std::move(hand->run), std::move(seq));
   } else if (auto* tick = std::any_cast<TickRequestMsg>(&msg)) {
     if (tick->make) {
       host_.Schedule(std::move(*tick), std::move(seq));

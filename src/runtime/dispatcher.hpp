@@ -32,6 +32,9 @@ class DispatchHost {
   virtual void Print(std::string text) = 0;
   /// Bytes for the terminal, written as they are.
   virtual void Write(std::string bytes) = 0;
+  /// Runs `run` with the terminal handed over, then hands its message with
+  /// `seq` to `Dispatcher::Deliver`.
+  virtual void HandOver(std::function<Msg()> run, SequenceRef seq) = 0;
   /// Delivers `request.make(now)` with `seq` once `request.after` has passed.
   virtual void Schedule(TickRequestMsg request, SequenceRef seq) = 0;
 };

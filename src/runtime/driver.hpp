@@ -70,6 +70,8 @@ class Driver final : private DispatchHost {
   const std::vector<std::string>& Printed() const { return printed_; }
   /// Bytes written to the terminal as they are, one entry per WriteTerminal.
   const std::vector<std::string>& Written() const { return written_; }
+  /// How many times the terminal was handed over (HandOver ran).
+  int HandOvers() const { return hand_overs_; }
   /// The model's current view.
   std::string View() { return model_.View(); }
   bool QuitRequested() const { return dispatcher_.Quit(); }
@@ -79,6 +81,10 @@ class Driver final : private DispatchHost {
   void Print(std::string text) override { printed_.push_back(std::move(text)); }
   void Write(std::string bytes) override { written_.push_back(std::move(bytes)); }
   void Schedule(TickRequestMsg request, SequenceRef seq) override;
+  void HandOver(std::function<Msg()> run, SequenceRef seq) override {
+    ++hand_overs_;
+    dispatcher_.Deliver(run(), std::move(seq));
+  }
 
   struct Job {
     Cmd cmd;
@@ -100,6 +106,7 @@ class Driver final : private DispatchHost {
   Clock::time_point now_;
   std::vector<std::string> printed_;
   std::vector<std::string> written_;
+  int hand_overs_ = 0;
 };
 
 }  // namespace dovrel::runtime

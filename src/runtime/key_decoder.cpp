@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace dovrel::runtime {
 namespace {
@@ -181,7 +182,79 @@ std::optional<std::array<int, 2>> Params(std::string_view params) {
   return out;
 }
 
+// Keys the kitty keyboard protocol reports by a code that is no character
+// of their own (the keypad's private-use codes among them).
+struct KittyCode {
+  int code;
+  std::string_view name;
+};
+constexpr KittyCode kKittyCodes[] = {
+    {27, "esc"},     {13, "enter"},    {9, "tab"},        {127, "backspace"}, {8, "backspace"}, {57414, "enter"},
+    {57417, "left"}, {57418, "right"}, {57419, "up"},     {57420, "down"},    {57421, "pgup"},  {57422, "pgdown"},
+    {57423, "home"}, {57424, "end"},   {57425, "insert"}, {57426, "delete"},
+};
+
+// Up to three ';' fields of up to three ':' numbers each; an empty number is 0.
+std::optional<std::array<std::array<int, 3>, 3>> KittyFields(std::string_view params) {
+  std::array<std::array<int, 3>, 3> out{};
+  std::size_t field = 0;
+  std::size_t sub = 0;
+  for (char c : params) {
+    if (c == ';') {
+      if (++field > 2) return std::nullopt;
+      sub = 0;
+    } else if (c == ':') {
+      if (++sub > 2) return std::nullopt;
+    } else if (c >= '0' && c <= '9') {
+      out[field][sub] = std::min(out[field][sub] * 10 + (c - '0'), 0x10FFFF);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::string Utf8Of(int code) {
+  std::array<utf8proc_uint8_t, 4> buf{};
+  const auto n = utf8proc_encode_char(code, buf.data());
+  return std::string(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
+}
+
+// "CSI code[:shifted[:base]] [; modifiers[:event] [; text]] u": a key as the
+// kitty keyboard protocol reports it. Releases are dropped; shift alone
+// folds into the text typed, as without the protocol.
+std::optional<KeyMsg> KittyKey(std::string_view params) {
+  const auto fields = KittyFields(params);
+  if (!fields) return std::nullopt;
+  const auto [code, shifted, base] = (*fields)[0];
+  const int mod = std::max((*fields)[1][0], 1);
+  if ((*fields)[1][1] == 3) return std::nullopt;  // a release
+  const int bits = mod - 1;
+  const int mods = (bits & (kShift | kAlt | kCtrl)) | ((bits & 32) != 0 ? kAlt : 0);  // meta counts as alt
+  for (const KittyCode& k : kKittyCodes) {
+    if (k.code == code) return Named(k.name, mods);
+  }
+  const bool character =
+      code >= 0x20 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) && !(code >= 0xE000 && code <= 0xF8FF);
+  if (!character) return std::nullopt;
+  if ((mods & kCtrl) != 0) {
+    if (code == ' ') return Named("space", mods);
+    return Named(Utf8Of(code < 0x80 ? std::tolower(code) : code), mods);
+  }
+  int typed = code;
+  if ((mods & kShift) != 0) {
+    if (shifted > 0) {
+      typed = shifted;
+    } else if (code < 0x80) {
+      typed = std::toupper(code);
+    }
+  }
+  const KeyMsg text = Text(Utf8Of(typed));
+  return (mods & kAlt) != 0 ? WithAlt(text) : text;
+}
+
 std::optional<KeyMsg> CsiKey(std::string_view params, char final) {
+  if (final == 'u') return KittyKey(params);
   auto p = Params(params);
   if (!p) return std::nullopt;
   auto [code, mod] = *p;
@@ -369,6 +442,17 @@ std::string CleanPaste(std::string_view raw) {
 }
 
 }  // namespace
+
+std::optional<std::array<KeyMsg, 2>> SplitEscPrefix(const KeyMsg& key) {
+  constexpr std::string_view kAlt = "alt+";
+  if (!key.alt || !key.key.starts_with(kAlt)) return std::nullopt;
+  const std::string_view rest = std::string_view(key.key).substr(kAlt.size());
+  if (rest.empty()) return std::nullopt;
+  // One printable character, nothing named ("alt+enter", "alt+left" stay).
+  const Step step = DecodePlain(rest, true);
+  if (step.kind != Step::kKey || step.used != rest.size() || step.key.text.empty()) return std::nullopt;
+  return std::array<KeyMsg, 2>{Named("esc"), step.key};
+}
 
 std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes, Clock::time_point now) {
   if (bytes.empty()) return {};  // nothing new: the time-out keeps running

@@ -10,8 +10,13 @@
 // lower-case shifted arrows, the console's "\e[[A" function keys), and
 // bracketed paste, focus reports ("\e[I", "\e[O") and cursor position reports. Unknown sequences are dropped whole;
 // invalid UTF-8 becomes U+FFFD.
+// bracketed paste, cursor position reports, and the kitty keyboard
+// protocol's key reports ("CSI … u", which tell shift+enter, ctrl+i and a
+// lone esc apart). Unknown sequences are dropped whole; invalid UTF-8 becomes
+// U+FFFD.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -32,6 +37,13 @@ struct CursorReport {
 };
 
 using InputEvent = std::variant<KeyMsg, PasteMsg, FocusMsg, CursorReport>;
+
+/// The two keys an esc prefix may stand for: "alt+/" is also esc pressed
+/// just before "/" when both arrive in one read (esc, then "/exit" typed at
+/// once). For a key with alt and one printable character: "esc" and that
+/// character's key; nullopt for any other key. A screen with no alt binding
+/// for the key takes these instead.
+std::optional<std::array<KeyMsg, 2>> SplitEscPrefix(const KeyMsg& key);
 
 class KeyDecoder {
  public:

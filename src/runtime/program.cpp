@@ -19,6 +19,7 @@
 
 #include <exception>
 #include <map>
+#include <stdexcept>
 
 #include "platform/terminal.hpp"
 #include "platform/terminal_info.hpp"
@@ -34,6 +35,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kAskCursor = "\x1b[6n";
+// The kitty keyboard protocol's flags: push "disambiguate" (1), pop it again.
+constexpr std::string_view kPushKeyFlags = "\x1b[>1u";
+constexpr std::string_view kPopKeyFlags = "\x1b[<u";
 // A terminal that leaves this many queries unanswered is not asked any more.
 constexpr int kMaxUnanswered = 4;
 // How long a resize waits for the terminal to say where the cursor went.
@@ -64,7 +68,8 @@ class Loop final : public DispatchHost {
         model_(model),
         mailbox_(std::make_shared<Mailbox>([&terminal] { terminal.Wake(); })),
         frame_interval_(std::chrono::nanoseconds(1'000'000'000 / (options.fps > 0 ? options.fps : 60))),
-        alt_screen_(options.alt_screen) {}
+        alt_screen_(options.alt_screen),
+        disambiguate_keys_(options.disambiguate_keys) {}
 
   Result<> Run();
 
@@ -90,6 +95,7 @@ class Loop final : public DispatchHost {
   }
   // A terminal that fails to take these fails the next frame as well.
   void Write(std::string bytes) override { (void)terminal_.Write(bytes); }
+  void HandOver(std::function<Msg()> run, SequenceRef seq) override;
   void Schedule(TickRequestMsg request, SequenceRef seq) override {
     timers_.emplace(Clock::now() + request.after, Timer{std::move(request.make), std::move(seq)});
   }
@@ -106,6 +112,8 @@ class Loop final : public DispatchHost {
   void FireTimers(Clock::time_point now);
   std::optional<std::chrono::milliseconds> WaitTime(Clock::time_point now) const;
   Result<> Draw();
+  /// What undoes Begin: the renderer's own, and the key flags popped.
+  std::string Restore() const;
 
   const Context& ctx_;
   platform::Terminal& terminal_;
@@ -119,6 +127,7 @@ class Loop final : public DispatchHost {
   Clock::time_point next_frame_{};
   bool dirty_ = true;
   const bool alt_screen_;
+  const bool disambiguate_keys_;
   int unanswered_ = 0;                 // cursor queries sent and not answered yet
   std::optional<int> row_;             // the cursor's row after the last frame, when known
   std::optional<int> row_before_;      // ... before the resize being located
@@ -127,10 +136,12 @@ class Loop final : public DispatchHost {
 };
 
 Result<> Loop::Run() {
-  restore_ = renderer_.Restore();
+  restore_ = Restore();
   auto raw = platform::RawMode::Enter(terminal_, restore_);
   if (!raw) return Fail(Error::Wrap("start terminal", raw.error()));
-  if (auto r = terminal_.Write(renderer_.Begin()); !r) return r;
+  std::string begin = renderer_.Begin();
+  if (disambiguate_keys_) begin += kPushKeyFlags;
+  if (auto r = terminal_.Write(begin); !r) return r;
   int hook = ctx_.OnDone([mailbox = mailbox_] { mailbox->Wake(); });
 
   Result<> result;
@@ -235,10 +246,34 @@ void Loop::OnReport(const CursorReport& report) {
 }
 
 void Loop::UpdateRestore() {
-  std::string restore = renderer_.Clear() + renderer_.Restore();
+  std::string restore = renderer_.Clear() + Restore();
   if (restore == restore_) return;
   restore_ = std::move(restore);
   terminal_.SetRestoreSequence(restore_);
+}
+
+void Loop::HandOver(std::function<Msg()> run, SequenceRef seq) {
+  // Whatever is queued above goes out first; then the region goes.
+  std::string out = renderer_.Render(model_.View()) + renderer_.Finish();
+  (void)terminal_.Write(out);
+  UpdateRestore();
+  terminal_.Restore();
+  Msg msg = run();
+  if (auto raw = terminal_.EnterRaw(restore_); !raw) throw std::runtime_error(raw.error().Message());
+  std::string begin = renderer_.Begin();
+  if (disambiguate_keys_) begin += kPushKeyFlags;
+  (void)terminal_.Write(begin);
+  renderer_.Invalidate();
+  unanswered_ = 0;
+  row_.reset();
+  dirty_ = true;
+  dispatcher_.Deliver(std::move(msg), std::move(seq));
+}
+
+std::string Loop::Restore() const {
+  std::string out = renderer_.Restore();
+  if (disambiguate_keys_) out += kPopKeyFlags;
+  return out;
 }
 
 void Loop::Resize() {

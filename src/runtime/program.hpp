@@ -85,6 +85,9 @@ struct PrintMsg {
 struct WriteMsg {
   std::string bytes;
 };
+struct HandOverMsg {
+  std::function<Msg()> run;
+};
 struct TickRequestMsg {
   std::chrono::steady_clock::duration after;
   std::function<Msg(std::chrono::steady_clock::time_point)> make;
@@ -111,6 +114,12 @@ Cmd Println(std::string text);
 /// text, which goes through Println. Only the loop writes to the terminal,
 /// so such a sequence never lands inside a frame.
 Cmd WriteTerminal(std::string bytes);
+/// Hands the terminal over to `run` (an editor the user works in): the live
+/// region is erased and the terminal's own mode restored (raw mode left,
+/// bracketed paste and key flags off, the cursor shown); `run` runs on the
+/// loop, which waits meanwhile; then the program's mode comes back, the view
+/// is drawn anew and `run`'s message is delivered.
+Cmd HandOver(std::function<Msg()> run);
 /// After `after`, delivers `make(now)`. Served by the loop's timer, not a sleeping thread.
 Cmd Tick(std::chrono::steady_clock::duration after,
          std::function<Msg(std::chrono::steady_clock::time_point)> make);
@@ -166,6 +175,11 @@ struct Options {
   /// Asks the terminal to report focus changes (DEC mode 1004) as FocusMsg;
   /// switched off again on every way out.
   bool report_focus = false;
+  /// Asks the terminal to report keys by the kitty keyboard protocol's first
+  /// level ("disambiguate": shift+enter, ctrl+i and a lone esc told apart,
+  /// esc without a time-out) while the program runs; the terminal's own mode
+  /// comes back on every way out. Only for a terminal that said it speaks it.
+  bool disambiguate_keys = false;
 };
 
 /// Runs `model` on the terminal until it quits or `ctx` ends. The terminal is

@@ -61,8 +61,8 @@ void Input::Update(const runtime::Msg& msg) {
   if (const auto* key = std::any_cast<runtime::KeyMsg>(&msg)) {
     if (!HandleKey(*key)) return;
   } else if (const auto* paste = std::any_cast<runtime::PasteMsg>(&msg)) {
-    goal_column_.reset();
-    Insert(paste->text);
+    Paste(paste->text);
+    return;
   } else {
     return;
   }
@@ -136,6 +136,7 @@ void Input::Blur() { focused_ = false; }
 void Input::SetValue(std::string_view text) {
   Reset();
   Insert(text);
+  Rechip();
   Follow();
 }
 
@@ -146,7 +147,9 @@ void Input::InsertString(std::string_view text) {
 }
 
 void Input::Reset() {
+  Changed();
   value_.clear();
+  chips_.clear();
   cursor_ = 0;
   offset_ = 0;
   goal_column_.reset();
@@ -195,31 +198,46 @@ void Input::Insert(std::string_view text) {
     const auto limit = static_cast<std::size_t>(char_limit);
     clean.resize(FittingPrefix(clean, used >= limit ? 0 : limit - used));
   }
+  Changed();
   value_.insert(cursor_, clean);
+  ShiftChips(cursor_, static_cast<std::ptrdiff_t>(clean.size()));
   cursor_ = Snap(cursor_ + clean.size());
 }
 
 void Input::Erase(std::size_t from, std::size_t to) {
   if (from >= to) return;
+  // A chip goes whole or not at all.
+  for (const Chip& c : chips_) {
+    if (c.begin < to && c.end > from) {
+      from = std::min(from, c.begin);
+      to = std::max(to, c.end);
+    }
+  }
+  std::erase_if(chips_, [&](const Chip& c) { return c.begin >= from && c.end <= to; });
+  Changed();
   value_.erase(from, to - from);
+  ShiftChips(to, -static_cast<std::ptrdiff_t>(to - from));
   // Removing a cluster can fuse its neighbours (two flag halves, say).
   cursor_ = Snap(from);
 }
 
+// Boundaries are found around the offset only, never from the line's
+// start: a key costs the same on a line of any length.
 std::size_t Input::Snap(std::size_t offset) const {
   offset = std::min(offset, value_.size());
-  std::size_t pos = LineStart(offset);
+  if (const Chip* c = ChipOver(offset); c != nullptr && c->begin < offset) return c->end;
+  std::size_t pos = BoundaryAtOrBefore(value_, offset);
   while (pos < offset) pos = NextBoundary(pos);
   return pos;
 }
 
 void Input::MoveVertical(int delta) {
-  const Layout layout = LayOut(value_, TextWidth());
+  const Layout& layout = Laid();
   const Spot spot = Locate(layout, cursor_);
   if (!goal_column_) goal_column_ = spot.column;
   const int row = spot.row + delta;
   if (row < 0 || row >= layout.row_count) return;
-  cursor_ = OffsetAt(layout, row, *goal_column_);
+  cursor_ = Snap(OffsetAt(layout, row, *goal_column_));
 }
 
 std::size_t Input::LineStart(std::size_t pos) const {
@@ -235,24 +253,15 @@ std::size_t Input::LineEnd(std::size_t pos) const {
 
 std::size_t Input::PrevBoundary(std::size_t pos) const {
   if (pos == 0) return 0;
-  if (value_[pos - 1] == '\n') return pos - 1;
-  const std::size_t start = LineStart(pos);
-  std::size_t prev = start;
-  for (const Grapheme& g : Segment(std::string_view(value_).substr(start, pos - start))) {
-    prev = start + g.begin;
-  }
+  if (const Chip* c = ChipOver(pos - 1)) return c->begin;
+  std::size_t prev = BoundaryAtOrBefore(value_, pos - 1);
+  for (std::size_t next = NextBoundary(prev); next < pos; next = NextBoundary(next)) prev = next;
   return prev;
 }
 
 std::size_t Input::NextBoundary(std::size_t pos) const {
-  if (pos >= value_.size()) return value_.size();
-  if (value_[pos] == '\n') return pos + 1;
-  const std::size_t start = LineStart(pos);
-  const std::size_t end = LineEnd(pos);
-  for (const Grapheme& g : Segment(std::string_view(value_).substr(start, end - start))) {
-    if (start + g.begin >= pos) return start + g.end;
-  }
-  return end;
+  if (const Chip* c = ChipOver(pos)) return c->end;
+  return ClusterEnd(value_, pos);
 }
 
 bool Input::BlankAt(std::size_t pos) const {
@@ -286,8 +295,18 @@ int Input::ScrollStart(const Layout& layout, int cursor_row) const {
   return std::clamp(start, 0, std::max(0, layout.row_count - height_));
 }
 
+const Layout& Input::Laid() const {
+  const int width = TextWidth();
+  if (!laid_ || laid_version_ != version_ || laid_width_ != width) {
+    laid_ = LayOut(value_, width);
+    laid_version_ = version_;
+    laid_width_ = width;
+  }
+  return *laid_;
+}
+
 void Input::Follow() {
-  const Layout layout = LayOut(value_, TextWidth());
+  const Layout& layout = Laid();
   offset_ = ScrollStart(layout, Locate(layout, cursor_).row);
 }
 

@@ -77,7 +77,7 @@ std::string Input::View() const {
   if (value_.empty() && !placeholder.empty()) {
     rows.push_back(RenderPlaceholder(show_cursor));
   } else {
-    const Layout layout = LayOut(value_, TextWidth());
+    const Layout& layout = Laid();
     const Spot spot = Locate(layout, cursor_);
     const int first = ScrollStart(layout, spot.row);
     int row = 0;

@@ -4,7 +4,9 @@
 // to "alt+enter" and "ctrl+j".
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dovrel::widget {
@@ -27,6 +29,17 @@ struct KeyMap {
   std::vector<std::string> delete_before_cursor{"ctrl+u"};
   std::vector<std::string> delete_after_cursor{"ctrl+k"};
   std::vector<std::string> insert_newline{"enter"};
+
+  /// True when some action is bound to `key`.
+  bool Binds(std::string_view key) const {
+    for (const auto* keys :
+         {&character_forward, &character_backward, &word_forward, &word_backward, &line_next, &line_previous, &line_start,
+          &line_end, &input_begin, &input_end, &delete_character_backward, &delete_character_forward, &delete_word_backward,
+          &delete_word_forward, &delete_before_cursor, &delete_after_cursor, &insert_newline}) {
+      if (std::ranges::find(*keys, key) != keys->end()) return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace dovrel::widget

@@ -16,21 +16,20 @@ bool IsPlainAscii(std::string_view s, std::size_t i) {
   return c >= 0x20 && c < 0x7f && next_ascii;
 }
 
-// End of the grapheme cluster starting at line[i].
-std::size_t ClusterEnd(std::string_view line, std::size_t i) {
-  utf8proc_int32_t prev = 0;
-  const std::size_t first = style::DecodeUtf8(line, i, &prev);
-  if (first == 0) return i + 1;
-  utf8proc_int32_t state = 0;
-  std::size_t j = i + first;
-  while (j < line.size()) {
-    utf8proc_int32_t cp = 0;
-    const std::size_t n = style::DecodeUtf8(line, j, &cp);
-    if (n == 0 || utf8proc_grapheme_break_stateful(prev, cp, &state)) break;
-    prev = cp;
-    j += n;
-  }
-  return j;
+// Start of the code point that ends just before `at` (> 0).
+std::size_t PreviousCodePoint(std::string_view text, std::size_t at) {
+  std::size_t i = at - 1;
+  while (i > 0 && at - i < 4 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+  return i;
+}
+
+// Code points no rule joins to a neighbour of the same kind: plain letters,
+// digits, ideographs, and pictographs (joined only after a ZWJ, which is
+// neither). Marks, joiners, regional indicators, Hangul jamo and prepended
+// signs are left out, as the rules join them.
+bool NeverJoins(utf8proc_int32_t cp) {
+  const int cls = utf8proc_get_property(cp)->boundclass;
+  return cls == UTF8PROC_BOUNDCLASS_OTHER || cls == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC;
 }
 
 // Sums the widths of cells [from, to).
@@ -41,6 +40,44 @@ int WidthOf(std::span<const Grapheme> cells, std::size_t from, std::size_t to) {
 }
 
 }  // namespace
+
+std::size_t ClusterEnd(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return text.size();
+  if (IsPlainAscii(text, at) || text[at] == '\n') return at + 1;
+  utf8proc_int32_t prev = 0;
+  const std::size_t first = style::DecodeUtf8(text, at, &prev);
+  if (first == 0) return at + 1;
+  utf8proc_int32_t state = 0;
+  std::size_t j = at + first;
+  while (j < text.size()) {
+    utf8proc_int32_t cp = 0;
+    const std::size_t n = style::DecodeUtf8(text, j, &cp);
+    if (n == 0 || utf8proc_grapheme_break_stateful(prev, cp, &state)) break;
+    prev = cp;
+    j += n;
+  }
+  return j;
+}
+
+std::size_t BoundaryAtOrBefore(std::string_view text, std::size_t at) {
+  at = std::min(at, text.size());
+  while (at > 0 && at < text.size()) {
+    const std::size_t before = PreviousCodePoint(text, at);
+    if (text[before] == '\n' || text[at] == '\n') return at;
+    if (static_cast<unsigned char>(text[before]) < 0x80 && static_cast<unsigned char>(text[at]) < 0x80 &&
+        text[before] != '\r') {
+      return at;
+    }
+    utf8proc_int32_t left = 0;
+    utf8proc_int32_t right = 0;
+    if (style::DecodeUtf8(text, before, &left) > 0 && style::DecodeUtf8(text, at, &right) > 0 && NeverJoins(left) &&
+        NeverJoins(right)) {
+      return at;
+    }
+    at = before;
+  }
+  return at;
+}
 
 bool IsBlank(char32_t cp) { return cp == U' ' || cp == U'\t' || cp == U'\n' || cp == U'\u3000'; }
 

@@ -25,6 +25,16 @@ struct Grapheme {
 /// The grapheme clusters of `line` (no line breaks inside), left to right.
 std::vector<Grapheme> Segment(std::string_view line);
 
+/// End of the grapheme cluster that starts at `at` (a cluster boundary) in
+/// `text`; a line break is a cluster of its own. Looks at that cluster only.
+std::size_t ClusterEnd(std::string_view text, std::size_t at);
+
+/// A cluster boundary at or before `at` found by looking back only as far
+/// as the nearest pair of code points that never join (two ASCII
+/// characters, a line break, two letters or pictographs), so finding
+/// boundaries near an edit costs the same on a line of any length.
+std::size_t BoundaryAtOrBefore(std::string_view text, std::size_t at);
+
 /// True for the code points word motions and wrapping treat as blanks.
 bool IsBlank(char32_t cp);
 

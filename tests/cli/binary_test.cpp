@@ -104,20 +104,22 @@ TEST_F(BinaryTest, ConfigAllShowsEverySettingAligned) {
   Write(ProjectFile(), "[network]\nconnect_timeout = 0\n");
   auto r = Dovrel({"config", "--all"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "\n  user           " + UserFile() + "\n  project        " + ProjectFile() + "\n\n" +
-                       "  api_url        https://api.dovrel.dev\n"
-                       "  model          deepseek-chat\n"
-                       "  theme          dovrel\n"
-                       "  mode           ask\n"
-                       "  intro          true\n"
-                       "  rpc            enabled=true private=true\n"
-                       "  nerd_font      true\n"
-                       "  background     light\n"
-                       "  render         false\n"
-                       "  notify_after   10\n"
-                       "  notify_command \n"
-                       "  type_ahead     false\n"
-                       "  network        connect_timeout=0 request_timeout=60 idle_timeout=900 "
+  EXPECT_EQ(r.out, "\n  user             " + UserFile() + "\n  project          " + ProjectFile() + "\n\n" +
+                       "  api_url          https://api.dovrel.dev\n"
+                       "  model            deepseek-chat\n"
+                       "  theme            dovrel\n"
+                       "  mode             ask\n"
+                       "  intro            true\n"
+                       "  rpc              enabled=true private=true\n"
+                       "  nerd_font        true\n"
+                       "  background       light\n"
+                       "  render           false\n"
+                       "  notify_after     10\n"
+                       "  notify_command   \n"
+                       "  type_ahead       false\n"
+                       "  paste_chip_lines 10\n"
+                       "  paste_chip_chars 1000\n"
+                       "  network          connect_timeout=0 request_timeout=60 idle_timeout=900 "
                        "ca_file=\"/etc/ca \\\"corp\\\".pem\"\n\n");
   // Without --all the same files show only the usual rows.
   auto usual = Dovrel({"config"});

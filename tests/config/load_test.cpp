@@ -97,6 +97,11 @@ TEST_F(LoadTest, LaterSourcesOverrideEarlierKeyByKey) {
        With([](Config& c) { c.background = "light"; })},
       {"rendered one-shot answers", "render = true\n", nullptr, nullptr, nullptr,
        With([](Config& c) { c.render = true; })},
+      {"paste thresholds, the project's winning", "paste_chip_lines = 0\npaste_chip_chars = 500\n",
+       "paste_chip_chars = 2000\n", nullptr, nullptr, With([](Config& c) {
+         c.paste_chip_lines = 0;
+         c.paste_chip_chars = 2000;
+       })},
       {"unknown keys ignored", "colour = 3\n[extra]\nx = 1\n[rpc]\nother = \"x\"\n", nullptr, nullptr, nullptr,
        Default()},
   };
@@ -155,6 +160,9 @@ TEST_F(LoadTest, FailuresNameTheFileAndTheCause) {
       {"rpc not a table", "rpc = true\n", nullptr, "parse {user}: line 1, column 7: rpc: expected table, got boolean"},
       {"invalid after alias", "model = \"Dovrel-Think\"\n", nullptr, "config: invalid model \"Dovrel-Think\""},
       {"unknown mode", "", "mode = \"auto\"\n", "config: unknown mode \"auto\" (available: [ask auto-edit yolo])"},
+      {"negative paste threshold", "paste_chip_chars = -5\n", nullptr, "config: paste_chip_chars must not be negative"},
+      {"paste threshold type", "paste_chip_lines = \"ten\"\n", nullptr,
+       "parse {user}: line 1, column 20: paste_chip_lines: expected integer, got string"},
       {"empty url", "api_url = \"\"\n", nullptr, "config: api_url must not be empty"},
       {"unknown background", "background = \"Light\"\n", nullptr,
        "config: unknown background \"Light\" (available: [auto dark light])"},

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/terminal_keyboard.hpp"
+
 namespace dovrel::platform {
 namespace {
 
@@ -40,8 +42,8 @@ struct Pty {
 
 // Plays the terminal: reads what the program asks (up to the device
 // attributes question) and sends `reply`.
-std::thread Answer(int terminal, std::string reply) {
-  return std::thread([terminal, reply] {
+std::thread Answer(int terminal, std::string reply, std::string question = "\x1b]11;?") {
+  return std::thread([terminal, reply, question] {
     std::string asked;
     char buffer[64];
     while (asked.find("\x1b[c") == std::string::npos) {
@@ -51,7 +53,7 @@ std::thread Answer(int terminal, std::string reply) {
       if (n <= 0) return;
       asked.append(buffer, static_cast<std::size_t>(n));
     }
-    EXPECT_NE(asked.find("\x1b]11;?"), std::string::npos);
+    EXPECT_NE(asked.find(question), std::string::npos);
     if (!reply.empty()) {
       EXPECT_EQ(::write(terminal, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
     }
@@ -119,6 +121,37 @@ TEST(ParseBackgroundAnswer, ReadsEveryDigitCountAndEitherEnding) {
     SCOPED_TRACE(std::string(c.answer.substr(c.answer.empty() ? 0 : 1)));
     EXPECT_EQ(ParseBackgroundAnswer(c.answer), c.want);
   }
+}
+
+}  // namespace
+}  // namespace dovrel::platform
+
+namespace dovrel::platform {
+namespace {
+
+TEST(QueryKittyKeyboard, AsksAndReadsTheFlagsAnswer) {
+  struct {
+    const char* reply;
+    bool speaks;
+  } cases[] = {
+      {"\x1b[?0u\x1b[?62;22c", true},
+      {"\x1b[?15u\x1b[?1;2c", true},
+      {"\x1b[?1;2c", false},  // only the device attributes: no protocol
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    Pty pty;
+    std::thread terminal = Answer(pty.terminal, c.reply, "\x1b[?u");
+    EXPECT_EQ(QueryKittyKeyboard(pty.program, pty.program, 10s), c.speaks);
+    terminal.join();
+  }
+}
+
+TEST(HasKittyKeyboardAnswer, WantsDigitsBetweenTheMarkAndU) {
+  EXPECT_TRUE(HasKittyKeyboardAnswer("junk\x1b[?7u"));
+  EXPECT_FALSE(HasKittyKeyboardAnswer("\x1b[?u"));
+  EXPECT_FALSE(HasKittyKeyboardAnswer("\x1b[?62;22c"));
+  EXPECT_FALSE(HasKittyKeyboardAnswer(""));
 }
 
 }  // namespace

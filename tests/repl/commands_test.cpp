@@ -99,6 +99,9 @@ TEST_F(CommandsTest, HelpPrintsEveryCommandAndShortcut) {
   EXPECT_NE(card.find("│  shortcuts"), std::string::npos) << card;
   EXPECT_NE(card.find("│  F3 · ctrl+t   choose model"), std::string::npos) << card;
   EXPECT_NE(card.find("│  ctrl+c ×2     exit"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  ctrl+j        new line, in every terminal"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  ctrl+r        search the input history"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  ctrl+g        edit the input in $EDITOR"), std::string::npos) << card;
   EXPECT_LT(card.find("/menu"), card.find("/clear"));
   EXPECT_NE(card.find("│  /copy … > f   copy into file f instead"), std::string::npos) << card;
   // The card ends with the last shortcut, not with blank rows.

@@ -2,7 +2,8 @@
 // a scripted chat stream, catalogue, usage and sign-out, a store in a map
 // (that fails, records its writes and moves ids when told), a clipboard
 // that records, a clock that moves only when told, and a fixed project
-// file list; the effects on the user's own files are the real ones.
+// file list, an input log in memory; the effects on the user's own files are
+// the real ones.
 #pragma once
 
 #include <fmt/format.h>
@@ -52,6 +53,10 @@ class FakeServices {
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     std::vector<std::string> files;
     std::vector<std::string> listings;  // the folders listed, in order
+    std::vector<std::string> input_log;                             // the inputs of earlier runs
+    std::vector<std::string> kept;                                  // every input kept for later runs, in order
+    std::vector<std::string> edited;                                // every text opened in the editor
+    std::function<Result<std::string>(const std::string&)> editor;  // what the editor does; unset: it fails
   };
 
   /// Answers every chat request with `pieces`, then `result`.
@@ -138,6 +143,19 @@ class FakeServices {
     // Settings, exports and the browser are the real ones: the tests that
     // use them run in a throw-away home and read what they wrote.
     LocalEffects(out);
+    out.edit = [s = state_](const std::string& text) -> Result<std::string> {
+      s->edited.push_back(text);
+      if (!s->editor) return Fail("vi exited with status 1");
+      return s->editor(text);
+    };
+    out.input_log = [s = state_] {
+      const std::lock_guard lock(s->mu);
+      return s->input_log;
+    };
+    out.keep_input = [s = state_](std::string entry) {
+      const std::lock_guard lock(s->mu);
+      s->kept.push_back(std::move(entry));
+    };
     return out;
   }
 

@@ -15,7 +15,7 @@ TEST_F(UpdateTest, StartsFocusedWithNewConversationAndOptionsUsage) {
   EXPECT_EQ(m_->usage.credits_total, 100);
   EXPECT_EQ(m_->input.Height(), 1);
   EXPECT_EQ(m_->input.char_limit, 32000);
-  EXPECT_EQ(m_->input.keys.insert_newline, (std::vector<std::string>{"alt+enter", "ctrl+j"}));
+  EXPECT_EQ(m_->input.keys.insert_newline, (std::vector<std::string>{"alt+enter", "ctrl+j", "shift+enter"}));
   EXPECT_EQ(m_->inputs.pos, 0);
   EXPECT_TRUE(m_->chat.history.empty());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace dovrel::runtime {
@@ -130,6 +131,64 @@ TEST(KeyDecoderTest, AltPrefix) {
       {"linux back-tab", {"\x1b\t"}, {K("shift+tab")}},
   };
   for (const Case& c : cases) Check(c);
+}
+
+TEST(KeyDecoderTest, KittyKeyReports) {
+  const Case cases[] = {
+      {"esc needs no time-out", {"\x1b[27u"}, {K("esc")}},
+      {"shift+enter", {"\x1b[13;2u"}, {K("shift+enter")}},
+      {"alt+enter", {"\x1b[13;3u"}, {K("alt+enter")}},
+      {"ctrl+enter", {"\x1b[13;5u"}, {K("ctrl+enter")}},
+      {"ctrl+i is not tab", {"\x1b[105;5u"}, {K("ctrl+i")}},
+      {"ctrl+m is not enter", {"\x1b[109;5u"}, {K("ctrl+m")}},
+      {"ctrl+j", {"\x1b[106;5u"}, {K("ctrl+j")}},
+      {"ctrl+c", {"\x1b[99;5u"}, {K("ctrl+c")}},
+      {"ctrl+shift+a", {"\x1b[97;6u"}, {K("ctrl+shift+a")}},
+      {"ctrl+alt+a", {"\x1b[97;7u"}, {K("ctrl+alt+a")}},
+      {"ctrl+space", {"\x1b[32;5u"}, {K("ctrl+space")}},
+      {"shift+tab", {"\x1b[9;2u"}, {K("shift+tab")}},
+      {"ctrl+backspace", {"\x1b[127;5u"}, {K("ctrl+backspace")}},
+      {"alt+x", {"\x1b[120;3u"}, {K("alt+x")}},
+      {"alt+shift+x is alt+X", {"\x1b[120;4u"}, {K("alt+X")}},
+      {"shift alone types the shifted key", {"\x1b[97;2u"}, {T("A")}},
+      {"the shifted code wins", {"\x1b[49:33;2u"}, {T("!")}},
+      {"no modifiers is text", {"\x1b[233u"}, {T("é")}},
+      {"meta counts as alt", {"\x1b[120;33u"}, {K("alt+x")}},
+      {"lock keys are ignored", {"\x1b[13;194u"}, {K("shift+enter")}},
+      {"keypad enter", {"\x1b[57414u"}, {K("enter")}},
+      {"a press event is a key", {"\x1b[13;2:1u"}, {K("shift+enter")}},
+      {"a release is dropped", {"\x1b[97;1:3u"}, {}},
+      {"a private-use code is dropped", {"\x1b[57441;2u"}, {}},
+      {"the flags answer is no key", {"\x1b[?1u"}, {}},
+      {"then keys go on", {"\x1b[27u", "a"}, {K("esc"), T("a")}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(KeyDecoderTest, EscPrefixSplitsIntoEscAndTheKey) {
+  struct {
+    KeyMsg key;
+    std::optional<std::array<KeyMsg, 2>> want;
+  } cases[] = {
+      {K("alt+/"), std::array{K("esc"), T("/")}},
+      {K("alt+X"), std::array{K("esc"), T("X")}},
+      {K("alt+é"), std::array{K("esc"), T("é")}},
+      {K("alt+enter"), std::nullopt},
+      {K("alt+left"), std::nullopt},
+      {K("ctrl+alt+a"), std::nullopt},
+      {K("ctrl+a"), std::nullopt},
+      {T("a"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key.key);
+    EXPECT_EQ(SplitEscPrefix(c.key), c.want);
+  }
+  // What one read of esc and "/exit" gives, and what the split makes of it.
+  const Events read = Decode({"\x1b/exit\r"});
+  ASSERT_FALSE(read.empty());
+  const auto split = SplitEscPrefix(std::get<KeyMsg>(read.front()));
+  ASSERT_TRUE(split);
+  EXPECT_EQ((*split)[1], T("/"));
 }
 
 TEST(KeyDecoderTest, BracketedPaste) {

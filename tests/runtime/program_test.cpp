@@ -392,6 +392,69 @@ TEST_F(ProgramTest, FocusReportsOnlyWhenAskedAndOffAtTheEnd) {
   }
 }
 
+// The kitty keyboard flags are pushed once at the start and popped on the
+// way out, also by the sequence a dying process writes; esc then needs no wait.
+TEST_F(ProgramTest, DisambiguatedKeysArePushedAndPopped) {
+  auto joined = [&] {
+    std::string all;
+    for (const std::string& w : term_.Log()) all += w;
+    return all;
+  };
+  model_.on_key["q"] = [] { return Quit(); };
+  Start({.disambiguate_keys = true});
+  ASSERT_TRUE(Shows("size"));
+  EXPECT_NE(term_.RestoreSequence().find("\x1b[<u"), std::string::npos) << "a signal pops the flags too";
+  term_.Type("\x1b[27u\x1b[13;2u");
+  ASSERT_TRUE(Shows("key shift+enter"));
+  term_.Type("q");
+  ASSERT_TRUE(Finish().has_value());
+  EXPECT_EQ(model_.log[1], "key esc") << "a reported esc is delivered at once, in order";
+  const std::string all = joined();
+  ASSERT_NE(all.find("\x1b[>1u"), std::string::npos);
+  EXPECT_LT(all.find("\x1b[>1u"), all.rfind("\x1b[<u"));
+  EXPECT_EQ(all.find("\x1b[>1u"), all.rfind("\x1b[>1u")) << "pushed once";
+}
+
+// An editor gets the terminal in its own mode: raw mode left, the region
+// erased; afterwards raw mode is back and the view drawn again.
+TEST_F(ProgramTest, HandOverLeavesRawModeForItsWorkAndComesBack) {
+  std::atomic<bool> raw_during{true};
+  model_.view = [](const Rows& log) { return "live " + std::to_string(log.size()); };
+  model_.on_key["e"] = [&] {
+    return HandOver([&] {
+      raw_during = term_.Raw();
+      return Msg(Note{"edited"});
+    });
+  };
+  model_.on_key["q"] = [] { return Quit(); };
+  Start({.disambiguate_keys = true});
+  ASSERT_TRUE(Shows("live 1"));
+  term_.Type("e");
+  ASSERT_TRUE(Shows("live 3"));
+  EXPECT_FALSE(raw_during) << "the editor ran in raw mode";
+  EXPECT_TRUE(term_.Raw());
+  EXPECT_EQ(term_.RawEntries(), 2);
+  std::string all;
+  for (const std::string& w : term_.Log()) all += w;
+  EXPECT_NE(all.find("\x1b[>1u", all.find("\x1b[>1u") + 1), std::string::npos) << "flags pushed again";
+  term_.Type("q");
+  ASSERT_TRUE(Finish().has_value());
+  EXPECT_EQ(model_.log[2], "note edited");
+}
+
+TEST_F(ProgramTest, KeyFlagsAreLeftAloneUnlessAsked) {
+  model_.on_key["q"] = [] { return Quit(); };
+  Start();
+  ASSERT_TRUE(Shows("size"));
+  term_.Type("q");
+  ASSERT_TRUE(Finish().has_value());
+  for (const std::string& w : term_.Log()) {
+    EXPECT_EQ(w.find("\x1b[>1u"), std::string::npos);
+    EXPECT_EQ(w.find("\x1b[<u"), std::string::npos);
+  }
+}
+
+
 TEST_F(ProgramTest, FramesAreCappedByFps) {
   // 30 view changes 5 ms apart take ~150 ms; at 4 frames a second only a
   // frame or two of them can be drawn (plus the final one).

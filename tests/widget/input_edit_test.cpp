@@ -167,8 +167,12 @@ TEST(InputEditTest, LimitNeverSplitsACluster) {
   Input in = Make("ab|");
   in.char_limit = 4;
   // The thumbs-up with skin tone is two code points: only one is left after "ab" + "c".
-  in.Update(runtime::Msg(runtime::PasteMsg{"c\U0001F44D\U0001F3FDd"}));
+  in.InsertString("c\U0001F44D\U0001F3FDd");
   EXPECT_EQ(Marked(in), "abc|");
+  // A paste is never cut: it goes in whole or not at all.
+  in.SetValue("ab");
+  in.Update(runtime::Msg(runtime::PasteMsg{"c\U0001F44D\U0001F3FDd"}));
+  EXPECT_EQ(Marked(in), "ab|");
 }
 
 TEST(InputEditTest, PasteKeepsLinesAndDropsControls) {

@@ -1,7 +1,9 @@
 #include "widget/layout.hpp"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,52 @@ TEST(LayoutTest, CleanTextKeepsLinesAndTabsDropsControls) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(CleanText(c.in), c.out);
+  }
+}
+
+}  // namespace
+}  // namespace dovrel::widget
+
+namespace dovrel::widget {
+namespace {
+
+// Every cluster boundary of `text`, found the slow way: one pass of the
+// break rules from the start, state carried along.
+std::vector<std::size_t> BoundariesFromStart(std::string_view text) {
+  std::vector<std::size_t> out{0};
+  utf8proc_int32_t prev = -1;
+  utf8proc_int32_t state = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    utf8proc_int32_t cp = 0;
+    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
+                                    static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+    if (prev >= 0 && utf8proc_grapheme_break_stateful(prev, cp, &state)) out.push_back(i);
+    prev = cp;
+    i += static_cast<std::size_t>(n);
+  }
+  if (!text.empty()) out.push_back(text.size());
+  return out;
+}
+
+TEST(LayoutTest, BoundariesNearAnOffsetMatchSegmentingFromTheStart) {
+  const std::string texts[] = {
+      "plain ascii text",
+      "e\u0301e\u0301e\u0301 accents",
+      "\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1F3\U0001F1F4",  // flags pair up from the start
+      "x\U0001F468\u200D\U0001F469\u200D\U0001F467y\U0001F44D\U0001F3FD",
+      "世界世界 한국어 \u1100\u1161\u11A8",  // ideographs, syllables, conjoining jamo
+      "ab\ncd\n\U0001F1E9\U0001F1EA\ne\u0301",
+      "\u0915\u094D\u0937\u093F \u0928\u092E\u0938\u094D\u0924\u0947",  // Devanagari conjuncts
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const std::vector<std::size_t> all = BoundariesFromStart(text);
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+      const std::size_t b = BoundaryAtOrBefore(text, at);
+      EXPECT_LE(b, at);
+      EXPECT_TRUE(std::ranges::binary_search(all, b)) << "not a boundary: " << b << " for " << at;
+    }
+    for (std::size_t k = 0; k + 1 < all.size(); ++k) EXPECT_EQ(ClusterEnd(text, all[k]), all[k + 1]);
   }
 }
 

@@ -6,12 +6,14 @@
 
 #include <cerrno>
 
+#include "platform/terminal_keyboard.hpp"
+
 namespace dovrel::platform {
 namespace {
 
-// OSC 11 asks for the background, DA1 for the device attributes; the
-// second answer ("ESC [ ? … c") closes the exchange.
-constexpr std::string_view kQuestions = "\x1b]11;?\x1b\\\x1b[c";
+// DA1 asks for the device attributes, which every terminal answers
+// ("ESC [ ? … c"): sent after a question, its answer closes the exchange.
+constexpr std::string_view kDeviceAttributes = "\x1b[c";
 
 bool HasDeviceAttributes(std::string_view answers) {
   const std::size_t at = answers.find("\x1b[?");
@@ -49,21 +51,32 @@ std::string ReadAnswers(int input, std::chrono::steady_clock::time_point deadlin
   return answers;
 }
 
-}  // namespace
-
-std::optional<std::string> QueryBackgroundColor(int input, int output, std::chrono::milliseconds wait) {
-  if (::isatty(input) != 1 || ::isatty(output) != 1) return std::nullopt;
+// Asks `question` and DA1 with the terminal's echo and line editing off;
+// returns what came back ("" when either side is no terminal).
+std::string Ask(int input, int output, std::string_view question, std::chrono::milliseconds wait) {
+  if (::isatty(input) != 1 || ::isatty(output) != 1) return {};
   termios saved{};
-  if (::tcgetattr(input, &saved) != 0) return std::nullopt;
+  if (::tcgetattr(input, &saved) != 0) return {};
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);  // answers arrive unbuffered and unseen
   quiet.c_cc[VMIN] = 0;
   quiet.c_cc[VTIME] = 0;
-  if (::tcsetattr(input, TCSANOW, &quiet) != 0) return std::nullopt;
+  if (::tcsetattr(input, TCSANOW, &quiet) != 0) return {};
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  const std::string answers = WriteAll(output, kQuestions) ? ReadAnswers(input, deadline) : std::string();
+  const std::string questions = std::string(question) + std::string(kDeviceAttributes);
+  const std::string answers = WriteAll(output, questions) ? ReadAnswers(input, deadline) : std::string();
   ::tcsetattr(input, TCSANOW, &saved);
-  return ParseBackgroundAnswer(answers);
+  return answers;
+}
+
+}  // namespace
+
+std::optional<std::string> QueryBackgroundColor(int input, int output, std::chrono::milliseconds wait) {
+  return ParseBackgroundAnswer(Ask(input, output, "\x1b]11;?\x1b\\", wait));
+}
+
+bool QueryKittyKeyboard(int input, int output, std::chrono::milliseconds wait) {
+  return HasKittyKeyboardAnswer(Ask(input, output, "\x1b[?u", wait));
 }
 
 }  // namespace dovrel::platform

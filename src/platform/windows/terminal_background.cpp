@@ -1,5 +1,7 @@
 #include "platform/terminal_background.hpp"
 
+#include "platform/terminal_keyboard.hpp"
+
 namespace dovrel::platform {
 
 // The Windows console cannot be asked for its colours through escape
@@ -8,5 +10,8 @@ std::optional<std::string> QueryBackgroundColor(int /*input*/, int /*output*/,
                                                 std::chrono::milliseconds /*wait*/) {
   return std::nullopt;
 }
+
+// Nor for its keyboard protocol: keys keep the console's VT forms.
+bool QueryKittyKeyboard(int /*input*/, int /*output*/, std::chrono::milliseconds /*wait*/) { return false; }
 
 }  // namespace dovrel::platform
