@@ -36,8 +36,8 @@ std::string ExistsNote(const std::string& path) {
 
 std::string HeldNote(const Env& e, std::string_view key) {
   for (const config::Held& h : e.held) {
-    if (h.Key != key) continue;
-    return fmt::format("  (project sets {}: {})", QuoteShort(h.Value),
+    if (h.key != key) continue;
+    return fmt::format("  (project sets {}: {})", QuoteShort(h.value),
                        e.declined ? "declined for this folder" : "not trusted, use --trust-project");
   }
   return "";

@@ -40,7 +40,7 @@ Result<std::string> ReadAnswer(const Context& ctx) {
 
 std::string TrustQuestion(const std::vector<config::Held>& held) {
   std::vector<std::string> sets;
-  for (const config::Held& h : held) sets.push_back(fmt::format("{} = {}", h.Key, QuoteShort(h.Value)));
+  for (const config::Held& h : held) sets.push_back(fmt::format("{} = {}", h.key, QuoteShort(h.value)));
   return fmt::format("This project sets {}. Use {} for this folder? [y/N] ", fmt::join(sets, ", "),
                      held.size() == 1 ? "it" : "them");
 }
@@ -49,8 +49,8 @@ std::string UntrustedProjectError(const std::string& project_file, const std::ve
   std::vector<std::string> keys;
   bool url = false;
   for (const config::Held& h : held) {
-    keys.push_back(h.Key);
-    url = url || h.Key == "api_url";
+    keys.push_back(h.key);
+    url = url || h.key == "api_url";
   }
   return fmt::format(
       "{} sets {}, which takes effect only in a trusted folder: run dovrel here in a terminal to answer, "

@@ -87,8 +87,8 @@ std::string ProjectPath(std::string_view cwd);
 /// certificates are trusted (`api_url`, `network.ca_file`), held back
 /// because the folder is not trusted for it: the user's value is in effect.
 struct Held {
-  std::string Key;    // "api_url", "network.ca_file"
-  std::string Value;  // as the project file sets it
+  std::string key;    // "api_url", "network.ca_file"
+  std::string value;  // as the project file sets it
 
   bool operator==(const Held&) const = default;
 };

@@ -32,7 +32,7 @@ Result<toml::array> ReadFolders(const std::string& path) {
 
 toml::table ValuesOf(const std::vector<Held>& held) {
   toml::table values;
-  for (const Held& h : held) values.insert(h.Key, h.Value);
+  for (const Held& h : held) values.insert(h.key, h.value);
   return values;
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string contents(std::FILE* out) {
+std::string Contents(std::FILE* out) {
   std::fflush(out);
   std::rewind(out);
   std::string text;
@@ -25,7 +25,7 @@ std::string contents(std::FILE* out) {
   return text;
 }
 
-std::vector<json> lines(const std::string& text) {
+std::vector<json> Lines(const std::string& text) {
   std::vector<json> out;
   size_t start = 0;
   while (start < text.size()) {
@@ -95,7 +95,7 @@ TEST(JsonReportTest, StreamShapeIsOneEventALine) {
     if (!c.saved.empty()) report.Saved(c.saved);
     report.Finish(c.outcome);
     report.Finish(Fail("a second end is not written"));
-    const std::vector<json> got = lines(contents(file));
+    const std::vector<json> got = Lines(Contents(file));
     std::fclose(file);
     std::vector<std::string> types;
     for (const auto& j : got) types.push_back(j.at("type"));
@@ -142,12 +142,12 @@ TEST(JsonReportTest, WholeShapeIsOneObjectAtTheEnd) {
     report.Reason("hmm");
     report.Write("one ");
     report.Flush();
-    EXPECT_EQ(contents(file), "") << "nothing before the end";
+    EXPECT_EQ(Contents(file), "") << "nothing before the end";
     report.Write("two");
     report.Usage(c.with_usage ? api::UsageDelta{5, 7, 1, 1, 0} : api::UsageDelta{});
     if (!c.saved.empty()) report.Saved(c.saved);
     report.Finish(c.outcome);
-    const std::vector<json> got = lines(contents(file));
+    const std::vector<json> got = Lines(Contents(file));
     std::fclose(file);
     ASSERT_EQ(got.size(), 1U);
     json j = got[0];

@@ -74,8 +74,8 @@ Result<> Reap(pid_t pid, Deadline deadline, const std::string& name) {
 
 struct Fd {
   int fd = -1;
-  ~Fd() { close(); }
-  void close() {
+  ~Fd() { Close(); }
+  void Close() {
     if (fd >= 0) ::close(fd);
     fd = -1;
   }
@@ -128,11 +128,11 @@ Result<> RunWithInput(const std::string& program, const std::vector<std::string>
       return Fail(posix::SysError("start", name, rc));
     }
   }
-  theirs.close();
+  theirs.Close();
   ::fcntl(ours.fd, F_SETFL, ::fcntl(ours.fd, F_GETFL) | O_NONBLOCK);
   const Deadline deadline = std::chrono::steady_clock::now() + limit;
   auto fed = Feed(ours.fd, input, deadline, name);
-  ours.close();  // end of input
+  ours.Close();  // end of input
   auto waited = Reap(pid, deadline, name);
   if (!fed) return fed;
   return waited;

@@ -18,7 +18,7 @@ class Tty {
   }
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
-  int fd() const { return fd_; }
+  int Descriptor() const { return fd_; }
 
  private:
   int fd_;
@@ -31,13 +31,13 @@ bool IsYes(std::string answer) {
 
 }  // namespace
 
-bool HasQuestionTerminal() { return Tty().fd() >= 0; }
+bool HasQuestionTerminal() { return Tty().Descriptor() >= 0; }
 
 Result<bool> AskOnTerminal(std::string_view question) {
   Tty tty;
-  if (tty.fd() < 0) return Fail("no terminal to ask on");
+  if (tty.Descriptor() < 0) return Fail("no terminal to ask on");
   for (size_t done = 0; done < question.size();) {
-    const ssize_t n = ::write(tty.fd(), question.data() + done, question.size() - done);
+    const ssize_t n = ::write(tty.Descriptor(), question.data() + done, question.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Fail("no terminal to ask on");
     done += static_cast<size_t>(n);
@@ -45,7 +45,7 @@ Result<bool> AskOnTerminal(std::string_view question) {
   std::string answer;
   char c = 0;
   for (;;) {
-    const ssize_t n = ::read(tty.fd(), &c, 1);
+    const ssize_t n = ::read(tty.Descriptor(), &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;  // end of input is no
     if (c == '\n') break;
