@@ -41,9 +41,9 @@ struct OneShotFlags {
 struct RootFlags {
   bool no_intro = false;  // --no-intro (root only)
   std::string theme;     // --theme (every command); empty when not given
-  OneShotFlags one_shot;  // -a, -c, --save, --code, --apply, --yes (root only)
-  bool undo = false;      // --undo (root only): revert the one-shot's last apply
-  bool force_login = false;  // login --force: sign in again without asking
+  OneShotFlags one_shot;       // -a, -c, --save, --code, --apply, --yes (root only)
+  bool undo = false;           // --undo (root only): revert the one-shot's last apply
+  bool force_login = false;    // login --force: sign in again without asking
   bool trust_project = false;  // --trust-project (every command): the project file may redirect the service
   bool sessions = false;       // --sessions: list the saved conversations (root only)
 };

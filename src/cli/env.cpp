@@ -9,9 +9,9 @@
 #include "core/quote.hpp"
 #include "platform/files.hpp"
 #include "platform/interactive.hpp"
+#include "style/style.hpp"
 #include "ui/background.hpp"
 #include "ui/chrome.hpp"
-#include "style/style.hpp"
 
 namespace dovrel::cli {
 

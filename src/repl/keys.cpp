@@ -9,8 +9,8 @@
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
 #include "runtime/as.hpp"
-#include "ui/chrome.hpp"
 #include "runtime/key_decoder.hpp"
+#include "ui/chrome.hpp"
 #include "ui/theme.hpp"
 
 namespace dovrel::repl {

@@ -19,18 +19,18 @@ namespace dovrel::repl {
 
 /// What the chat screen starts with.
 struct Options {
-  ui::Styles styles;               // styles of the configured theme
-  bool nerd_font = false;          // glyph set, kept for theme changes
-  std::string model;               // alias of the start model
-  std::string cwd;                 // the project folder
-  api::Me me;                      // the signed-in account
-  api::Usage usage;                // usage of the current period at start
-  std::vector<api::Model> models;  // the catalogue; may be empty
-  repl::Services services;         // what the screen asks of the outside (RealServices)
-  std::string mode = "ask";        // the permission mode for /apply, /run and /edit
-  std::int64_t notify_after = 10;  // seconds; a longer turn rings when the window is elsewhere (0: never)
-  std::string notify_command;      // run instead of the bell when set (notify.hpp)
-  bool type_ahead = false;         // keys typed while an answer streams are kept (type_ahead)
+  ui::Styles styles;                       // styles of the configured theme
+  bool nerd_font = false;                  // glyph set, kept for theme changes
+  std::string model;                       // alias of the start model
+  std::string cwd;                         // the project folder
+  api::Me me;                              // the signed-in account
+  api::Usage usage;                        // usage of the current period at start
+  std::vector<api::Model> models;          // the catalogue; may be empty
+  repl::Services services;                 // what the screen asks of the outside (RealServices)
+  std::string mode = "ask";                // the permission mode for /apply, /run and /edit
+  std::int64_t notify_after = 10;          // seconds; a longer turn rings when the window is elsewhere (0: never)
+  std::string notify_command;              // run instead of the bell when set (notify.hpp)
+  bool type_ahead = false;                 // keys typed while an answer streams are kept (type_ahead)
   std::optional<history::Session> resume;  // the saved conversation to go on with (`dovrel -r`)
   /// Which pastes collapse into chips (the settings); the default is the settings' default.
   widget::PasteRules pastes = DefaultPasteRules();

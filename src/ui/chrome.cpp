@@ -11,10 +11,10 @@ namespace {
 
 const ChromeRole kRoles[] = {
     {"grad_start", &Theme::grad_start, kDimContrast, false}, {"grad_end", &Theme::grad_end, kDimContrast, false},
-    {"primary", &Theme::primary, kBodyContrast, false},     {"secondary", &Theme::secondary, kDimContrast, false},
-    {"accent", &Theme::accent, kBodyContrast, false},       {"text", &Theme::text, kBodyContrast, false},
-    {"muted", &Theme::muted, kBodyContrast, false},         {"subtle", &Theme::subtle, kDimContrast, true},
-    {"success", &Theme::success, kBodyContrast, false},     {"warning", &Theme::warning, kBodyContrast, false},
+    {"primary", &Theme::primary, kBodyContrast, false},      {"secondary", &Theme::secondary, kDimContrast, false},
+    {"accent", &Theme::accent, kBodyContrast, false},        {"text", &Theme::text, kBodyContrast, false},
+    {"muted", &Theme::muted, kBodyContrast, false},          {"subtle", &Theme::subtle, kDimContrast, true},
+    {"success", &Theme::success, kBodyContrast, false},      {"warning", &Theme::warning, kBodyContrast, false},
     {"error", &Theme::error, kBodyContrast, false},
 };
 

@@ -33,9 +33,9 @@ struct KeyMap {
   /// True when some action is bound to `key`.
   bool Binds(std::string_view key) const {
     for (const auto* keys :
-         {&character_forward, &character_backward, &word_forward, &word_backward, &line_next, &line_previous, &line_start,
-          &line_end, &input_begin, &input_end, &delete_character_backward, &delete_character_forward, &delete_word_backward,
-          &delete_word_forward, &delete_before_cursor, &delete_after_cursor, &insert_newline}) {
+         {&character_forward, &character_backward, &word_forward, &word_backward, &line_next, &line_previous,
+          &line_start, &line_end, &input_begin, &input_end, &delete_character_backward, &delete_character_forward,
+          &delete_word_backward, &delete_word_forward, &delete_before_cursor, &delete_after_cursor, &insert_newline}) {
       if (std::ranges::find(*keys, key) != keys->end()) return true;
     }
     return false;

@@ -100,7 +100,9 @@ TEST_F(BinaryTest, ConfigShowsEffectiveValuesFromEverySource) {
 }
 
 TEST_F(BinaryTest, ConfigAllShowsEverySettingAligned) {
-  Write(UserFile(), "nerd_font = true\nbackground = \"light\"\n[network]\nidle_timeout = 900\nca_file = \"/etc/ca \\\"corp\\\".pem\"\n");
+  Write(UserFile(),
+        "nerd_font = true\nbackground = \"light\"\n[network]\nidle_timeout = 900\nca_file = \"/etc/ca "
+        "\\\"corp\\\".pem\"\n");
   Write(ProjectFile(), "[network]\nconnect_timeout = 0\n");
   auto r = Dovrel({"config", "--all"});
   EXPECT_EQ(r.code, 0) << r.err;

@@ -454,7 +454,6 @@ TEST_F(ProgramTest, KeyFlagsAreLeftAloneUnlessAsked) {
   }
 }
 
-
 TEST_F(ProgramTest, FramesAreCappedByFps) {
   // 30 view changes 5 ms apart take ~150 ms; at 4 frames a second only a
   // frame or two of them can be drawn (plus the final one).
