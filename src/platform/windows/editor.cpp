@@ -3,29 +3,11 @@
 #include <fmt/format.h>
 #include <windows.h>
 
+#include "platform/windows/command_line.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace dovrel::platform {
 namespace {
-
-// `arg` as the C runtime's command-line parser reads it back: one argument.
-std::wstring Quoted(std::wstring_view arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring_view::npos) return std::wstring(arg);
-  std::wstring out = L"\"";
-  size_t slashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-    slashes = 0;
-    out += c;
-  }
-  out.append(slashes * 2, L'\\');
-  out += L'"';
-  return out;
-}
 
 // A bare program name looked up in PATH only: CreateProcess's own search
 // starts with the current folder, where anything could be waiting.
@@ -47,9 +29,9 @@ std::string DefaultEditor() { return "notepad"; }
 Result<> RunEditor(const std::vector<std::string>& words, const std::string& file) {
   if (words.empty()) return Fail("editor: empty command");
   const std::wstring program = Resolve(windows::Widen(words[0]));
-  std::wstring command = Quoted(program);
-  for (std::size_t i = 1; i < words.size(); ++i) command += L" " + Quoted(windows::Widen(words[i]));
-  command += L" " + Quoted(windows::Widen(file));
+  std::wstring command = windows::QuoteArgument(program);
+  for (std::size_t i = 1; i < words.size(); ++i) command += L" " + windows::QuoteArgument(windows::Widen(words[i]));
+  command += L" " + windows::QuoteArgument(windows::Widen(file));
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};

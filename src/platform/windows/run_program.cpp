@@ -9,31 +9,11 @@
 #include <string>
 
 #include "platform/terminal_info.hpp"
+#include "platform/windows/command_line.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace dovrel::platform {
 namespace {
-
-// `arg` written so that the C runtime's command-line parser reads it back as
-// one argument: quoted only when it holds a blank or a quote, backslashes
-// doubled only where they precede a quote.
-std::wstring QuoteArg(std::wstring_view arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring_view::npos) return std::wstring(arg);
-  std::wstring out = L"\"";
-  size_t slashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
-    slashes = 0;
-    out += c;
-  }
-  out.append(slashes * 2, L'\\');
-  out += L'"';
-  return out;
-}
 
 struct Handle {
   HANDLE h = nullptr;
@@ -70,8 +50,8 @@ Result<> RunWithInput(const std::string& program, const std::vector<std::string>
     return Fail(windows::SysError("pipe for", name, ::GetLastError()));
   }
   ::SetHandleInformation(write_end.h, HANDLE_FLAG_INHERIT, 0);  // only the child's end is inherited
-  std::wstring command = QuoteArg(windows::Widen(program));
-  for (size_t i = 1; i < argv.size(); ++i) command += L" " + QuoteArg(windows::Widen(argv[i]));
+  std::wstring command = windows::QuoteArgument(windows::Widen(program));
+  for (size_t i = 1; i < argv.size(); ++i) command += L" " + windows::QuoteArgument(windows::Widen(argv[i]));
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
