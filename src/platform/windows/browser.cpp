@@ -26,8 +26,8 @@ Result<> OpenBrowser(std::string_view url) {
   if (!IsWebURL(url)) return Fail("open browser: not a web address");
   auto program = rundll32Path();
   if (!program) return Fail(program.error());
-  std::wstring command = windows::QuoteArgument(*program) + L" url.dll,FileProtocolHandler " +
-                         windows::QuoteArgument(windows::Widen(url));
+  std::wstring command =
+      windows::QuoteArgument(*program) + L" url.dll,FileProtocolHandler " + windows::QuoteArgument(windows::Widen(url));
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
