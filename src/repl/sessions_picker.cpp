@@ -185,24 +185,15 @@ Menu SessionsPicker::Rows(const ui::Styles& s, std::string_view current) const {
 std::string SessionsPicker::View(const ui::Styles& s, int width, int height, std::string_view current) const {
   Menu menu = Rows(s, current);
   // A row that cannot be chosen: no cursor on it.
+  const auto say = [&menu](std::string label) {
+    menu.items.push_back(MenuItem{
+        .label = std::move(label), .desc = "", .badge = "", .badge_style = {}, .dim = true, .value = "", .detail = ""});
+    menu.cursor = static_cast<std::size_t>(-1);
+  };
   if (!listing) {
-    menu.items.push_back(MenuItem{.label = "reading saved conversations…",
-                                  .desc = "",
-                                  .badge = "",
-                                  .badge_style = {},
-                                  .dim = true,
-                                  .value = "",
-                                  .detail = ""});
-    menu.cursor = static_cast<std::size_t>(-1);
+    say("reading saved conversations…");
   } else if (menu.items.empty()) {
-    menu.items.push_back(MenuItem{.label = "no conversation matches",
-                                  .desc = "",
-                                  .badge = "",
-                                  .badge_style = {},
-                                  .dim = true,
-                                  .value = "",
-                                  .detail = ""});
-    menu.cursor = static_cast<std::size_t>(-1);
+    say("no conversation matches");
   }
   std::string hint;
   if (!query.empty()) {
