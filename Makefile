@@ -2,7 +2,7 @@
 # runs every test, `make demo` runs the program against the local reference service.
 # `make windows` cross-builds build-windows/dovrel.exe; `make windows-test` runs
 # its tests under Wine (part of `make test`); `make lint` checks names and
-# the formatting of changed lines (part of `make test`).
+# formatting (part of `make test`).
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -25,7 +25,7 @@ test:
 	$(MAKE) windows-test
 
 # Naming (clang-tidy) on src/, tests/, bench/ and tools/, and formatting
-# (clang-format) of changed lines; LINT_FORMAT=all checks every file.
+# (clang-format) of every C++ file there.
 lint: configure
 	JOBS=$(JOBS) scripts/lint $(BUILD)
 

@@ -79,8 +79,7 @@ using Summary = std::function<void(const FigureReporter&)>;
 // The whole main of a benchmark program: runs the benchmarks the command
 // line picks, printing their table, then prints `summary` of their figures.
 inline int RunWithSummary(int argc, char** argv, const Summary& summary,
-                          benchmark::ConsoleReporter::OutputOptions options =
-                              benchmark::ConsoleReporter::OO_Defaults) {
+                          benchmark::ConsoleReporter::OutputOptions options = benchmark::ConsoleReporter::OO_Defaults) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   FigureReporter reporter(options);

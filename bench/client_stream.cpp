@@ -9,11 +9,11 @@
 // should cost four times a 1 MiB line, not sixteen.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "bench_support.hpp"
@@ -48,11 +48,11 @@ constexpr size_t kNetworkRead = 1400;
 std::string Answer() {
   std::string body;
   for (int i = 0; i < kPieces; ++i) {
-    body += fmt::format(
-        R"(data: {{"id":"chatcmpl-7","object":"chat.completion.chunk","created":1700000000,)"
-        R"("model":"m1","choices":[{{"index":0,"delta":{{"content":"word{} "}},"finish_reason":null}}]}})"
-        "\n\n",
-        i);
+    body +=
+        fmt::format(R"(data: {{"id":"chatcmpl-7","object":"chat.completion.chunk","created":1700000000,)"
+                    R"("model":"m1","choices":[{{"index":0,"delta":{{"content":"word{} "}},"finish_reason":null}}]}})"
+                    "\n\n",
+                    i);
   }
   body += R"(data: {"dovrel":{"prompt_tokens":900,"completion_tokens":4000,"credits":7}})"
           "\n\ndata: [DONE]\n\n";
@@ -118,8 +118,7 @@ BENCHMARK(BM_DocumentBaseline)->Unit(benchmark::kMillisecond);
 // One answer piece of `range(0)` bytes in one line, arriving 512 bytes at a time.
 void BM_LongLine(benchmark::State& state) {
   const size_t size = static_cast<size_t>(state.range(0));
-  const std::string body = R"(data: {"choices":[{"delta":{"content":")" + std::string(size, 'x') +
-                           "\"}}]}\n";
+  const std::string body = R"(data: {"choices":[{"delta":{"content":")" + std::string(size, 'x') + "\"}}]}\n";
   for (auto _ : state) benchmark::DoNotOptimize(DecodeIncrementally(body, 512));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
@@ -132,8 +131,8 @@ void PrintRatios(const bench::FigureReporter& r) {
   const double four = r.Cpu("BM_LongLine/4194240");
   fmt::print("\nRatios (same run, processor time):\n");
   if (reader > 0 && documents > 0) {
-    fmt::print("  answer of {} pieces: reader {:.2f} ms, documents {:.2f} ms, documents / reader {:.2f}x\n",
-               kPieces, reader, documents, documents / reader);
+    fmt::print("  answer of {} pieces: reader {:.2f} ms, documents {:.2f} ms, documents / reader {:.2f}x\n", kPieces,
+               reader, documents, documents / reader);
     fmt::print("  allocations per piece: reader {:.2f}, documents {:.2f}\n", Figures()["reader_allocs"],
                Figures()["documents_allocs"]);
   }

@@ -119,10 +119,11 @@ void PrintShares(const bench::FigureReporter& r) {
     const auto naive = kinds.find("BM_NaiveRender");
     if (frame == kinds.end() || render == kinds.end() || naive == kinds.end()) continue;
     const double us = frame->second.first;
-    fmt::print("intro frame {}: {:.1f} us = {:.2f} % of a 16.7 ms frame, {:.0f} bytes; "
-               "render vs one escape per cell: time x{:.2f}, bytes x{:.2f}\n",
-               size, us, us / 16666.7 * 100, frame->second.second, render->second.first / naive->second.first,
-               render->second.second / naive->second.second);
+    fmt::print(
+        "intro frame {}: {:.1f} us = {:.2f} % of a 16.7 ms frame, {:.0f} bytes; "
+        "render vs one escape per cell: time x{:.2f}, bytes x{:.2f}\n",
+        size, us, us / 16666.7 * 100, frame->second.second, render->second.first / naive->second.first,
+        render->second.second / naive->second.second);
   }
 }
 

@@ -139,7 +139,8 @@ class Point:
   return /* parsed */ res.json().then((d) => d.items.map((x) => x * 2));
 }
 )md"},
-      {"json", R"md({"name": "dovrel", "version": "0.3.1", "tags": ["cli", "chat"], "limits": {"body": 1048576, "ratio": 0.75, "strict": true, "note": null}}
+      {"json",
+       R"md({"name": "dovrel", "version": "0.3.1", "tags": ["cli", "chat"], "limits": {"body": 1048576, "ratio": 0.75, "strict": true, "note": null}}
 )md"},
       {"bash", R"md(#!/usr/bin/env bash
 set -euo pipefail

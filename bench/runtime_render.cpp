@@ -26,8 +26,10 @@ std::string View(int frame) {
       const char* spinner = frame % 2 == 0 ? "⠋" : "⠙";
       view += fmt::format("\x1b[38;5;75m{}\x1b[0m \x1b[38;5;244mthinking… {:>4}\x1b[0m", spinner, frame);
     } else {
-      view += fmt::format("\x1b[38;5;250mline {:>2}: the quick brown fox jumps over the lazy dog, then "
-                          "rests\x1b[0m", i);
+      view += fmt::format(
+          "\x1b[38;5;250mline {:>2}: the quick brown fox jumps over the lazy dog, then "
+          "rests\x1b[0m",
+          i);
     }
     view += '\n';
   }

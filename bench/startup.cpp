@@ -90,8 +90,7 @@ Child Spawn(const std::vector<std::string>& argv) {
   return child;
 }
 
-void RunStarts(benchmark::State& state, const std::string& name,
-               const std::vector<std::string>& argv) {
+void RunStarts(benchmark::State& state, const std::string& name, const std::vector<std::string>& argv) {
   long rss = 0;
   double cpu = 0;
   auto start = std::chrono::steady_clock::now();
@@ -105,8 +104,7 @@ void RunStarts(benchmark::State& state, const std::string& name,
     cpu += c.cpu_seconds;
   }
   const auto starts = static_cast<double>(state.iterations());
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / starts;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / starts;
   state.counters["peak_rss_kb"] = static_cast<double>(rss);
   state.counters["child_cpu_ms"] = cpu / starts * 1e3;
   Figures()[name + "_wall"] = wall;
@@ -114,15 +112,9 @@ void RunStarts(benchmark::State& state, const std::string& name,
   Figures()[name + "_rss"] = static_cast<double>(rss);
 }
 
-void BM_StartBare(benchmark::State& state) {
-  RunStarts(state, "bare", {(BenchDir() / "bare_version").string()});
-}
-void BM_StartVersion(benchmark::State& state) {
-  RunStarts(state, "version", {DovrelPath(), "version"});
-}
-void BM_StartConfig(benchmark::State& state) {
-  RunStarts(state, "config", {DovrelPath(), "config"});
-}
+void BM_StartBare(benchmark::State& state) { RunStarts(state, "bare", {(BenchDir() / "bare_version").string()}); }
+void BM_StartVersion(benchmark::State& state) { RunStarts(state, "version", {DovrelPath(), "version"}); }
+void BM_StartConfig(benchmark::State& state) { RunStarts(state, "config", {DovrelPath(), "config"}); }
 
 BENCHMARK(BM_StartBare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StartVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -132,8 +124,7 @@ void PrintRatios(const dovrel::bench::FigureReporter&) {
   auto& f = Figures();
   if (f["bare_wall"] <= 0 || f["bare_cpu"] <= 0) return;
   fmt::print("\nAgainst a bare C++ program that prints a version line (same run):\n");
-  fmt::print("  {:<8} {:>9} {:>7} {:>9} {:>7} {:>10}\n", "", "wall ms", "x bare", "cpu ms",
-             "x bare", "peak MiB");
+  fmt::print("  {:<8} {:>9} {:>7} {:>9} {:>7} {:>10}\n", "", "wall ms", "x bare", "cpu ms", "x bare", "peak MiB");
   for (const char* name : {"bare", "version", "config"}) {
     const std::string n = name;
     if (f[n + "_wall"] <= 0) continue;

@@ -27,8 +27,7 @@ namespace json_detail {
 template <class J>
 void RequireObject(const J& j, const char* record) {
   if (!j.is_object()) {
-    throw J::type_error::create(302, std::string("cannot read ") + j.type_name() + " as " + record,
-                                &j);
+    throw J::type_error::create(302, std::string("cannot read ") + j.type_name() + " as " + record, &j);
   }
 }
 
@@ -103,7 +102,7 @@ inline constexpr Omit kOmitEmpty = Omit::WhenEmpty;
 template <class R, class T>
 struct Member {
   const char* key;
-  T R::*field;
+  T R::* field;
   Omit omit = Omit::Never;
 };
 
@@ -157,16 +156,14 @@ template <class J, Described R>
 void to_json(J& j, const R& value) {
   constexpr auto fields = Fields(std::type_identity<R>{});
   j = J::object();
-  std::apply([&](const auto&... m) { (json_detail::Write(j, m.key, value.*(m.field), m.omit), ...); },
-             fields.members);
+  std::apply([&](const auto&... m) { (json_detail::Write(j, m.key, value.*(m.field), m.omit), ...); }, fields.members);
 }
 
 template <class J, Described R>
 void from_json(const J& j, R& value) {
   constexpr auto fields = Fields(std::type_identity<R>{});
   json_detail::RequireObject(j, fields.record);
-  std::apply([&](const auto&... m) { (json_detail::ReadMember(j, m.key, value.*(m.field)), ...); },
-             fields.members);
+  std::apply([&](const auto&... m) { (json_detail::ReadMember(j, m.key, value.*(m.field)), ...); }, fields.members);
 }
 
 /// Compact JSON text of a record, members in the record's field order.

@@ -72,9 +72,7 @@ std::optional<minutes> Zone(Scanner& sc) {
 }  // namespace
 
 Result<Time> ParseTime(std::string_view text) {
-  auto bad = [&](std::string_view why) {
-    return Fail(fmt::format("parsing time {}: {}", QuoteShort(text), why));
-  };
+  auto bad = [&](std::string_view why) { return Fail(fmt::format("parsing time {}: {}", QuoteShort(text), why)); };
   Scanner sc{text};
   auto y = sc.Digits(4);
   if (!y || !sc.Literal('-')) return bad("bad date");
@@ -113,9 +111,8 @@ std::string FormatTime(Time t) {
   year_month_day date{days};
   hh_mm_ss<nanoseconds> clock{t - days};
   std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(date.year()),
-                                static_cast<unsigned>(date.month()),
-                                static_cast<unsigned>(date.day()), clock.hours().count(),
-                                clock.minutes().count(), clock.seconds().count());
+                                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                                clock.hours().count(), clock.minutes().count(), clock.seconds().count());
   if (auto ns = clock.subseconds().count(); ns != 0) {
     std::string frac = fmt::format("{:09}", ns);
     frac.erase(frac.find_last_not_of('0') + 1);

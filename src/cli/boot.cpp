@@ -62,8 +62,7 @@ int CountIn(const std::filesystem::path& dir) {
 
 }  // namespace
 
-std::vector<intro::Step> BootSteps(std::shared_ptr<client::Client> c, std::shared_ptr<Account> acct,
-                                   const Env& e) {
+std::vector<intro::Step> BootSteps(std::shared_ptr<client::Client> c, std::shared_ptr<Account> acct, const Env& e) {
   return {
       {"establishing secure uplink",
        [e](const Context& ctx) { return CheckUplink(ctx, e.cfg.api_url, NetworkOptions(e.cfg)); }},

@@ -34,16 +34,14 @@ struct Account {
 /// (the "authenticating operator" step stores the whole record); both are
 /// held by shared ownership, so a step still running after its caller gave
 /// up (an aborted intro) never writes into freed memory.
-std::vector<intro::Step> BootSteps(std::shared_ptr<client::Client> c, std::shared_ptr<Account> acct,
-                                   const Env& e);
+std::vector<intro::Step> BootSteps(std::shared_ptr<client::Client> c, std::shared_ptr<Account> acct, const Env& e);
 
 /// Probes base + "/v1/health" (trailing "/" removed) without credentials,
 /// with the transport `options`: OK with the host for any answer below 500,
 /// WARN "host · HTTP n" from 500, WARN "host · untrusted certificate" when
 /// the service's certificate is not trusted, WARN "host · offline" when
 /// nothing answers in time, FAIL "invalid api_url" when no request can be built.
-intro::Result CheckUplink(const Context& ctx, std::string_view base,
-                          const client::http::Options& options = {});
+intro::Result CheckUplink(const Context& ctx, std::string_view base, const client::http::Options& options = {});
 
 /// The end of the uplink step's value when the certificate is not trusted.
 inline constexpr std::string_view kUntrustedCertificate = " · untrusted certificate";

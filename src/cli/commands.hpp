@@ -39,8 +39,8 @@ struct OneShotFlags {
 
 /// What the command line set, read by every run function.
 struct RootFlags {
-  bool no_intro = false;  // --no-intro (root only)
-  std::string theme;     // --theme (every command); empty when not given
+  bool no_intro = false;       // --no-intro (root only)
+  std::string theme;           // --theme (every command); empty when not given
   OneShotFlags one_shot;       // -a, -c, --save, --code, --apply, --yes (root only)
   bool undo = false;           // --undo (root only): revert the one-shot's last apply
   bool force_login = false;    // login --force: sign in again without asking
@@ -69,8 +69,8 @@ struct ArgInfo {
 
 /// One command (the root or a sub-command) as help and completion show it.
 struct CommandInfo {
-  std::string name;   // "dovrel", "config", …
-  std::string usage;  // the root's usage line ("dovrel [\"task\"]"); empty for sub-commands
+  std::string name;      // "dovrel", "config", …
+  std::string usage;     // the root's usage line ("dovrel [\"task\"]"); empty for sub-commands
   std::string examples;  // command lines with a comment each, one a line; may be empty
   std::string help;
   std::vector<FlagInfo> flags;

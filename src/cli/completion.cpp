@@ -73,12 +73,12 @@ std::string Bash(const TreeInfo& tree) {
   for (const auto& [flag, vals] : ValueFlags(tree)) {
     // A flag without known values takes a path.
     values += vals.empty() ? fmt::format("        {}) COMPREPLY=( $(compgen -f -- \"$cur\") ); return 0 ;;\n", flag)
-                           : fmt::format("        {}) COMPREPLY=( $(compgen -W {} -- \"$cur\") ); return 0 ;;\n",
-                                         flag, Sh(fmt::format("{}", fmt::join(vals, " "))));
+                           : fmt::format("        {}) COMPREPLY=( $(compgen -W {} -- \"$cur\") ); return 0 ;;\n", flag,
+                                         Sh(fmt::format("{}", fmt::join(vals, " "))));
     skips += fmt::format("            {}) (( i++ )) ;;\n", flag);
   }
-  commands += fmt::format("        \"\") words={} ;;\n",
-                          Sh(fmt::format("{}", fmt::join(Candidates(tree, tree.root), " "))));
+  commands +=
+      fmt::format("        \"\") words={} ;;\n", Sh(fmt::format("{}", fmt::join(Candidates(tree, tree.root), " "))));
   for (const auto& c : tree.commands) {
     commands += fmt::format("        {}) words={} ;;\n", Sh(c.name),
                             Sh(fmt::format("{}", fmt::join(Candidates(tree, c), " "))));
@@ -114,8 +114,8 @@ std::string ZshFlag(const FlagInfo& f) {
                              : fmt::format(":{}:({})", f.long_name.substr(2), fmt::join(f.values, " "));
   }
   if (f.short_name.empty()) return Sh(fmt::format("{}[{}]{}", f.long_name, desc, value));
-  return fmt::format("{}{{{},{}}}{}", Sh(fmt::format("({} {})", f.short_name, f.long_name)),
-                     f.short_name, f.long_name, Sh(fmt::format("[{}]{}", desc, value)));
+  return fmt::format("{}{{{},{}}}{}", Sh(fmt::format("({} {})", f.short_name, f.long_name)), f.short_name, f.long_name,
+                     Sh(fmt::format("[{}]{}", desc, value)));
 }
 
 std::string ZshArguments(const CommandInfo& cmd, std::string_view indent) {
@@ -123,8 +123,7 @@ std::string ZshArguments(const CommandInfo& cmd, std::string_view indent) {
   for (const auto& f : cmd.flags) out += fmt::format(" \\\n{}{}", indent, ZshFlag(f));
   int n = 0;
   for (const auto& a : cmd.args) {
-    out += fmt::format(" \\\n{}{}", indent,
-                       Sh(fmt::format("{}:{}:({})", ++n, a.name, fmt::join(a.values, " "))));
+    out += fmt::format(" \\\n{}{}", indent, Sh(fmt::format("{}:{}:({})", ++n, a.name, fmt::join(a.values, " "))));
   }
   return out;
 }
@@ -134,8 +133,7 @@ std::string Zsh(const TreeInfo& tree) {
   std::string described, subs;
   for (const auto& c : tree.commands) {
     described += fmt::format("    {}\n", Sh(c.name + ":" + c.help));
-    subs += fmt::format("        {})\n          _arguments{} ;;\n", c.name,
-                        ZshArguments(c, "            "));
+    subs += fmt::format("        {})\n          _arguments{} ;;\n", c.name, ZshArguments(c, "            "));
   }
   return fmt::format(
       "#compdef {0}\n\n"
@@ -213,8 +211,7 @@ std::string FishScript(const TreeInfo& tree) {
     std::erase_if(local.flags, [](const FlagInfo& f) { return f.persistent; });
     out += FishFlags(local, cond);
     for (const auto& a : c.args) {
-      out += fmt::format("complete -c {} -n {} -a {}\n", name, cond,
-                         Fish(fmt::format("{}", fmt::join(a.values, " "))));
+      out += fmt::format("complete -c {} -n {} -a {}\n", name, cond, Fish(fmt::format("{}", fmt::join(a.values, " "))));
     }
   }
   return out;
@@ -281,8 +278,8 @@ Result<std::string> CompletionScript(const TreeInfo& tree, std::string_view shel
   if (shell == "zsh") return Zsh(tree);
   if (shell == "fish") return FishScript(tree);
   if (shell == "powershell") return PowerShell(tree);
-  return Fail(fmt::format("unsupported shell {} (available: [{}])", QuoteShort(shell),
-                          fmt::join(CompletionShells(), " ")));
+  return Fail(
+      fmt::format("unsupported shell {} (available: [{}])", QuoteShort(shell), fmt::join(CompletionShells(), " ")));
 }
 
 }  // namespace dovrel::cli

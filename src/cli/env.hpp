@@ -14,9 +14,9 @@
 namespace dovrel::cli {
 
 struct Env {
-  config::Config cfg;  // files, environment, aliases, validated; Theme from --theme if given
-  ui::Styles styles;   // of cfg.Theme, with cfg.NerdFont's glyph set
-  std::string cwd;     // the working folder when loaded
+  config::Config cfg;              // files, environment, aliases, validated; Theme from --theme if given
+  ui::Styles styles;               // of cfg.Theme, with cfg.NerdFont's glyph set
+  std::string cwd;                 // the working folder when loaded
   std::vector<config::Held> held;  // project settings not applied: the folder is not trusted for them
   bool declined = false;           // the user said no to exactly `held` for this folder
 };

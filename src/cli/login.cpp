@@ -16,8 +16,7 @@ namespace dovrel::cli {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kSpinner = {"⠋", "⠙", "⠹", "⠸", "⠼",
-                                                        "⠴", "⠦", "⠧", "⠇", "⠏"};
+constexpr std::array<std::string_view, 10> kSpinner = {"⠋", "⠙", "⠹", "⠸", "⠼", "⠴", "⠦", "⠧", "⠇", "⠏"};
 
 void FlushPrint(std::string_view text) {
   fmt::print("{}", text);

@@ -102,20 +102,21 @@ void AddOneShotFlags(Tree& t) {
 
 void AddHelpCommand(Tree& tree) {
   auto topic = std::make_shared<std::string>();
-  CLI::App& help = tree.Add("help", "Help about any command", [&tree, topic](const Context&, const RootFlags&) -> Result<> {
-    TreeInfo info = tree.Describe();
-    if (topic->empty()) {
-      fmt::print("{}", HelpText(info, info.root, HelpWidth()));
-      return {};
-    }
-    for (const auto& c : info.commands) {
-      if (c.name == *topic) {
-        fmt::print("{}", HelpText(info, c, HelpWidth()));
-        return {};
-      }
-    }
-    return Fail(fmt::format("unknown help topic {}", QuoteShort(*topic)));
-  });
+  CLI::App& help =
+      tree.Add("help", "Help about any command", [&tree, topic](const Context&, const RootFlags&) -> Result<> {
+        TreeInfo info = tree.Describe();
+        if (topic->empty()) {
+          fmt::print("{}", HelpText(info, info.root, HelpWidth()));
+          return {};
+        }
+        for (const auto& c : info.commands) {
+          if (c.name == *topic) {
+            fmt::print("{}", HelpText(info, c, HelpWidth()));
+            return {};
+          }
+        }
+        return Fail(fmt::format("unknown help topic {}", QuoteShort(*topic)));
+      });
   tree.SetPrintsOnly(help);
   CLI::Option* arg = help.add_option("command", *topic, "the command to explain");
   std::vector<std::string> names;
@@ -141,12 +142,10 @@ void AddCompletionCommand(Tree& tree) {
 }  // namespace
 
 std::unique_ptr<Tree> NewRoot() {
-  auto tree = std::make_unique<Tree>("dovrel", "dovrel [\"task\"]",
-                                     "Dovrel — terminal-native AI engineering");
+  auto tree = std::make_unique<Tree>("dovrel", "dovrel [\"task\"]", "Dovrel — terminal-native AI engineering");
   Tree& t = *tree;
   std::vector<std::string> themes = ui::ThemeNames();
-  t.AddPersistent("--theme", &t.Flags().theme,
-                  fmt::format("color theme: {}", fmt::join(themes, ", ")), themes);
+  t.AddPersistent("--theme", &t.Flags().theme, fmt::format("color theme: {}", fmt::join(themes, ", ")), themes);
   t.AddPersistent("--trust-project", &t.Flags().trust_project,
                   "let this folder's .dovrel/config.toml set api_url and network.ca_file for this run");
   t.Root().add_flag("--no-intro", t.Flags().no_intro, "skip the startup animation");
@@ -166,12 +165,10 @@ std::unique_ptr<Tree> NewRoot() {
       "  while read -r f; do dovrel -a \"$f\" sum up < /dev/null; done < list\n");
   t.Root().set_version_flag("-v,--version", fmt::format("dovrel version {}", config::kBuildVersion),
                             "version for dovrel");
-  t.SetRootRun([&t](const Context& ctx, const RootFlags& flags) {
-    return RunRoot(ctx, flags, t.Words());
-  });
+  t.SetRootRun([&t](const Context& ctx, const RootFlags& flags) { return RunRoot(ctx, flags, t.Words()); });
   AddAccountCommands(t);
-  t.SetPrintsOnly(t.Add("version", "Print version information",
-                         [](const Context&, const RootFlags&) { return RunVersion(); }));
+  t.SetPrintsOnly(
+      t.Add("version", "Print version information", [](const Context&, const RootFlags&) { return RunVersion(); }));
   auto all = std::make_shared<bool>(false);
   CLI::App& config = t.Add("config", "Show the active configuration and where it is loaded from",
                            [all](const Context&, const RootFlags& flags) { return RunConfig(flags, *all); });

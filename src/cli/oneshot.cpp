@@ -153,8 +153,7 @@ std::string OneShotMessage(std::string_view task, const std::optional<std::strin
   return message;
 }
 
-Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
-                 AnswerSink& out) {
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e, AnswerSink& out) {
   // "@path" words go as typed: nothing is attached here
   Streamed answer =
       Stream(ctx, c, e, {}, task, false, [&](std::string_view piece) { out.Write(piece); }, [&] { out.Flush(); });

@@ -29,8 +29,7 @@ std::string OneShotMessage(std::string_view task, const std::optional<std::strin
 /// the answer's text to `out` as it arrives; reasoning text is dropped. One
 /// line break follows the answer whether the stream ended well or not.
 /// Returns the stream's error (cancellation when `ctx` ended).
-Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e,
-                 AnswerSink& out);
+Result<> OneShot(const Context& ctx, client::Client& c, std::string_view task, const Env& e, AnswerSink& out);
 
 /// The one-shot with its flags: refuses what cannot be sent before anything
 /// is (an attachment, no conversation to continue), then sends the continued

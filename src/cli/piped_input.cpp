@@ -21,7 +21,8 @@ Result<bool> WaitInput(const Context& ctx, std::optional<std::chrono::millisecon
     if (ctx.Done()) return Fail(ctx.Err());
     auto slice = kSlice;
     if (limit) {
-      const auto left = *limit - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      const auto left =
+          *limit - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
       if (left <= std::chrono::milliseconds::zero()) return false;
       slice = std::min(left, kSlice);
     }

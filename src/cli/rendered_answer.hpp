@@ -40,11 +40,11 @@ class RenderedAnswer final : public AnswerSink {
   std::FILE* out_;
   markdown::StreamDocument doc_;
   int height_;
-  bool pending_ = false;  // written since the last draw
-  bool printed_ = false;  // a final block is on screen
+  bool pending_ = false;      // written since the last draw
+  bool printed_ = false;      // a final block is on screen
   std::size_t appended_ = 0;  // bytes given to the document
   bool cut_ = false;          // the answer passed client::kMaxAnswerBytes
-  int open_rows_ = 0;     // rows the open block takes on screen, the cursor on its last
+  int open_rows_ = 0;         // rows the open block takes on screen, the cursor on its last
 };
 
 }  // namespace dovrel::cli

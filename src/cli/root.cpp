@@ -26,9 +26,7 @@ int WithInterrupt(const std::function<int(const Context&)>& body) {
   return body(run.Context());
 }
 
-int Execute(const Context& ctx, const std::vector<std::string>& args) {
-  return Execute(*NewRoot(), ctx, args);
-}
+int Execute(const Context& ctx, const std::vector<std::string>& args) { return Execute(*NewRoot(), ctx, args); }
 
 int Execute(Tree& root, const Context& ctx, const std::vector<std::string>& args) {
   struct Restore {

@@ -73,8 +73,7 @@ struct Tree::Impl {
   }
 
   bool IsCommand(std::string_view word) const {
-    return std::any_of(subs.begin(), subs.end(),
-                       [&](const Sub& s) { return s.app->get_name() == word; });
+    return std::any_of(subs.begin(), subs.end(), [&](const Sub& s) { return s.app->get_name() == word; });
   }
 
   // The sub-command named by the first word that is not a flag (or a
@@ -103,8 +102,8 @@ struct Tree::Impl {
     for (const std::string& a : args) {
       flags_end = flags_end || a == "--";
       std::string name = a.substr(0, a.size() - 1);
-      if (!flags_end && a.size() > 3 && a.starts_with("--") && a.back() == '=' &&
-          name.find('=') == std::string::npos && TakesValue(name)) {
+      if (!flags_end && a.size() > 3 && a.starts_with("--") && a.back() == '=' && name.find('=') == std::string::npos &&
+          TakesValue(name)) {
         out.push_back(std::move(name));
         out.emplace_back();
         continue;
@@ -160,15 +159,14 @@ void Tree::SetPrintsOnly(const CLI::App& cmd) {
 
 bool Tree::NeedsInterruptWatch(const std::vector<std::string>& args) const {
   std::string named = impl_->CommandNamed(impl_->SplitEmptyValues(args));
-  return std::none_of(impl_->subs.begin(), impl_->subs.end(), [&](const Impl::Sub& s) {
-    return s.prints_only && s.app->get_name() == named;
-  });
+  return std::none_of(impl_->subs.begin(), impl_->subs.end(),
+                      [&](const Impl::Sub& s) { return s.prints_only && s.app->get_name() == named; });
 }
 
 void Tree::AddPersistent(std::string_view name, std::string* target, std::string help,
                          std::vector<std::string> choices) {
-  auto& p = impl_->persistent.emplace_back(
-      Impl::Persistent{std::string(name), target, std::move(help), std::move(choices)});
+  auto& p =
+      impl_->persistent.emplace_back(Impl::Persistent{std::string(name), target, std::move(help), std::move(choices)});
   impl_->AddPersistentTo(*this, *impl_->app, p);
   for (auto& sub : impl_->subs) impl_->AddPersistentTo(*this, *sub.app, p);
 }
@@ -179,9 +177,7 @@ void Tree::AddPersistent(std::string_view name, bool* target, std::string help) 
   for (auto& sub : impl_->subs) impl_->AddPersistentTo(*this, *sub.app, p);
 }
 
-void Tree::Suggest(CLI::Option* opt, std::vector<std::string> values) {
-  impl_->suggestions[opt] = std::move(values);
-}
+void Tree::Suggest(CLI::Option* opt, std::vector<std::string> values) { impl_->suggestions[opt] = std::move(values); }
 
 TreeInfo Tree::Describe() const {
   TreeInfo out{impl_->Describe(*impl_->app), {}};

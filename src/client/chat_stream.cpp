@@ -6,9 +6,8 @@
 
 namespace dovrel::client {
 
-ChatResult Client::ChatStream(const Context& ctx, std::string_view model,
-                              const std::vector<Message>& messages, const DeltaFn& on_delta,
-                              const std::function<void()>& on_drained) {
+ChatResult Client::ChatStream(const Context& ctx, std::string_view model, const std::vector<Message>& messages,
+                              const DeltaFn& on_delta, const std::function<void()>& on_drained) {
   std::string body = api::Encode(ChatRequest{messages, std::string(model), true});
   auto resp = Authed(ctx, "POST", "/v1/chat/completions", body, true);
   if (!resp) return {{}, resp.error()};

@@ -74,9 +74,8 @@ class Client {
   /// arrived together have all been handed out, before waiting for more: the
   /// moment for a caller that buffers its output to pass it on. Blocks until
   /// the stream ends, fails or `ctx` ends.
-  ChatResult ChatStream(const Context& ctx, std::string_view model,
-                        const std::vector<Message>& messages, const DeltaFn& on_delta,
-                        const std::function<void()>& on_drained = {});
+  ChatResult ChatStream(const Context& ctx, std::string_view model, const std::vector<Message>& messages,
+                        const DeltaFn& on_delta, const std::function<void()>& on_drained = {});
 
   // --- Building blocks of the endpoints (used inside this module) ---------
 

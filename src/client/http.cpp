@@ -38,8 +38,7 @@ void Destroy(Slot s) {
 
 bool EqualFold(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -92,13 +91,16 @@ std::string LowerFirstWord(std::string text) {
 
 FailureKind KindOf(CURLcode code) {
   switch (code) {
-    case CURLE_OPERATION_TIMEDOUT: return FailureKind::Timeout;
+    case CURLE_OPERATION_TIMEDOUT:
+      return FailureKind::Timeout;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return FailureKind::Certificate;
-    default: return FailureKind::Other;
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+      return FailureKind::Certificate;
+    default:
+      return FailureKind::Other;
   }
 }
 
@@ -293,8 +295,7 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t n, void* self) {
   } else if (line.empty()) {
     if (t->status_ >= 200) t->headers_done_ = true;
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-    t->headers_.emplace_back(std::string(Trim(line.substr(0, colon))),
-                             std::string(Trim(line.substr(colon + 1))));
+    t->headers_.emplace_back(std::string(Trim(line.substr(0, colon))), std::string(Trim(line.substr(colon + 1))));
   }
   return size * n;
 }

@@ -16,9 +16,7 @@ LineDecoder::LineDecoder(size_t max_line) : max_line_(max_line) {
   partial_.reserve(kInitialBuffer < max_line ? kInitialBuffer : max_line);
 }
 
-Error LineDecoder::TooLong() const {
-  return Error(fmt::format("line longer than {} bytes", max_line_));
-}
+Error LineDecoder::TooLong() const { return Error(fmt::format("line longer than {} bytes", max_line_)); }
 
 Result<bool> LineDecoder::Feed(std::string_view chunk, const LineFn& on_line) {
   if (failed_) return Fail(TooLong());

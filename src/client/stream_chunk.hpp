@@ -37,7 +37,6 @@ class ChunkParser {
   std::string key_;      // a member name that needed unescaping
   std::string skipped_;  // an unescaped string nobody reads
   std::string nesting_;  // closing brackets of the value being skipped
-
 };
 
 }  // namespace dovrel::client

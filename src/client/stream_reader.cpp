@@ -1,7 +1,6 @@
 #include "client/stream_reader.hpp"
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 
 namespace dovrel::client {
@@ -26,9 +25,7 @@ std::optional<api::UsageDelta> DecodeUsage(std::string_view payload) {
 }  // namespace
 
 StreamReader::StreamReader(const DeltaFn& on_delta, size_t max_line)
-    : on_delta_(on_delta),
-      lines_(max_line),
-      line_fn_([this](std::string_view line) { return OnLine(line); }) {}
+    : on_delta_(on_delta), lines_(max_line), line_fn_([this](std::string_view line) { return OnLine(line); }) {}
 
 Result<bool> StreamReader::Feed(std::string_view bytes) { return lines_.Feed(bytes, line_fn_); }
 

@@ -1,14 +1,14 @@
 // The steps of loading, exposed for the module's own tests.
 #pragma once
 
+#include <toml++/toml.h>
+
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <toml++/toml.h>
 
 #include "config/config.hpp"
 #include "core/error.hpp"

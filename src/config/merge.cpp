@@ -16,16 +16,26 @@ namespace {
 
 std::string_view TypeName(toml::node_type type) {
   switch (type) {
-    case toml::node_type::string: return "string";
-    case toml::node_type::integer: return "integer";
-    case toml::node_type::floating_point: return "float";
-    case toml::node_type::boolean: return "boolean";
-    case toml::node_type::date: return "date";
-    case toml::node_type::time: return "time";
-    case toml::node_type::date_time: return "date-time";
-    case toml::node_type::array: return "array";
-    case toml::node_type::table: return "table";
-    case toml::node_type::none: break;
+    case toml::node_type::string:
+      return "string";
+    case toml::node_type::integer:
+      return "integer";
+    case toml::node_type::floating_point:
+      return "float";
+    case toml::node_type::boolean:
+      return "boolean";
+    case toml::node_type::date:
+      return "date";
+    case toml::node_type::time:
+      return "time";
+    case toml::node_type::date_time:
+      return "date-time";
+    case toml::node_type::array:
+      return "array";
+    case toml::node_type::table:
+      return "table";
+    case toml::node_type::none:
+      break;
   }
   return "nothing";
 }
@@ -39,9 +49,8 @@ Result<> Take(const toml::table& table, std::string_view key, std::string_view p
     return {};
   }
   const auto& at = node->source().begin;
-  return Fail(fmt::format("line {}, column {}: {}{}: expected {}, got {}", at.line, at.column,
-                          prefix, key, TypeName(toml::impl::node_type_of<T>),
-                          TypeName(node->type())));
+  return Fail(fmt::format("line {}, column {}: {}{}: expected {}, got {}", at.line, at.column, prefix, key,
+                          TypeName(toml::impl::node_type_of<T>), TypeName(node->type())));
 }
 
 // The sub-table `key` of the file, nullptr when absent; another kind of
@@ -51,8 +60,8 @@ Result<const toml::table*> Table(const toml::table& doc, std::string_view key) {
   if (node == nullptr) return nullptr;
   if (const toml::table* table = node->as_table()) return table;
   const auto& at = node->source().begin;
-  return Fail(fmt::format("line {}, column {}: {}: expected table, got {}", at.line, at.column, key,
-                          TypeName(node->type())));
+  return Fail(
+      fmt::format("line {}, column {}: {}: expected table, got {}", at.line, at.column, key, TypeName(node->type())));
 }
 
 Result<> Decode(const toml::table& doc, Config& cfg) {

@@ -34,9 +34,8 @@ Config Default() {
 bool MatchesModelPattern(std::string_view model) {
   auto lower_or_digit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
   if (model.size() < 2 || model.size() > 64 || !lower_or_digit(model[0])) return false;
-  return std::all_of(model.begin() + 1, model.end(), [&](char c) {
-    return lower_or_digit(c) || c == '.' || c == '_' || c == '/' || c == '-';
-  });
+  return std::all_of(model.begin() + 1, model.end(),
+                     [&](char c) { return lower_or_digit(c) || c == '.' || c == '_' || c == '/' || c == '-'; });
 }
 
 void ApplyEnv(Config& cfg) {

@@ -2,8 +2,7 @@
 
 namespace dovrel {
 
-Error::Error(std::string message)
-    : message_(std::move(message)), identity_(std::make_shared<const int>(0)) {}
+Error::Error(std::string message) : message_(std::move(message)), identity_(std::make_shared<const int>(0)) {}
 
 Error Error::Sentinel(std::string message) { return Error(std::move(message)); }
 

@@ -62,8 +62,6 @@ using Result = std::expected<T, Error>;
 
 /// Shorthand for returning an error from a function that yields `Result<T>`.
 inline std::unexpected<Error> Fail(Error e) { return std::unexpected<Error>(std::move(e)); }
-inline std::unexpected<Error> Fail(std::string message) {
-  return std::unexpected<Error>(Error(std::move(message)));
-}
+inline std::unexpected<Error> Fail(std::string message) { return std::unexpected<Error>(Error(std::move(message))); }
 
 }  // namespace dovrel

@@ -17,8 +17,8 @@ namespace {
 
 struct Registry {
   std::mutex mu;
-  std::optional<local_seconds> last;     // newest second handed out
-  std::set<std::string> fresh;           // handed out, no file written yet
+  std::optional<local_seconds> last;         // newest second handed out
+  std::set<std::string> fresh;               // handed out, no file written yet
   std::map<std::string, std::string> moved;  // fresh id found taken -> id used instead
 };
 

@@ -34,8 +34,8 @@ LocalTime ToLocal(sys_seconds t) {
     tm = *p;
   }
   // A leap second (tm_sec 60) folds into the next minute, as clocks show it.
-  const local_seconds civil = Civil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, 0) +
-                              seconds{tm.tm_sec};
+  const local_seconds civil =
+      Civil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, 0) + seconds{tm.tm_sec};
   return {civil, civil.time_since_epoch() - t.time_since_epoch()};
 }
 
@@ -79,8 +79,8 @@ std::string FormatID(local_seconds civil) {
   const year_month_day date{days};
   const hh_mm_ss<seconds> clock{civil - days};
   return fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}", static_cast<int>(date.year()),
-                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                     clock.hours().count(), clock.minutes().count(), clock.seconds().count());
+                     static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), clock.hours().count(),
+                     clock.minutes().count(), clock.seconds().count());
 }
 
 std::optional<local_seconds> ParseID(std::string_view id) {

@@ -214,15 +214,15 @@ void BlockRenderer::List(cmark_node* node, const Frame& frame, Lines& out) const
   if (frame.depth >= kMaxDepth || frame.width - widest_marker - 1 < kMinContainerWidth) {
     return Flat(node, frame, out);
   }
-  const ListStyle style{ordered, cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? ')' : '.',
-                        number_width, frame.list_depth};
+  const ListStyle style{ordered, cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? ')' : '.', number_width,
+                        frame.list_depth};
   int number = start;
   bool first = true;
   for (cmark_node* item = cmark_node_first_child(node); item != nullptr; item = cmark_node_next(item)) {
     const auto [marker, marker_width] = Marker(item, style, number++);
     Lines lines;
-    Children(item, Frame{frame.width - marker_width - 1, frame.depth + 1, frame.list_depth + 1, frame.base},
-             tight, lines);
+    Children(item, Frame{frame.width - marker_width - 1, frame.depth + 1, frame.list_depth + 1, frame.base}, tight,
+             lines);
     if (lines.empty()) lines.emplace_back();
     if (!first && !tight) out.emplace_back();
     first = false;

@@ -30,33 +30,52 @@ NodeKind ExtensionKind(cmark_node* node) {
 
 NodeKind KindOf(cmark_node* node) {
   switch (cmark_node_get_type(node)) {
-    case CMARK_NODE_DOCUMENT: return NodeKind::Document;
-    case CMARK_NODE_BLOCK_QUOTE: return NodeKind::BlockQuote;
-    case CMARK_NODE_LIST: return NodeKind::List;
-    case CMARK_NODE_ITEM: return NodeKind::Item;
-    case CMARK_NODE_CODE_BLOCK: return NodeKind::CodeBlock;
-    case CMARK_NODE_HTML_BLOCK: return NodeKind::HtmlBlock;
-    case CMARK_NODE_PARAGRAPH: return NodeKind::Paragraph;
-    case CMARK_NODE_HEADING: return NodeKind::Heading;
-    case CMARK_NODE_THEMATIC_BREAK: return NodeKind::ThematicBreak;
-    case CMARK_NODE_TEXT: return NodeKind::Text;
-    case CMARK_NODE_SOFTBREAK: return NodeKind::SoftBreak;
-    case CMARK_NODE_LINEBREAK: return NodeKind::LineBreak;
-    case CMARK_NODE_CODE: return NodeKind::Code;
-    case CMARK_NODE_HTML_INLINE: return NodeKind::HtmlInline;
-    case CMARK_NODE_EMPH: return NodeKind::Emph;
-    case CMARK_NODE_STRONG: return NodeKind::Strong;
-    case CMARK_NODE_LINK: return NodeKind::Link;
-    case CMARK_NODE_IMAGE: return NodeKind::Image;
-    case CMARK_NODE_FOOTNOTE_REFERENCE: return NodeKind::FootnoteReference;
-    case CMARK_NODE_FOOTNOTE_DEFINITION: return NodeKind::FootnoteDefinition;
-    default: return ExtensionKind(node);
+    case CMARK_NODE_DOCUMENT:
+      return NodeKind::Document;
+    case CMARK_NODE_BLOCK_QUOTE:
+      return NodeKind::BlockQuote;
+    case CMARK_NODE_LIST:
+      return NodeKind::List;
+    case CMARK_NODE_ITEM:
+      return NodeKind::Item;
+    case CMARK_NODE_CODE_BLOCK:
+      return NodeKind::CodeBlock;
+    case CMARK_NODE_HTML_BLOCK:
+      return NodeKind::HtmlBlock;
+    case CMARK_NODE_PARAGRAPH:
+      return NodeKind::Paragraph;
+    case CMARK_NODE_HEADING:
+      return NodeKind::Heading;
+    case CMARK_NODE_THEMATIC_BREAK:
+      return NodeKind::ThematicBreak;
+    case CMARK_NODE_TEXT:
+      return NodeKind::Text;
+    case CMARK_NODE_SOFTBREAK:
+      return NodeKind::SoftBreak;
+    case CMARK_NODE_LINEBREAK:
+      return NodeKind::LineBreak;
+    case CMARK_NODE_CODE:
+      return NodeKind::Code;
+    case CMARK_NODE_HTML_INLINE:
+      return NodeKind::HtmlInline;
+    case CMARK_NODE_EMPH:
+      return NodeKind::Emph;
+    case CMARK_NODE_STRONG:
+      return NodeKind::Strong;
+    case CMARK_NODE_LINK:
+      return NodeKind::Link;
+    case CMARK_NODE_IMAGE:
+      return NodeKind::Image;
+    case CMARK_NODE_FOOTNOTE_REFERENCE:
+      return NodeKind::FootnoteReference;
+    case CMARK_NODE_FOOTNOTE_DEFINITION:
+      return NodeKind::FootnoteDefinition;
+    default:
+      return ExtensionKind(node);
   }
 }
 
-bool IsBlock(cmark_node* node) {
-  return (cmark_node_get_type(node) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK;
-}
+bool IsBlock(cmark_node* node) { return (cmark_node_get_type(node) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK; }
 
 bool IsTaskItem(cmark_node* node) { return View(cmark_node_get_type_string(node)) == "tasklist"; }
 

@@ -23,56 +23,55 @@ static_assert(std::size(kFields) + 1 == static_cast<std::size_t>(Color::Count));
 
 // What stands in for each colour of a monochrome palette, in `Color` order.
 constexpr std::uint8_t kMonochrome[] = {
-    0,                                 // Default
-    0,                                 // Text
-    attr::kUnderline,                  // Heading1 (bold already)
-    0,                                 // Heading (bold already)
-    attr::kBold,                       // InlineCode
-    0,                                 // Link (underlined already)
-    attr::kFaint,                      // LinkUrl
-    attr::kItalic,                     // Image
-    attr::kFaint,                      // QuoteBar
-    attr::kItalic,                     // QuoteText
-    attr::kBold,                       // ListMarker
-    0,                                 // TaskDone
-    attr::kFaint,                      // TaskOpen
-    attr::kFaint,                      // Rule
-    attr::kFaint,                      // TableBorder
-    0,                                 // TableHeader (bold already)
-    attr::kFaint,                      // Html
-    attr::kFaint,                      // CodeFrame
-    attr::kBold,                       // AlertNote
-    attr::kBold,                       // AlertTip
-    attr::kBold,                       // AlertImportant
-    attr::kBold | attr::kUnderline,    // AlertWarning
-    attr::kBold | attr::kUnderline,    // AlertCaution
-    0,                                 // Code
-    attr::kBold,                       // Keyword
-    0,                                 // Type
-    attr::kItalic,                     // Literal
-    0,                                 // Number
-    attr::kItalic,                     // String
-    attr::kBold,                       // Escape
-    attr::kFaint | attr::kItalic,      // Comment
-    0,                                 // Function
-    attr::kFaint,                      // Annotation
-    attr::kBold,                       // Preprocessor
-    attr::kItalic,                     // Variable
-    attr::kBold,                       // Key
-    attr::kBold,                       // Tag
-    attr::kItalic,                     // Attribute
-    0,                                 // Operator
-    attr::kBold,                       // DiffAdd
-    attr::kFaint,                      // DiffDelete
-    attr::kItalic,                     // DiffHunk
-    attr::kBold,                       // DiffHeader
+    0,                               // Default
+    0,                               // Text
+    attr::kUnderline,                // Heading1 (bold already)
+    0,                               // Heading (bold already)
+    attr::kBold,                     // InlineCode
+    0,                               // Link (underlined already)
+    attr::kFaint,                    // LinkUrl
+    attr::kItalic,                   // Image
+    attr::kFaint,                    // QuoteBar
+    attr::kItalic,                   // QuoteText
+    attr::kBold,                     // ListMarker
+    0,                               // TaskDone
+    attr::kFaint,                    // TaskOpen
+    attr::kFaint,                    // Rule
+    attr::kFaint,                    // TableBorder
+    0,                               // TableHeader (bold already)
+    attr::kFaint,                    // Html
+    attr::kFaint,                    // CodeFrame
+    attr::kBold,                     // AlertNote
+    attr::kBold,                     // AlertTip
+    attr::kBold,                     // AlertImportant
+    attr::kBold | attr::kUnderline,  // AlertWarning
+    attr::kBold | attr::kUnderline,  // AlertCaution
+    0,                               // Code
+    attr::kBold,                     // Keyword
+    0,                               // Type
+    attr::kItalic,                   // Literal
+    0,                               // Number
+    attr::kItalic,                   // String
+    attr::kBold,                     // Escape
+    attr::kFaint | attr::kItalic,    // Comment
+    0,                               // Function
+    attr::kFaint,                    // Annotation
+    attr::kBold,                     // Preprocessor
+    attr::kItalic,                   // Variable
+    attr::kBold,                     // Key
+    attr::kBold,                     // Tag
+    attr::kItalic,                   // Attribute
+    0,                               // Operator
+    attr::kBold,                     // DiffAdd
+    attr::kFaint,                    // DiffDelete
+    attr::kItalic,                   // DiffHunk
+    attr::kBold,                     // DiffHeader
 };
 static_assert(std::size(kMonochrome) == static_cast<std::size_t>(Color::Count));
 
 std::string AttributeSequence(std::uint8_t attrs) {
   constexpr std::pair<std::uint8_t, const char*> kCodes[] = {
-      {attr::kBold, "1"}, {attr::kFaint, "2"}, {attr::kItalic, "3"},
-      {attr::kUnderline, "4"}, {attr::kStrike, "9"},
+      {attr::kBold, "1"}, {attr::kFaint, "2"}, {attr::kItalic, "3"}, {attr::kUnderline, "4"}, {attr::kStrike, "9"},
   };
   std::string params;
   for (const auto& [bit, code] : kCodes) {
@@ -87,26 +86,46 @@ std::string AttributeSequence(std::uint8_t attrs) {
 
 Color ColorFor(TokenKind kind) {
   switch (kind) {
-    case TokenKind::Plain: return Color::Code;
-    case TokenKind::Keyword: return Color::Keyword;
-    case TokenKind::Type: return Color::Type;
-    case TokenKind::Literal: return Color::Literal;
-    case TokenKind::Number: return Color::Number;
-    case TokenKind::String: return Color::String;
-    case TokenKind::Escape: return Color::Escape;
-    case TokenKind::Comment: return Color::Comment;
-    case TokenKind::Function: return Color::Function;
-    case TokenKind::Annotation: return Color::Annotation;
-    case TokenKind::Preprocessor: return Color::Preprocessor;
-    case TokenKind::Variable: return Color::Variable;
-    case TokenKind::Key: return Color::Key;
-    case TokenKind::Tag: return Color::Tag;
-    case TokenKind::Attribute: return Color::Attribute;
-    case TokenKind::Operator: return Color::Operator;
-    case TokenKind::DiffAdd: return Color::DiffAdd;
-    case TokenKind::DiffDelete: return Color::DiffDelete;
-    case TokenKind::DiffHunk: return Color::DiffHunk;
-    case TokenKind::DiffHeader: return Color::DiffHeader;
+    case TokenKind::Plain:
+      return Color::Code;
+    case TokenKind::Keyword:
+      return Color::Keyword;
+    case TokenKind::Type:
+      return Color::Type;
+    case TokenKind::Literal:
+      return Color::Literal;
+    case TokenKind::Number:
+      return Color::Number;
+    case TokenKind::String:
+      return Color::String;
+    case TokenKind::Escape:
+      return Color::Escape;
+    case TokenKind::Comment:
+      return Color::Comment;
+    case TokenKind::Function:
+      return Color::Function;
+    case TokenKind::Annotation:
+      return Color::Annotation;
+    case TokenKind::Preprocessor:
+      return Color::Preprocessor;
+    case TokenKind::Variable:
+      return Color::Variable;
+    case TokenKind::Key:
+      return Color::Key;
+    case TokenKind::Tag:
+      return Color::Tag;
+    case TokenKind::Attribute:
+      return Color::Attribute;
+    case TokenKind::Operator:
+      return Color::Operator;
+    case TokenKind::DiffAdd:
+      return Color::DiffAdd;
+    case TokenKind::DiffDelete:
+      return Color::DiffDelete;
+    case TokenKind::DiffHunk:
+      return Color::DiffHunk;
+    case TokenKind::DiffHeader:
+      return Color::DiffHeader;
   }
   return Color::Code;
 }

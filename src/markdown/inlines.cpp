@@ -191,8 +191,7 @@ void AppendInlines(cmark_node* parent, Look base, StyledText& out) {
 void AppendPlainText(cmark_node* node, Look base, StyledText& out) {
   Walk(node, [&](cmark_node* child, bool enter) {
     const NodeKind kind = KindOf(child);
-    const bool separator = enter ? (kind == NodeKind::SoftBreak || kind == NodeKind::LineBreak)
-                                 : IsBlock(child);
+    const bool separator = enter ? (kind == NodeKind::SoftBreak || kind == NodeKind::LineBreak) : IsBlock(child);
     if (separator) {
       if (!out.Empty() && out.Text().back() != ' ') out.Append(" ", base);
     } else if (enter && kind == NodeKind::FootnoteReference) {

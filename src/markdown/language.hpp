@@ -79,11 +79,11 @@ struct LanguageRules {
   bool nested_comments = false;
   bool comment_after_space = false;  // a line comment starts a line or follows a blank
 
-  std::span<const Quote> quotes = {};          // tried in order: longest openers first
-  std::string_view quote_prefixes = {};        // letters allowed right before a quote ("rbfu")
-  char raw_prefix = 0;                    // the prefix letter that makes a string raw
-  Escapes raw_escapes = Escapes::None;    // how a raw string escapes its quote
-  char interpolation_prefix = 0;          // the prefix letter that turns on {expr}
+  std::span<const Quote> quotes = {};    // tried in order: longest openers first
+  std::string_view quote_prefixes = {};  // letters allowed right before a quote ("rbfu")
+  char raw_prefix = 0;                   // the prefix letter that makes a string raw
+  Escapes raw_escapes = Escapes::None;   // how a raw string escapes its quote
+  char interpolation_prefix = 0;         // the prefix letter that turns on {expr}
 
   std::span<const std::string_view> keywords = {};
   std::span<const std::string_view> types = {};
@@ -91,7 +91,7 @@ struct LanguageRules {
   std::span<const std::string_view> builtins = {};       // coloured as functions
   std::span<const std::string_view> definers = {};       // the next name is a function
   std::span<const std::string_view> type_definers = {};  // the next name is a type
-  bool case_insensitive = false;  // word lists are lower case, matched without case
+  bool case_insensitive = false;                         // word lists are lower case, matched without case
 
   bool calls = true;               // name( is a function call
   bool capitalized_types = false;  // CamelCase names are types

@@ -20,12 +20,9 @@ bool IsCapitalized(std::string_view word) {
 
 }  // namespace
 
-std::vector<Token> Tokenize(std::string_view code, const Language& language) {
-  return Lexer(code, language).Run();
-}
+std::vector<Token> Tokenize(std::string_view code, const Language& language) { return Lexer(code, language).Run(); }
 
-Lexer::Lexer(std::string_view code, const Language& language)
-    : code_(code), lang_(language), rules_(*language.rules) {}
+Lexer::Lexer(std::string_view code, const Language& language) : code_(code), lang_(language), rules_(*language.rules) {}
 
 std::vector<Token> Lexer::Run() {
   tokens_.reserve(code_.size() / 8 + 4);
@@ -93,9 +90,7 @@ void Lexer::LineStart() {
   if (rules_.keys == KeyRule::Equals) EqualsKey();
 }
 
-bool Lexer::Special() {
-  return Comment() || AnyQuote() || PrefixedQuote() || Sigil();
-}
+bool Lexer::Special() { return Comment() || AnyQuote() || PrefixedQuote() || Sigil(); }
 
 void Lexer::Word() {
   const std::size_t start = pos_;
@@ -129,9 +124,8 @@ void Lexer::Word() {
 
 void Lexer::Number() {
   std::size_t p = pos_;
-  const bool radix = code_[p] == '0' && (Peek(p + 1) == 'x' || Peek(p + 1) == 'X' ||
-                                         Peek(p + 1) == 'b' || Peek(p + 1) == 'B' ||
-                                         Peek(p + 1) == 'o' || Peek(p + 1) == 'O');
+  const bool radix = code_[p] == '0' && (Peek(p + 1) == 'x' || Peek(p + 1) == 'X' || Peek(p + 1) == 'b' ||
+                                         Peek(p + 1) == 'B' || Peek(p + 1) == 'o' || Peek(p + 1) == 'O');
   if (radix) p += 2;
   bool seen_dot = false;
   while (p < code_.size()) {
@@ -298,16 +292,21 @@ bool Lexer::Variable() {
         pos_ += 2;
         return true;
       }
-      if (next == '{') end = MatchingClose(pos_ + 1, '{', '}', false);
-      else if (named) end = PlainNameEnd(pos_ + 1);
+      if (next == '{')
+        end = MatchingClose(pos_ + 1, '{', '}', false);
+      else if (named)
+        end = PlainNameEnd(pos_ + 1);
       else if (IsDigit(next) || (next != '\0' && kShellSpecials.find(next) != kNpos))
         end = pos_ + 2;
       break;
     case VariableRule::Make:
       if (c != '$') return false;
-      if (next == '(') end = MatchingClose(pos_ + 1, '(', ')', false);
-      else if (next == '{') end = MatchingClose(pos_ + 1, '{', '}', false);
-      else if (next != '\0' && next != ' ' && next != '\t' && next != '\n') end = pos_ + 2;
+      if (next == '(')
+        end = MatchingClose(pos_ + 1, '(', ')', false);
+      else if (next == '{')
+        end = MatchingClose(pos_ + 1, '{', '}', false);
+      else if (next != '\0' && next != ' ' && next != '\t' && next != '\n')
+        end = pos_ + 2;
       break;
     case VariableRule::Dollar:
       if (c == '$' && named) end = PlainNameEnd(pos_ + 1);
@@ -372,8 +371,7 @@ std::size_t Lexer::NameEnd(std::size_t p) const {
 }
 
 std::size_t Lexer::PlainNameEnd(std::size_t p) const {
-  while (p < code_.size() && (IsAlnum(code_[p]) || code_[p] == '_' ||
-                              static_cast<unsigned char>(code_[p]) >= 0x80)) {
+  while (p < code_.size() && (IsAlnum(code_[p]) || code_[p] == '_' || static_cast<unsigned char>(code_[p]) >= 0x80)) {
     ++p;
   }
   return p;

@@ -68,8 +68,8 @@ class Lexer {
   const LanguageRules& rules_;
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
-  int depth_ = 0;                         // brace nesting, for CSS properties and selectors
-  TokenKind next_ = TokenKind::Plain;     // kind for the next name (after def, class …)
+  int depth_ = 0;                      // brace nesting, for CSS properties and selectors
+  TokenKind next_ = TokenKind::Plain;  // kind for the next name (after def, class …)
 };
 
 }  // namespace dovrel::markdown

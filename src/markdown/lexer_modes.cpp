@@ -10,14 +10,13 @@ namespace {
 constexpr auto kNpos = std::string_view::npos;
 
 bool IsMarkupName(char c) {
-  return IsAlnum(c) || c == ':' || c == '_' || c == '.' || c == '-' ||
-         static_cast<unsigned char>(c) >= 0x80;
+  return IsAlnum(c) || c == ':' || c == '_' || c == '.' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 TokenKind DiffLineKind(std::string_view line) {
-  constexpr std::string_view kHeaders[] = {"+++ ", "--- ", "diff ", "index ", "new file mode",
-                                           "deleted file mode", "similarity index", "rename from",
-                                           "rename to", "Binary files"};
+  constexpr std::string_view kHeaders[] = {
+      "+++ ",        "--- ",      "diff ",       "index ", "new file mode", "deleted file mode", "similarity index",
+      "rename from", "rename to", "Binary files"};
   for (const std::string_view header : kHeaders) {
     if (line.starts_with(header)) return TokenKind::DiffHeader;
   }

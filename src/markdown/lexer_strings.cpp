@@ -71,8 +71,7 @@ bool Lexer::QuoteAt(const Quote& quote) {
       if (quote.short_only) {
         found = CharLiteral(start, start + quote.open.size(), quote.close);
       } else {
-        QuoteBody(start, start + quote.open.size(), quote.close, quote.escapes,
-                  quote.interpolation, quote.multiline);
+        QuoteBody(start, start + quote.open.size(), quote.close, quote.escapes, quote.interpolation, quote.multiline);
       }
       break;
     case QuoteForm::CppRaw:

@@ -29,8 +29,8 @@ enum class CodeOverflow {
 };
 
 struct Options {
-  int width = 80;   // cells per output line, margin included
-  int margin = 2;   // blank cells before every line
+  int width = 80;  // cells per output line, margin included
+  int margin = 2;  // blank cells before every line
   Palette palette{};
   style::Profile profile = style::CurrentProfile();
   CodeOverflow code_overflow = CodeOverflow::Wrap;

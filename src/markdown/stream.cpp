@@ -220,7 +220,7 @@ void StreamDocument::Advance() {
   auto document = Parse(parsed, GfmExtensions().value_or(std::span<cmark_syntax_extension* const>{}));
   const std::vector<Block> blocks = document ? BlocksOf(document->get(), parsed, 0) : std::vector<Block>{};
 
-  std::size_t cut = 0;  // bytes of `rest` handed out
+  std::size_t cut = 0;    // bytes of `rest` handed out
   std::size_t first = 0;  // the first block not handed out
   std::size_t latest = blocks.empty() || blocks[0].start == kNone ? 0 : blocks[0].start;
   for (std::size_t i = 1; i < blocks.size(); ++i) {
@@ -261,8 +261,8 @@ void StreamDocument::RenderOpen(std::string_view open, std::span<const Block> bl
     std::size_t next = i + 1;
     while (next < blocks.size() && (blocks[next].start == kNone || blocks[next].start - offset <= begin)) ++next;
     if (next < blocks.size()) end = std::min(end, blocks[next].start - offset);
-    std::string rendering = Numbered(RenderWithDefinitions(open.substr(begin, end - begin)),
-                                     blocks.subspan(i, next - i), code_blocks);
+    std::string rendering =
+        Numbered(RenderWithDefinitions(open.substr(begin, end - begin)), blocks.subspan(i, next - i), code_blocks);
     if (!rendering.empty()) open_ += (open_.empty() ? "" : "\n\n") + rendering;
     begin = end;
     i = next - 1;

@@ -117,7 +117,7 @@ class StreamDocument {
   std::string text_;
   std::size_t committed_ = 0;  // bytes of `text_` handed out
   bool ended_ = false;
-  bool stale_ = false;  // the text changed since the last `Advance`
+  bool stale_ = false;              // the text changed since the last `Advance`
   std::vector<std::string> final_;  // rendered, not yet taken
   std::string open_;
   // Handed-out source that may define link references, each part closed by

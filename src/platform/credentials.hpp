@@ -24,8 +24,7 @@ class Credentials {
   /// The secret of (service, user), or `ErrCredentialNotFound`.
   virtual Result<std::string> Get(std::string_view service, std::string_view user) = 0;
   /// Stores `secret` for (service, user), replacing any earlier one.
-  virtual Result<void> Set(std::string_view service, std::string_view user,
-                           std::string_view secret) = 0;
+  virtual Result<void> Set(std::string_view service, std::string_view user, std::string_view secret) = 0;
   /// Removes the entry of (service, user), or fails with `ErrCredentialNotFound`.
   virtual Result<void> Delete(std::string_view service, std::string_view user) = 0;
   /// Whether a `Set` could succeed now (store reachable, unlocked), without

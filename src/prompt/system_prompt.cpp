@@ -52,8 +52,7 @@ std::string Fill(std::string_view format, const std::array<std::string_view, 4>&
   out.reserve(format.size() + 256);
   size_t next = 0;
   for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' &&
-        next < values.size()) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && next < values.size()) {
       out += values[next++];
       ++i;
     } else {

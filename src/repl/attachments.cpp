@@ -16,8 +16,8 @@ namespace dovrel::repl {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::string_view kSkipDirs[] = {".git", "node_modules", "dist",  "build",       "vendor", "bin", "obj",
-                                          ".next", "target",      ".venv", "__pycache__", ".idea",  ".vs"};
+constexpr std::string_view kSkipDirs[] = {".git",  "node_modules", "dist",  "build",       "vendor", "bin", "obj",
+                                          ".next", "target",       ".venv", "__pycache__", ".idea",  ".vs"};
 /// Folders whose path below the root has this many separators are not entered.
 constexpr int kMaxSeparators = 5;
 

@@ -66,8 +66,7 @@ Cmd WriteTerminal(std::string bytes) { return Immediate{WriteMsg{std::move(bytes
 
 Cmd HandOver(std::function<Msg()> run) { return Immediate{HandOverMsg{std::move(run)}}; }
 
-Cmd Tick(std::chrono::steady_clock::duration after,
-         std::function<Msg(std::chrono::steady_clock::time_point)> make) {
+Cmd Tick(std::chrono::steady_clock::duration after, std::function<Msg(std::chrono::steady_clock::time_point)> make) {
   return Immediate{TickRequestMsg{after, std::move(make)}};
 }
 

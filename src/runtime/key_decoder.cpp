@@ -54,7 +54,7 @@ struct Step {
   Kind kind = kNeedMore;
   size_t used = 0;
   KeyMsg key;
-  CursorReport report;  // kReport: the position; `key` what the bytes also spell as a key
+  CursorReport report;   // kReport: the position; `key` what the bytes also spell as a key
   bool focused = false;  // kFocus: gained (true) or lost
 };
 
@@ -64,16 +64,26 @@ Step Nothing(size_t used) { return {Step::kNothing, used, {}, {}}; }
 
 KeyMsg ControlKey(unsigned char b) {
   switch (b) {
-    case 0x00: return Named("space", kCtrl);
-    case '\t': return Named("tab");
-    case '\r': return Named("enter");
-    case 0x1b: return Named("esc");
-    case 0x1c: return Named("\\", kCtrl);
-    case 0x1d: return Named("]", kCtrl);
-    case 0x1e: return Named("^", kCtrl);
-    case 0x1f: return Named("_", kCtrl);
-    case 0x7f: return Named("backspace");
-    default: return Named(std::string(1, static_cast<char>('a' + b - 1)), kCtrl);
+    case 0x00:
+      return Named("space", kCtrl);
+    case '\t':
+      return Named("tab");
+    case '\r':
+      return Named("enter");
+    case 0x1b:
+      return Named("esc");
+    case 0x1c:
+      return Named("\\", kCtrl);
+    case 0x1d:
+      return Named("]", kCtrl);
+    case 0x1e:
+      return Named("^", kCtrl);
+    case 0x1f:
+      return Named("_", kCtrl);
+    case 0x7f:
+      return Named("backspace");
+    default:
+      return Named(std::string(1, static_cast<char>('a' + b - 1)), kCtrl);
   }
 }
 
@@ -113,50 +123,89 @@ Step DecodePlain(std::string_view s, bool final) {
   if (b < 0x20 || b == 0x7f) return KeyStep(ControlKey(b), 1);
   Utf8 u = DecodeUtf8(s);
   switch (u.kind) {
-    case Utf8::kValid: return KeyStep(Text(s.substr(0, u.len)), u.len);
-    case Utf8::kInvalid: return KeyStep(Text(kReplacement), u.len);
-    case Utf8::kNeedMore: return final ? KeyStep(Text(kReplacement), u.len) : NeedMore();
+    case Utf8::kValid:
+      return KeyStep(Text(s.substr(0, u.len)), u.len);
+    case Utf8::kInvalid:
+      return KeyStep(Text(kReplacement), u.len);
+    case Utf8::kNeedMore:
+      return final ? KeyStep(Text(kReplacement), u.len) : NeedMore();
   }
   return NeedMore();
 }
 
 std::string_view TildeKey(int code) {
   switch (code) {
-    case 1: case 7: return "home";
-    case 2: return "insert";
-    case 3: return "delete";
-    case 4: case 8: return "end";
-    case 5: return "pgup";
-    case 6: return "pgdown";
-    case 11: return "f1";
-    case 12: return "f2";
-    case 13: return "f3";
-    case 14: return "f4";
-    case 15: return "f5";
-    case 17: return "f6";
-    case 18: return "f7";
-    case 19: return "f8";
-    case 20: return "f9";
-    case 21: return "f10";
-    case 23: return "f11";
-    case 24: return "f12";
-    default: return "";
+    case 1:
+    case 7:
+      return "home";
+    case 2:
+      return "insert";
+    case 3:
+      return "delete";
+    case 4:
+    case 8:
+      return "end";
+    case 5:
+      return "pgup";
+    case 6:
+      return "pgdown";
+    case 11:
+      return "f1";
+    case 12:
+      return "f2";
+    case 13:
+      return "f3";
+    case 14:
+      return "f4";
+    case 15:
+      return "f5";
+    case 17:
+      return "f6";
+    case 18:
+      return "f7";
+    case 19:
+      return "f8";
+    case 20:
+      return "f9";
+    case 21:
+      return "f10";
+    case 23:
+      return "f11";
+    case 24:
+      return "f12";
+    default:
+      return "";
   }
 }
 
 std::string_view LetterKey(char final) {
   switch (final) {
-    case 'A': case 'a': return "up";
-    case 'B': case 'b': return "down";
-    case 'C': case 'c': return "right";
-    case 'D': case 'd': return "left";
-    case 'H': return "home";
-    case 'F': return "end";
-    case 'P': return "f1";
-    case 'Q': return "f2";
-    case 'R': return "f3";
-    case 'S': return "f4";
-    default: return "";
+    case 'A':
+    case 'a':
+      return "up";
+    case 'B':
+    case 'b':
+      return "down";
+    case 'C':
+    case 'c':
+      return "right";
+    case 'D':
+    case 'd':
+      return "left";
+    case 'H':
+      return "home";
+    case 'F':
+      return "end";
+    case 'P':
+      return "f1";
+    case 'Q':
+      return "f2";
+    case 'R':
+      return "f3";
+    case 'S':
+      return "f4";
+    default:
+      return "";
   }
 }
 
@@ -260,9 +309,17 @@ std::optional<KeyMsg> CsiKey(std::string_view params, char final) {
   auto [code, mod] = *p;
   int mods = ModifierBits(mod);
   switch (final) {
-    case 'Z': return Named("tab", mods | kShift);
-    case 'a': case 'b': case 'c': case 'd': return Named(LetterKey(final), kShift);  // rxvt
-    case '~': case '$': case '^': case '@': {
+    case 'Z':
+      return Named("tab", mods | kShift);
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
+      return Named(LetterKey(final), kShift);  // rxvt
+    case '~':
+    case '$':
+    case '^':
+    case '@': {
       std::string_view name = TildeKey(code);
       if (name.empty()) return std::nullopt;
       // rxvt marks modifiers with the final byte instead of a parameter.
@@ -292,7 +349,7 @@ Step DecodeCsi(std::string_view s) {
   for (size_t i = 2; i < s.size() && i < kMaxSequence; ++i) {
     auto c = static_cast<unsigned char>(s[i]);
     bool rxvt_final = c == '$' && i > 2;
-    if (!rxvt_final && c >= 0x20 && c <= 0x3F) continue;  // parameters, intermediates
+    if (!rxvt_final && c >= 0x20 && c <= 0x3F) continue;           // parameters, intermediates
     if (!rxvt_final && (c < 0x40 || c > 0x7E)) return Nothing(i);  // broken: drop up to here
     std::string_view params = s.substr(2, i - 2);
     if (c == '~' && params == "200") return {Step::kPasteStart, i + 1, {}, {}};
@@ -312,9 +369,15 @@ Step DecodeCsi(std::string_view s) {
 
 std::optional<KeyMsg> Ss3Key(char final, int mods) {
   switch (final) {
-    case 'M': return Named("enter", mods);
-    case 'a': case 'b': case 'c': case 'd': return Named(LetterKey(final), kCtrl);  // rxvt
-    default: break;
+    case 'M':
+      return Named("enter", mods);
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
+      return Named(LetterKey(final), kCtrl);  // rxvt
+    default:
+      break;
   }
   // Application keypad: digits and operators as text.
   static constexpr std::string_view kKeypad = "*+,-./0123456789";
@@ -379,9 +442,7 @@ Step DecodeEscape(std::string_view s, bool final) {
   return inner;
 }
 
-Step DecodeOne(std::string_view s, bool final) {
-  return s[0] == kEsc ? DecodeEscape(s, final) : DecodePlain(s, final);
-}
+Step DecodeOne(std::string_view s, bool final) { return s[0] == kEsc ? DecodeEscape(s, final) : DecodePlain(s, final); }
 
 // Several code points can form one character on screen (emoji with skin
 // tones, flags, combining accents); they travel as one key.

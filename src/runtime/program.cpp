@@ -128,11 +128,11 @@ class Loop final : public DispatchHost {
   bool dirty_ = true;
   const bool alt_screen_;
   const bool disambiguate_keys_;
-  int unanswered_ = 0;                 // cursor queries sent and not answered yet
-  std::optional<int> row_;             // the cursor's row after the last frame, when known
-  std::optional<int> row_before_;      // ... before the resize being located
+  int unanswered_ = 0;             // cursor queries sent and not answered yet
+  std::optional<int> row_;         // the cursor's row after the last frame, when known
+  std::optional<int> row_before_;  // ... before the resize being located
   std::optional<Clock::time_point> locating_until_;
-  std::string restore_;                // what the terminal writes when it is restored
+  std::string restore_;  // what the terminal writes when it is restored
 };
 
 Result<> Loop::Run() {

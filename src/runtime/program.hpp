@@ -121,8 +121,7 @@ Cmd WriteTerminal(std::string bytes);
 /// is drawn anew and `run`'s message is delivered.
 Cmd HandOver(std::function<Msg()> run);
 /// After `after`, delivers `make(now)`. Served by the loop's timer, not a sleeping thread.
-Cmd Tick(std::chrono::steady_clock::duration after,
-         std::function<Msg(std::chrono::steady_clock::time_point)> make);
+Cmd Tick(std::chrono::steady_clock::duration after, std::function<Msg(std::chrono::steady_clock::time_point)> make);
 
 /// How a Stream's work hands its messages to the program loop.
 class Post {
@@ -198,7 +197,6 @@ struct Options {
 /// fatal signal included), so only what was printed above stays.
 Result<> Run(const Context& ctx, Model& model, const Options& options = {});
 /// The same on a given terminal (tests use a scripted one).
-Result<> Run(const Context& ctx, Model& model, platform::Terminal& terminal,
-             const Options& options = {});
+Result<> Run(const Context& ctx, Model& model, platform::Terminal& terminal, const Options& options = {});
 
 }  // namespace dovrel::runtime

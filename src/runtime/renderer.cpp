@@ -1,8 +1,8 @@
 #include "runtime/renderer.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "runtime/program.hpp"
 #include "style/style.hpp"
@@ -55,8 +55,7 @@ Lines SplitLines(std::string_view text) {
 // row and the next line, so a styled line always ends with a reset.
 void AppendStyled(std::string& out, std::string_view line) {
   out += line;
-  if (line.find('\x1b') != std::string_view::npos && !line.ends_with(style::kReset) &&
-      !line.ends_with("\x1b[m")) {
+  if (line.find('\x1b') != std::string_view::npos && !line.ends_with(style::kReset) && !line.ends_with("\x1b[m")) {
     out += style::kReset;
   }
 }
@@ -106,7 +105,7 @@ void EraseFrom(std::string& out, int row, int rows_left) {
 std::string RepaintInline(int rows_up, int old_rows, const Lines& next, int width, const Lines& printed) {
   std::string out = "\r";
   CursorUp(out, rows_up);
-  int rows = 0;  // rows written so far
+  int rows = 0;                          // rows written so far
   if (!printed.empty()) out += kWrapOn;  // printed lines wrap in the terminal
   for (const std::string& block : printed) {
     for (const std::string& line : SplitLines(block)) {
@@ -246,8 +245,7 @@ Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_wid
     if (i < rest.row) flowed.rows_above += rows;
     flowed.rows += rows;
   }
-  const bool reflowed =
-      row_before && row_after && *row_after != std::min(*row_before, std::max(new_height, 1));
+  const bool reflowed = row_before && row_after && *row_after != std::min(*row_before, std::max(new_height, 1));
   Placement p{reflowed ? flowed.rows_above : flat.rows_above, flowed.rows};
   const int lowest_top = new_height - flowed.rows + 1;  // where a region ending on the last row starts
   if (parks_cursor && reflowed && *row_after == new_height && *row_after - p.rows_above > lowest_top) {
@@ -431,7 +429,8 @@ std::string Renderer::Clear() const {
 
 std::string Renderer::Finish() {
   std::string out = Clear();
-  if (!out.empty()) out = std::string(kSyncOn) + (cursor_ ? std::string(kHideCursor) : "") + out + std::string(kSyncOff);
+  if (!out.empty())
+    out = std::string(kSyncOn) + (cursor_ ? std::string(kHideCursor) : "") + out + std::string(kSyncOff);
   shown_.clear();
   cursor_.reset();
   return out;

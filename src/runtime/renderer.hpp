@@ -86,8 +86,8 @@ Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_wid
 /// region's last line before and after. Any printed text or `repaint`
 /// redraws the whole region; so does `moved`, which says where the region
 /// stands around the cursor instead (after a resize).
-std::string InlineDiff(const Lines& shown, const Lines& next, int width, const Lines& printed,
-                       bool repaint = false, std::optional<Placement> moved = std::nullopt);
+std::string InlineDiff(const Lines& shown, const Lines& next, int width, const Lines& printed, bool repaint = false,
+                       std::optional<Placement> moved = std::nullopt);
 
 /// Output that turns the alternate screen showing `shown` into `next`;
 /// `repaint` clears the screen and draws every line.

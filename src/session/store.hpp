@@ -52,7 +52,6 @@ std::string UserFor(std::string_view api_url);
 
 /// The store of the API URL as written in the configuration (trailing "/"
 /// and path do not matter), on the system's credential store by default.
-Store NewStore(std::string_view api_url,
-               platform::Credentials& credentials = platform::SystemCredentials());
+Store NewStore(std::string_view api_url, platform::Credentials& credentials = platform::SystemCredentials());
 
 }  // namespace dovrel::session

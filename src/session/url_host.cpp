@@ -20,14 +20,12 @@ bool ValidScheme(std::string_view scheme) {
 }
 
 bool ValidPort(std::string_view port) {
-  return std::all_of(port.begin(), port.end(),
-                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+  return std::all_of(port.begin(), port.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 // The host with port of `url`; nullopt when it does not parse or has none.
 std::optional<std::string_view> HostOf(std::string_view url) {
-  if (std::any_of(url.begin(), url.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+  if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
     return std::nullopt;
   }
   std::string_view rest = url;

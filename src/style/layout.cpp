@@ -142,8 +142,7 @@ std::string PlaceVertical(int height, Position vertical, std::string_view block)
   return out;
 }
 
-std::string Place(int width, int height, Position horizontal, Position vertical,
-                  std::string_view block) {
+std::string Place(int width, int height, Position horizontal, Position vertical, std::string_view block) {
   return PlaceVertical(height, vertical, PlaceHorizontal(width, horizontal, block));
 }
 

@@ -3,11 +3,12 @@
 // rounded border, then the margin. Padding, alignment and margin are plain
 // spaces: only the text carries the style's attributes.
 
+#include "style/style.hpp"
+
 #include <algorithm>
 
 #include "style/ansi.hpp"
 #include "style/profile_internal.hpp"
-#include "style/style.hpp"
 
 namespace dovrel::style {
 namespace {
@@ -15,8 +16,7 @@ namespace {
 // "\x1b[1;4;38;2;r;g;bm" for the attributes that apply in `profile`, written
 // into `sgr`; empty when nothing does (always so for NoColor, which prints
 // plain text).
-std::string_view SgrPrefix(detail::Sgr& sgr, std::string_view fg, bool bold, bool underline,
-                           Profile profile) {
+std::string_view SgrPrefix(detail::Sgr& sgr, std::string_view fg, bool bold, bool underline, Profile profile) {
   if (profile == Profile::NoColor) return {};
   if (bold) {
     sgr.Separator();
@@ -33,8 +33,7 @@ std::string_view SgrPrefix(detail::Sgr& sgr, std::string_view fg, bool bold, boo
 // Appends `text` in the style `prefix`. Resets inside the text (from styled
 // pieces nested in it) would end the outer style early, so the outer style
 // is reopened after each of them.
-void AppendStyled(std::string& out, std::string_view prefix, std::string_view text,
-                  bool may_have_escapes = true) {
+void AppendStyled(std::string& out, std::string_view prefix, std::string_view text, bool may_have_escapes = true) {
   if (prefix.empty() || text.empty()) {
     out += text;
     return;
@@ -171,18 +170,14 @@ Style Style::Underline(bool on) const {
   return s;
 }
 Style Style::Padding(int all) const { return Padding(all, all, all, all); }
-Style Style::Padding(int vertical, int horizontal) const {
-  return Padding(vertical, horizontal, vertical, horizontal);
-}
+Style Style::Padding(int vertical, int horizontal) const { return Padding(vertical, horizontal, vertical, horizontal); }
 Style Style::Padding(int top, int right, int bottom, int left) const {
   Style s = *this;
   s.padding_ = {std::max(top, 0), std::max(right, 0), std::max(bottom, 0), std::max(left, 0)};
   return s;
 }
 Style Style::Margin(int all) const { return Margin(all, all, all, all); }
-Style Style::Margin(int vertical, int horizontal) const {
-  return Margin(vertical, horizontal, vertical, horizontal);
-}
+Style Style::Margin(int vertical, int horizontal) const { return Margin(vertical, horizontal, vertical, horizontal); }
 Style Style::Margin(int top, int right, int bottom, int left) const {
   Style s = *this;
   s.margin_ = {std::max(top, 0), std::max(right, 0), std::max(bottom, 0), std::max(left, 0)};
@@ -221,8 +216,8 @@ std::string Style::Render(std::string_view text) const {
   }
   const Spacing& p = padding_;
   const Spacing& m = margin_;
-  const bool framed = width_ || border_ || p.top || p.right || p.bottom || p.left || m.top ||
-                      m.right || m.bottom || m.left;
+  const bool framed =
+      width_ || border_ || p.top || p.right || p.bottom || p.left || m.top || m.right || m.bottom || m.left;
   std::string out;
   if (!framed && !traits.newline) {
     out.reserve(text.size() + prefix.size() + kReset.size());
@@ -249,8 +244,8 @@ std::string Style::Render(std::string_view text) const {
   const std::string_view border_prefix =
       border_ ? SgrPrefix(border_sgr, border_foreground_, false, false, profile) : std::string_view();
   const Frame frame{border_prefix, m, content + pad_h, border_};
-  const size_t line_bytes = static_cast<size_t>(frame.inner + m.left + m.right) + 16 +
-                            prefix.size() + (border_ ? 6 + 2 * border_prefix.size() : 0);
+  const size_t line_bytes = static_cast<size_t>(frame.inner + m.left + m.right) + 16 + prefix.size() +
+                            (border_ ? 6 + 2 * border_prefix.size() : 0);
   out.reserve(text.size() + line_bytes * (lines.size() + static_cast<size_t>(p.top + p.bottom) + 2));
 
   BlockWriter w(out, frame);

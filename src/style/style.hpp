@@ -126,8 +126,7 @@ std::string JoinVertical(Position horizontal, const std::vector<std::string>& bl
 /// The block moves as a whole (its lines keep their alignment to each other)
 /// and comes out rectangular. A block as large as or larger than the area is
 /// returned unchanged along that axis.
-std::string Place(int width, int height, Position horizontal, Position vertical,
-                  std::string_view block);
+std::string Place(int width, int height, Position horizontal, Position vertical, std::string_view block);
 std::string PlaceHorizontal(int width, Position horizontal, std::string_view block);
 std::string PlaceVertical(int height, Position vertical, std::string_view block);
 

@@ -121,9 +121,7 @@ int Width(std::string_view block) {
   }
 }
 
-int Height(std::string_view block) {
-  return 1 + static_cast<int>(std::count(block.begin(), block.end(), '\n'));
-}
+int Height(std::string_view block) { return 1 + static_cast<int>(std::count(block.begin(), block.end(), '\n')); }
 
 std::string Truncate(std::string_view line, int cells) {
   std::string out;

@@ -25,13 +25,11 @@ std::optional<Background> FromColorFgBg(std::string_view value) {
 
 }  // namespace
 
-Background ChooseBackground(std::string_view setting,
-                            const std::function<std::optional<std::string>()>& ask_terminal,
+Background ChooseBackground(std::string_view setting, const std::function<std::optional<std::string>()>& ask_terminal,
                             const std::optional<std::string>& colorfgbg) {
   if (setting == "dark") return Background::Dark;
   if (setting == "light") return Background::Light;
-  if (const auto color = ask_terminal())
-    return Luminance(*color) > 0.5 ? Background::Light : Background::Dark;
+  if (const auto color = ask_terminal()) return Luminance(*color) > 0.5 ? Background::Light : Background::Dark;
   if (colorfgbg) {
     if (const auto from_env = FromColorFgBg(*colorfgbg)) return *from_env;
   }

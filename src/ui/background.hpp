@@ -15,8 +15,7 @@ namespace dovrel::ui {
 /// The background for `setting`: "dark" and "light" as they say; otherwise
 /// the colour `ask_terminal` gives (light when its luminance is over one
 /// half), else $COLORFGBG's background index (7 or 15 mean light), else dark.
-Background ChooseBackground(std::string_view setting,
-                            const std::function<std::optional<std::string>()>& ask_terminal,
+Background ChooseBackground(std::string_view setting, const std::function<std::optional<std::string>()>& ask_terminal,
                             const std::optional<std::string>& colorfgbg);
 
 /// `ChooseBackground` against the real terminal (asked only when standard

@@ -28,8 +28,7 @@ Rgb ParseHex(std::string_view s) {
     if (d < 0) return {};
     v = v << 4 | static_cast<std::uint32_t>(d);
   }
-  return {static_cast<double>(v >> 16 & 0xFF), static_cast<double>(v >> 8 & 0xFF),
-          static_cast<double>(v & 0xFF)};
+  return {static_cast<double>(v >> 16 & 0xFF), static_cast<double>(v >> 8 & 0xFF), static_cast<double>(v & 0xFF)};
 }
 
 std::uint8_t To8(double v) {

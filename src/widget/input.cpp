@@ -72,7 +72,7 @@ void Input::Update(const runtime::Msg& msg) {
 bool Input::HandleKey(const runtime::KeyMsg& key) {
   using Action = void (*)(Input&);
   struct Binding {
-    std::vector<std::string> KeyMap::*keys;
+    std::vector<std::string> KeyMap::* keys;
     Action act;
   };
   static const Binding kBindings[] = {
@@ -90,15 +90,15 @@ bool Input::HandleKey(const runtime::KeyMsg& key) {
        [](Input& in) {
          // Within the line; at its start the word delete joins the lines.
          const std::size_t start = in.LineStart(in.cursor_);
-         const std::size_t to = in.cursor_ == start ? in.PrevBoundary(in.cursor_)
-                                                    : std::max(start, in.WordStartBefore(in.cursor_));
+         const std::size_t to =
+             in.cursor_ == start ? in.PrevBoundary(in.cursor_) : std::max(start, in.WordStartBefore(in.cursor_));
          in.Erase(to, in.cursor_);
        }},
       {&KeyMap::delete_word_forward,
        [](Input& in) {
          const std::size_t end = in.LineEnd(in.cursor_);
-         const std::size_t to = in.cursor_ == end ? in.NextBoundary(in.cursor_)
-                                                  : std::min(end, in.WordEndAfter(in.cursor_));
+         const std::size_t to =
+             in.cursor_ == end ? in.NextBoundary(in.cursor_) : std::min(end, in.WordEndAfter(in.cursor_));
          in.Erase(in.cursor_, to);
        }},
       {&KeyMap::delete_before_cursor, [](Input& in) { in.Erase(in.LineStart(in.cursor_), in.cursor_); }},

@@ -37,7 +37,6 @@ StateStyles DefaultBlurredStyle();
 
 class Input {
  public:
-
   // --- Configuration, read at every update and view -----------------------
   std::string prompt = "> ";
   std::string placeholder;

@@ -86,8 +86,7 @@ std::string Input::View() const {
       for (const Row& r : line.rows) {
         if (row >= first && row < first + height_) {
           const bool here = l == spot.line && r.first <= spot.cell && spot.cell < r.last;
-          const std::optional<std::size_t> cursor =
-              here && show_cursor ? std::optional(spot.cell) : std::nullopt;
+          const std::optional<std::size_t> cursor = here && show_cursor ? std::optional(spot.cell) : std::nullopt;
           rows.push_back(RenderRow(line, r, focused_ && l == spot.line, cursor));
         }
         ++row;

@@ -36,8 +36,7 @@ TEST(RecordsTest, PlanExpiryNullOrPresent) {
 TEST(RecordsTest, MeOmitsEmptyMembersOnWriting) {
   Me me;
   me.id = "u1";
-  EXPECT_EQ(Encode(me),
-            R"({"id":"u1","handle":"","plan":{"id":"","name":"","credits":0,"rpm":0,"models":[]}})");
+  EXPECT_EQ(Encode(me), R"({"id":"u1","handle":"","plan":{"id":"","name":"","credits":0,"rpm":0,"models":[]}})");
   me.email = "a@b.c";
   me.site_url = "https://x";
   me.plan_expires_at = Time{sys_days{2026y / 12 / 1}};
@@ -60,8 +59,7 @@ TEST(RecordsTest, ModelWithoutAvailableIsNotUsable) {
 }
 
 TEST(RecordsTest, TokenResponseAlwaysWritesAllMembers) {
-  EXPECT_EQ(Encode(TokenResponse{}),
-            R"({"access_token":"","refresh_token":"","expires_at":"1970-01-01T00:00:00Z"})");
+  EXPECT_EQ(Encode(TokenResponse{}), R"({"access_token":"","refresh_token":"","expires_at":"1970-01-01T00:00:00Z"})");
   TokenResponse tok{"a", "r", Time{sys_days{2026y / 11 / 11}} + milliseconds(5)};
   auto back = Decode<TokenResponse>(Encode(tok));
   ASSERT_TRUE(back.has_value());
@@ -71,9 +69,8 @@ TEST(RecordsTest, TokenResponseAlwaysWritesAllMembers) {
 }
 
 TEST(RecordsTest, UsageEventAndErrorEnvelope) {
-  auto ev = Decode<UsageEvent>(
-      R"({"dovrel":{"prompt_tokens":10,"completion_tokens":20,"credits":3,"credits_used":40,)"
-      R"("credits_total":500}})");
+  auto ev = Decode<UsageEvent>(R"({"dovrel":{"prompt_tokens":10,"completion_tokens":20,"credits":3,"credits_used":40,)"
+                               R"("credits_total":500}})");
   ASSERT_TRUE(ev.has_value());
   EXPECT_EQ(ev->dovrel.prompt_tokens, 10);
   EXPECT_EQ(ev->dovrel.completion_tokens, 20);

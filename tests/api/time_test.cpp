@@ -58,9 +58,9 @@ TEST(TimeTest, RejectsMalformedTexts) {
       "2026-11-11T09:60:00Z",
       "2026-11-11T09:30:00Zjunk",
       "0001-01-01T00:00:00Z",
-      "2262-04-11T23:47:17Z",   // past the last nanosecond instant
+      "2262-04-11T23:47:17Z",  // past the last nanosecond instant
       "2262-04-12T00:00:00Z",
-      "1677-09-21T00:12:43Z",   // before the first one
+      "1677-09-21T00:12:43Z",  // before the first one
       "1677-09-21T01:00:00+01:00",
       "9999-12-31T23:59:59Z",
   };

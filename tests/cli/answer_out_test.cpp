@@ -1,7 +1,6 @@
 #include "cli/answer_out.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -48,7 +47,10 @@ TEST(AnswerOutTest, TerminalsGetControlsNeutralised) {
       {"escape split across pieces", {"x\x1b", "]0;t\x07"}, "x\xE2\x90\x9B]0;t\xE2\x90\x87\n"},
       {"CRLF is a line end", {"a\r\nb"}, "a\nb\n"},
       {"CRLF split across pieces", {"a\r", "\nb"}, "a\nb\n"},
-      {"lone carriage return", {"a\rb"}, "a\xE2\x90\x8D" "b\n"},
+      {"lone carriage return",
+       {"a\rb"},
+       "a\xE2\x90\x8D"
+       "b\n"},
       {"carriage return at the very end", {"a\r"}, "a\xE2\x90\x8D\n"},
   };
   for (const auto& c : cases) {
@@ -59,7 +61,7 @@ TEST(AnswerOutTest, TerminalsGetControlsNeutralised) {
 
 // Bytes that reached the file itself, whatever the stream still buffers.
 long OnDisk(std::FILE* file) {
-  struct stat st {};
+  struct stat st{};
   return ::fstat(::fileno(file), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 

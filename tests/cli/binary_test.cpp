@@ -167,8 +167,7 @@ TEST_F(BinaryTest, ThemeFlagWorksBeforeOrAfterTheCommand) {
 }
 
 TEST_F(BinaryTest, FailuresPrintOneStyledLineAndExitOne) {
-  const std::string unknown_theme =
-      "unknown theme \"Midnight\" (available: [dovrel midnight mono])";
+  const std::string unknown_theme = "unknown theme \"Midnight\" (available: [dovrel midnight mono])";
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -330,8 +329,7 @@ TEST_F(BinaryTest, ErrorLineKeepsTheBuiltInColourAndNoColorRemovesAll) {
 
   auto coloured = OnTerminal({"config", "surplus"}, term);
   EXPECT_EQ(coloured.code, 1);
-  EXPECT_NE(coloured.out.find(dovrel_error + "✗ The following argument was not expected: surplus"),
-            std::string::npos)
+  EXPECT_NE(coloured.out.find(dovrel_error + "✗ The following argument was not expected: surplus"), std::string::npos)
       << coloured.out;
   EXPECT_EQ(coloured.out.find(mono_error), std::string::npos);
 
@@ -359,11 +357,9 @@ TEST_F(BinaryTest, HelpGoesToStandardOutput) {
   auto root = Dovrel({"--help"});
   EXPECT_EQ(root.code, 0);
   EXPECT_EQ(root.err, "");
-  EXPECT_EQ(root.out.rfind("Dovrel — terminal-native AI engineering\n\nUsage:\n  dovrel [\"task\"] [flags]\n", 0),
-            0u)
+  EXPECT_EQ(root.out.rfind("Dovrel — terminal-native AI engineering\n\nUsage:\n  dovrel [\"task\"] [flags]\n", 0), 0u)
       << root.out;
-  EXPECT_NE(root.out.find("      --theme string    color theme: dovrel, midnight, mono\n"),
-            std::string::npos);
+  EXPECT_NE(root.out.find("      --theme string    color theme: dovrel, midnight, mono\n"), std::string::npos);
   EXPECT_NE(root.out.find("      --no-intro        skip the startup animation\n"), std::string::npos);
   for (const char* flag : {"  -a, --attach string   attach a file", "  -c, --continue        continue the most recent",
                            "      --save            save the one-shot turn", "      --code            print only"}) {
@@ -375,7 +371,8 @@ TEST_F(BinaryTest, HelpGoesToStandardOutput) {
   auto flag = Dovrel({"config", "--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.out, flag.out);
-  EXPECT_EQ(help.out.rfind("Show the active configuration and where it is loaded from\n\nUsage:\n  dovrel config [flags]\n", 0),
+  EXPECT_EQ(help.out.rfind(
+                "Show the active configuration and where it is loaded from\n\nUsage:\n  dovrel config [flags]\n", 0),
             0u)
       << help.out;
   EXPECT_EQ(help.out.find("--no-intro"), std::string::npos);
@@ -423,8 +420,8 @@ TEST_F(BinaryTest, EveryShellGetsEveryCommand) {
     SCOPED_TRACE(shell);
     auto r = Dovrel({"completion", shell});
     EXPECT_EQ(r.code, 0) << r.err;
-    for (const char* word : {"version", "config", "help", "completion", "--theme", "no-intro",
-                             "midnight", "powershell", "attach", "continue", "save", "code"}) {
+    for (const char* word : {"version", "config", "help", "completion", "--theme", "no-intro", "midnight", "powershell",
+                             "attach", "continue", "save", "code"}) {
       EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
   }

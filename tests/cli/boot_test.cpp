@@ -71,8 +71,8 @@ TEST_F(CountSkillsTest, CountsRealFoldersHoldingSkillMdInBothPlaces) {
   Skill(ProjectSkills() / "review");
   Skill(ProjectSkills() / "deploy");
   Skill(UserSkills() / "notes");
-  fs::create_directories(ProjectSkills() / "empty");           // no SKILL.md
-  Write((ProjectSkills() / "SKILL.md").string(), "loose\n");   // a file, not a folder
+  fs::create_directories(ProjectSkills() / "empty");                  // no SKILL.md
+  Write((ProjectSkills() / "SKILL.md").string(), "loose\n");          // a file, not a folder
   fs::create_directories(UserSkills() / "wrong" / "SKILL.md" / "x");  // SKILL.md is a folder: still "exists"
   fs::create_directory_symlink(ProjectSkills() / "review", UserSkills() / "linked");
 
@@ -97,8 +97,7 @@ class BootStepsTest : public testing::ServiceTest {
     std::vector<std::string> labels;
     for (const auto& s : steps) labels.push_back(s.label);
     EXPECT_EQ(labels, (std::vector<std::string>{"establishing secure uplink", "authenticating operator",
-                                                "loading neural cores", "syncing skills",
-                                                "discord presence"}));
+                                                "loading neural cores", "syncing skills", "discord presence"}));
     std::vector<Line> out;
     for (const auto& r : intro::RunSteps(ctx_, steps)) out.push_back({r.status, r.value});
     return out;

@@ -23,8 +23,7 @@ using client::testing::FakeService;
 using client::testing::Pair;
 using client::testing::Reply;
 
-inline constexpr const char* kMe =
-    R"({"id":"u1","handle":"ada","plan":{"id":"pro","name":"Pro"}})";
+inline constexpr const char* kMe = R"({"id":"u1","handle":"ada","plan":{"id":"pro","name":"Pro"}})";
 inline constexpr const char* kUsage = R"({"credits_used":1240,"credits_total":5000})";
 inline constexpr const char* kModels =
     R"([{"alias":"deepseek-chat","allowed":true,"available":true},

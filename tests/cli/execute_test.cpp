@@ -48,8 +48,7 @@ TEST(FinishTest, MapsOutcomesToExitCodes) {
     std::string err;
   } cases[] = {
       {"success", {}, 0, ""},
-      {"plain error", Fail("config: api_url must not be empty"), 1,
-       "\n  ✗ config: api_url must not be empty\n\n"},
+      {"plain error", Fail("config: api_url must not be empty"), 1, "\n  ✗ config: api_url must not be empty\n\n"},
       {"cancelled", Fail(ErrCanceled), 130, ""},
       {"wraps a cancellation", Fail(Error::Wrap("stream", Error::Wrap("read", ErrCanceled))), 130, ""},
       {"a deadline is not an interrupt", Fail(Error::Wrap("health", ErrDeadlineExceeded)), 1,

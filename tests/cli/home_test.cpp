@@ -66,7 +66,8 @@ TEST(Centered, FallsBackToATwoColumnMarginCutShortOfTheEdge) {
 }
 
 TEST(FitBootValues, EveryStepLineFitsSixtyColumns) {
-  const std::vector<intro::Step> steps = {{"establishing secure uplink", {}}, {"loading neural cores", {}},
+  const std::vector<intro::Step> steps = {{"establishing secure uplink", {}},
+                                          {"loading neural cores", {}},
                                           {"a label far longer than the leader dots ever reach", {}}};
   const std::vector<intro::Result> results = {{"127.0.0.1:32797", intro::StatusOK},
                                               {"deepseek-chat · deepseek-reasoner · kimi-k2", intro::StatusOK},

@@ -15,7 +15,7 @@ TEST(FormatRemaining, WholeMinutesAndTruncatedSeconds) {
   struct Case {
     double seconds;
     const char* want;
-  } cases[] = {{299.5, "4:59"}, {61, "1:01"}, {60, "1:00"}, {59.99, "0:59"},
+  } cases[] = {{299.5, "4:59"}, {61, "1:01"},   {60, "1:00"}, {59.99, "0:59"},
                {0.4, "0:00"},   {600, "10:00"}, {-3, "0:00"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -190,8 +190,8 @@ TEST(OpenBrowser, OnlyWebAddressesReachTheLauncher) {
   dovrel::testing::ScopedEnv browser("BROWSER", "true --ignored-words");
   EXPECT_TRUE(OpenBrowser("https://dovrel.dev/device?code=AB"));
   EXPECT_TRUE(OpenBrowser("HTTP://127.0.0.1:9/x"));
-  for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "--help", "https://",
-                          "https://a b", "https://a\x1b[2J", "http://x\"y", ""}) {
+  for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "--help", "https://", "https://a b",
+                          "https://a\x1b[2J", "http://x\"y", ""}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(OpenBrowser(bad));
   }

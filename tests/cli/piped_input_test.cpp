@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <csignal>
-
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -99,7 +98,8 @@ TEST(PipedInputTest, InputThatCannotBeSentIsRefused) {
     std::string text;
     std::string message;
   } cases[] = {
-      {"one byte over the limit", std::string(prompt::kMaxAttachmentBytes + 1, 'x'), "standard input: larger than 200 KB"},
+      {"one byte over the limit", std::string(prompt::kMaxAttachmentBytes + 1, 'x'),
+       "standard input: larger than 200 KB"},
       {"far over the limit", std::string(4 * prompt::kMaxAttachmentBytes, 'x'), "standard input: larger than 200 KB"},
       {"latin-1", "caf\xE9\n", "standard input: binary, not UTF-8 text"},
       {"NUL bytes", std::string("a\0b", 3), "standard input: binary, not UTF-8 text"},
@@ -168,13 +168,19 @@ TEST(OneShotMessageTest, TaskThenStdinThenFilesInOrder) {
   } cases[] = {
       {"task alone", "fix @src/a.c", std::nullopt, {}, "fix @src/a.c"},
       {"task and input", "review", "diff\n", {}, "review\n\n--- file: stdin ---\n```\ndiff\n\n```"},
-      {"input with a fence inside", "review", "```\nx\n```", {},
+      {"input with a fence inside",
+       "review",
+       "```\nx\n```",
+       {},
        "review\n\n--- file: stdin ---\n````\n```\nx\n```\n````"},
       {"input alone is the task", "", "what is 2+2\n\n", {}, "what is 2+2"},
       {"task, input and files", "t", "in", files,
        "t\n\n--- file: stdin ---\n```\nin\n```\n\n--- file: b.py ---\n```py\nx = 1\n\n```"
        "\n\n--- file: a.md ---\n```md\n# A\n```"},
-      {"input alone with a file", "", "question\n", {{"a.md", "# A"}},
+      {"input alone with a file",
+       "",
+       "question\n",
+       {{"a.md", "# A"}},
        "question\n\n--- file: a.md ---\n```md\n# A\n```"},
   };
   for (const auto& c : cases) {

@@ -20,9 +20,9 @@ struct ProgramRun {
   std::vector<std::string> args;  // after the program name
   std::vector<std::string> env;   // "NAME=value"; nothing else is inherited but PATH
   std::string cwd;
-  bool terminal = false;     // stdout and stderr on one pseudo-terminal
-  bool remove_cwd = false;   // delete the working folder after entering it
-  int uid = -1;              // run as this user (needs root)
+  bool terminal = false;    // stdout and stderr on one pseudo-terminal
+  bool remove_cwd = false;  // delete the working folder after entering it
+  int uid = -1;             // run as this user (needs root)
 };
 
 struct ProgramResult {

@@ -1,6 +1,6 @@
-#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
+#include <CLI/CLI.hpp>
 #include <string>
 #include <vector>
 
@@ -70,9 +70,9 @@ TEST(TreeTest, OnlyTheFirstWordNamesACommand) {
 }
 
 TEST(TreeTest, RootOnlyFlagIsRefusedBesideAnyCommand) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"--no-intro", "config"},
-                                        std::vector<std::string>{"config", "--no-intro"},
-                                        std::vector<std::string>{"version", "--theme", "x", "--no-intro"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--no-intro", "config"}, std::vector<std::string>{"config", "--no-intro"},
+        std::vector<std::string>{"version", "--theme", "x", "--no-intro"}}) {
     SCOPED_TRACE(::testing::PrintToString(args));
     Recorder r;
     auto out = r.Run(args);

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <condition_variable>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "client/client.hpp"
@@ -35,8 +34,9 @@ std::string Chunk(std::string_view delta) {
 
 std::string UsageLine(int credits) {
   return fmt::format(
-      R"(data: {{"dovrel":{{"prompt_tokens":10,"completion_tokens":20,"credits":{},"credits_used":40,"credits_total":500}}}})",
-      credits) + "\n";
+             R"(data: {{"dovrel":{{"prompt_tokens":10,"completion_tokens":20,"credits":{},"credits_used":40,"credits_total":500}}}})",
+             credits) +
+         "\n";
 }
 
 class ChatStreamTest : public ::testing::Test {
@@ -55,11 +55,10 @@ class ChatStreamTest : public ::testing::Test {
   Outcome Stream() { return Stream(Context::Background()); }
 
   void ServeStream(int status, std::string body) {
-    svc_.Handle("POST", "/v1/chat/completions",
-                [status, body](const httplib::Request&, httplib::Response& res) {
-                  res.status = status;
-                  res.set_content(body, "text/event-stream");
-                });
+    svc_.Handle("POST", "/v1/chat/completions", [status, body](const httplib::Request&, httplib::Response& res) {
+      res.status = status;
+      res.set_content(body, "text/event-stream");
+    });
   }
 
   FakeService svc_;
@@ -76,8 +75,7 @@ TEST_F(ChatStreamTest, LineRules) {
     int64_t credits;  // of the returned usage
   } cases[] = {
       {"three chunks and done",
-       Chunk(R"({"content":"Hel"})") + Chunk(R"({"content":"lo"})") + Chunk(R"({"content":"!"})") +
-           "data: [DONE]\n",
+       Chunk(R"({"content":"Hel"})") + Chunk(R"({"content":"lo"})") + Chunk(R"({"content":"!"})") + "data: [DONE]\n",
        {{"Hel", ""}, {"lo", ""}, {"!", ""}},
        0},
       {"reasoning kinds",
@@ -86,8 +84,7 @@ TEST_F(ChatStreamTest, LineRules) {
        {{"", "think"}, {"", "ab"}, {"x", "r"}},
        0},
       {"empty delta and finish chunk",
-       Chunk("{}") + Chunk(R"({"content":""})") +
-           "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\n",
+       Chunk("{}") + Chunk(R"({"content":""})") + "data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\n",
        {},
        0},
       {"prefix must have its space",
@@ -95,7 +92,8 @@ TEST_F(ChatStreamTest, LineRules) {
            " data: {\"choices\":[{\"delta\":{\"content\":\"no\"}}]}\n" + Chunk(R"({"content":"yes"})"),
        {{"yes", ""}},
        0},
-      {"second usage wins", UsageLine(3) + Chunk(R"({"content":"a"})") + UsageLine(5) + "data: [DONE]\n",
+      {"second usage wins",
+       UsageLine(3) + Chunk(R"({"content":"a"})") + UsageLine(5) + "data: [DONE]\n",
        {{"a", ""}},
        5},
       {"broken usage ignored", UsageLine(3) + "data: {\"dovrel\":{\"credits\":\n" + "data: [DONE]\n", {}, 3},
@@ -105,8 +103,8 @@ TEST_F(ChatStreamTest, LineRules) {
        {{"a", ""}},
        0},
       {"invalid data lines skipped",
-       "data: {not json\n" + Chunk(R"({"content":5})") + Chunk(R"({"content":"ok"})") +
-           "data: {\"choices\":{}}\n" + "data: [DONE] \n" + "data: \n",
+       "data: {not json\n" + Chunk(R"({"content":5})") + Chunk(R"({"content":"ok"})") + "data: {\"choices\":{}}\n" +
+           "data: [DONE] \n" + "data: \n",
        {{"ok", ""}},
        0},
       {"several choices in one line",
@@ -160,9 +158,9 @@ TEST_F(ChatStreamTest, BytesThatAreNotUTF8GoOutAsReplacementCharacters) {
   // A Latin-1 attachment, a folder name from another system, a task typed
   // in a Latin-1 shell: the JSON encoder used to throw on them.
   ServeStream(200, Chunk(R"({"content":"ok"})") + "data: [DONE]\n");
-  ChatResult result = client_->ChatStream(
-      Context::Background(), "m1", {{"system", "cwd /tmp/caf\xe9"}, {"user", "a\xff\xfe b \xc3\xa9"}},
-      [](const Delta&) {});
+  ChatResult result =
+      client_->ChatStream(Context::Background(), "m1",
+                          {{"system", "cwd /tmp/caf\xe9"}, {"user", "a\xff\xfe b \xc3\xa9"}}, [](const Delta&) {});
   ASSERT_FALSE(result.err) << result.err->Message();
   ASSERT_EQ(svc_.Count("/v1/chat/completions"), 1);
   auto sent = nlohmann::json::parse(svc_.Seen().back().body);

@@ -1,8 +1,7 @@
 #include "client/client.hpp"
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,8 +11,8 @@
 #include <optional>
 #include <thread>
 
-#include "client/memory_store.hpp"
 #include "client/fake_service.hpp"
+#include "client/memory_store.hpp"
 
 namespace dovrel::client {
 namespace {
@@ -60,8 +59,7 @@ class ClientTest : public ::testing::Test {
     svc_.Handle("GET", "/v1/me", [access](const httplib::Request& req, httplib::Response& res) {
       bool ok = req.get_header_value("Authorization") == "Bearer " + access;
       res.status = ok ? 200 : 401;
-      res.set_content(ok ? kMe : R"({"error":{"code":"unauthorized","message":"bad token"}})",
-                      "application/json");
+      res.set_content(ok ? kMe : R"({"error":{"code":"unauthorized","message":"bad token"}})", "application/json");
     });
   }
 
@@ -270,10 +268,10 @@ TEST_F(ClientTest, ErrorAnswersBecomeAPIErrors) {
     std::string code;
     std::chrono::seconds retry;
   } cases[] = {
-      {"envelope", 429, R"({"error":{"code":"rate_limited","message":"slow down"}})", "7", "slow down",
-       "rate_limited", 7s},
-      {"http date", 429, R"({"error":{"code":"rate_limited","message":"slow down"}})",
-       "Wed, 21 Oct 2015 07:28:00 GMT", "slow down", "rate_limited", 0s},
+      {"envelope", 429, R"({"error":{"code":"rate_limited","message":"slow down"}})", "7", "slow down", "rate_limited",
+       7s},
+      {"http date", 429, R"({"error":{"code":"rate_limited","message":"slow down"}})", "Wed, 21 Oct 2015 07:28:00 GMT",
+       "slow down", "rate_limited", 0s},
       {"empty body", 502, "", "", "server returned HTTP 502", "", 0s},
       {"not json", 500, "<html>oops</html>", "", "server returned HTTP 500", "", 0s},
       {"wrong shape", 500, R"({"error":"boom"})", "", "server returned HTTP 500", "", 0s},
@@ -416,7 +414,8 @@ TEST_F(ClientTest, OrdinaryRequestEndsAtTheTotalLimit) {
 
 TEST_F(ClientTest, StreamedAnswerOutlivesTheTotalLimitButNotSilence) {
   SignIn(3600s);
-  const std::string piece = R"(data: {"choices":[{"delta":{"content":"x"}}]})" "\n";
+  const std::string piece = R"(data: {"choices":[{"delta":{"content":"x"}}]})"
+                            "\n";
   auto gate = MakeGate();
   // Shared, not captured by reference: the server thread may still be
   // writing the second answer after the client gave up and the test ended.
@@ -555,9 +554,19 @@ TEST(RetryAfterTest, OnlyDecimalIntegersCount) {
     const char* value;
     std::chrono::seconds want;
   } cases[] = {
-      {"7", 7s},       {"+7", 7s},  {"-3", -3s}, {"0", 0s},   {"120", 120s}, {"", 0s},
-      {"7.5", 0s},     {"7s", 0s},  {" 7", 0s},  {"+-7", 0s}, {"--7", 0s},
-      {"Wed, 21 Oct 2015 07:28:00 GMT", 0s},     {"99999999999999999999", 0s},
+      {"7", 7s},
+      {"+7", 7s},
+      {"-3", -3s},
+      {"0", 0s},
+      {"120", 120s},
+      {"", 0s},
+      {"7.5", 0s},
+      {"7s", 0s},
+      {" 7", 0s},
+      {"+-7", 0s},
+      {"--7", 0s},
+      {"Wed, 21 Oct 2015 07:28:00 GMT", 0s},
+      {"99999999999999999999", 0s},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

@@ -17,7 +17,7 @@ struct Decoded {
 
 // Feeds `pieces` in order and finishes; stops at a line equal to `stop_at`.
 Decoded Decode(const std::vector<std::string_view>& pieces, size_t max_line = LineDecoder::kMaxLine,
-           std::string_view stop_at = "STOP") {
+               std::string_view stop_at = "STOP") {
   Decoded out;
   LineDecoder dec(max_line);
   const LineDecoder::LineFn on_line = [&](std::string_view line) {
@@ -45,14 +45,10 @@ TEST(LineDecoderTest, SameLinesWhateverTheChunkBoundaries) {
     std::string text;
     std::vector<std::string> want;
   } cases[] = {
-      {"plain", "a\nbb\nccc\n", {"a", "bb", "ccc"}},
-      {"crlf", "a\r\nbb\r\n", {"a", "bb"}},
-      {"empty lines kept", "\n\r\nx\n\n", {"", "", "x", ""}},
-      {"unterminated last line", "a\nlast", {"a", "last"}},
-      {"unterminated with cr", "a\nlast\r", {"a", "last"}},
-      {"inner cr stays", "a\rb\n", {"a\rb"}},
-      {"only cr before lf is dropped", "a\r\r\n", {"a\r"}},
-      {"nothing", "", {}},
+      {"plain", "a\nbb\nccc\n", {"a", "bb", "ccc"}},          {"crlf", "a\r\nbb\r\n", {"a", "bb"}},
+      {"empty lines kept", "\n\r\nx\n\n", {"", "", "x", ""}}, {"unterminated last line", "a\nlast", {"a", "last"}},
+      {"unterminated with cr", "a\nlast\r", {"a", "last"}},   {"inner cr stays", "a\rb\n", {"a\rb"}},
+      {"only cr before lf is dropped", "a\r\r\n", {"a\r"}},   {"nothing", "", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,8 +1,8 @@
 #include "client/stream_chunk.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace dovrel::client {
@@ -20,18 +20,25 @@ TEST(ChunkParserTest, PicksTheTextsOfEachChoice) {
     std::vector<Want> want;
   } cases[] = {
       {"content", R"({"choices":[{"delta":{"content":"hi"}}]})", true, {{"hi", "", ""}}},
-      {"all three", R"({"choices":[{"delta":{"reasoning":"r","content":"c","reasoning_content":"rc"}}]})",
-       true, {{"c", "rc", "r"}}},
+      {"all three",
+       R"({"choices":[{"delta":{"reasoning":"r","content":"c","reasoning_content":"rc"}}]})",
+       true,
+       {{"c", "rc", "r"}}},
       {"unknown members everywhere",
        R"({"id":"x","object":{"a":[1,{"choices":5}]},"choices":[{"index":0,"logprobs":null,)"
        R"("delta":{"role":"assistant","content":"a","tool_calls":[{"x":1}]},"finish_reason":null}],"x":[]})",
-       true, {{"a", "", ""}}},
+       true,
+       {{"a", "", ""}}},
       {"escapes", R"({"choices":[{"delta":{"content":"\"q\"\n\u00e9"}}]})", true, {{"\"q\"\n\xC3\xA9", "", ""}}},
-      {"nulls are absent", R"({"choices":[{"delta":{"content":null}},null,{"delta":null}]})", true,
+      {"nulls are absent",
+       R"({"choices":[{"delta":{"content":null}},null,{"delta":null}]})",
+       true,
        {{"", "", ""}, {"", "", ""}}},
       {"no choices", R"({"usage":{}})", true, {}},
       {"null document", "null", true, {}},
-      {"two choices", R"({"choices":[{"delta":{"content":"1"}},{"delta":{"reasoning":"2"}}]})", true,
+      {"two choices",
+       R"({"choices":[{"delta":{"content":"1"}},{"delta":{"reasoning":"2"}}]})",
+       true,
        {{"1", "", ""}, {"", "", "2"}}},
       {"content number", R"({"choices":[{"delta":{"content":5}}]})", false, {}},
       {"content object", R"({"choices":[{"delta":{"content":{}}}]})", false, {}},
@@ -67,25 +74,77 @@ TEST(ChunkParserTest, PicksTheTextsOfEachChoice) {
 TEST(ChunkParserTest, AcceptsExactlyWhatAJsonLibraryAccepts) {
   const std::string deep = std::string(5000, '[') + std::string(5000, ']');
   const std::string fragments[] = {
-      "0", "-0", "01", "1.", ".5", "1.5", "1e5", "1E+5", "1e-5", "1e", "-", "+1", "1e999",
-      "-1e999", "123456789012345678901234567890", "1.5e-300", "-1.0e+2", "0x10",
-      "true", "tru", "false", "null", "nul", "NaN", "[]", "[1,]", "[,1]", "[1 2]", "{}",
-      R"({"a":})", R"({"a" 1})", R"({"a":1,})", R"({"a":1 "b":2})", R"({1:2})",
-      R"({"a":[{"b":null}],"c":{"d":[true,false,"x"]}})", "[[[]]", "[]]", deep,
-      R"("plain")", R"("\ud83d\ude00")", R"("\uD83D\uDE00tail")", R"("\ud83d")",
-      R"("\ude00")", R"("\ud83dx")", R"("\ud83d\u0041")", R"("\u00e9")", R"("\u00")",
-      R"("\x")", R"("\/\b\f\n\r\t\"\\")", R"("\u0000")", "\"\xC3\xA9\"", "\"\xC3\"",
-      "\"\xC0\xAF\"", "\"\xE0\x80\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"",
-      "\"\xF0\x9F\x98\x80\"", "\"\xF5\x80\x80\x80\"", "\"\xFF\"", "\"a\tb\"", "\"\x7F\"",
-      "\"abc", "\"a\\", " \"spaced\" ",
+      "0",
+      "-0",
+      "01",
+      "1.",
+      ".5",
+      "1.5",
+      "1e5",
+      "1E+5",
+      "1e-5",
+      "1e",
+      "-",
+      "+1",
+      "1e999",
+      "-1e999",
+      "123456789012345678901234567890",
+      "1.5e-300",
+      "-1.0e+2",
+      "0x10",
+      "true",
+      "tru",
+      "false",
+      "null",
+      "nul",
+      "NaN",
+      "[]",
+      "[1,]",
+      "[,1]",
+      "[1 2]",
+      "{}",
+      R"({"a":})",
+      R"({"a" 1})",
+      R"({"a":1,})",
+      R"({"a":1 "b":2})",
+      R"({1:2})",
+      R"({"a":[{"b":null}],"c":{"d":[true,false,"x"]}})",
+      "[[[]]",
+      "[]]",
+      deep,
+      R"("plain")",
+      R"("\ud83d\ude00")",
+      R"("\uD83D\uDE00tail")",
+      R"("\ud83d")",
+      R"("\ude00")",
+      R"("\ud83dx")",
+      R"("\ud83d\u0041")",
+      R"("\u00e9")",
+      R"("\u00")",
+      R"("\x")",
+      R"("\/\b\f\n\r\t\"\\")",
+      R"("\u0000")",
+      "\"\xC3\xA9\"",
+      "\"\xC3\"",
+      "\"\xC0\xAF\"",
+      "\"\xE0\x80\xAF\"",
+      "\"\xED\xA0\x80\"",
+      "\"\xF4\x90\x80\x80\"",
+      "\"\xF0\x9F\x98\x80\"",
+      "\"\xF5\x80\x80\x80\"",
+      "\"\xFF\"",
+      "\"a\tb\"",
+      "\"\x7F\"",
+      "\"abc",
+      "\"a\\",
+      " \"spaced\" ",
   };
   ChunkParser parser;
   for (const std::string& fragment : fragments) {
     SCOPED_TRACE(fragment.size() > 80 ? "deep nesting" : fragment);
     const bool json = nlohmann::json::accept(fragment);
 
-    EXPECT_EQ(parser.Parse(R"({"x":)" + fragment + R"(,"choices":[{"delta":{"content":"ok"}}]})"),
-              json);
+    EXPECT_EQ(parser.Parse(R"({"x":)" + fragment + R"(,"choices":[{"delta":{"content":"ok"}}]})"), json);
 
     const std::string line = R"({"choices":[{"delta":{"content":)" + fragment + "}}]}";
     const bool text = json && nlohmann::json::parse(fragment).is_string();
@@ -105,9 +164,8 @@ TEST(ChunkParserTest, EscapedMemberNamesAndRepeatedMembers) {
   EXPECT_EQ(parser.Choices()[0].content, "ab");
 
   // The later member wins; a later null keeps the text, as an absent member would.
-  ASSERT_TRUE(parser.Parse(
-      R"({"choices":[{"delta":{"content":"x"}}],)"
-      R"("choices":[{"delta":{"content":"1","content":"2","reasoning":"r","reasoning":null}}]})"));
+  ASSERT_TRUE(parser.Parse(R"({"choices":[{"delta":{"content":"x"}}],)"
+                           R"("choices":[{"delta":{"content":"1","content":"2","reasoning":"r","reasoning":null}}]})"));
   ASSERT_EQ(parser.Choices().size(), 1u);
   EXPECT_EQ(parser.Choices()[0].content, "2");
   EXPECT_EQ(parser.Choices()[0].reasoning, "r");
@@ -118,4 +176,3 @@ TEST(ChunkParserTest, EscapedMemberNamesAndRepeatedMembers) {
 
 }  // namespace
 }  // namespace dovrel::client
-

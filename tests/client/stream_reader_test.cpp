@@ -57,8 +57,7 @@ constexpr std::string_view kBody =
     "data: {\"choices\":[{\"delta\":{\"content\":\"after the end\"}}]}\n";
 
 TEST(StreamReaderTest, SameResultWhateverTheChunkBoundaries) {
-  const std::vector<std::pair<std::string, std::string>> want = {
-      {"Hé", ""}, {"", "ab"}, {"lo", ""}, {"!", ""}};
+  const std::vector<std::pair<std::string, std::string>> want = {{"Hé", ""}, {"", "ab"}, {"lo", ""}, {"!", ""}};
   for (const auto& parts : Partitions(kBody)) {
     Decoded got = Decode(parts);
     ASSERT_FALSE(got.error);
@@ -72,17 +71,19 @@ TEST(StreamReaderTest, SameResultWhateverTheChunkBoundaries) {
 
 TEST(StreamReaderTest, UndecodableAnswerEventsAreCountedNotDropped) {
   // A raw 0x9B byte inside the JSON text: not UTF-8, so not JSON.
-  Decoded got = Decode({"data: {\"choices\":[{\"delta\":{\"content\":\"one \"}}]}\n"
-                        "data: {\"choices\":[{\"delta\":{\"content\":\"t\x9bwo \"}}]}\n"
-                        "data: {\"choices\":[{\"delta\":{\"content\":\"three\"}}]}\n"
-                        "data: [DONE]\n"});
+  Decoded got =
+      Decode({"data: {\"choices\":[{\"delta\":{\"content\":\"one \"}}]}\n"
+              "data: {\"choices\":[{\"delta\":{\"content\":\"t\x9bwo \"}}]}\n"
+              "data: {\"choices\":[{\"delta\":{\"content\":\"three\"}}]}\n"
+              "data: [DONE]\n"});
   EXPECT_TRUE(got.done);
   EXPECT_EQ(got.pieces, (std::vector<std::pair<std::string, std::string>>{{"one ", ""}, {"three", ""}}));
   EXPECT_EQ(got.unreadable, 1u);
 }
 
 TEST(StreamReaderTest, EndsWithoutMarkerAndUnterminatedLastLine) {
-  Decoded got = Decode({"data: {\"dovrel\":{\"credits\":3}}\n", "data: {\"choices\":[{\"delta\":{\"content\":\"x\"}}]}"});
+  Decoded got =
+      Decode({"data: {\"dovrel\":{\"credits\":3}}\n", "data: {\"choices\":[{\"delta\":{\"content\":\"x\"}}]}"});
   EXPECT_FALSE(got.error);
   EXPECT_FALSE(got.done);
   EXPECT_EQ(got.pieces, (std::vector<std::pair<std::string, std::string>>{{"x", ""}}));

@@ -110,10 +110,8 @@ TEST_F(LoadTest, LaterSourcesOverrideEarlierKeyByKey) {
     Write(UserFile(), c.user);
     std::filesystem::remove_all(Cwd() + "/.dovrel");
     if (c.project) Write(ProjectFile(), c.project);
-    testing::ScopedEnv api("DOVREL_API_URL",
-                           c.api_env ? std::optional<std::string>(c.api_env) : std::nullopt);
-    testing::ScopedEnv anim("DOVREL_NO_ANIM",
-                            c.no_anim_env ? std::optional<std::string>(c.no_anim_env) : std::nullopt);
+    testing::ScopedEnv api("DOVREL_API_URL", c.api_env ? std::optional<std::string>(c.api_env) : std::nullopt);
+    testing::ScopedEnv anim("DOVREL_NO_ANIM", c.no_anim_env ? std::optional<std::string>(c.no_anim_env) : std::nullopt);
     auto loaded = Load(Cwd());
     ASSERT_FALSE(loaded.err) << loaded.err->Message();
     EXPECT_EQ(loaded.cfg, c.want);
@@ -125,10 +123,8 @@ TEST_F(LoadTest, AliasesTranslateOnlyExactNames) {
     const char* model;
     const char* want;
   } cases[] = {
-      {"dovrel-flash", "deepseek-chat"},
-      {"dovrel-think", "deepseek-reasoner"},
-      {"dovrel-pro", "qwen3-coder"},
-      {"deepseek-reasoner", "deepseek-reasoner"},  // ids are not mapped back
+      {"dovrel-flash", "deepseek-chat"}, {"dovrel-think", "deepseek-reasoner"},
+      {"dovrel-pro", "qwen3-coder"},     {"deepseek-reasoner", "deepseek-reasoner"},  // ids are not mapped back
       {"dovrel-pro2", "dovrel-pro2"},
   };
   for (const auto& c : cases) {

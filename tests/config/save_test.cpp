@@ -1,7 +1,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-
 #include <string>
 
 #include "config/config.hpp"
@@ -37,40 +36,33 @@ TEST_F(SaveTest, EditsFollowTheLineRules) {
     const char* value;
     const char* after;
   } cases[] = {
-      {"missing key goes on top, before tables", "theme = \"mono\"\n[rpc]\nenabled = true\n",
-       "intro", "false", "intro = false\ntheme = \"mono\"\n[rpc]\nenabled = true\n"},
-      {"a comment after the value stays",
-       "# intro = true\nintro = true # play it\nmodel = \"x\"\n", "intro", "false",
+      {"missing key goes on top, before tables", "theme = \"mono\"\n[rpc]\nenabled = true\n", "intro", "false",
+       "intro = false\ntheme = \"mono\"\n[rpc]\nenabled = true\n"},
+      {"a comment after the value stays", "# intro = true\nintro = true # play it\nmodel = \"x\"\n", "intro", "false",
        "# intro = true\nintro = false # play it\nmodel = \"x\"\n"},
-      {"blanks around the equals sign", "theme\t  = \"mono\"\n", "theme", "\"midnight\"",
-       "theme = \"midnight\"\n"},
-      {"a longer key is another key", "introduction = 1\n", "intro", "true",
-       "intro = true\nintroduction = 1\n"},
+      {"blanks around the equals sign", "theme\t  = \"mono\"\n", "theme", "\"midnight\"", "theme = \"midnight\"\n"},
+      {"a longer key is another key", "introduction = 1\n", "intro", "true", "intro = true\nintroduction = 1\n"},
       {"windows line ends survive", "model = \"a\"\r\ntheme = \"b\"\r\n", "model", "\"cc\"",
        "model = \"cc\"\r\ntheme = \"b\"\r\n"},
-      {"replacement text is literal", "theme = \"a\"\n", "theme", "\"$&$1\"",
-       "theme = \"$&$1\"\n"},
+      {"replacement text is literal", "theme = \"a\"\n", "theme", "\"$&$1\"", "theme = \"$&$1\"\n"},
       {"empty file", "", "theme", "\"mono\"", "theme = \"mono\"\n"},
       // Where the key is comes from the TOML parser, not from the look of a line.
-      {"a table's key of the same name is another key", "[r]\ntheme = \"\"\n", "theme",
-       "\"mono\"", "theme = \"mono\"\n[r]\ntheme = \"\"\n"},
+      {"a table's key of the same name is another key", "[r]\ntheme = \"\"\n", "theme", "\"mono\"",
+       "theme = \"mono\"\n[r]\ntheme = \"\"\n"},
       {"indented key keeps its indent", "  theme = \"mono\"\n[rpc]\n", "theme", "\"dovrel\"",
        "  theme = \"dovrel\"\n[rpc]\n"},
       {"quoted key", "x = 1\n\"theme\" = \"mono\" # mine\n", "theme", "\"dovrel\"",
        "x = 1\ntheme = \"dovrel\" # mine\n"},
       {"byte-order mark stays first", "\xEF\xBB\xBFtheme = \"mono\"\n", "theme", "\"dovrel\"",
        "\xEF\xBB\xBFtheme = \"dovrel\"\n"},
-      {"byte-order mark before a new key", "\xEF\xBB\xBF[rpc]\n", "intro", "true",
-       "\xEF\xBB\xBFintro = true\n[rpc]\n"},
-      {"multi-line value is replaced whole", "theme = \"\"\"mono\n\"\"\"\nintro = true\n", "theme",
-       "\"dovrel\"", "theme = \"dovrel\"\nintro = true\n"},
-      {"a key = line inside another value is text",
-       "notes = \"\"\"\ntheme = \"a\"\n\"\"\"\ntheme = \"b\"\n", "theme", "\"c\"",
-       "notes = \"\"\"\ntheme = \"a\"\n\"\"\"\ntheme = \"c\"\n"},
+      {"byte-order mark before a new key", "\xEF\xBB\xBF[rpc]\n", "intro", "true", "\xEF\xBB\xBFintro = true\n[rpc]\n"},
+      {"multi-line value is replaced whole", "theme = \"\"\"mono\n\"\"\"\nintro = true\n", "theme", "\"dovrel\"",
+       "theme = \"dovrel\"\nintro = true\n"},
+      {"a key = line inside another value is text", "notes = \"\"\"\ntheme = \"a\"\n\"\"\"\ntheme = \"b\"\n", "theme",
+       "\"c\"", "notes = \"\"\"\ntheme = \"a\"\n\"\"\"\ntheme = \"c\"\n"},
       {"wide characters before the key on the line's left", "a = \"\u00e9\u4e16\"\ntheme = \"\u00e9\" # \u00fc\n",
        "theme", "\"x\"", "a = \"\u00e9\u4e16\"\ntheme = \"x\" # \u00fc\n"},
-      {"inline table becomes the value", "theme = { a = 1 }\n", "theme", "\"mono\"",
-       "theme = \"mono\"\n"},
+      {"inline table becomes the value", "theme = { a = 1 }\n", "theme", "\"mono\"", "theme = \"mono\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,10 +17,10 @@ TEST(QuoteTest, EscapesWhatCannotBePrintedAsIs) {
       {"\x1b[31m", R"("\x1b[31m")"},
       {"\x7f", R"("\x7f")"},
       {"caf\xc3\xa9 \xe2\x9c\x93", "\"caf\xc3\xa9 \xe2\x9c\x93\""},  // printable UTF-8 kept
-      {"\xc2\x85", R"("\u0085")"},                                      // C1 control
-      {"\xff\xc3", R"("\xff\xc3")"},                                    // invalid bytes
-      {"\xed\xa0\x80", R"("\xed\xa0\x80")"},                            // surrogate
-      {"\xc0\xaf", R"("\xc0\xaf")"},                                    // overlong
+      {"\xc2\x85", R"("\u0085")"},                                   // C1 control
+      {"\xff\xc3", R"("\xff\xc3")"},                                 // invalid bytes
+      {"\xed\xa0\x80", R"("\xed\xa0\x80")"},                         // surrogate
+      {"\xc0\xaf", R"("\xc0\xaf")"},                                 // overlong
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
@@ -40,9 +40,9 @@ TEST(QuoteTest, ShortFormCutsLongValuesOnCharacterBoundaries) {
     std::string want;
   } cases[] = {
       {"", R"("")"},
-      {a80, Quote(a80)},                                          // at the limit: whole
-      {a80 + "b", "\"" + std::string(79, 'a') + "…\""},          // one past: 79 and "…"
-      {e81, "\"" + e81.substr(0, 79 * 2) + "…\""},               // never half a character
+      {a80, Quote(a80)},                                 // at the limit: whole
+      {a80 + "b", "\"" + std::string(79, 'a') + "…\""},  // one past: 79 and "…"
+      {e81, "\"" + e81.substr(0, 79 * 2) + "…\""},       // never half a character
       {std::string(79, 'a') + "\n\n", "\"" + std::string(79, 'a') + "…\""},
       {"\n" + std::string(80, 'x'), "\"\\n" + std::string(78, 'x') + "…\""},  // escaped inside
   };

@@ -93,7 +93,7 @@ TEST(TitleTest, CollapsesAndCuts) {
       {{{"user", std::string(60, 'a')}}, std::string(60, 'a')},
       {{{"user", std::string(61, 'a')}}, std::string(59, 'a') + "…"},
       {{{"user", "é" + std::string(60, 'x')}}, "é" + std::string(58, 'x') + "…"},  // code points, not bytes
-      {{{"user", "a\u00A0\u3000b"}}, "a b"},                                    // Unicode blanks too
+      {{{"user", "a\u00A0\u3000b"}}, "a b"},                                       // Unicode blanks too
       {{{"user", "Notes from our earlier conversation:\n- one"}}, "Notes from our earlier conversation: - one"},
   };
   for (const auto& c : cases) {
@@ -108,8 +108,9 @@ TEST(AgoTest, WordsTheAge) {
     system_clock::duration back;
     std::string text;
   } cases[] = {
-      {-seconds{30}, "just now"}, {seconds{59}, "just now"},   {minutes{5} + seconds{2}, "5m ago"},
-      {minutes{61}, "1h ago"},    {hours{23} + minutes{59}, "23h ago"}, {hours{47}, "1d ago"},
+      {-seconds{30}, "just now"},           {seconds{59}, "just now"},
+      {minutes{5} + seconds{2}, "5m ago"},  {minutes{61}, "1h ago"},
+      {hours{23} + minutes{59}, "23h ago"}, {hours{47}, "1d ago"},
       {hours{24 * 9 + 3}, "9d ago"},
   };
   for (const auto& c : cases) {

@@ -66,8 +66,7 @@ TEST(TableLayout, ColumnsFollowTheirContentAtEveryWidth) {
   }
   EXPECT_NE(narrow.find("│ JavaScript │"), std::string::npos) << narrow;
   const auto lines = SplitLines(narrow);
-  EXPECT_EQ(
-      std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("├"); }), 3)
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("├"); }), 3)
       << narrow;  // under the header and between the rows
 }
 
@@ -159,8 +158,8 @@ TEST(TableLayout, PaddingGoesBeforeAWordBreaks) {
 }
 
 TEST(Footnotes, ReferencesAreNumberedAndDefinitionsFollowTheText) {
-  const std::string out = RenderPlain(
-      "Second[^b] first[^a] again[^b] unknown[^zz].\n\n[^a]: Alpha.\n[^b]: Beta\n\n    more\n", 50);
+  const std::string out =
+      RenderPlain("Second[^b] first[^a] again[^b] unknown[^zz].\n\n[^a]: Alpha.\n[^b]: Beta\n\n    more\n", 50);
   EXPECT_EQ(out,
             "Second[1] first[2] again[1] unknown[^zz].\n"
             "\n"
@@ -210,10 +209,8 @@ TEST(Alerts, KindBecomesALabel) {
 // nesting, and checks every line of every rendering against the width.
 TEST(Renderer, NoRenderedLineIsEverWiderThanAsked) {
   const std::string_view pieces[] = {
-      "前",         "日本語", "🎉",   "e\u0301",
-      "\u200b",     "\u200d", "a",    "AbortController",
-      "ctx.Done()", " ",      "  ",   "\t",
-      "`code`",     "**b**",  "*i*",  "[l](http://x.example/very/long/path)",
+      "前",         "日本語", "🎉",   "e\u0301", "\u200b", "\u200d", "a",   "AbortController",
+      "ctx.Done()", " ",      "  ",   "\t",      "`code`", "**b**",  "*i*", "[l](http://x.example/very/long/path)",
       "[^1]",       "\n",     "\n\n", "x_y_z",
   };
   const std::string_view blocks[] = {"", "> ", "- ", "1. ", "# ", "> [!NOTE]\n> ", "    ", "[^1]: "};
@@ -229,8 +226,7 @@ TEST(Renderer, NoRenderedLineIsEverWiderThanAsked) {
         return t;
       };
       if (kind == 0) {
-        markdown +=
-            std::string(blocks[random() % std::size(blocks)]) + text(1 + static_cast<int>(random() % 12));
+        markdown += std::string(blocks[random() % std::size(blocks)]) + text(1 + static_cast<int>(random() % 12));
       } else if (kind == 1) {
         markdown += "```go\n" + text(1 + static_cast<int>(random() % 8)) + "\n```";
       } else {
@@ -249,14 +245,11 @@ TEST(Renderer, NoRenderedLineIsEverWiderThanAsked) {
     }
     const int width = 2 + static_cast<int>(random() % 50);
     const int margin = static_cast<int>(random() % 3);
-    auto renderer =
-        Renderer::New({.width = width + margin, .margin = margin, .profile = style::Profile::TrueColor});
+    auto renderer = Renderer::New({.width = width + margin, .margin = margin, .profile = style::Profile::TrueColor});
     ASSERT_TRUE(renderer.has_value());
     const std::string out = renderer->Render(markdown).value();
     for (const std::string& line : SplitLines(out)) {
-      ASSERT_LE(style::StringWidth(line), width + margin) << "width " << width << "\n"
-                                                          << markdown << "\n"
-                                                          << out;
+      ASSERT_LE(style::StringWidth(line), width + margin) << "width " << width << "\n" << markdown << "\n" << out;
     }
   }
 }

@@ -50,12 +50,43 @@ TEST(RendererCache, RenderingTheSameTextTwiceIsIdentical) {
 // the middle: every rendering equals a fresh renderer's.
 TEST(RendererCache, RandomDocumentsMatchFreshRendering) {
   const std::vector<std::string> fragments = {
-      "# H\n", "para [a] text\n", "[a]: /x\n", "[b]: /y \"t\"\n", "- item\n", "  - sub [b]\n",
-      "1. one\n", "2) two\n", "\n", "> quote\n", "lazy line\n", "---\n", "===\n", "```py\nx = 1\n",
-      "```\n", "    code\n", "| a | b |\n", "|---|---|\n", "| 1 | [a] |\n", "<div>\n", "</div>\n",
-      "*em* **st** ~~s~~ `c`\n", "- [ ] task\n", "![i](p)\n", "[a]\n", "text\\\n", "www.x.com\n",
-      "\t- tab\n", "  > nested\n", "Title\n", "a\r\nb\r", "*open em\n", "close* end\n", "[a][b]\n",
-      "10. ten\n", "~~~\n", "[a]:\n/url\n",
+      "# H\n",
+      "para [a] text\n",
+      "[a]: /x\n",
+      "[b]: /y \"t\"\n",
+      "- item\n",
+      "  - sub [b]\n",
+      "1. one\n",
+      "2) two\n",
+      "\n",
+      "> quote\n",
+      "lazy line\n",
+      "---\n",
+      "===\n",
+      "```py\nx = 1\n",
+      "```\n",
+      "    code\n",
+      "| a | b |\n",
+      "|---|---|\n",
+      "| 1 | [a] |\n",
+      "<div>\n",
+      "</div>\n",
+      "*em* **st** ~~s~~ `c`\n",
+      "- [ ] task\n",
+      "![i](p)\n",
+      "[a]\n",
+      "text\\\n",
+      "www.x.com\n",
+      "\t- tab\n",
+      "  > nested\n",
+      "Title\n",
+      "a\r\nb\r",
+      "*open em\n",
+      "close* end\n",
+      "[a][b]\n",
+      "10. ten\n",
+      "~~~\n",
+      "[a]:\n/url\n",
   };
   std::mt19937 random(7);
   const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
@@ -85,8 +116,7 @@ TEST(RendererCache, LaterLinkDefinitionsReachEarlierBlocks) {
     std::string_view want;
   };
   const Case cases[] = {
-      {"definition added", "see [docs]\n\nmore", "see [docs]\n\nmore\n\n[docs]: /a",
-       "see docs (/a)\n\nmore"},
+      {"definition added", "see [docs]\n\nmore", "see [docs]\n\nmore\n\n[docs]: /a", "see docs (/a)\n\nmore"},
       {"definition changed", "see [docs]\n\n[docs]: /a", "see [docs]\n\n[docs]: /b", "see docs (/b)"},
       {"definition removed", "see [docs]\n\n[docs]: /a", "see [docs]\n\n", "see [docs]"},
   };

@@ -13,8 +13,7 @@ namespace dovrel::markdown::testing {
 
 inline Renderer MakeRenderer(int width, style::Profile profile = style::Profile::NoColor, int margin = 0,
                              CodeOverflow overflow = CodeOverflow::Wrap) {
-  auto renderer = Renderer::New(
-      {.width = width, .margin = margin, .profile = profile, .code_overflow = overflow});
+  auto renderer = Renderer::New({.width = width, .margin = margin, .profile = profile, .code_overflow = overflow});
   EXPECT_TRUE(renderer.has_value()) << (renderer ? "" : renderer.error().Message());
   return std::move(*renderer);
 }

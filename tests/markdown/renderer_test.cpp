@@ -1,9 +1,10 @@
+#include "markdown/renderer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "markdown/renderer.hpp"
 #include "render_test_util.hpp"
 #include "style/style.hpp"
 
@@ -29,8 +30,7 @@ TEST(Renderer, RendersEveryElement) {
       {"inline styles keep their text", "*a* **b** ~~c~~ `d  e`", 40, "a b c d  e"},
       {"hard break", "one\\\ntwo  \nthree", 40, "one\ntwo\nthree"},
       {"link shows its address", "[text](https://u.example/x \"T\")", 40, "text (https://u.example/x)"},
-      {"autolink shows once", "<https://u.example> www.x.org me@x.org", 60,
-       "https://u.example www.x.org me@x.org"},
+      {"autolink shows once", "<https://u.example> www.x.org me@x.org", 60, "https://u.example www.x.org me@x.org"},
       {"reference link", "[r]\n\n[r]: /path", 40, "r (/path)"},
       {"image is alt text and address", "![a chart](c.png)", 40, "Image: a chart (c.png)"},
       {"bullets change with depth", "- a\n  - b\n    - c\n      - d", 40, "• a\n  ◦ b\n    ▪ c\n      • d"},
@@ -169,13 +169,14 @@ void ExpectOnlyOurEscapes(std::string_view out) {
 }
 
 TEST(Renderer, ControlCharactersFromTheSourceAreNeutralised) {
-  const std::string evil = "\x1b[2J\x1b]8;;http://evil\x07x\x1b]8;;\x07\x1b]52;c;Zm9v\x07\x08\r\x7f\xc2\x9b" "31m";
-  const std::string markdown =
-      "# head " + evil + "\n\npara " + evil + " `code " + evil + "` [link " + evil + "](http://x/" +
-      evil + ")\n\n![alt " + evil + "](y)\n\n```python\nprint('" + evil + "')\n```\n\n```\n" + evil +
-      "\n```\n\n| h " + evil + " |\n|---|\n| c " + evil + " |\n\n<div>" + evil +
-      "</div>\n\nentities &#27;[31m &#x9b;31m &#7; <span>" + evil + "</span>\n\n- item " + evil +
-      "\n\n> quote " + evil;
+  const std::string evil =
+      "\x1b[2J\x1b]8;;http://evil\x07x\x1b]8;;\x07\x1b]52;c;Zm9v\x07\x08\r\x7f\xc2\x9b"
+      "31m";
+  const std::string markdown = "# head " + evil + "\n\npara " + evil + " `code " + evil + "` [link " + evil +
+                               "](http://x/" + evil + ")\n\n![alt " + evil + "](y)\n\n```python\nprint('" + evil +
+                               "')\n```\n\n```\n" + evil + "\n```\n\n| h " + evil + " |\n|---|\n| c " + evil +
+                               " |\n\n<div>" + evil + "</div>\n\nentities &#27;[31m &#x9b;31m &#7; <span>" + evil +
+                               "</span>\n\n- item " + evil + "\n\n> quote " + evil;
   for (const auto profile : {style::Profile::NoColor, style::Profile::TrueColor}) {
     Renderer renderer = MakeRenderer(60, profile, 2);
     const std::string out = renderer.Render(markdown).value();

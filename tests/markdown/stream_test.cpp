@@ -52,7 +52,8 @@ double StreamAndCompare(std::string_view markdown, const std::function<std::size
       return 0;
     }
   }
-  const double share = want.empty() ? 1.0 : static_cast<double>(JoinBlocks(taken).size()) / static_cast<double>(want.size());
+  const double share =
+      want.empty() ? 1.0 : static_cast<double>(JoinBlocks(taken).size()) / static_cast<double>(want.size());
   doc.End();
   for (std::string& block : doc.TakeFinal()) taken.push_back(std::move(block));
   EXPECT_EQ(doc.Open(), "");
@@ -76,13 +77,50 @@ TEST(StreamDocument, CorpusAnswerStreamedInPiecesRendersAsAWhole) {
 // streamed in random pieces.
 TEST(StreamDocument, RandomDocumentsInRandomPiecesRenderAsAWhole) {
   const std::vector<std::string> fragments = {
-      "# H\n", "para [a] text\n", "[a]: /x\n", "[b]: /y \"t\"\n", "- item\n", "  - sub [b]\n",
-      "1. one\n", "2) two\n", "\n", "\n\n", "> quote\n", "lazy line\n", "---\n", "===\n", "```py\nx = 1\n",
-      "```\n", "    code\n", "| a | b |\n", "|---|---|\n", "| 1 | [a] |\n", "<div>\n", "</div>\n",
-      "*em* **st** ~~s~~ `c`\n", "- [ ] task\n", "![i](p)\n", "[a]\n", "text\\\n", "www.x.com\n",
-      "\t- tab\n", "  > nested\n", "Title\n", "a\r\nb\r", "*open em\n", "close* end\n", "[a][b]\n",
-      "10. ten\n", "~~~\n", "[a]:\n/url\n", "note[^1]\n", "[^1]: the note\n", "plain words here\n",
-      "[c]: /z\n\nuses [c] and [a]\n", "<!-- c -->\n", "- [x] done\n",
+      "# H\n",
+      "para [a] text\n",
+      "[a]: /x\n",
+      "[b]: /y \"t\"\n",
+      "- item\n",
+      "  - sub [b]\n",
+      "1. one\n",
+      "2) two\n",
+      "\n",
+      "\n\n",
+      "> quote\n",
+      "lazy line\n",
+      "---\n",
+      "===\n",
+      "```py\nx = 1\n",
+      "```\n",
+      "    code\n",
+      "| a | b |\n",
+      "|---|---|\n",
+      "| 1 | [a] |\n",
+      "<div>\n",
+      "</div>\n",
+      "*em* **st** ~~s~~ `c`\n",
+      "- [ ] task\n",
+      "![i](p)\n",
+      "[a]\n",
+      "text\\\n",
+      "www.x.com\n",
+      "\t- tab\n",
+      "  > nested\n",
+      "Title\n",
+      "a\r\nb\r",
+      "*open em\n",
+      "close* end\n",
+      "[a][b]\n",
+      "10. ten\n",
+      "~~~\n",
+      "[a]:\n/url\n",
+      "note[^1]\n",
+      "[^1]: the note\n",
+      "plain words here\n",
+      "[c]: /z\n\nuses [c] and [a]\n",
+      "<!-- c -->\n",
+      "- [x] done\n",
   };
   std::mt19937 random(7);
   const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };

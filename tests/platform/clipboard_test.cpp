@@ -19,8 +19,7 @@ TEST(Osc52Test, EncodesBase64WithPadding) {
     std::string_view text;
     std::string_view encoded;
   } cases[] = {
-      {"", ""},          {"a", "YQ=="},         {"ab", "YWI="},
-      {"abc", "YWJj"},   {"hello", "aGVsbG8="}, {"ü\n", "w7wK"},
+      {"", ""}, {"a", "YQ=="}, {"ab", "YWI="}, {"abc", "YWJj"}, {"hello", "aGVsbG8="}, {"ü\n", "w7wK"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -66,7 +66,7 @@ TYPED_TEST_P(CredentialsContract, UserNamesKeepSeparateEntries) {
   EXPECT_FALSE(this->store_.Get("another-service", this->kOtherUser));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(CredentialsContract, SetGetReplaceDelete,
-                            MissingEntryIsNotFoundForGetAndDelete, UserNamesKeepSeparateEntries);
+REGISTER_TYPED_TEST_SUITE_P(CredentialsContract, SetGetReplaceDelete, MissingEntryIsNotFoundForGetAndDelete,
+                            UserNamesKeepSeparateEntries);
 
 }  // namespace dovrel::platform::testing

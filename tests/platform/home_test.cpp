@@ -17,8 +17,7 @@ TEST(HomeDirTest, PrefersHomeVariable) {
 TEST(HomeDirTest, FallsBackToAccountDatabase) {
   const passwd* pw = ::getpwuid(::getuid());
   ASSERT_NE(pw, nullptr);
-  for (std::optional<std::string> value : {std::optional<std::string>(""),
-                                           std::optional<std::string>()}) {
+  for (std::optional<std::string> value : {std::optional<std::string>(""), std::optional<std::string>()}) {
     testing::ScopedEnv home("HOME", value);
     EXPECT_EQ(HomeDir().value(), pw->pw_dir);
   }

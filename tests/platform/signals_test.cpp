@@ -39,7 +39,9 @@ TEST(InterruptWatchTest, InterruptRunsCallbackInsteadOfKilling) {
 TEST(InterruptWatchDeathTest, DefaultHandlingReturnsAfterTheWatch) {
   EXPECT_EXIT(
       {
-        { InterruptWatch watch([] {}); }
+        {
+          InterruptWatch watch([] {});
+        }
         InterruptWatch::RaiseInterrupt();
         std::this_thread::sleep_for(std::chrono::seconds(5));
         std::exit(0);

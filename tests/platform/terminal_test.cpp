@@ -4,6 +4,7 @@
 #include "platform/terminal.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -14,8 +15,6 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 namespace dovrel::platform {
 namespace {
@@ -122,9 +121,8 @@ TEST_F(PtyTest, RawModeReadWakeResizeAndRestore) {
         t.Restore();
         termios after{};
         ::tcgetattr(0, &after);
-        CHECK_OR_EXIT(after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
-                          after.c_oflag == before.c_oflag,
-                      10);
+        CHECK_OR_EXIT(
+            after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag && after.c_oflag == before.c_oflag, 10);
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");

@@ -38,7 +38,8 @@ TEST(AttachmentBlockTest, FenceOutgrowsEveryBacktickRunInside) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(AttachmentBlock("stdin", c.content), "\n\n--- file: stdin ---\n" + c.fence + "\n" + c.content + "\n" + c.fence);
+    EXPECT_EQ(AttachmentBlock("stdin", c.content),
+              "\n\n--- file: stdin ---\n" + c.fence + "\n" + c.content + "\n" + c.fence);
   }
 }
 
@@ -88,7 +89,9 @@ TEST_F(ReadAttachmentTest, ReadsTextUpToTheLimit) {
 
 TEST_F(ReadAttachmentTest, RefusalsNameTheReason) {
   File("over.txt", std::string(kMaxAttachmentBytes + 1, 'o'));
-  File("binary.bin", std::string("\x7f" "ELF\0\0", 6));
+  File("binary.bin", std::string("\x7f"
+                                 "ELF\0\0",
+                                 6));
   File("latin1.txt", "caf\xE9");
   fs::create_directory(dir_ / "folder");
   ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);  // no writer: opening it would block

@@ -24,8 +24,7 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(SystemPromptTest, SecondLineAndBothSentencesNameTheInputs) {
   const auto l = Lines(SystemPrompt("deepseek-chat", R"(C:\src\app)"));
   ASSERT_GE(l.size(), 3u);
-  EXPECT_EQ(l[1], std::string(R"(Working directory: C:\src\app. OS: )") +
-                      std::string(platform::kOSName) + ".");
+  EXPECT_EQ(l[1], std::string(R"(Working directory: C:\src\app. OS: )") + std::string(platform::kOSName) + ".");
   EXPECT_NE(l.front().find("Dovrel"), std::string::npos);
   EXPECT_NE(l.front().find("deepseek-chat"), std::string::npos);
   EXPECT_NE(l.back().find("Dovrel"), std::string::npos);
@@ -66,8 +65,7 @@ TEST(SystemPromptTest, InputsAreInsertedAsPlainText) {
     SCOPED_TRACE(c.cwd);
     const std::string prompt = SystemPrompt(c.model, c.cwd);
     const auto l = Lines(prompt);
-    EXPECT_EQ(l[1], std::string("Working directory: ") + c.cwd + ". OS: " +
-                        std::string(platform::kOSName) + ".");
+    EXPECT_EQ(l[1], std::string("Working directory: ") + c.cwd + ". OS: " + std::string(platform::kOSName) + ".");
     EXPECT_TRUE(l.back().ends_with(std::string(c.model) + "."));
     EXPECT_NE(prompt.back(), '\n');
   }

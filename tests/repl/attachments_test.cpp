@@ -110,7 +110,7 @@ TEST_F(AttachmentsTest, ProjectFilesAreListedOnceUntilDropped) {
 TEST_F(AttachmentsTest, LastWord) {
   struct {
     std::string_view text, word;
-  } cases[] = {{"", ""},           {"word", "word"},       {"two words", "words"},       {"trailing ", ""},
+  } cases[] = {{"", ""},           {"word", "word"},       {"two words", "words"}, {"trailing ", ""},
                {"line\n@x", "@x"}, {"tab\t@x", "tab\t@x"}, {"a b\nc d", "d"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -136,8 +136,9 @@ TEST_F(AttachmentsTest, SizeLimitAndWhatIsPassedOver) {
   ASSERT_EQ(::mkfifo((Cwd() + "/pipe").c_str(), 0600), 0);
   const Expansion ex = ExpandFiles("@exact.bin @over.bin @folder @missing.txt @pipe", m_->opt.cwd);
   EXPECT_EQ(ex.files, std::vector<std::string>{"exact.bin"});
-  EXPECT_EQ(ex.prompt.size(), std::string("@exact.bin @over.bin @folder @missing.txt @pipe").size() +
-                                  prompt::AttachmentBlock("exact.bin", std::string(prompt::kMaxAttachmentBytes, 'e')).size());
+  EXPECT_EQ(ex.prompt.size(),
+            std::string("@exact.bin @over.bin @folder @missing.txt @pipe").size() +
+                prompt::AttachmentBlock("exact.bin", std::string(prompt::kMaxAttachmentBytes, 'e')).size());
   EXPECT_EQ(ex.refused, (std::vector<std::string>{"over.bin (larger than 200 KB)", "folder (is a folder)",
                                                   "missing.txt (no such file)", "pipe (not a regular file)"}));
 }
@@ -194,8 +195,9 @@ TEST_F(AttachmentsTest, TheEchoNamesTheFilesLeftOut) {
   Submit("read @big.log and @docs/notes.md now");
   RunTurn();
   ASSERT_GE(d_->Printed().size(), 1u);
-  EXPECT_EQ(d_->Printed()[0],
-            "\n❯ read @big.log and @docs/notes.md now\n  📎 docs/notes.md\n  not attached: big.log (larger than 200 KB)");
+  EXPECT_EQ(
+      d_->Printed()[0],
+      "\n❯ read @big.log and @docs/notes.md now\n  📎 docs/notes.md\n  not attached: big.log (larger than 200 KB)");
   const auto requests = fake_.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].at(1).content.find("big.log ---"), std::string::npos);

@@ -26,7 +26,7 @@ class FakeServices {
   struct State {
     std::mutex mu;  // guards the four chat fields below: the stream reads and writes them on the turn's thread
     std::vector<client::Delta> pieces;  // the answer, piece by piece
-    client::ChatResult result;        // how every stream ends
+    client::ChatResult result;          // how every stream ends
     std::vector<std::vector<api::Message>> requests;
     std::vector<std::string> aliases;  // the model each request named
 
@@ -52,7 +52,7 @@ class FakeServices {
 
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     std::vector<std::string> files;
-    std::vector<std::string> listings;  // the folders listed, in order
+    std::vector<std::string> listings;                              // the folders listed, in order
     std::vector<std::string> input_log;                             // the inputs of earlier runs
     std::vector<std::string> kept;                                  // every input kept for later runs, in order
     std::vector<std::string> edited;                                // every text opened in the editor

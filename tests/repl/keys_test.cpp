@@ -85,8 +85,8 @@ TEST_F(KeysTest, HistoryBrowsing) {
     const char* value;
     int pos;
   } steps[] = {
-      {"up", "second", 1}, {"up", "first", 0}, {"up", "first", 0},
-      {"down", "second", 1}, {"down", "", 2}, {"down", "", 2},
+      {"up", "second", 1},   {"up", "first", 0}, {"up", "first", 0},
+      {"down", "second", 1}, {"down", "", 2},    {"down", "", 2},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(::testing::Message() << s.key << " -> " << s.value);

@@ -91,10 +91,31 @@ TEST_F(MenuTest, WindowKeepsTheCursorInTheMiddle) {
     size_t cursor;
     std::vector<std::string> shown;
   } cases[] = {
-      {24, 0, [] { auto v = Range(0, 13); v.push_back("down"); return v; }()},
-      {24, 19, [] { auto v = Range(6, 19); v.insert(v.begin(), "up"); return v; }()},
-      {24, 10, [] { auto v = Range(3, 16); v.insert(v.begin(), "up"); v.push_back("down"); return v; }()},
-      {12, 0, [] { auto v = Range(0, 4); v.push_back("down"); return v; }()},
+      {24, 0,
+       [] {
+         auto v = Range(0, 13);
+         v.push_back("down");
+         return v;
+       }()},
+      {24, 19,
+       [] {
+         auto v = Range(6, 19);
+         v.insert(v.begin(), "up");
+         return v;
+       }()},
+      {24, 10,
+       [] {
+         auto v = Range(3, 16);
+         v.insert(v.begin(), "up");
+         v.push_back("down");
+         return v;
+       }()},
+      {12, 0,
+       [] {
+         auto v = Range(0, 4);
+         v.push_back("down");
+         return v;
+       }()},
       {40, 7, Range(0, 19)},
   };
   for (const auto& c : cases) {
@@ -139,7 +160,7 @@ TEST_F(MenuTest, KeysMoveWrapCloseAndPick) {
   struct {
     const char* key;
     size_t cursor;
-  } moves[] = {{"up", 4}, {"tab", 0}, {"j", 1}, {"down", 2}, {"k", 1}, {"shift+tab", 0},
+  } moves[] = {{"up", 4},  {"tab", 0},  {"j", 1},      {"down", 2}, {"k", 1}, {"shift+tab", 0},
                {"end", 4}, {"home", 0}, {"pgdown", 4}, {"pgup", 0}, {"x", 0}, {"right", 0}};
   for (const auto& mv : moves) {
     if (std::string_view(mv.key) == "right") break;
@@ -305,8 +326,8 @@ TEST_F(MenuTest, ContextLabels) {
   struct {
     std::int64_t tokens;
     std::string label;
-  } cases[] = {{0, "0k"},          {999, "0k"},        {128000, "128k"}, {131072, "131k"},     {999999, "999k"},
-               {1000000, "1M"},    {1048576, "1M"},    {1500000, "1.5M"}, {1999999, "1.9M"}, {12345678, "12.3M"}};
+  } cases[] = {{0, "0k"},       {999, "0k"},     {128000, "128k"},  {131072, "131k"},  {999999, "999k"},
+               {1000000, "1M"}, {1048576, "1M"}, {1500000, "1.5M"}, {1999999, "1.9M"}, {12345678, "12.3M"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tokens);
     EXPECT_EQ(CtxLabel(c.tokens), c.label);

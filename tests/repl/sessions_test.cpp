@@ -77,8 +77,9 @@ TEST_F(SessionsTest, PickerListsTheThirtyNewestWithTheCurrentOneMarked) {
 }
 
 TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
-  Saved("20261201-090000", std::chrono::minutes(90),
-        {{"user", "first"}, {"assistant", "an **old** answer\n\n"}, {"user", "again"}, {"assistant", "the *last* one"}});
+  Saved(
+      "20261201-090000", std::chrono::minutes(90),
+      {{"user", "first"}, {"assistant", "an **old** answer\n\n"}, {"user", "again"}, {"assistant", "the *last* one"}});
   m_->session_tokens = 77;
   Submit("/sessions");
   d_->RunPending();

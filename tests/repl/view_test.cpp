@@ -38,7 +38,12 @@ TEST_F(ViewTest, NoSizeNoScreenEvenWhileStreaming) {
 TEST_F(ViewTest, IdleScreenIsInputBoxAndStatusLine) {
   const auto lines = Lines(Plain(m_->View()));
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "╭" + [] { std::string r; for (int i = 0; i < 76; ++i) r += "─"; return r; }() + "╮");
+  EXPECT_EQ(
+      lines[0], "╭" + [] {
+        std::string r;
+        for (int i = 0; i < 76; ++i) r += "─";
+        return r;
+      }() + "╮");
   EXPECT_TRUE(lines[1].starts_with("│ ❯ Ask anything  ·  / for commands  ·  @ to attach a file")) << lines[1];
   EXPECT_EQ(style::StringWidth(lines[1]), 78);
   EXPECT_TRUE(lines[3].starts_with(" demo-chat  │  PRO  │  ")) << lines[3];

@@ -46,8 +46,8 @@ TEST(DriverTest, BuiltinCommandsRunAtOnceBackgroundOnesWhenAsked) {
 TEST(DriverTest, SequenceWaitsForEachMessage) {
   Recorder m;
   m.on_key["s"] = [] {
-    return Sequence({Say("one"), Println("after one"), Sequence({Say("two"), Say("three")}),
-                     Println("after three"), Quit()});
+    return Sequence(
+        {Say("one"), Println("after one"), Sequence({Say("two"), Say("three")}), Println("after three"), Quit()});
   };
   Driver d(m);
   d.Type("s");
@@ -95,9 +95,7 @@ TEST(DriverTest, TicksFireOnTheDriversClock) {
 
 TEST(DriverTest, SequenceWaitsForTick) {
   Recorder m;
-  m.on_key["t"] = [] {
-    return Sequence({Tick(1s, [](auto) { return Msg(Note{"tock"}); }), Println("done")});
-  };
+  m.on_key["t"] = [] { return Sequence({Tick(1s, [](auto) { return Msg(Note{"tock"}); }), Println("done")}); };
   Driver d(m);
   d.Type("t");
   d.Advance(999ms);

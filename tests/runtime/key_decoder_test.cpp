@@ -81,9 +81,15 @@ TEST(KeyDecoderTest, TextAndControlKeys) {
 
 TEST(KeyDecoderTest, InvalidUtf8BecomesReplacement) {
   const Case cases[] = {
-      {"stray continuation", {"a\x80" "b"}, {T("a"), T("\uFFFD"), T("b")}},
+      {"stray continuation",
+       {"a\x80"
+        "b"},
+       {T("a"), T("\uFFFD"), T("b")}},
       {"bad lead byte", {"\xFF"}, {T("\uFFFD")}},
-      {"truncated then ascii", {"\xE4\xB8" "a"}, {T("\uFFFD"), T("a")}},
+      {"truncated then ascii",
+       {"\xE4\xB8"
+        "a"},
+       {T("\uFFFD"), T("a")}},
       {"overlong", {"\xC0\xAF"}, {T("\uFFFD")}},
       {"surrogate", {"\xED\xA0\x80"}, {T("\uFFFD")}},
       {"cut at end, time-out", {"\xF0\x9F\x91"}, {T("\uFFFD")}},
@@ -305,8 +311,9 @@ TEST(KeyDecoderTest, PasteWithoutEndMarkerGivesTheKeyboardBack) {
 // does not change the keys.
 TEST(KeyDecoderTest, RandomInputDecodesTheSameHoweverItIsSplit) {
   const std::vector<std::string> pieces = {
-      "\x1b", "[", "O", "1", "2", ";", "5", "~", "A", "Z", "$", "^", "\x03", "\r", "\t",
-      "\x7f", "a", " ", "\xC3\xA9", "\xE4\xB8\x96", "\xFF", "\xC3", "\x1b[200~", "\x1b[201~"};
+      "\x1b", "[",    "O",         "1",        "2",  ";",    "5", "~", "A",        "Z",
+      "$",    "^",    "\x03",      "\r",       "\t", "\x7f", "a", " ", "\xC3\xA9", "\xE4\xB8\x96",
+      "\xFF", "\xC3", "\x1b[200~", "\x1b[201~"};
   std::mt19937 rng(20261215);
   for (int round = 0; round < 3000; ++round) {
     std::string input;

@@ -287,9 +287,11 @@ TEST_F(ProgramTest, ResizeRedrawsExactlyTheRegionsRows) {
     term.Type("p");
     ASSERT_TRUE(shows({"printed line", std::string(38, '-'), "| typed 2", std::string(38, '-')}));
     term.ResizeTo(15, 10);
-    EXPECT_TRUE(shows({"printed line", std::string(13, '-'), "| typed 3", std::string(13, '-')})) << ::testing::PrintToString(history());
+    EXPECT_TRUE(shows({"printed line", std::string(13, '-'), "| typed 3", std::string(13, '-')}))
+        << ::testing::PrintToString(history());
     term.ResizeTo(30, 10);
-    EXPECT_TRUE(shows({"printed line", std::string(28, '-'), "| typed 4", std::string(28, '-')})) << ::testing::PrintToString(history());
+    EXPECT_TRUE(shows({"printed line", std::string(28, '-'), "| typed 4", std::string(28, '-')}))
+        << ::testing::PrintToString(history());
     term.Type("q");
     ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
     EXPECT_TRUE(run.get().has_value());
@@ -458,9 +460,7 @@ TEST_F(ProgramTest, FramesAreCappedByFps) {
   // 30 view changes 5 ms apart take ~150 ms; at 4 frames a second only a
   // frame or two of them can be drawn (plus the final one).
   int left = 30;
-  std::function<Cmd()> next = [&] {
-    return --left > 0 ? Tick(5ms, [](auto) { return Msg(Note{"step"}); }) : Quit();
-  };
+  std::function<Cmd()> next = [&] { return --left > 0 ? Tick(5ms, [](auto) { return Msg(Note{"step"}); }) : Quit(); };
   model_.init = next;
   model_.on_note["step"] = next;
   model_.view = [](const Rows& log) { return "steps " + std::to_string(log.size()); };

@@ -53,8 +53,7 @@ class Recorder : public Model {
   }
 
  private:
-  Cmd Answer(const std::map<std::string, std::function<Cmd()>>& table, const char* kind,
-             const std::string& name) {
+  Cmd Answer(const std::map<std::string, std::function<Cmd()>>& table, const char* kind, const std::string& name) {
     log.push_back(kind + name);
     auto it = table.find(name);
     return it != table.end() ? it->second() : nullptr;

@@ -103,8 +103,7 @@ TEST_F(InlineTest, RewritesOnlyChangedLines) {
   for (const char* untouched : {"alpha", "charlie", "delta"}) {
     EXPECT_EQ(out.find(untouched), std::string::npos) << untouched << " rewritten";
   }
-  EXPECT_EQ(screen_.History(),
-            (Rows{"$ history 1", "$ history 2", "alpha", "BRAVO", "charlie", "delta"}));
+  EXPECT_EQ(screen_.History(), (Rows{"$ history 1", "$ history 2", "alpha", "BRAVO", "charlie", "delta"}));
   EXPECT_EQ(Frame("alpha\nBRAVO\ncharlie\ndelta"), "") << "an unchanged view writes nothing";
 }
 
@@ -430,8 +429,12 @@ TEST(RendererTest, ResizeInATerminalThatDoesNotReflowKeepsEarlierLines) {
       r.Resize(w, 8);
       if (reported) r.Locate(before, screen.CursorRow() + 1);
       screen.Write(r.Render(view(w)));
-      Rows want = {"answer line " + std::string(w == 12 ? "" : "0"), "answer line 1", "answer line 2",
-                   "answer line 3", std::string(static_cast<size_t>(w - 2), '-'), "| > text",
+      Rows want = {"answer line " + std::string(w == 12 ? "" : "0"),
+                   "answer line 1",
+                   "answer line 2",
+                   "answer line 3",
+                   std::string(static_cast<size_t>(w - 2), '-'),
+                   "| > text",
                    std::string(static_cast<size_t>(w - 2), '=')};
       Rows got = screen.History();
       ASSERT_EQ(got.size(), want.size()) << "width " << w;

@@ -1,10 +1,10 @@
 // Checks the key decoder against the key definitions of the terminfo
 // database (Debian's ncurses-base and ncurses-term), read with infocmp.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <map>
 #include <memory>
-
-#include <gtest/gtest.h>
 
 #include "runtime/key_decoder.hpp"
 
@@ -22,12 +22,26 @@ std::string Unescape(std::string_view v) {
     } else if (c == '\\' && i + 1 < v.size()) {
       char n = v[++i];
       switch (n) {
-        case 'E': case 'e': out += '\x1b'; break;
-        case 'r': out += '\r'; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 's': out += ' '; break;
-        case '0': case '1': case '2': case '3': {
+        case 'E':
+        case 'e':
+          out += '\x1b';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 's':
+          out += ' ';
+          break;
+        case '0':
+        case '1':
+        case '2':
+        case '3': {
           int value = 0;
           size_t k = 0;
           while (k < 3 && i < v.size() && v[i] >= '0' && v[i] <= '7') value = value * 8 + (v[i++] - '0'), ++k;
@@ -35,7 +49,8 @@ std::string Unescape(std::string_view v) {
           out += static_cast<char>(value == 0 ? 0x80 : value);  // \0 means NUL, stored as \200
           break;
         }
-        default: out += n;  // \\ \^ \, \:
+        default:
+          out += n;  // \\ \^ \, \:
       }
     } else {
       out += c;
@@ -66,21 +81,18 @@ std::map<std::string, std::string> ReadTerminfo(const std::string& term) {
 // Capability name -> the key name the decoder must give.
 std::map<std::string, std::string> ExpectedKeys() {
   std::map<std::string, std::string> want = {
-      {"kcuu1", "up"}, {"kcud1", "down"}, {"kcub1", "left"}, {"kcuf1", "right"},
-      {"khome", "home"}, {"kend", "end"}, {"kpp", "pgup"}, {"knp", "pgdown"},
-      {"kdch1", "delete"}, {"kich1", "insert"}, {"kcbt", "shift+tab"},
-      {"kri", "shift+up"}, {"kind", "shift+down"},
+      {"kcuu1", "up"},       {"kcud1", "down"},   {"kcub1", "left"},      {"kcuf1", "right"},  {"khome", "home"},
+      {"kend", "end"},       {"kpp", "pgup"},     {"knp", "pgdown"},      {"kdch1", "delete"}, {"kich1", "insert"},
+      {"kcbt", "shift+tab"}, {"kri", "shift+up"}, {"kind", "shift+down"},
   };
   for (int i = 1; i <= 12; ++i) want["kf" + std::to_string(i)] = "f" + std::to_string(i);
   // Extended capabilities: kUP is shift+up; kUP3..kUP7 carry xterm's modifier code.
   const std::pair<const char*, const char*> bases[] = {
-      {"kUP", "up"}, {"kDN", "down"}, {"kLFT", "left"}, {"kRIT", "right"},
-      {"kHOM", "home"}, {"kEND", "end"}, {"kPRV", "pgup"}, {"kNXT", "pgdown"},
-      {"kDC", "delete"}, {"kIC", "insert"},
+      {"kUP", "up"},   {"kDN", "down"},  {"kLFT", "left"},   {"kRIT", "right"}, {"kHOM", "home"},
+      {"kEND", "end"}, {"kPRV", "pgup"}, {"kNXT", "pgdown"}, {"kDC", "delete"}, {"kIC", "insert"},
   };
   const std::pair<const char*, const char*> mods[] = {
-      {"", "shift+"}, {"3", "alt+"}, {"4", "alt+shift+"}, {"5", "ctrl+"},
-      {"6", "ctrl+shift+"}, {"7", "ctrl+alt+"},
+      {"", "shift+"}, {"3", "alt+"}, {"4", "alt+shift+"}, {"5", "ctrl+"}, {"6", "ctrl+shift+"}, {"7", "ctrl+alt+"},
   };
   for (auto [cap, key] : bases) {
     for (auto [suffix, prefix] : mods) want[std::string(cap) + suffix] = std::string(prefix) + key;
@@ -116,8 +128,7 @@ TEST_P(TerminfoTest, DecoderKnowsEveryKeyOfTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminfoTest,
-                         ::testing::Values("xterm", "xterm-256color", "tmux", "screen",
-                                           "rxvt-unicode", "linux"),
+                         ::testing::Values("xterm", "xterm-256color", "tmux", "screen", "rxvt-unicode", "linux"),
                          [](const ::testing::TestParamInfo<const char*>& p) {
                            std::string name = p.param;
                            std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });

@@ -185,15 +185,25 @@ class VtScreen {
     }
     if (final != 'm') wrap_ = false;
     switch (final) {
-      case 'A': row_ = std::max(row_ - count, 0); break;
-      case 'B': row_ = std::min(row_ + count, height_ - 1); break;
-      case 'C': col_ = std::min(col_ + count, width_ - 1); break;
-      case 'D': col_ = std::max(col_ - count, 0); break;
+      case 'A':
+        row_ = std::max(row_ - count, 0);
+        break;
+      case 'B':
+        row_ = std::min(row_ + count, height_ - 1);
+        break;
+      case 'C':
+        col_ = std::min(col_ + count, width_ - 1);
+        break;
+      case 'D':
+        col_ = std::max(col_ - count, 0);
+        break;
       case 'H':
         row_ = std::clamp(std::max(p0, 1) - 1, 0, height_ - 1);
         col_ = std::clamp((n.size() > 1 ? std::max(n[1], 1) : 1) - 1, 0, width_ - 1);
         break;
-      case 'K': EraseLine(row_, p0 == 2 ? 0 : col_); break;
+      case 'K':
+        EraseLine(row_, p0 == 2 ? 0 : col_);
+        break;
       case 'n':
         if (p0 == 6) replies_ += "\x1b[" + std::to_string(row_ + 1) + ";" + std::to_string(col_ + 1) + "R";
         break;
@@ -206,7 +216,8 @@ class VtScreen {
           for (int r = row_ + 1; r < height_; ++r) EraseLine(r, 0);
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
 

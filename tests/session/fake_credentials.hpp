@@ -21,8 +21,7 @@ class FakeCredentials : public platform::Credentials {
     if (it == entries_.end()) return Fail(platform::ErrCredentialNotFound);
     return it->second;
   }
-  Result<void> Set(std::string_view service, std::string_view user,
-                   std::string_view secret) override {
+  Result<void> Set(std::string_view service, std::string_view user, std::string_view secret) override {
     std::lock_guard lock(mu_);
     if (fail_) return Fail(*fail_);
     entries_[Key(service, user)] = std::string(secret);

@@ -27,8 +27,7 @@ TEST(JoinHorizontal, AlignsBlocksAndPadsToRectangle) {
 
 TEST(JoinHorizontal, PadsEachLineToItsBlockWidthMeasuredInCells) {
   EXPECT_EQ(JoinHorizontal(Position::Start, {"日本\na", "|\n|"}), "日本|\na   |");
-  EXPECT_EQ(JoinHorizontal(Position::Start, {"\x1b[31mab\x1b[0m\nc", "|\n|"}),
-            "\x1b[31mab\x1b[0m|\nc |");
+  EXPECT_EQ(JoinHorizontal(Position::Start, {"\x1b[31mab\x1b[0m\nc", "|\n|"}), "\x1b[31mab\x1b[0m|\nc |");
   EXPECT_EQ(JoinHorizontal(Position::Start, {}), "");
 }
 

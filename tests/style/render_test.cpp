@@ -46,8 +46,8 @@ TEST_F(RenderTest, ForegroundPerProfile) {
 
 TEST_F(RenderTest, ColourTerminalsNeverLoseAColour) {
   // Dark, muted and near-grey colours are where lowering tends to give up.
-  const char* colours[] = {"#3B4252", "#2A3346", "#8B949E", "#7B61FF", "#000000", "#0A0A0A",
-                           "#FFB86C", "#E6EDF3", "#B5179E", "#6B6B6B"};
+  const char* colours[] = {"#3B4252", "#2A3346", "#8B949E", "#7B61FF", "#000000",
+                           "#0A0A0A", "#FFB86C", "#E6EDF3", "#B5179E", "#6B6B6B"};
   for (Profile profile : {Profile::Ansi16, Profile::Ansi256, Profile::TrueColor}) {
     for (const char* hex : colours) {
       SCOPED_TRACE(hex);
@@ -71,8 +71,7 @@ TEST_F(RenderTest, AttributesCombineIntoOneSequence) {
 TEST_F(RenderTest, OuterStyleSurvivesResetsOfNestedPieces) {
   SetProfile(Profile::TrueColor);
   const std::string inner = Style().Foreground("#FF0000").Render("a") + "b";
-  EXPECT_EQ(Style().Bold().Render(inner),
-            "\x1b[1m\x1b[38;2;255;0;0ma\x1b[0m\x1b[1mb\x1b[0m");
+  EXPECT_EQ(Style().Bold().Render(inner), "\x1b[1m\x1b[38;2;255;0;0ma\x1b[0m\x1b[1mb\x1b[0m");
 }
 
 TEST_F(RenderTest, BlockLayout) {
@@ -96,8 +95,7 @@ TEST_F(RenderTest, BlockLayout) {
       {"right", Style().Align(Position::End), "a\nbbb", "  a\nbbb"},
       {"margin", Style().Margin(1, 2), "x", "     \n  x  \n     "},
       {"margin outside border", Style().RoundedBorder().Margin(0, 1), "x", " ╭─╮ \n │x│ \n ╰─╯ "},
-      {"wide characters measured in cells", Style().RoundedBorder(), "日本\na",
-       "╭────╮\n│日本│\n│a   │\n╰────╯"},
+      {"wide characters measured in cells", Style().RoundedBorder(), "日本\na", "╭────╮\n│日本│\n│a   │\n╰────╯"},
       {"tabs become four spaces", Style(), "a\tb", "a    b"},
       {"crlf", Style(), "a\r\nbb", "a \nbb"},
   };
@@ -109,12 +107,11 @@ TEST_F(RenderTest, BlockLayout) {
 
 TEST_F(RenderTest, BorderColourOnlyOnTheBorder) {
   SetProfile(Profile::TrueColor);
-  const std::string got =
-      Style().RoundedBorder().BorderForeground("#0000FF").Foreground("#FF0000").Render("x");
+  const std::string got = Style().RoundedBorder().BorderForeground("#0000FF").Foreground("#FF0000").Render("x");
   const std::string blue = "\x1b[38;2;0;0;255m";
   const std::string red = "\x1b[38;2;255;0;0m";
-  EXPECT_EQ(got, blue + "╭─╮\x1b[0m\n" + blue + "│\x1b[0m" + red + "x\x1b[0m" + blue +
-                     "│\x1b[0m\n" + blue + "╰─╯\x1b[0m");
+  EXPECT_EQ(got,
+            blue + "╭─╮\x1b[0m\n" + blue + "│\x1b[0m" + red + "x\x1b[0m" + blue + "│\x1b[0m\n" + blue + "╰─╯\x1b[0m");
 }
 
 TEST_F(RenderTest, SettersReturnModifiedCopies) {

@@ -26,7 +26,10 @@ TEST(Sanitize, NeutralisesControlsAndEscapes) {
       {"cr of crlf shown on one line", "a\r\nb", false, "a␍␊b"},
       {"nul and bell", "a\0b\x07"s, true, "a␀b␇"},
       {"del", "a\x7f", true, "a␡"},
-      {"c1 csi replaced", "a\xC2\x9B" "31m", true, "a\uFFFD31m"},
+      {"c1 csi replaced",
+       "a\xC2\x9B"
+       "31m",
+       true, "a\uFFFD31m"},
       {"broken utf-8 replaced", "a\xFF\xC3", true, "a\uFFFD\uFFFD"},
       {"no-break space kept", "a\u00A0b", true, "a\u00A0b"},
   };

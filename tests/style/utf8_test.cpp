@@ -1,9 +1,10 @@
+#include "style/utf8.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "style/style.hpp"
-#include "style/utf8.hpp"
 
 namespace dovrel::style {
 namespace {
@@ -19,7 +20,12 @@ TEST(TextCase, MapsCodePointsAndKeepsBrokenBytes) {
       {"Équipe ünd Ωmega", "ÉQUIPE ÜND ΩMEGA", "équipe ünd ωmega"},
       {"straße", "STRAẞE", "straße"},
       {"Src/Main.CPP", "SRC/MAIN.CPP", "src/main.cpp"},
-      {"a\xFF" "b", "A\xFF" "B", "a\xFF" "b"},
+      {"a\xFF"
+       "b",
+       "A\xFF"
+       "B",
+       "a\xFF"
+       "b"},
       {"世界 👍", "世界 👍", "世界 👍"},
       {"", "", ""},
   };

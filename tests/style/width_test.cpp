@@ -31,7 +31,10 @@ TEST(StringWidth, CountsCellsNotBytes) {
       {"vs16 asks for emoji presentation", "\u2764\uFE0F", 2},
       {"keycap after ascii", "#\uFE0F\u20E3", 2},
       {"controls take no cell", "a\tb\x07", 2},
-      {"broken utf-8 shows one replacement cell", "a\xFF" "b", 3},
+      {"broken utf-8 shows one replacement cell",
+       "a\xFF"
+       "b",
+       3},
       {"box drawing and blocks are narrow", "╭─╮█▰…", 6},
       {"private use glyph is narrow", "\uF07C", 1},
       {"escape splits nothing", "日\x1b[31m本", 4},
@@ -90,10 +93,8 @@ TEST(Wrap, BreaksAtSpacesAndSplitsLongWords) {
       {"existing line breaks are kept", "a b\nc d", 10, "a b\nc d"},
       {"wide characters", "日本語テキスト", 5, "日本\n語テ\nキス\nト"},
       {"indentation kept", "  ab cd", 10, "  ab cd"},
-      {"styling closed and reopened at a break", "\x1b[31mone two\x1b[0m", 3,
-       "\x1b[31mone\x1b[0m\n\x1b[31mtwo\x1b[0m"},
-      {"reset before the break ends the styling", "\x1b[31mone\x1b[0m two", 3,
-       "\x1b[31mone\x1b[0m\ntwo"},
+      {"styling closed and reopened at a break", "\x1b[31mone two\x1b[0m", 3, "\x1b[31mone\x1b[0m\n\x1b[31mtwo\x1b[0m"},
+      {"reset before the break ends the styling", "\x1b[31mone\x1b[0m two", 3, "\x1b[31mone\x1b[0m\ntwo"},
       {"no limit", "abc", 0, "abc"},
       {"indentation shrinks to let the word fit", "   d", 2, " d"},
       {"indentation before a long word goes", "   abcd", 2, "ab\ncd"},
@@ -112,8 +113,8 @@ TEST(Wrap, BreaksAtSpacesAndSplitsLongWords) {
 // Random text from the characters that have broken the limit before: no
 // line of any wrapping is wider than asked.
 TEST(Wrap, NoLineExceedsTheLimitForAnyText) {
-  const std::string_view pieces[] = {" ", "  ", "\t", "a", "bc", "前", "e\u0301", "\u200b", "\u200d", "🎉",
-                                     "\n", "\x1b[1m", "\x1b[0m", "longidentifier"};
+  const std::string_view pieces[] = {" ",      "  ",     "\t", "a",  "bc",      "前",      "e\u0301",
+                                     "\u200b", "\u200d", "🎉", "\n", "\x1b[1m", "\x1b[0m", "longidentifier"};
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {
     std::string text;

@@ -25,15 +25,12 @@ constexpr std::string_view kAnswer =
     "| a | b |\n|---|---|\n| 1 | 2 |\n\n> [!WARNING]\n> Careful.\n\nSee[^1].\n\n[^1]: A note.";
 
 std::string Render(const markdown::Palette& palette) {
-  auto renderer =
-      markdown::Renderer::New({.width = 60, .palette = palette, .profile = style::Profile::TrueColor});
+  auto renderer = markdown::Renderer::New({.width = 60, .palette = palette, .profile = style::Profile::TrueColor});
   EXPECT_TRUE(renderer.has_value());
   return renderer->Render(kAnswer).value_or("");
 }
 
-std::string Sequence(std::string_view color) {
-  return style::ForegroundSequence(color, style::Profile::TrueColor);
-}
+std::string Sequence(std::string_view color) { return style::ForegroundSequence(color, style::Profile::TrueColor); }
 
 TEST(AnswerPalette, CoversEveryColouredElementButBodyText) {
   // Default and Text are the only looks without a palette role of their own.
@@ -59,11 +56,10 @@ TEST(AnswerPalette, EveryColourReadsOnItsBackground) {
         const double ratio = ContrastRatio(palette.*role.field, back);
         SCOPED_TRACE(name + " " + std::string(role.name) + " " + palette.*role.field);
         EXPECT_GE(ratio, role.minimum);
-        (role.minimum >= kBodyContrast ? body : dim) =
-            std::min(role.minimum >= kBodyContrast ? body : dim, ratio);
+        (role.minimum >= kBodyContrast ? body : dim) = std::min(role.minimum >= kBodyContrast ? body : dim, ratio);
       }
-      std::printf("%-9s on %s: text ≥ %.2f:1, secondary ≥ %.2f:1\n", name.c_str(), std::string(back).c_str(),
-                  body, dim);
+      std::printf("%-9s on %s: text ≥ %.2f:1, secondary ≥ %.2f:1\n", name.c_str(), std::string(back).c_str(), body,
+                  dim);
     }
   }
   // The renderer's own defaults (used when no theme is given) are a dark scheme.

@@ -29,8 +29,8 @@ TEST(To8, ClampsAndRoundsHalfUp) {
     double in;
     int want;
   };
-  const Case cases[] = {{-3, 0}, {0, 0}, {0.49, 0}, {0.5, 1}, {127.5, 128}, {127.4, 127},
-                        {254.5, 255}, {255, 255}, {300, 255}};
+  const Case cases[] = {{-3, 0},      {0, 0},       {0.49, 0},  {0.5, 1},  {127.5, 128},
+                        {127.4, 127}, {254.5, 255}, {255, 255}, {300, 255}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(To8(c.in), c.want);
@@ -52,11 +52,10 @@ TEST(Lerp, BlendsChannels) {
     const char* want;
   };
   const Case cases[] = {
-      {"#000000", "#FFFFFF", 0.5, "#808080"},  // 127.5 rounds up
-      {"#00FFA3", "#7B61FF", 0.5, "#3EB0D1"},
-      {"#00ffa3", "#7b61ff", -1, "#00FFA3"},   // clamped to a, upper case
-      {"#00ffa3", "#7b61ff", 2, "#7B61FF"},    // clamped to b
-      {"red", "#FFFFFF", 0, "#000000"},        // not a colour: black
+      {"#000000", "#FFFFFF", 0.5, "#808080"},                                          // 127.5 rounds up
+      {"#00FFA3", "#7B61FF", 0.5, "#3EB0D1"},  {"#00ffa3", "#7b61ff", -1, "#00FFA3"},  // clamped to a, upper case
+      {"#00ffa3", "#7b61ff", 2, "#7B61FF"},                                            // clamped to b
+      {"red", "#FFFFFF", 0, "#000000"},                                                // not a colour: black
       {"#00FFA3", "#000000", 0.45, "#008C5A"},
   };
   for (const Case& c : cases) {
@@ -85,8 +84,7 @@ TEST_F(GradientTest, SpanShorterOrLongerThanText) {
   Use(style::Profile::TrueColor);
   const std::string blue = Fg(0, 0, 255);
   // n = 2: index 1 is already `to`, index 2 stays there.
-  EXPECT_EQ(Gradient("abc", "#FF0000", "#0000FF", 2).substr(
-                Gradient("ab", "#FF0000", "#0000FF", 0).size()),
+  EXPECT_EQ(Gradient("abc", "#FF0000", "#0000FF", 2).substr(Gradient("ab", "#FF0000", "#0000FF", 0).size()),
             blue + "c" + std::string(kReset));
   // n = 3 over two characters: the last one is half way (#800080).
   EXPECT_EQ(Gradient("ab", "#FF0000", "#0000FF", 3),

@@ -1,3 +1,5 @@
+#include "ui/theme.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -5,7 +7,6 @@
 
 #include "style/style.hpp"
 #include "ui/styles.hpp"
-#include "ui/theme.hpp"
 
 namespace dovrel::ui {
 namespace {
@@ -101,7 +102,7 @@ TEST_F(StylesTest, BuiltFromTheTheme) {
     EXPECT_EQ(st->IsBold(), st == &s.bold);
   }
   EXPECT_EQ(s.card.ForegroundColour(), "");
-  const std::string border = "\x1b[38;2;123;97;255m";  // #7B61FF
+  const std::string border = "\x1b[38;2;123;97;255m";                                     // #7B61FF
   EXPECT_EQ(s.card.Render("x"), border + "╭───────╮\x1b[0m\n" +                           //
                                     border + "│\x1b[0m       " + border + "│\x1b[0m\n" +  //
                                     border + "│\x1b[0m   x   " + border + "│\x1b[0m\n" +  //

@@ -45,17 +45,13 @@ TEST_F(GaugeTest, CreditsBarCellsAndColours) {
   const Case cases[] = {
       {"no total", 0, 0, muted + "—" + reset},
       {"80 % is a warning", 80, 100,
-       warning + Times("▰", 16) + reset + subtle + Times("▱", 4) + reset + " " + muted +
-           "80 / 100" + reset},
+       warning + Times("▰", 16) + reset + subtle + Times("▱", 4) + reset + " " + muted + "80 / 100" + reset},
       {"79 % rounds to 16 cells, still fine", 79, 100,
-       success + Times("▰", 16) + reset + subtle + Times("▱", 4) + reset + " " + muted +
-           "79 / 100" + reset},
+       success + Times("▰", 16) + reset + subtle + Times("▱", 4) + reset + " " + muted + "79 / 100" + reset},
       {"over the total is full and shows raw counts", 150, 100,
        error + Times("▰", 20) + reset + " " + muted + "150 / 100" + reset},
-      {"negative used is empty", -5, 100,
-       subtle + Times("▱", 20) + reset + " " + muted + "-5 / 100" + reset},
-      {"compact counts", 12'345, 2'000'000,
-       subtle + Times("▱", 20) + reset + " " + muted + "12.3k / 2M" + reset},
+      {"negative used is empty", -5, 100, subtle + Times("▱", 20) + reset + " " + muted + "-5 / 100" + reset},
+      {"compact counts", 12'345, 2'000'000, subtle + Times("▱", 20) + reset + " " + muted + "12.3k / 2M" + reset},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,10 +66,9 @@ TEST(Compact, ShortForms) {
     const char* want;
   };
   const Case cases[] = {
-      {0, "0"},          {999, "999"},          {1'000, "1k"},         {1'250, "1.2k"},
-      {1'350, "1.4k"},   {12'345, "12.3k"},     {999'999, "1000k"},    {1'000'000, "1M"},
-      {1'500'000, "1.5M"}, {2'000'000, "2M"},   {-5'000, "-5000"},     {-1, "-1"},
-      {1'050, "1.1k"},   {123'456'789, "123.5M"},
+      {0, "0"},          {999, "999"},       {1'000, "1k"},     {1'250, "1.2k"},         {1'350, "1.4k"},
+      {12'345, "12.3k"}, {999'999, "1000k"}, {1'000'000, "1M"}, {1'500'000, "1.5M"},     {2'000'000, "2M"},
+      {-5'000, "-5000"}, {-1, "-1"},         {1'050, "1.1k"},   {123'456'789, "123.5M"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
@@ -130,9 +125,7 @@ class WelcomeTest : public testing::ProfileTest {
     ProfileTest::SetUp();
     Use(style::Profile::NoColor);
   }
-  Welcome SignedIn() const {
-    return {"0.3.1", "ann", "pro", "dovrel-large", "/srv/app", 800, 1000, true};
-  }
+  Welcome SignedIn() const { return {"0.3.1", "ann", "pro", "dovrel-large", "/srv/app", 800, 1000, true}; }
   // The card body lines between the border's padding rows, trimmed of the frame.
   static std::vector<std::string> Body(const std::string& card) {
     std::vector<std::string> out;
@@ -154,12 +147,9 @@ TEST_F(WelcomeTest, SignedInCard) {
   const std::string card = WelcomeCard(s_, SignedIn());
   const std::vector<std::string> body = Body(card);
   const std::vector<std::string> want = {
-      "◆ D O V R E L   v0.3.1",
-      "",
-      "▸ operator  @ann",
-      "▸ model     dovrel-large",
-      "▸ plan      PRO",
-      "▸ credits   ▰▰▰▰▰▰▰▰▰▰▰▰▰▰▰▰▱▱▱▱ 800 / 1k",
+      "◆ D O V R E L   v0.3.1", "",
+      "▸ operator  @ann",       "▸ model     dovrel-large",
+      "▸ plan      PRO",        "▸ credits   ▰▰▰▰▰▰▰▰▰▰▰▰▰▰▰▰▱▱▱▱ 800 / 1k",
       "▸ cwd       /srv/app",
   };
   EXPECT_EQ(body, want);
@@ -240,13 +230,12 @@ TEST_F(WelcomeTest, ColoursOfTheRows) {
   Use(style::Profile::TrueColor);
   const std::string card = WelcomeCard(s_, SignedIn());
   const std::string reset(kReset);
-  EXPECT_NE(card.find(Fg(123, 97, 255) + "▸" + reset + " " + Fg(139, 148, 158) + "operator" + reset +
-                      "  " + Fg(230, 237, 243) + "@ann" + reset),
+  EXPECT_NE(card.find(Fg(123, 97, 255) + "▸" + reset + " " + Fg(139, 148, 158) + "operator" + reset + "  " +
+                      Fg(230, 237, 243) + "@ann" + reset),
             std::string::npos);
   EXPECT_NE(card.find("\x1b[1;38;2;255;60;172mPRO" + reset), std::string::npos);  // bold accent
   EXPECT_NE(card.find(Fg(0, 255, 163) + "dovrel-large" + reset), std::string::npos);
-  EXPECT_NE(card.find("\x1b[1;38;2;230;237;243mWhat are we building today?" + reset),
-            std::string::npos);
+  EXPECT_NE(card.find("\x1b[1;38;2;230;237;243mWhat are we building today?" + reset), std::string::npos);
   // The product name: bold, first letter GradStart, last letter GradEnd.
   EXPECT_NE(card.find("\x1b[1m" + Fg(0, 255, 163) + "D" + reset + "\x1b[1m"), std::string::npos);
   EXPECT_NE(card.find(Fg(123, 97, 255) + "L" + reset), std::string::npos);

@@ -92,9 +92,9 @@ TEST(InputEditTest, DeletesWordsAndKills) {
   RunEdits({
       {"foo bar  |", {"ctrl+w"}, "foo |"},
       {"foo ba|r", {"alt+backspace"}, "foo |r"},
-      {"foo\n|bar", {"ctrl+w"}, "foo|bar"},        // at a line start it joins the lines
+      {"foo\n|bar", {"ctrl+w"}, "foo|bar"},  // at a line start it joins the lines
       {"foo\n  b|ar", {"ctrl+w"}, "foo\n  |ar"},
-      {"foo\n  |bar", {"ctrl+w"}, "foo\n|bar"},      // blanks only: stops at the line start
+      {"foo\n  |bar", {"ctrl+w"}, "foo\n|bar"},  // blanks only: stops at the line start
       {"f|oo bar", {"alt+d"}, "f| bar"},
       {"foo|\nbar", {"alt+delete"}, "foo|bar"},
       {"ab\ncd|ef", {"ctrl+u"}, "ab\n|ef"},
@@ -108,8 +108,8 @@ TEST(InputEditTest, UpAndDownKeepTheGoalColumn) {
       {"abcde|f\nab\nabcdef", {"down"}, "abcdef\nab|\nabcdef"},
       {"abcde|f\nab\nabcdef", {"down", "down"}, "abcdef\nab\nabcde|f"},
       {"abcdef\nab\nabc|def", {"up", "up"}, "abc|def\nab\nabcdef"},
-      {"ab|c\ndef", {"up"}, "ab|c\ndef"},         // already on the first row
-      {"abc\nd|ef", {"down"}, "abc\nd|ef"},       // already on the last row
+      {"ab|c\ndef", {"up"}, "ab|c\ndef"},                  // already on the first row
+      {"abc\nd|ef", {"down"}, "abc\nd|ef"},                // already on the last row
       {"ab|c\ndef", {"down", "left", "up"}, "a|bc\ndef"},  // a sideways move resets the goal
       {"世界|x\nabcdef", {"down"}, "世界x\nabcd|ef"},
   });

@@ -32,10 +32,10 @@ TEST(LayoutTest, SegmentsGraphemeClustersWithWidths) {
     std::vector<int> widths;
   } cases[] = {
       {"ab", {1, 1}},
-      {"e\u0301x", {1, 1}},                        // combining accent stays on its letter
-      {"世界", {2, 2}},                              // wide
-      {"\U0001F44D\U0001F3FD!", {2, 1}},            // thumbs up with skin tone
-      {"\U0001F468\u200D\U0001F469\u200D\U0001F467", {2}},  // family ZWJ sequence
+      {"e\u0301x", {1, 1}},                                  // combining accent stays on its letter
+      {"世界", {2, 2}},                                      // wide
+      {"\U0001F44D\U0001F3FD!", {2, 1}},                     // thumbs up with skin tone
+      {"\U0001F468\u200D\U0001F469\u200D\U0001F467", {2}},   // family ZWJ sequence
       {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", {2, 2}},  // two flags
       {"a\tb", {1, kTabWidth, 1}},
   };
@@ -54,15 +54,15 @@ TEST(LayoutTest, WrapsAtBlanksAndBreaksLongWords) {
     std::vector<std::string> rows;
   } cases[] = {
       {"", 5, {"$"}},
-      {"hello", 5, {"hello$"}},              // the cursor cell hangs, no extra row
-      {"hello ", 5, {"hello ", "$"}},        // the blank hangs; the cursor starts a row
+      {"hello", 5, {"hello$"}},        // the cursor cell hangs, no extra row
+      {"hello ", 5, {"hello ", "$"}},  // the blank hangs; the cursor starts a row
       {"hello world", 5, {"hello ", "world$"}},
       {"hello world foo", 7, {"hello ", "world ", "foo$"}},
       {"abcdefghij", 4, {"abcd", "efgh", "ij$"}},
       {"ab longword", 4, {"ab ", "long", "word$"}},
-      {"世界世界", 5, {"世界", "世界$"}},     // a wide char never straddles the edge
+      {"世界世界", 5, {"世界", "世界$"}},  // a wide char never straddles the edge
       {"a世", 2, {"a", "世$"}},
-      {"世", 1, {"世", "$"}},               // wider than the row: alone on it
+      {"世", 1, {"世", "$"}},  // wider than the row: alone on it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line + " @" + std::to_string(c.width));
@@ -100,7 +100,9 @@ TEST(LayoutTest, CleanTextKeepsLinesAndTabsDropsControls) {
       {"tab\there", "tab\there"},
       {"\x1b[31mred\x1b[0m", "[31mred[0m"},
       {"bell\a nul" + std::string(1, '\0') + "del\x7f", "bell nuldel"},
-      {"c1\xc2\x9b" "x", "c1x"},
+      {"c1\xc2\x9b"
+       "x",
+       "c1x"},
       {"bad\xff\xfe utf8", "bad utf8"},
       {"ünï 世界 👍", "ünï 世界 👍"},
   };

@@ -50,10 +50,8 @@ int wmain(int argc, wchar_t** argv) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-    std::fprintf(stderr, "dovrel-send-ctrl-c: cannot start the command (error %lu)\n",
-                 ::GetLastError());
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    std::fprintf(stderr, "dovrel-send-ctrl-c: cannot start the command (error %lu)\n", ::GetLastError());
     return 2;
   }
   ::CloseHandle(process.hThread);

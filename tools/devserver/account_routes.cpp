@@ -21,8 +21,7 @@ void AddAccountRoutes(httplib::Server& server, Service& service) {
   server.Get("/v1/health", [&](const httplib::Request&, httplib::Response& res) {
     service.state.Count([](Stats& s) { ++s.health_checks; });
     res.status = service.state.CurrentKnobs().health_status;
-    res.set_content(res.status == 200 ? R"({"status":"ok"})" : R"({"status":"degraded"})",
-                    "application/json");
+    res.set_content(res.status == 200 ? R"({"status":"ok"})" : R"({"status":"degraded"})", "application/json");
   });
 }
 

@@ -28,12 +28,9 @@ std::optional<api::Plan> FindPlan(std::string_view name) {
 
 const std::vector<CatalogueEntry>& Catalogue() {
   static const std::vector<CatalogueEntry> kModels = {
-      {"deepseek-chat", "Fast general model for everyday coding", 128000, 1.0, "free", true,
-       false},
-      {"deepseek-reasoner", "Thinks step by step before answering", 128000, 2.0, "pro", true,
-       true},
-      {"qwen3-coder", "Large coding model for whole-repository work", 256000, 3.0, "max", true,
-       false},
+      {"deepseek-chat", "Fast general model for everyday coding", 128000, 1.0, "free", true, false},
+      {"deepseek-reasoner", "Thinks step by step before answering", 128000, 2.0, "pro", true, true},
+      {"qwen3-coder", "Large coding model for whole-repository work", 256000, 3.0, "max", true, false},
       {"deepseek-v4", "Next generation model, arriving soon", 256000, 2.5, "pro", false, true},
   };
   return kModels;

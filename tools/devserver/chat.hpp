@@ -5,7 +5,6 @@
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <vector>
 
@@ -22,7 +21,6 @@ struct ChatRequest {
 
 /// Streams the answer of the upstream service named by --upstream, with the
 /// usage event added at the end. Upstream errors become our error envelope.
-void ForwardChat(Service& service, const ChatRequest& request, const CatalogueEntry& model,
-                 httplib::Response& res);
+void ForwardChat(Service& service, const ChatRequest& request, const CatalogueEntry& model, httplib::Response& res);
 
 }  // namespace dovrel::devserver

@@ -44,8 +44,7 @@ bool RefuseByKnob(const Knobs& knobs, const ChatRequest& chat, httplib::Response
   } else if (fault == "quota_exceeded") {
     SendError(res, 402, "quota_exceeded", "you have used all credits of this period");
   } else if (fault == "model_not_allowed") {
-    SendError(res, 403, "model_not_allowed",
-              fmt::format("{} is not included in your plan", chat.model));
+    SendError(res, 403, "model_not_allowed", fmt::format("{} is not included in your plan", chat.model));
   } else if (fault == "status") {
     res.status = knobs.status;
     if (!knobs.message.empty()) SendError(res, knobs.status, "server_error", knobs.message);
@@ -101,8 +100,7 @@ bool WriteTurn(Service& service, const Turn& turn, httplib::DataSink& sink) {
   for (const auto& c : turn.answer.content) {
     if (!piece(c, "")) return false;
   }
-  const auto usage = service.state.Charge(turn.answer.prompt_tokens,
-                                          turn.answer.completion_tokens, turn.cost);
+  const auto usage = service.state.Charge(turn.answer.prompt_tokens, turn.answer.completion_tokens, turn.cost);
   const std::string tail = FinishLine(turn.id, turn.model) + UsageLine(usage) + std::string(kDoneLine);
   if (!sink.write(tail.data(), tail.size())) return false;
   sink.done();
@@ -128,10 +126,10 @@ void Chat(Service& service, const httplib::Request& req, httplib::Response& res)
     return;
   }
   static std::atomic<int> counter = 0;
-  auto turn = std::make_shared<Turn>(Turn{
-      fmt::format("chatcmpl-{}", ++counter), request->model, model->cost_multiplier,
-      Answer(request->model, model->reasoning, request->messages, knobs.pieces, knobs.answer,
-             knobs.piece_bytes), knobs});
+  auto turn = std::make_shared<Turn>(
+      Turn{fmt::format("chatcmpl-{}", ++counter), request->model, model->cost_multiplier,
+           Answer(request->model, model->reasoning, request->messages, knobs.pieces, knobs.answer, knobs.piece_bytes),
+           knobs});
   res.set_header("Cache-Control", "no-cache");
   res.set_chunked_content_provider("text/event-stream", [&service, turn](size_t, httplib::DataSink& sink) {
     return WriteTurn(service, *turn, sink);

@@ -7,8 +7,7 @@ namespace dovrel::devserver {
 namespace {
 
 void SendJson(httplib::Response& res, const nlohmann::json& j) {
-  res.set_content(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                  "application/json");
+  res.set_content(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
 }
 
 }  // namespace

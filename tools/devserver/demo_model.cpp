@@ -86,8 +86,7 @@ std::string Excerpt(const Attachment& file) {
     longest = std::max(longest, run);
   }
   const std::string fence(std::max<size_t>(3, longest + 1), '`');
-  return fmt::format("The start of `{}`:\n\n{}{}\n{}{}\n\n", file.path, fence, file.language, head,
-                     fence);
+  return fmt::format("The start of `{}`:\n\n{}{}\n{}{}\n\n", file.path, fence, file.language, head, fence);
 }
 
 const ChatMessage* LastUser(const std::vector<ChatMessage>& messages) {
@@ -154,7 +153,8 @@ std::vector<Attachment> FindAttachments(std::string_view text) {
     // content holds a backtick run).
     const auto fence = path_end + kBlockEnd.size();
     const auto body = text.find('\n', fence);
-    const size_t ticks = body == std::string_view::npos ? 0 : std::min(text.find_first_not_of('`', fence), body) - fence;
+    const size_t ticks =
+        body == std::string_view::npos ? 0 : std::min(text.find_first_not_of('`', fence), body) - fence;
     if (body != std::string_view::npos && ticks >= 3) {
       a.language = std::string(text.substr(fence + ticks, body - fence - ticks));
     }
@@ -208,8 +208,8 @@ int64_t EstimateTokens(std::string_view text) {
   return std::max<int64_t>(1, static_cast<int64_t>(text.size() + 3) / 4);
 }
 
-DemoAnswer Answer(std::string_view model, bool reasoning, const std::vector<ChatMessage>& messages,
-                  int pieces, std::string_view fixed, int piece_bytes) {
+DemoAnswer Answer(std::string_view model, bool reasoning, const std::vector<ChatMessage>& messages, int pieces,
+                  std::string_view fixed, int piece_bytes) {
   const ChatMessage* user = LastUser(messages);
   const std::string_view request = user != nullptr ? OwnText(user->content) : "";
   const auto files = user != nullptr ? FindAttachments(user->content) : std::vector<Attachment>{};

@@ -26,7 +26,7 @@ struct Attachment {
 
 struct DemoAnswer {
   std::vector<std::string> reasoning;  // pieces of reasoning text (reasoning models only)
-  std::vector<std::string> content;  // pieces of answer text
+  std::vector<std::string> content;    // pieces of answer text
   int64_t prompt_tokens = 0;
   int64_t completion_tokens = 0;
 };
@@ -52,7 +52,7 @@ int64_t EstimateTokens(std::string_view text);
 /// to exactly that many content pieces; a non-empty `fixed` is the answer's
 /// text instead of the description of the request; `piece_bytes` > 0 cuts
 /// the text into pieces of that many bytes instead of word by word.
-DemoAnswer Answer(std::string_view model, bool reasoning, const std::vector<ChatMessage>& messages,
-                  int pieces, std::string_view fixed = {}, int piece_bytes = 0);
+DemoAnswer Answer(std::string_view model, bool reasoning, const std::vector<ChatMessage>& messages, int pieces,
+                  std::string_view fixed = {}, int piece_bytes = 0);
 
 }  // namespace dovrel::devserver

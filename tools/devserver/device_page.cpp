@@ -13,12 +13,23 @@ std::string EscapeHtml(std::string_view text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -37,7 +48,8 @@ color:#c0caf5;border:1px solid #7aa2f7;border-radius:6px}
 button{font-size:1rem;padding:.5rem 1.2rem;margin:1.2rem .6rem 0 0;border:0;border-radius:6px}
 .approve{background:#7aa2f7;color:#16161e}.deny{background:#414868;color:#c0caf5}
 </style></head><body><main>
-)") + std::string(body) + "\n</main></body></html>\n";
+)") + std::string(body) +
+         "\n</main></body></html>\n";
 }
 
 std::string Form(const std::string& code) {

@@ -26,13 +26,20 @@ Result<> Take(const nlohmann::json& patch, const char* key, T& out) {
 }  // namespace
 
 void to_json(nlohmann::json& j, const Knobs& k) {
-  j = {{"chat_fault", k.chat_fault},       {"fault_times", k.fault_times},
-       {"fault_after", k.fault_after},     {"retry_after_s", k.retry_after_s},
-       {"status", k.status},               {"message", k.message},
-       {"hang_ms", k.hang_ms},             {"pace_ms", k.pace_ms},
-       {"pieces", k.pieces},               {"health_status", k.health_status},
-       {"refresh_status", k.refresh_status}, {"silent_ms", k.silent_ms},
-       {"answer", k.answer},                {"piece_bytes", k.piece_bytes}};
+  j = {{"chat_fault", k.chat_fault},
+       {"fault_times", k.fault_times},
+       {"fault_after", k.fault_after},
+       {"retry_after_s", k.retry_after_s},
+       {"status", k.status},
+       {"message", k.message},
+       {"hang_ms", k.hang_ms},
+       {"pace_ms", k.pace_ms},
+       {"pieces", k.pieces},
+       {"health_status", k.health_status},
+       {"refresh_status", k.refresh_status},
+       {"silent_ms", k.silent_ms},
+       {"answer", k.answer},
+       {"piece_bytes", k.piece_bytes}};
 }
 
 Result<> Merge(Knobs& knobs, const nlohmann::json& patch) {

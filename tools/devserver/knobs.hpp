@@ -5,7 +5,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "core/error.hpp"
@@ -27,12 +26,12 @@ struct Knobs {
   std::string message;
   int hang_ms = 30000;
   int pace_ms = 25;
-  int pieces = 0;  // >0: answers are exactly this many content pieces
-  std::string answer;  // non-empty: the demo model answers exactly this text
+  int pieces = 0;       // >0: answers are exactly this many content pieces
+  std::string answer;   // non-empty: the demo model answers exactly this text
   int piece_bytes = 0;  // >0: answers go out in pieces of this many bytes, not word by word
   int health_status = 200;
   int refresh_status = 0;  // non-zero: token refresh is answered with this status
-  int silent_ms = 0;  // >0: every /v1/ request is accepted, then left unanswered this long
+  int silent_ms = 0;       // >0: every /v1/ request is accepted, then left unanswered this long
 };
 
 void to_json(nlohmann::json& j, const Knobs& k);

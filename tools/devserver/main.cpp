@@ -1,11 +1,11 @@
 // dovrel-devserver: the reference service on 127.0.0.1. Prints its base URL
 // as the first line on stdout, then serves until SIGINT or SIGTERM.
-#include <CLI/CLI.hpp>
 #include <httplib.h>
 
+#include <CLI/CLI.hpp>
 #include <csignal>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "catalogue.hpp"
@@ -28,16 +28,16 @@ int Parse(int argc, char** argv, Options& o) {
   app.add_option("--pace-ms", o.pace_ms, "pause between answer pieces");
   app.add_option("--pieces", o.pieces, "answer in exactly this many pieces (benchmarks)");
   app.add_option("--fault", o.fault, "chat fault from the start")
-      ->check(CLI::IsMember({"rate_limited", "quota_exceeded", "model_not_allowed", "status",
-                             "drop", "hang"}));
+      ->check(CLI::IsMember({"rate_limited", "quota_exceeded", "model_not_allowed", "status", "drop", "hang"}));
   app.add_option("--health-status", o.health_status, "status of GET /v1/health");
   app.add_option("--silent-ms", o.silent_ms, "accept /v1/ requests, then say nothing this long");
   auto* cert = app.add_option("--tls-cert", o.tls_cert, "PEM certificate: serve HTTPS");
   auto* key = app.add_option("--tls-key", o.tls_key, "PEM private key of --tls-cert");
   cert->needs(key);
   key->needs(cert);
-  app.add_option("--upstream", o.upstream, "OpenAI-compatible base URL to forward chats to "
-                                           "(key from DOVREL_UPSTREAM_KEY)");
+  app.add_option("--upstream", o.upstream,
+                 "OpenAI-compatible base URL to forward chats to "
+                 "(key from DOVREL_UPSTREAM_KEY)");
   app.add_option("--upstream-model", o.upstream_model, "model id to ask the upstream for");
   try {
     app.parse(argc, argv);
@@ -65,8 +65,7 @@ int Run(const Options& options) {
           : std::make_unique<httplib::Server>();
   httplib::Server& server = *served;
   if (!server.is_valid()) {
-    std::fprintf(stderr, "dovrel-devserver: cannot use %s and %s\n", options.tls_cert.c_str(),
-                 options.tls_key.c_str());
+    std::fprintf(stderr, "dovrel-devserver: cannot use %s and %s\n", options.tls_cert.c_str(), options.tls_key.c_str());
     return 1;
   }
   // Small writes (headers, then a body; one SSE piece after another) go out

@@ -26,20 +26,16 @@ bool Pause(Service& service, int ms) {
   while (!service.stopping) {
     const auto left = until - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return true;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        left, std::chrono::milliseconds(50)));
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50)));
   }
   return false;
 }
 
-void SendError(httplib::Response& res, int status, const std::string& code,
-               const std::string& message) {
+void SendError(httplib::Response& res, int status, const std::string& code, const std::string& message) {
   SendRecord(res, api::ErrorBody{{code, message}}, status);
 }
 
-std::string BaseURL(const httplib::Request& req) {
-  return "http://" + req.get_header_value("Host");
-}
+std::string BaseURL(const httplib::Request& req) { return "http://" + req.get_header_value("Host"); }
 
 bool Authorize(Service& service, const httplib::Request& req, httplib::Response& res) {
   const std::string header = req.get_header_value("Authorization");

@@ -43,8 +43,7 @@ void SendRecord(httplib::Response& res, const T& record, int status = 200) {
 }
 
 /// The error envelope {"error":{"code":...,"message":...}} with `status`.
-void SendError(httplib::Response& res, int status, const std::string& code,
-               const std::string& message);
+void SendError(httplib::Response& res, int status, const std::string& code, const std::string& message);
 
 /// "http://host:port" as the client addressed us, for links we hand out.
 std::string BaseURL(const httplib::Request& req);

@@ -9,8 +9,7 @@ namespace {
 // Text that is not valid UTF-8 (a request cut mid-character) is replaced,
 // not refused: the stream must go on.
 std::string Line(const nlohmann::ordered_json& chunk) {
-  return "data: " + chunk.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
-         "\n\n";
+  return "data: " + chunk.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n\n";
 }
 
 nlohmann::ordered_json Chunk(std::string_view id, std::string_view model, nlohmann::ordered_json delta,
@@ -35,8 +34,6 @@ std::string FinishLine(std::string_view id, std::string_view model) {
   return Line(Chunk(id, model, nlohmann::ordered_json::object(), "stop"));
 }
 
-std::string UsageLine(const api::UsageDelta& usage) {
-  return "data: " + api::Encode(api::UsageEvent{usage}) + "\n\n";
-}
+std::string UsageLine(const api::UsageDelta& usage) { return "data: " + api::Encode(api::UsageEvent{usage}) + "\n\n"; }
 
 }  // namespace dovrel::devserver

@@ -23,8 +23,7 @@ Knobs KnobsFrom(const Options& o) {
 }
 
 api::Time ToTime(SysClock::time_point t) {
-  return std::chrono::time_point_cast<std::chrono::nanoseconds>(
-      std::chrono::floor<std::chrono::seconds>(t));
+  return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::floor<std::chrono::seconds>(t));
 }
 
 }  // namespace
@@ -60,12 +59,9 @@ api::DeviceStartResponse State::StartDevice(const std::string& base_url) {
   Grant grant{RandomToken("dvd_", 24), SysClock::now() + std::chrono::seconds(options_.device_expires_s)};
   if (options_.auto_approve) grant.status = Grant::Status::Approved;
   grants_[user_code] = grant;
-  return {grant.device_code,
-          user_code,
-          base_url + "/device",
-          base_url + "/device?code=" + user_code,
-          options_.device_expires_s,
-          options_.device_interval_s};
+  return {grant.device_code,         user_code,
+          base_url + "/device",      base_url + "/device?code=" + user_code,
+          options_.device_expires_s, options_.device_interval_s};
 }
 
 PollOutcome State::PollDevice(const std::string& device_code, api::TokenResponse& tokens) {
@@ -76,8 +72,8 @@ PollOutcome State::PollDevice(const std::string& device_code, api::TokenResponse
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - device_started_)
             .count();
   }
-  auto it = std::find_if(grants_.begin(), grants_.end(),
-                         [&](const auto& g) { return g.second.device_code == device_code; });
+  auto it =
+      std::find_if(grants_.begin(), grants_.end(), [&](const auto& g) { return g.second.device_code == device_code; });
   if (it == grants_.end()) return PollOutcome::Unknown;
   if (SysClock::now() >= it->second.expires) {
     grants_.erase(it);
@@ -195,8 +191,7 @@ bool State::QuotaLeft() {
   return credits_used_ < FindPlan(options_.plan).value_or(api::Plan{}).credits;
 }
 
-api::UsageDelta State::Charge(int64_t prompt_tokens, int64_t completion_tokens,
-                              double multiplier) {
+api::UsageDelta State::Charge(int64_t prompt_tokens, int64_t completion_tokens, double multiplier) {
   std::lock_guard lock(mu_);
   const double raw = static_cast<double>(prompt_tokens + completion_tokens) / 1000.0 * multiplier;
   const auto credits = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(raw)));

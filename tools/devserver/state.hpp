@@ -4,11 +4,10 @@
 // lock; every operation is safe to call from the server's worker threads.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <string>
@@ -98,7 +97,7 @@ class State {
   const Knobs start_knobs_;
   std::mutex mu_;
   std::mt19937_64 rng_;
-  std::map<std::string, Grant> grants_;  // by user code
+  std::map<std::string, Grant> grants_;                 // by user code
   std::map<std::string, SysClock::time_point> access_;  // access token -> expiry
   std::map<std::string, RefreshEntry> refresh_;
   int64_t credits_used_ = 0;

@@ -106,7 +106,7 @@ class LineQueue {
 
 struct Target {
   std::string origin;  // scheme://host:port
-  std::string path;  // .../chat/completions
+  std::string path;    // .../chat/completions
 };
 
 Target ParseTarget(std::string url) {
@@ -175,13 +175,11 @@ bool Relay(Service& service, LineQueue& queue, const ChatRequest& request, doubl
 
 }  // namespace
 
-void ForwardChat(Service& service, const ChatRequest& request, const CatalogueEntry& model,
-                 httplib::Response& res) {
-  nlohmann::json body = {{"model", service.options.upstream_model.empty()
-                                       ? request.model
-                                       : service.options.upstream_model},
-                         {"messages", nlohmann::json::array()},
-                         {"stream", true}};
+void ForwardChat(Service& service, const ChatRequest& request, const CatalogueEntry& model, httplib::Response& res) {
+  nlohmann::json body = {
+      {"model", service.options.upstream_model.empty() ? request.model : service.options.upstream_model},
+      {"messages", nlohmann::json::array()},
+      {"stream", true}};
   for (const auto& m : request.messages) {
     body["messages"].push_back({{"role", m.role}, {"content", m.content}});
   }

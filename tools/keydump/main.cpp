@@ -2,11 +2,11 @@
 // escapes), the milliseconds since the previous read, and the keys or pastes
 // the runtime's decoder makes of them; window-size changes too. ctrl+d quits.
 // Useful to see what a real terminal sends for a key the screens miss.
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cstdio>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "platform/terminal.hpp"
 #include "runtime/key_decoder.hpp"

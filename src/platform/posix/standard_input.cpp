@@ -11,7 +11,7 @@
 namespace dovrel::platform {
 
 InputSource StandardInputSource() {
-  struct stat st {};
+  struct stat st{};
   if (::fstat(STDIN_FILENO, &st) != 0) return InputSource::None;
   if (S_ISREG(st.st_mode)) return InputSource::File;
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return InputSource::Pipe;

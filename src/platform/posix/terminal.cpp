@@ -117,7 +117,7 @@ std::terminate_handler g_previous_terminate = nullptr;
 // faulting instruction runs again under the default action.
 void OnEndSignal(int sig) {
   RestoreNow();
-  struct sigaction dfl {};
+  struct sigaction dfl{};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(sig, &dfl, nullptr);
@@ -144,8 +144,7 @@ class PosixTerminal final : public Terminal {
     termios saved{};
     if (::tcgetattr(in_fd_, &saved) != 0) return Fail(Errno("enter raw mode"));
     termios raw = saved;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -246,7 +245,7 @@ class PosixTerminal final : public Terminal {
     alt.ss_sp = g_alt_stack.data();
     alt.ss_size = g_alt_stack.size();
     has_old_stack_ = ::sigaltstack(&alt, &old_stack_) == 0;
-    struct sigaction act {};
+    struct sigaction act{};
     sigemptyset(&act.sa_mask);
     act.sa_handler = OnWindowChange;
     act.sa_flags = SA_RESTART;
@@ -272,7 +271,7 @@ class PosixTerminal final : public Terminal {
   int out_fd_;
   bool raw_ = false;
   std::string restore_;
-  struct sigaction old_winch_ {};
+  struct sigaction old_winch_{};
   stack_t old_stack_{};
   bool has_old_stack_ = false;
   std::array<struct sigaction, kEndSignals.size()> old_end_{};

@@ -1,9 +1,8 @@
 #include "platform/args.hpp"
 
 // windows.h first: the shell headers rely on its macros.
-#include <windows.h>
-
 #include <shellapi.h>
+#include <windows.h>
 
 #include "platform/windows/wide.hpp"
 

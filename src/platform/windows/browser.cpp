@@ -33,8 +33,7 @@ Result<> OpenBrowser(std::string_view url) {
   PROCESS_INFORMATION process{};
   // No handles inherited and no console: the launcher is on its own.
   if (!::CreateProcessW(program->c_str(), command.data(), nullptr, nullptr, FALSE,
-                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
-                        &process)) {
+                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup, &process)) {
     return Fail(windows::SysError("start", "rundll32", ::GetLastError()));
   }
   ::CloseHandle(process.hThread);

@@ -4,15 +4,15 @@
 // The secret blob holds the UTF-8 bytes of the secret; the manager accepts at
 // most 2560 bytes.
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#include <wincred.h>
+#include "platform/credentials.hpp"
 
 #include <fmt/format.h>
+#include <wincred.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/credentials.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace dovrel::platform {
@@ -46,18 +46,15 @@ class CredentialManager final : public Credentials {
       if (GetLastError() == ERROR_NOT_FOUND) return Fail(ErrCredentialNotFound);
       return Fail(LastError("read credential"));
     }
-    std::string secret(reinterpret_cast<const char*>(cred->CredentialBlob),
-                       cred->CredentialBlobSize);
+    std::string secret(reinterpret_cast<const char*>(cred->CredentialBlob), cred->CredentialBlobSize);
     SecureZeroMemory(cred->CredentialBlob, cred->CredentialBlobSize);
     CredFree(cred);
     return secret;
   }
 
-  Result<void> Set(std::string_view service, std::string_view user,
-                   std::string_view secret) override {
+  Result<void> Set(std::string_view service, std::string_view user, std::string_view secret) override {
     if (secret.size() > kMaxBlobBytes) {
-      return Fail(fmt::format("credential too large: {} bytes (the limit is {})", secret.size(),
-                              kMaxBlobBytes));
+      return Fail(fmt::format("credential too large: {} bytes (the limit is {})", secret.size(), kMaxBlobBytes));
     }
     std::wstring target = targetName(service, user);
     std::wstring name = windows::Widen(user);

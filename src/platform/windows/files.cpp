@@ -40,8 +40,7 @@ HANDLE CreateTemporary(const std::wstring& target, std::wstring& tmp) {
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int i = 0; i < kTries; ++i) {
     tmp = target + L".dovrel-tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(serial++);
-    h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                      nullptr);
+    h = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) break;
   }
   return h;
@@ -95,8 +94,8 @@ Result<bool> PathExists(const std::string& path) {
 }
 
 Result<std::string> ReadFile(const std::string& path) {
-  Handle f{::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  Handle f{::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (f.h == INVALID_HANDLE_VALUE) return Fail(SysError("open", path, ::GetLastError()));
   std::string out;
   char buf[16384];
@@ -164,8 +163,7 @@ Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigne
   if (!::FlushFileBuffers(f.h)) return fail("sync");
   ::CloseHandle(f.release());
   // Unlike POSIX rename, MoveFileEx replaces an existing file only when asked.
-  if (!::MoveFileExW(tmp.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!::MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD code = ::GetLastError();
     ::DeleteFileW(tmp.c_str());
     return Fail(SysError("rename", path, code));

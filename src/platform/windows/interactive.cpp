@@ -7,8 +7,6 @@
 
 namespace dovrel::platform {
 
-bool StdoutIsInteractive() {
-  return IsTerminal(1) || windows::IsCygwinPty(::GetStdHandle(STD_OUTPUT_HANDLE));
-}
+bool StdoutIsInteractive() { return IsTerminal(1) || windows::IsCygwinPty(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 }  // namespace dovrel::platform

@@ -100,9 +100,7 @@ void RemoveCrashHandlers() {
 }
 
 // "<what>: <system message>".
-Error LastError(std::string_view what) {
-  return Error::Wrap(what, Error(windows::SystemMessage(::GetLastError())));
-}
+Error LastError(std::string_view what) { return Error::Wrap(what, Error(windows::SystemMessage(::GetLastError()))); }
 
 class ConsoleTerminal final : public Terminal {
  public:
@@ -123,17 +121,15 @@ class ConsoleTerminal final : public Terminal {
     // Keys as VT sequences, resize records, no echo, no line editing, and
     // ctrl+c as a key instead of a control event. Quick-edit stays as the
     // user set it.
-    DWORD in_mode = (saved_in_ | ENABLE_VIRTUAL_TERMINAL_INPUT | ENABLE_WINDOW_INPUT |
-                     ENABLE_EXTENDED_FLAGS) &
-                    ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT |
-                                        ENABLE_PROCESSED_INPUT | ENABLE_MOUSE_INPUT);
+    DWORD in_mode =
+        (saved_in_ | ENABLE_VIRTUAL_TERMINAL_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS) &
+        ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_MOUSE_INPUT);
     if (::SetConsoleMode(in_, in_mode) == 0) return Fail(LastError("enter raw mode"));
     // A cursor at the right margin waits there instead of wrapping at once
     // (DISABLE_NEWLINE_AUTO_RETURN), as the renderer expects; older consoles
     // lack that flag.
     DWORD out_mode = saved_out_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-    if (::SetConsoleMode(out_, out_mode | DISABLE_NEWLINE_AUTO_RETURN) == 0 &&
-        ::SetConsoleMode(out_, out_mode) == 0) {
+    if (::SetConsoleMode(out_, out_mode | DISABLE_NEWLINE_AUTO_RETURN) == 0 && ::SetConsoleMode(out_, out_mode) == 0) {
       Error err = LastError("enter raw mode");
       ::SetConsoleMode(in_, saved_in_);
       return Fail(err);

@@ -6,8 +6,7 @@ namespace dovrel::platform {
 
 // The Windows console cannot be asked for its colours through escape
 // sequences; answers keep the dark palette unless the setting says otherwise.
-std::optional<std::string> QueryBackgroundColor(int /*input*/, int /*output*/,
-                                                std::chrono::milliseconds /*wait*/) {
+std::optional<std::string> QueryBackgroundColor(int /*input*/, int /*output*/, std::chrono::milliseconds /*wait*/) {
   return std::nullopt;
 }
 

@@ -1,6 +1,5 @@
 // The Win32 clipboard and the browser launcher's refusals.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include "platform/browser.hpp"
@@ -29,8 +28,8 @@ TEST(ClipboardTest, TextGoesOnAsUnicodeWithWindowsLineBreaks) {
 }
 
 TEST(BrowserTest, OnlyWebAddressesAreHandedToTheLauncher) {
-  for (const char* url : {"file:///C:/Windows/win.ini", "C:\\Windows\\notepad.exe",
-                          "https://example.test/a b", "javascript:alert(1)"}) {
+  for (const char* url :
+       {"file:///C:/Windows/win.ini", "C:\\Windows\\notepad.exe", "https://example.test/a b", "javascript:alert(1)"}) {
     SCOPED_TRACE(url);
     auto r = OpenBrowser(url);
     ASSERT_FALSE(r);

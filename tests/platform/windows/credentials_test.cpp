@@ -1,8 +1,8 @@
 // The Credential Manager store. Under Wine the entries live in the test
 // prefix's registry; on a real machine in the user's own vault, so every
 // entry uses a user name no real sign-in has and is removed afterwards.
-#include <windows.h>
 #include <wincred.h>
+#include <windows.h>
 
 #include <string>
 
@@ -29,9 +29,7 @@ TEST_F(CredentialManagerTest, EntryIsAGenericCredentialNamedServiceColonUser) {
   ASSERT_TRUE(::CredReadW(L"dovrel-test:127.0.0.1:7001", CRED_TYPE_GENERIC, 0, &cred));
   EXPECT_EQ(cred->Persist, static_cast<DWORD>(CRED_PERSIST_LOCAL_MACHINE));
   EXPECT_EQ(std::wstring(cred->UserName), L"127.0.0.1:7001");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(cred->CredentialBlob),
-                        cred->CredentialBlobSize),
-            "secret");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(cred->CredentialBlob), cred->CredentialBlobSize), "secret");
   ::CredFree(cred);
 }
 

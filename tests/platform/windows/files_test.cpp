@@ -3,7 +3,6 @@
 #include "platform/files.hpp"
 
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <algorithm>
@@ -81,8 +80,8 @@ TEST_F(FilesTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporaryFile) {
   // A file opened without delete sharing cannot be replaced.
   const std::string file = path("locked.txt");
   write(file, "old");
-  HANDLE lock = ::CreateFileW(std::filesystem::u8path(file).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE lock = ::CreateFileW(std::filesystem::u8path(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   auto r = WriteFileAtomic(file, "new", 0600);
   ::CloseHandle(lock);
@@ -136,8 +135,7 @@ TEST_F(FilesTest, MakeDirsCreatesAncestorsAndRefusesAFileInTheWay) {
   write(path("file"), "x");
   auto bad = MakeDirs(path("file\\sub"), 0700);
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().Message().rfind("mkdir " + path("file") + ": ", 0), 0u)
-      << bad.error().Message();
+  EXPECT_EQ(bad.error().Message().rfind("mkdir " + path("file") + ": ", 0), 0u) << bad.error().Message();
 }
 
 TEST_F(FilesTest, CurrentDirIsTheProcessFolder) {

@@ -2,9 +2,8 @@
 // that Cygwin and MSYS terminals (mintty) hand a program instead of one.
 #include "platform/interactive.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <io.h>
 #include <windows.h>
 
@@ -21,8 +20,7 @@ namespace {
 /// process's standard handle both point there meanwhile).
 bool interactiveOnPipe(const std::wstring& name) {
   const std::wstring path = L"\\\\.\\pipe\\" + name;
-  HANDLE server = ::CreateNamedPipeW(path.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 4096,
-                                     4096, 0, nullptr);
+  HANDLE server = ::CreateNamedPipeW(path.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
   EXPECT_NE(server, INVALID_HANDLE_VALUE);
   HANDLE client = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(client, INVALID_HANDLE_VALUE);

@@ -40,7 +40,9 @@ TEST_F(InterruptTest, CtrlCRunsTheCallbackOnAnotherThreadInsteadOfEndingTheProce
 
 TEST_F(InterruptTest, ANewWatchReplacesTheCallback) {
   std::atomic<int> first = 0, second = 0;
-  { InterruptWatch watch([&] { ++first; }); }
+  {
+    InterruptWatch watch([&] { ++first; });
+  }
   InterruptWatch watch([&] { ++second; });
   InterruptWatch::RaiseInterrupt();
   ASSERT_TRUE(waitFor(second, 1));

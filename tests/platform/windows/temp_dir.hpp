@@ -15,8 +15,7 @@ class TempDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device seed;
-    root_ = std::filesystem::temp_directory_path() /
-            ("dovrel-test-" + std::to_string(seed()) + std::to_string(seed()));
+    root_ = std::filesystem::temp_directory_path() / ("dovrel-test-" + std::to_string(seed()) + std::to_string(seed()));
     ASSERT_TRUE(std::filesystem::create_directory(root_));
   }
   void TearDown() override {

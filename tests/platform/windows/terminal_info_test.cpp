@@ -1,9 +1,8 @@
 // Terminal detection, environment and the console's escape-sequence mode.
 #include "platform/terminal_info.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <io.h>
 #include <windows.h>
 

@@ -5,7 +5,6 @@
 #include "platform/terminal.hpp"
 
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <cstdio>
@@ -53,8 +52,7 @@ class ConsoleTerminalTest : public testing::ConsoleTest {
 
   void inject(const std::vector<INPUT_RECORD>& records) {
     DWORD written = 0;
-    ASSERT_TRUE(::WriteConsoleInputW(in_, records.data(), static_cast<DWORD>(records.size()),
-                                     &written));
+    ASSERT_TRUE(::WriteConsoleInputW(in_, records.data(), static_cast<DWORD>(records.size()), &written));
     ASSERT_EQ(written, records.size());
   }
 
