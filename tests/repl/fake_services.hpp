@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "client/chat_request.hpp"
 #include "repl/services.hpp"
 
 namespace dovrel::repl::testing {
@@ -83,14 +84,18 @@ class FakeServices {
 
   Services Make() const {
     Services out;
-    out.chat_stream = [s = state_](const Context&, std::string_view alias, const std::vector<api::Message>& request,
-                                   const client::DeltaFn& on_delta) {
+    out.chat_stream = [s = state_](const Context&, const std::string& body, const client::DeltaFn& on_delta) {
+      // A body that does not decode leaves no request behind, and the test
+      // that counts them fails.
+      auto request = api::Decode<client::ChatRequest>(body);
       std::vector<client::Delta> pieces;
       client::ChatResult result;
       {
         const std::lock_guard lock(s->mu);
-        s->requests.push_back(request);
-        s->aliases.emplace_back(alias);
+        if (request) {
+          s->requests.push_back(std::move(request->messages));
+          s->aliases.push_back(std::move(request->model));
+        }
         pieces = s->pieces;
         result = s->result;
       }
