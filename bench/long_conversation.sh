@@ -24,13 +24,14 @@ ROUNDS=${ROUNDS:-3}
 e2e_setup "$@"
 tmux_setup long-conversation
 
-start_devserver --pace-ms 0
+# Every model takes the whole conversation: the chat screen would rightly
+# refuse to send 10,000 turns to a model of 128k tokens.
+start_devserver --pace-ms 0 --context-window 100000000
 describe_service
 sign_in "$DEVSERVER_URL"
 export DOVREL_API_URL=$DEVSERVER_URL
 token=$(secret-tool lookup service dovrel username "$(host_of "$DEVSERVER_URL")" | json_field access_token)
 folder=$HOME/.dovrel/sessions
-ticks=$(getconf CLK_TCK)
 id=20240101-120000
 
 # A conversation of $1 turns as the program saves it, in $2.
@@ -56,10 +57,12 @@ with open(path, "w") as f:
 EOF
 }
 
-# The conversation file back as generated, the folder as if untouched for
-# an hour (so the index of saved conversations is trusted) and the index
-# current, as for a user whose last save is not the last second's.
+# The conversation file back as generated and alone, the folder as if
+# untouched for an hour (so the index of saved conversations is trusted)
+# and the index current, as for a user whose last save is not the last
+# second's.
 restore() {
+  rm -rf "$folder"
   mkdir -p "$folder"
   cp "$E2E_TMP/conversation.json" "$folder/$id.json"
   touch -d '1 hour ago' "$folder"
@@ -76,7 +79,9 @@ EOF
 }
 saved_at_least() { [ "$(messages_saved)" -ge "$1" ]; }
 
-cpu_of_pid() { awk -v t="$ticks" '{ printf "%.4f", ($14 + $15) / t }' "/proc/$1/stat"; }
+# CPU seconds of every thread of process $1 so far, to the nanosecond (the
+# process's CPU clock: /proc/PID/stat counts in ticks of 10 ms).
+cpu_of_pid() { python3 -c 'import sys, time; print("%.6f" % time.clock_gettime((~int(sys.argv[1]) << 3) | 2))' "$1"; }
 peak_of_pid() { awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 chats() { service_stat chats; }
 chats_above() { [ "$(chats)" -gt "$1" ]; }
@@ -99,7 +104,7 @@ screen_turn() {
     args=(-r "$id" --no-intro)
     want=$(($(messages_saved) + 2))
   else
-    rm -rf "$folder"
+    rm -rf "$folder"  # a fresh conversation on a screen of its own
   fi
   tm new-session -d -s "$target" -x 120 -y 40 "$1" "${args[@]}"
   wait_visible "Ask anything" 120
