@@ -1,8 +1,8 @@
 #include "platform/args.hpp"
 
 // windows.h first: the shell headers rely on its macros.
-#include <shellapi.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include "platform/windows/wide.hpp"
 

@@ -6,9 +6,9 @@
 #define WIN32_LEAN_AND_MEAN
 #include "platform/credentials.hpp"
 
+#include <windows.h>
 #include <fmt/format.h>
 #include <wincred.h>
-#include <windows.h>
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "platform/home.hpp"
 
 // windows.h first: the shell headers rely on its macros.
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 

@@ -4,8 +4,8 @@
 // way the console queues what the user types.
 #include "platform/terminal.hpp"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
