@@ -1,7 +1,7 @@
 #include "platform/editor.hpp"
 
-#include <windows.h>
 #include <fmt/format.h>
+#include <windows.h>
 
 #include "platform/windows/command_line.hpp"
 #include "platform/windows/wide.hpp"

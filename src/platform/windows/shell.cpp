@@ -1,7 +1,7 @@
 #include "platform/shell.hpp"
 
-#include <windows.h>
 #include <fmt/format.h>
+#include <windows.h>
 
 #include <array>
 #include <string>

@@ -1,8 +1,8 @@
 #include "platform/terminal_info.hpp"
 
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <optional>

@@ -1,6 +1,6 @@
 // The Win32 clipboard and the browser launcher's refusals.
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "platform/browser.hpp"
 #include "platform/clipboard.hpp"

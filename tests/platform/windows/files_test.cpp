@@ -2,8 +2,8 @@
 // existing file through MoveFileEx, UTF-8 names, missing files.
 #include "platform/files.hpp"
 
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <chrono>

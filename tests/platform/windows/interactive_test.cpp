@@ -2,10 +2,10 @@
 // that Cygwin and MSYS terminals (mintty) hand a program instead of one.
 #include "platform/interactive.hpp"
 
-#include <windows.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>

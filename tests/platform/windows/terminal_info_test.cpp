@@ -1,10 +1,10 @@
 // Terminal detection, environment and the console's escape-sequence mode.
 #include "platform/terminal_info.hpp"
 
-#include <windows.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
+#include <windows.h>
 
 #include "platform/windows/console.hpp"
 

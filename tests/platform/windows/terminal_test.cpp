@@ -4,8 +4,8 @@
 // way the console queues what the user types.
 #include "platform/terminal.hpp"
 
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
