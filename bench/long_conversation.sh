@@ -24,9 +24,10 @@ ROUNDS=${ROUNDS:-3}
 e2e_setup "$@"
 tmux_setup long-conversation
 
-# Every model takes the whole conversation: the chat screen would rightly
-# refuse to send 10,000 turns to a model of 128k tokens.
-start_devserver --pace-ms 0 --context-window 100000000
+# Every model takes the whole conversation (the chat screen would rightly
+# refuse to send 10,000 turns to a model of 128k tokens), and the credits
+# last for all of them.
+start_devserver --pace-ms 0 --context-window 100000000 --credits-used -1000000000
 describe_service
 sign_in "$DEVSERVER_URL"
 export DOVREL_API_URL=$DEVSERVER_URL
