@@ -113,7 +113,7 @@ screen_turn() {
   local pid before_chats cpu0 cpu1
   pid=$(pane_pid)
   # The answer waits until the figure is taken: only the request is counted.
-  knobs "$DEVSERVER_URL" '{"chat_fault":"hang","fault_after":0,"hang_ms":1500,"fault_times":1}'
+  knobs "$DEVSERVER_URL" '{"chat_fault":"hang","fault_after":0,"hang_ms":5000,"fault_times":1}'
   before_chats=$(chats)
   cpu0=$(cpu_of_pid "$pid")
   type_line "one more question"
