@@ -45,7 +45,7 @@ class ServiceTest : public dovrel::testing::TempHomeTest {
   cli::Env ServiceEnv() const {
     config::Config cfg = config::Default();
     cfg.api_url = svc_.URL() + "/";
-    return cli::Env{cfg, ui::NewStyles(false, ui::ThemeByName("dovrel").first), Cwd(), {}, false};
+    return cli::Env{.cfg = cfg, .styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first), .cwd = Cwd()};
   }
 
   FakeService svc_;
