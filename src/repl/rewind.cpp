@@ -150,9 +150,10 @@ bool Rewind::Cancel(const Conversation& chat) {
 std::string Rewind::View(const Conversation& chat, const ui::Styles& s, int width) const {
   if (!pending_ || !pending_->at.Holds(chat)) return {};
   const std::size_t later = chat.history.size() - pending_->keep;
+  // The way out first: a narrow terminal cuts the end of the line.
   const std::string line = fmt::format(
-      "↶ rewound to request {} of {}: sending goes on without the {} message{} from "
-      "there, as a new conversation · ctrl+c cancels",
+      "↶ rewound to request {} of {} · ctrl+c cancels · sending starts a new conversation without the {} "
+      "message{} from there",
       pending_->request, pending_->requests, later, later == 1 ? "" : "s");
   return "  " + s.muted.Render(style::Truncate(line, std::max(width - 2, 10)));
 }

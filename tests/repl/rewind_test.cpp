@@ -181,10 +181,15 @@ TEST_F(RewindTest, ChoosingPutsTheRequestIntoTheInputWithoutSendingIt) {
   EXPECT_TRUE(m_->input.Focused());
   EXPECT_EQ(fake_.Requests().size(), sent) << "nothing is sent by choosing";
   EXPECT_EQ(m_->chat.history.size(), history.size()) << "the conversation stays until a request goes";
+  d_->Resize(160, 24);
   const std::string view = Plain(d_->View());
-  EXPECT_NE(view.find("↶ rewound to request 2 of 3: sending goes on without the 4 messages from there"),
+  EXPECT_NE(view.find("↶ rewound to request 2 of 3 · ctrl+c cancels · sending starts a new conversation without "
+                      "the 4 messages from there"),
             std::string::npos)
       << view;
+  d_->Resize(40, 24);
+  EXPECT_NE(Plain(d_->View()).find("↶ rewound to request 2 of 3 · ctrl+c"), std::string::npos)
+      << "a narrow terminal keeps the way out";
 }
 
 TEST_F(RewindTest, TheSentRequestAndEveryLaterOneCarryOnlyTheEarlierMessages) {
