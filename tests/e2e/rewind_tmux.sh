@@ -21,7 +21,7 @@ last_chat() { curl -sf "$DEVSERVER_URL/_dev/stats" | python3 -c 'import json,sys
 files() { find "$sessions" -name '*.json' | wc -l; }
 
 target=rewind
-tm new-session -d -s "$target" -x 110 -y 34 "${chat[@]}"
+tm_new_session -d -s "$target" -x 110 -y 34 "${chat[@]}"
 wait_visible "Ask anything"
 
 echo "-- three requests, one conversation file"
