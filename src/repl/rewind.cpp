@@ -164,7 +164,10 @@ runtime::Cmd CarryJournal(std::string from, std::string to) {
     if (!dir) return {};
     auto entries = changes::ReadJournal(changes::JournalPath(*dir, from));
     if (!entries || entries->empty()) return {};
-    if (auto written = changes::WriteJournal(changes::JournalPath(*dir, to), std::move(*entries)); !written) {
+    // An apply in the new conversation that came first is never written over.
+    const std::string target = changes::JournalPath(*dir, to);
+    if (auto there = changes::ReadJournal(target); !there || !there->empty()) return {};
+    if (auto written = changes::WriteJournal(target, std::move(*entries)); !written) {
       return Error::Wrap("keep the undo journal", written.error());
     }
     return {};

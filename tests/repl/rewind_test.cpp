@@ -371,6 +371,30 @@ TEST_F(RewindJournalTest, TheRewoundConversationCanUndoWhatTheOriginalApplied) {
   EXPECT_EQ((*carried)[0].root, Cwd());
 }
 
+TEST_F(RewindJournalTest, AJournalTheNewConversationHasAlreadyIsNotWrittenOver) {
+  fake_.Answer({"a"});
+  Submit("one");
+  RunTurn();
+  const std::string journals = Home() + "/.dovrel";
+  const auto entry = [&](std::string path) {
+    return changes::JournalEntry{.root = Cwd(),
+                                 .files = {{.path = std::move(path), .before = std::nullopt, .after = std::nullopt}},
+                                 .made_dirs = {}};
+  };
+  ASSERT_TRUE(changes::WriteJournal(changes::JournalPath(journals, m_->chat.session_id), {entry("old.md")}));
+  ChooseRow(0);
+  fake_.Answer({"b"});
+  Key("enter");
+  // The new conversation's own apply got there first.
+  ASSERT_TRUE(changes::WriteJournal(changes::JournalPath(journals, m_->chat.session_id), {entry("new.md")}));
+  RunTurn();
+  d_->RunPending();
+  auto kept = changes::ReadJournal(changes::JournalPath(journals, m_->chat.session_id));
+  ASSERT_TRUE(kept);
+  ASSERT_EQ(kept->size(), 1U);
+  EXPECT_EQ((*kept)[0].files[0].path, "new.md");
+}
+
 TEST_F(RewindJournalTest, NoJournalIsMadeWhenTheOriginalHadNone) {
   fake_.Answer({"a"});
   Submit("one");
