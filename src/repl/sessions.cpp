@@ -37,6 +37,7 @@ runtime::Cmd Model::OnSessionLoaded(const SessionLoadedMsg& loaded) {
 runtime::Cmd Model::Resume(history::Session saved) {
   chat.session_id = saved.id;
   chat.title = history::GivenTitle(saved);
+  rewind.Resumed(chat, saved.updated);
   notice = s.success.Render(
       fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(saved.title, false), saved.messages.size()));
   chat.history = std::move(saved.messages);
