@@ -37,10 +37,10 @@ runtime::Cmd Model::OnSessionLoaded(const SessionLoadedMsg& loaded) {
 runtime::Cmd Model::Resume(history::Session saved) {
   chat.session_id = saved.id;
   chat.title = history::GivenTitle(saved);
-  rewind.Resumed(chat, saved.updated);
   notice = s.success.Render(
       fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(saved.title, false), saved.messages.size()));
   chat.history = std::move(saved.messages);
+  rewind.Resumed(chat, saved.updated);  // it reads the messages just taken
   const std::string last = chat.LastAnswer();
   if (last.empty()) return {};
   return runtime::Println(s.subtle.Render("── last answer ──") + "\n" + TrimBreaks(Render(last)));
