@@ -1,5 +1,6 @@
 // The streamed chat completion: one POST, then the answer's lines decoded as
-// they arrive (StreamReader), on the caller's thread.
+// they arrive (StreamReader), on the caller's thread, read as the caller's
+// Pacing says.
 #include "client/chat_request.hpp"
 #include "client/client.hpp"
 #include "client/stream_reader.hpp"
@@ -7,16 +8,17 @@
 namespace dovrel::client {
 
 ChatResult Client::ChatStream(const Context& ctx, std::string_view model, const std::vector<Message>& messages,
-                              const DeltaFn& on_delta, const std::function<void()>& on_drained) {
+                              const DeltaFn& on_delta, const std::function<void()>& on_drained, const Pacing& pacing) {
+  ReadPacer pacer(pacing, ReadPacer::Clock::now());
   std::string body = api::Encode(ChatRequest{messages, std::string(model), true});
   auto resp = Authed(ctx, "POST", "/v1/chat/completions", body, true);
   if (!resp) return {{}, resp.error()};
   if (resp->Status() != 200) return {{}, ReadErr(std::move(*resp))};
-  return ReadStream(ctx, *resp, on_delta, on_drained);
+  return ReadStream(ctx, *resp, on_delta, on_drained, pacer);
 }
 
 ChatResult Client::ReadStream(const Context& ctx, http::Response& resp, const DeltaFn& on_delta,
-                              const std::function<void()>& on_drained) {
+                              const std::function<void()>& on_drained, ReadPacer& pacer) {
   StreamReader reader(on_delta);
   std::optional<dovrel::Error> read_err;
   for (;;) {
@@ -37,6 +39,11 @@ ChatResult Client::ReadStream(const Context& ctx, http::Response& resp, const De
     }
     if (on_drained) on_drained();
     if (!*more) break;  // end marker: nothing after it is read
+    // What arrives meanwhile waits in the socket for the next read; a
+    // cancellation ends the wait, and the read after it ends the stream.
+    if (const auto wait = pacer.WaitAfterRead(ReadPacer::Clock::now()); wait > ReadPacer::Clock::duration::zero()) {
+      (void)ctx.WaitFor(wait);
+    }
   }
   resp.Close();
 

@@ -7,6 +7,7 @@
 
 #include "client/client.hpp"
 #include "repl/strings.hpp"
+#include "repl/turn.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {
@@ -51,7 +52,8 @@ runtime::Cmd Compaction::Start(const Conversation& chat, const Context& parent,
   return runtime::Stream([chat = stream, parent, alias = chat.model_name,
                           request = std::move(request)](runtime::Post& /*post*/) -> runtime::Msg {
     std::string summary;
-    client::ChatResult result = chat(parent, alias, request, [&](const client::Delta& d) { summary += d.content; });
+    client::ChatResult result =
+        chat(parent, alias, request, kScreenPacing, [&](const client::Delta& d) { summary += d.content; });
     return CompactMsg{std::move(summary), std::move(result.err)};  // its usage is not counted
   });
 }

@@ -24,11 +24,12 @@ class FakeServices {
  public:
   /// What the fakes hold and record; shared with the functions they hand out.
   struct State {
-    std::mutex mu;  // guards the four chat fields below: the stream reads and writes them on the turn's thread
+    std::mutex mu;  // guards the five chat fields below: the stream reads and writes them on the turn's thread
     std::vector<client::Delta> pieces;  // the answer, piece by piece
     client::ChatResult result;          // how every stream ends
     std::vector<std::vector<api::Message>> requests;
-    std::vector<std::string> aliases;  // the model each request named
+    std::vector<std::string> aliases;     // the model each request named
+    std::vector<client::Pacing> pacings;  // how each request was to be read
 
     std::map<std::string, history::Session> saved;
     std::vector<history::Session> writes;      // every write that got through, in order
@@ -84,13 +85,14 @@ class FakeServices {
   Services Make() const {
     Services out;
     out.chat_stream = [s = state_](const Context&, std::string_view alias, const std::vector<api::Message>& request,
-                                   const client::DeltaFn& on_delta) {
+                                   const client::Pacing& pacing, const client::DeltaFn& on_delta) {
       std::vector<client::Delta> pieces;
       client::ChatResult result;
       {
         const std::lock_guard lock(s->mu);
         s->requests.push_back(request);
         s->aliases.emplace_back(alias);
+        s->pacings.push_back(pacing);
         pieces = s->pieces;
         result = s->result;
       }
