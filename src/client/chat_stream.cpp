@@ -41,6 +41,7 @@ ChatResult Client::ReadStream(const Context& ctx, http::Response& resp, const De
     if (!*more) break;  // end marker: nothing after it is read
     // What arrives meanwhile waits in the socket for the next read; a
     // cancellation ends the wait, and the read after it ends the stream.
+    if (!pacer.Paced()) continue;
     if (const auto wait = pacer.WaitAfterRead(ReadPacer::Clock::now()); wait > ReadPacer::Clock::duration::zero()) {
       (void)ctx.WaitFor(wait);
     }

@@ -3,7 +3,7 @@
 namespace dovrel::client {
 
 ReadPacer::Clock::duration ReadPacer::WaitAfterRead(Clock::time_point now) {
-  if (interval_ <= Clock::duration::zero()) return Clock::duration::zero();
+  if (!Paced()) return Clock::duration::zero();
   next_read_ += interval_;
   if (next_read_ > now) return next_read_ - now;
   next_read_ = now;

@@ -42,6 +42,8 @@ class ReadPacer {
 
   ReadPacer(Pacing pacing, Clock::time_point start) : interval_(pacing.read_interval), next_read_(start) {}
 
+  /// Reads are spaced out at all (else each goes as soon as bytes arrive).
+  bool Paced() const { return interval_ > Clock::duration::zero(); }
   /// After a read handed on at `now`: how long to wait before the next one.
   Clock::duration WaitAfterRead(Clock::time_point now);
 
