@@ -15,42 +15,42 @@ namespace {
 
 class InputKeeperTest : public ::testing::Test {
  protected:
-  decltype(Services::keep_input) keep = [this](std::string entry) { written.push_back(std::move(entry)); };
-  std::vector<std::string> written;
-  InputKeeper keeper;
+  decltype(Services::keep_input) keep_ = [this](std::string entry) { written_.push_back(std::move(entry)); };
+  std::vector<std::string> written_;
+  InputKeeper keeper_;
 };
 
 TEST_F(InputKeeperTest, WritesOffTheLoopWhenItsCommandRuns) {
-  runtime::Cmd write = keeper.Keep(keep, "fix the tests", "fix the tests");
+  runtime::Cmd write = keeper_.Keep(keep_, "fix the tests", "fix the tests");
   ASSERT_TRUE(write);
-  EXPECT_TRUE(written.empty()) << "nothing is written on the loop";
+  EXPECT_TRUE(written_.empty()) << "nothing is written on the loop";
   const runtime::Msg done = write();
   EXPECT_NE(std::any_cast<InputKeptMsg>(&done), nullptr) << "it reports back";
-  EXPECT_EQ(written, (std::vector<std::string>{"fix the tests"}));
-  EXPECT_FALSE(keeper.OnKept(keep)) << "nothing more to write";
+  EXPECT_EQ(written_, (std::vector<std::string>{"fix the tests"}));
+  EXPECT_FALSE(keeper_.OnKept(keep_)) << "nothing more to write";
 }
 
 // Inputs accepted while a write runs wait for its end, then go together in
 // their order: an older one never lands after a newer one.
 TEST_F(InputKeeperTest, InputsKeptDuringAWriteGoWithTheNextInOrder) {
-  runtime::Cmd first = keeper.Keep(keep, "one", "one");
+  runtime::Cmd first = keeper_.Keep(keep_, "one", "one");
   ASSERT_TRUE(first);
-  EXPECT_FALSE(keeper.Keep(keep, "two", "two")) << "one write at a time";
-  EXPECT_FALSE(keeper.Keep(keep, "three", "three"));
+  EXPECT_FALSE(keeper_.Keep(keep_, "two", "two")) << "one write at a time";
+  EXPECT_FALSE(keeper_.Keep(keep_, "three", "three"));
   (void)first();  // took all three: they were waiting when it ran
-  EXPECT_EQ(written, (std::vector<std::string>{"one", "two", "three"}));
-  EXPECT_FALSE(keeper.OnKept(keep));
+  EXPECT_EQ(written_, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_FALSE(keeper_.OnKept(keep_));
 
-  runtime::Cmd next = keeper.Keep(keep, "four", "four");
+  runtime::Cmd next = keeper_.Keep(keep_, "four", "four");
   ASSERT_TRUE(next);
-  EXPECT_FALSE(keeper.Keep(keep, "five", "five"));
+  EXPECT_FALSE(keeper_.Keep(keep_, "five", "five"));
   (void)next();
-  runtime::Cmd later = keeper.Keep(keep, "six", "six");
+  runtime::Cmd later = keeper_.Keep(keep_, "six", "six");
   EXPECT_FALSE(later) << "the write has not reported back yet";
-  runtime::Cmd again = keeper.OnKept(keep);
+  runtime::Cmd again = keeper_.OnKept(keep_);
   ASSERT_TRUE(again) << "six waits for a write of its own";
   (void)again();
-  EXPECT_EQ(written, (std::vector<std::string>{"one", "two", "three", "four", "five", "six"}));
+  EXPECT_EQ(written_, (std::vector<std::string>{"one", "two", "three", "four", "five", "six"}));
 }
 
 TEST_F(InputKeeperTest, KeepsNothingOfBlankLedInputsOrWithoutAnInputLog) {
@@ -68,22 +68,22 @@ TEST_F(InputKeeperTest, KeepsNothingOfBlankLedInputsOrWithoutAnInputLog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     InputKeeper fresh;
-    EXPECT_FALSE(fresh.Keep(c.with_log ? keep : nullptr, c.raw, "secret"));
-    fresh.KeepAtExit(keep);
-    EXPECT_TRUE(written.empty());
+    EXPECT_FALSE(fresh.Keep(c.with_log ? keep_ : nullptr, c.raw, "secret"));
+    fresh.KeepAtExit(keep_);
+    EXPECT_TRUE(written_.empty());
   }
 }
 
 // The run ends with inputs still waiting behind a write: the exit writes
 // them after it, on its own thread.
 TEST_F(InputKeeperTest, TheEndOfTheRunWritesWhatIsLeft) {
-  runtime::Cmd first = keeper.Keep(keep, "one", "one");
+  runtime::Cmd first = keeper_.Keep(keep_, "one", "one");
   (void)first();
-  EXPECT_FALSE(keeper.Keep(keep, "two", "two"));
-  keeper.KeepAtExit(keep);
-  EXPECT_EQ(written, (std::vector<std::string>{"one", "two"}));
-  keeper.KeepAtExit(keep);
-  EXPECT_EQ(written.size(), 2U) << "written once";
+  EXPECT_FALSE(keeper_.Keep(keep_, "two", "two"));
+  keeper_.KeepAtExit(keep_);
+  EXPECT_EQ(written_, (std::vector<std::string>{"one", "two"}));
+  keeper_.KeepAtExit(keep_);
+  EXPECT_EQ(written_.size(), 2U) << "written once";
 }
 
 }  // namespace
