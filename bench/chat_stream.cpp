@@ -48,7 +48,7 @@ double ResidentMiB() {
 
 double ColdRender(const std::string& answer, int width) {
   const double start = CpuSeconds();
-  auto r = repl::NewRenderer(width, ui::ThemeByName("dovrel").first);
+  auto r = repl::NewRenderer(width, ui::ThemeByName("dovrel").first, repl::Options{});
   auto out = r->Render(answer);
   const double spent = CpuSeconds() - start;
   if (!out || out->empty()) std::fprintf(stderr, "render failed\n");
@@ -72,8 +72,8 @@ StreamFigures StreamThrough(repl::Model& m, const std::string& answer, int width
   m.turn.started = repl::Clock::now();
   m.turn.answer.clear();
   m.turn.answer_stream.reset();
-  if (auto presenter = markdown::AnswerPresenter::New(repl::RendererOptions(width, ui::ThemeByName("dovrel").first),
-                                                      markdown::CodeNumbers::Shown)) {
+  if (auto presenter = markdown::AnswerPresenter::New(
+          repl::RendererOptions(width, ui::ThemeByName("dovrel").first, m.opt), markdown::CodeNumbers::Shown)) {
     m.turn.answer_stream.emplace(std::move(*presenter));
   }
   const double start = CpuSeconds();

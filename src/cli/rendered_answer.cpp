@@ -7,10 +7,11 @@
 
 namespace dovrel::cli {
 
-Result<RenderedAnswer> RenderedAnswer::New(std::FILE* out, int width, int height, markdown::Palette palette) {
+Result<RenderedAnswer> RenderedAnswer::New(std::FILE* out, int width, int height, markdown::Palette palette,
+                                           style::Profile profile) {
   // One column spare: a line filling the last column would leave the cursor
   // waiting to wrap, and terminals differ in what they do next.
-  auto answer = markdown::AnswerPresenter::New({.width = width - 1, .palette = std::move(palette)},
+  auto answer = markdown::AnswerPresenter::New({.width = width - 1, .palette = std::move(palette), .profile = profile},
                                                markdown::CodeNumbers::Hidden);
   if (!answer) return Fail(answer.error());
   return RenderedAnswer(out, std::move(*answer), std::max(height, 2));
