@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "markdown/answer_presenter.hpp"
 #include "markdown/renderer.hpp"
 #include "repl/model.hpp"
 #include "stream_handoff.hpp"
@@ -70,7 +71,11 @@ StreamFigures StreamThrough(repl::Model& m, const std::string& answer, int width
   m.turn.streaming = true;
   m.turn.started = repl::Clock::now();
   m.turn.answer.clear();
-  m.turn.answer_stream = repl::AnswerStream::New(repl::RendererOptions(width, ui::ThemeByName("dovrel").first, m.opt));
+  m.turn.answer_stream.reset();
+  if (auto presenter = markdown::AnswerPresenter::New(
+          repl::RendererOptions(width, ui::ThemeByName("dovrel").first, m.opt), markdown::CodeNumbers::Shown)) {
+    m.turn.answer_stream.emplace(std::move(*presenter));
+  }
   const double start = CpuSeconds();
   auto at = repl::Clock::now();
   for (std::size_t pos = 0; pos < answer.size();) {

@@ -13,7 +13,7 @@
 
 #include "cli/answer_out.hpp"
 #include "core/error.hpp"
-#include "markdown/stream.hpp"
+#include "markdown/answer_presenter.hpp"
 
 namespace dovrel::cli {
 
@@ -31,15 +31,15 @@ class RenderedAnswer final : public AnswerSink {
   void End() override;
 
  private:
-  RenderedAnswer(std::FILE* out, markdown::StreamDocument doc, int height)
-      : out_(out), doc_(std::move(doc)), height_(height) {}
+  RenderedAnswer(std::FILE* out, markdown::AnswerPresenter answer, int height)
+      : out_(out), answer_(std::move(answer)), height_(height) {}
 
-  // Replaces the open block on screen with the final blocks that are new
-  // and then the open block as it is now.
-  void Draw();
+  // Replaces the open block on screen with `committed` (the final blocks
+  // that are new) and then the open block as it is now.
+  void Draw(std::string_view committed);
 
   std::FILE* out_;
-  markdown::StreamDocument doc_;
+  markdown::AnswerPresenter answer_;
   int height_;
   bool pending_ = false;      // written since the last draw
   bool printed_ = false;      // a final block is on screen

@@ -1,5 +1,6 @@
 // The streamed chat completion: one POST, then the answer's lines decoded as
-// they arrive (StreamReader), on the caller's thread.
+// they arrive (StreamReader), on the caller's thread, read as the caller's
+// Pacing says.
 #include <memory>
 
 #include "client/client.hpp"
@@ -8,15 +9,16 @@
 namespace dovrel::client {
 
 ChatResult Client::ChatStream(const Context& ctx, std::string body, const DeltaFn& on_delta,
-                              const std::function<void()>& on_drained) {
+                              const std::function<void()>& on_drained, const Pacing& pacing) {
+  ReadPacer pacer(pacing, ReadPacer::Clock::now());
   auto resp = Authed(ctx, "POST", "/v1/chat/completions", std::make_shared<const std::string>(std::move(body)), true);
   if (!resp) return {{}, resp.error()};
   if (resp->Status() != 200) return {{}, ReadErr(std::move(*resp))};
-  return ReadStream(ctx, *resp, on_delta, on_drained);
+  return ReadStream(ctx, *resp, on_delta, on_drained, pacer);
 }
 
 ChatResult Client::ReadStream(const Context& ctx, http::Response& resp, const DeltaFn& on_delta,
-                              const std::function<void()>& on_drained) {
+                              const std::function<void()>& on_drained, ReadPacer& pacer) {
   StreamReader reader(on_delta);
   std::optional<dovrel::Error> read_err;
   for (;;) {
@@ -37,6 +39,12 @@ ChatResult Client::ReadStream(const Context& ctx, http::Response& resp, const De
     }
     if (on_drained) on_drained();
     if (!*more) break;  // end marker: nothing after it is read
+    // What arrives meanwhile waits in the socket for the next read; a
+    // cancellation ends the wait, and the read after it ends the stream.
+    if (!pacer.Paced()) continue;
+    if (const auto wait = pacer.WaitAfterRead(ReadPacer::Clock::now()); wait > ReadPacer::Clock::duration::zero()) {
+      (void)ctx.WaitFor(wait);
+    }
   }
   resp.Close();
 

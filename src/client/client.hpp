@@ -24,6 +24,7 @@
 #include "client/api_error.hpp"
 #include "client/http.hpp"
 #include "client/message.hpp"
+#include "client/pacing.hpp"
 #include "client/stream_reader.hpp"
 #include "client/token_store.hpp"
 #include "core/context.hpp"
@@ -72,11 +73,12 @@ class Client {
   /// thread for each non-empty piece, in arrival order, before the next line
   /// is read. `on_drained`, when set, runs once the pieces of the bytes that
   /// arrived together have all been handed out, before waiting for more: the
-  /// moment for a caller that buffers its output to pass it on. Blocks until
-  /// the stream ends, fails or `ctx` ends.
+  /// moment for a caller that buffers its output to pass it on. The next
+  /// read then comes as `pacing` says (a cancelled `ctx` ends the wait at
+  /// once). Blocks until the stream ends, fails or `ctx` ends.
   /// `body` is the request's JSON text (ChatRequestBody).
   ChatResult ChatStream(const Context& ctx, std::string body, const DeltaFn& on_delta,
-                        const std::function<void()>& on_drained = {});
+                        const std::function<void()>& on_drained = {}, const Pacing& pacing = kAsTheyArrive);
 
   // --- Building blocks of the endpoints (used inside this module) ---------
 
@@ -125,7 +127,7 @@ class Client {
   static Result<std::string> SuccessBody(http::Response resp, bool read);
   /// Reads the line stream of a 200 answer.
   ChatResult ReadStream(const Context& ctx, http::Response& resp, const DeltaFn& on_delta,
-                        const std::function<void()>& on_drained);
+                        const std::function<void()>& on_drained, ReadPacer& pacer);
 
   std::string base_;
   http::Transport hc_;

@@ -12,6 +12,7 @@
 namespace dovrel::repl {
 
 struct Model;
+struct FolderCheckedMsg;
 
 /// One slash command.
 struct Command {
@@ -30,6 +31,8 @@ const std::vector<Command>& Commands();
 runtime::Cmd CmdCopy(Model& m, std::string_view arg);
 runtime::Cmd CmdExport(Model& m, std::string_view arg);
 runtime::Cmd CmdCd(Model& m, std::string_view arg);
+/// The end of /cd's check: a folder becomes the project folder.
+void OnFolderChecked(Model& m, const FolderCheckedMsg& checked);
 // commands_account.cpp
 runtime::Cmd CmdUsage(Model& m, std::string_view arg);
 runtime::Cmd CmdUpgrade(Model& m, std::string_view arg);

@@ -8,7 +8,6 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
-#include <system_error>
 
 #include "history/history.hpp"
 #include "markdown/code_blocks.hpp"
@@ -78,13 +77,12 @@ std::string LineCount(std::string_view text) {
 /// with "> PATH" into that file.
 runtime::Cmd CopyOut(Model& m, std::string text, std::string done, std::optional<std::string_view> to) {
   if (!to) return CopyToClipboard(m, std::move(text), std::move(done));
-  auto written = WriteCopy(m.opt.cwd, *to, text);
-  if (!written) {
-    m.notice = m.s.error.Render("✗ " + style::Sanitize(written.error().Message(), false));
-    return {};
-  }
-  m.notice = m.s.success.Render("✓ wrote " + style::Sanitize(*written, false) + " · " + LineCount(text));
-  return {};
+  return [write = m.opt.services.write_copy, cwd = m.opt.cwd, path = std::string(*to), text = std::move(text),
+          s = m.s]() -> runtime::Msg {
+    auto written = write(cwd, path, text);
+    if (!written) return NoticeMsg{s.error.Render("✗ " + style::Sanitize(written.error().Message(), false)), false};
+    return NoticeMsg{s.success.Render("✓ wrote " + style::Sanitize(*written, false) + " · " + LineCount(text)), false};
+  };
 }
 
 // "/copy code [N]": block N of the last answer as written (the last block
@@ -145,17 +143,22 @@ runtime::Cmd CmdCd(Model& m, std::string_view arg) {
   }
   fs::path target = ExpandHome(TrimAny(arg, "\"'"));
   if (!target.is_absolute()) target = Utf8Path(m.opt.cwd) / target;
-  const std::string path = CleanPath(target);
+  // Whether it is a folder is asked off the loop: a stat may hang on a
+  // mount that went away.
+  return [is_folder = m.opt.services.is_folder, path = CleanPath(target)]() -> runtime::Msg {
+    const bool folder = is_folder(path);
+    return FolderCheckedMsg{.path = path, .folder = folder};
+  };
+}
 
-  std::error_code ec;
-  if (!fs::is_directory(Utf8Path(path), ec)) {
-    m.notice = m.s.error.Render("✗ not a folder: " + style::Sanitize(path, false));
-    return {};
+void OnFolderChecked(Model& m, const FolderCheckedMsg& checked) {
+  if (!checked.folder) {
+    m.notice = m.s.error.Render("✗ not a folder: " + style::Sanitize(checked.path, false));
+    return;
   }
-  m.opt.cwd = path;
+  m.opt.cwd = checked.path;
   m.palette.ForgetFiles();  // the palette walks the new folder on its next "@"
-  m.notice = m.s.success.Render("✓ project folder " + style::Sanitize(ui::ShortPath(path, 50), false));
-  return {};
+  m.notice = m.s.success.Render("✓ project folder " + style::Sanitize(ui::ShortPath(checked.path, 50), false));
 }
 
 }  // namespace dovrel::repl

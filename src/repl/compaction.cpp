@@ -9,6 +9,7 @@
 #include "client/chat_request.hpp"
 #include "client/client.hpp"
 #include "repl/strings.hpp"
+#include "repl/turn.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {
@@ -53,7 +54,8 @@ runtime::Cmd Compaction::Start(const Conversation& chat, const Context& parent,
   // pieces are collected here, not posted: only the whole summary is of use.
   return runtime::Stream([chat = stream, parent, body](runtime::Post& /*post*/) -> runtime::Msg {
     std::string summary;
-    client::ChatResult result = chat(parent, std::move(*body), [&](const client::Delta& d) { summary += d.content; });
+    client::ChatResult result =
+        chat(parent, std::move(*body), kScreenPacing, [&](const client::Delta& d) { summary += d.content; });
     return CompactMsg{std::move(summary), std::move(result.err)};  // its usage is not counted
   });
 }

@@ -57,11 +57,6 @@ int FindOlder(const std::vector<std::string>& entries, std::string_view query, i
   return -1;
 }
 
-void KeepInput(const Services& services, std::string_view raw, std::string text) {
-  if (!services.keep_input || raw.empty() || raw.front() == ' ' || raw.front() == '\t') return;
-  services.keep_input(std::move(text));
-}
-
 HistorySearch HistorySearch::Open(const std::vector<std::string>& entries) {
   return HistorySearch{"", static_cast<int>(entries.size()) - 1};
 }

@@ -23,11 +23,6 @@ std::optional<std::pair<std::size_t, std::size_t>> FindFolded(std::string_view h
 /// The newest entry before index `before` holding `query`; -1 when none does.
 int FindOlder(const std::vector<std::string>& entries, std::string_view query, int before);
 
-/// Keeps an accepted input for later runs, unless the services keep nothing
-/// or the input as typed (`raw`) starts with a blank. On the update loop: a
-/// small file, written while the request has only just left.
-void KeepInput(const Services& services, std::string_view raw, std::string text);
-
 struct HistorySearch {
   enum class Step { Searching, Take, Cancel };
 

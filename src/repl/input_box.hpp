@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "repl/input_keeper.hpp"
 #include "widget/input.hpp"
 
 namespace dovrel::repl {
@@ -26,7 +27,8 @@ struct InputHistory {
   void Browse(Direction dir, widget::Input& input);
 
   std::vector<std::string> entries;
-  int pos = 0;  // == entries.size() when not browsing
+  int pos = 0;         // == entries.size() when not browsing
+  InputKeeper keeper;  // the accepted inputs on their way to later runs
 };
 
 }  // namespace dovrel::repl

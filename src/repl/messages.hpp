@@ -13,8 +13,10 @@
 
 #include "api/records.hpp"
 #include "core/error.hpp"
+#include "repl/attachments.hpp"
 #include "repl/sessions_picker.hpp"
 #include "runtime/program.hpp"
+#include "widget/paste.hpp"
 
 namespace dovrel::repl {
 
@@ -123,17 +125,37 @@ struct NoticeMsg {
   bool append = false;
 };
 
-/// Every message the chat screen takes: the terminal's, its background
-/// work's, and the error a background command failed with. `Update` drops
-/// anything else.
 /// The external editor ended: the text it left, or why there is none.
 struct EditedMsg {
   Result<std::string> text;
 };
 
-using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, runtime::FocusMsg, FrameMsg,
-                             DeltaMsg, DoneMsg, CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg,
-                             SavedMsg, NoticeMsg, AppliedMsg, RunOutputMsg, RunDoneMsg, SessionsListedMsg,
-                             SessionsCorpusMsg, SessionsFilteredMsg, SessionLoadedMsg, EditedMsg, Error>;
+/// The files a request names were read off the loop: the request as
+/// accepted, what its `@path` words brought, and its pasted chips.
+struct AttachedMsg {
+  std::string text;
+  Expansion expansion;
+  std::vector<widget::PastedText> pasted;
+};
+
+/// Whether the folder /cd named is one, found off the loop.
+struct FolderCheckedMsg {
+  std::string path;
+  bool folder = false;
+};
+
+/// A write of kept inputs ended (its failures are not told: a history that
+/// cannot be written only forgets).
+struct InputKeptMsg {};
+
+/// Every message the chat screen takes: the terminal's, its background
+/// work's, and the error a background command failed with. `Update` drops
+/// anything else.
+
+using ChatMsg =
+    std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, runtime::FocusMsg, FrameMsg, DeltaMsg,
+                 DoneMsg, CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, SavedMsg, NoticeMsg,
+                 AppliedMsg, RunOutputMsg, RunDoneMsg, SessionsListedMsg, SessionsCorpusMsg, SessionsFilteredMsg,
+                 SessionLoadedMsg, EditedMsg, AttachedMsg, InputKeptMsg, FolderCheckedMsg, Error>;
 
 }  // namespace dovrel::repl

@@ -116,6 +116,7 @@ runtime::Cmd Model::SwitchModel(std::string_view alias) {
 runtime::Cmd Model::Save(int new_turns) { return saves.Save(chat, opt.cwd, new_turns); }
 
 std::optional<Error> Model::SaveAtExit() {
+  inputs.keeper.KeepAtExit(opt.services.keep_input);
   if (turn.Abandon(chat)) saves.Queue(chat, opt.cwd);  // as "esc" would save it
   return saves.SaveAtExit(chat);
 }

@@ -82,6 +82,8 @@ struct Model final : runtime::Model {
   runtime::Cmd Submit();
   /// Submits `text` as if typed and entered now, leaving the input as it is.
   runtime::Cmd SubmitText(std::string text, std::vector<widget::PastedText> pasted = {});
+  /// The request's files are in: sends it, unless it is too long for the context.
+  runtime::Cmd OnAttached(const AttachedMsg& attached);
   /// Echoes the request with its attachments and starts the turn.
   runtime::Cmd Send(Request req);
   /// Makes `saved` the current conversation; prints its last answer above.
@@ -93,8 +95,8 @@ struct Model final : runtime::Model {
   /// Queues the conversation and writes the queue off the loop.
   [[nodiscard]] runtime::Cmd Save(int new_turns = 1);
   /// At the end of the run: a turn that it cut off keeps what had arrived,
-  /// and what is still queued is written; the error naming the answers
-  /// that are lost when that fails.
+  /// and what is still queued is written (inputs kept for later runs too);
+  /// the error naming the answers that are lost when that fails.
   std::optional<Error> SaveAtExit();
   /// `markdown` rendered for the current width, or unchanged without a renderer.
   std::string Render(std::string_view markdown);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "changes/journal.hpp"
+#include "markdown/answer_presenter.hpp"
 #include "platform/shell.hpp"
 #include "prompt/attachment.hpp"
 #include "style/style.hpp"
@@ -36,22 +37,6 @@ std::string Styled(const changes::PreviewLine& line, const ui::Styles& s) {
       break;
   }
   return s.muted.Render(text);
-}
-
-/// The last `n` lines of `text`.
-std::vector<std::string_view> LastLines(std::string_view text, int n) {
-  std::vector<std::string_view> lines;
-  if (text.ends_with('\n')) text.remove_suffix(1);
-  size_t end = text.size();
-  while (static_cast<int>(lines.size()) < n && !text.empty()) {
-    const size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-    const size_t from = start == std::string_view::npos ? 0 : start + 1;
-    lines.push_back(text.substr(from, end - from));
-    if (start == std::string_view::npos) break;
-    end = start;
-  }
-  std::reverse(lines.begin(), lines.end());
-  return lines;
 }
 
 }  // namespace
@@ -159,9 +144,16 @@ std::string Proposals::OnRunDone(const RunDoneMsg& done, const ui::Styles& s, st
 std::string Proposals::RunView(const ui::Styles& s, int width, int rows) const {
   std::string view =
       "  " + s.secondary.Render("$ " + style::Sanitize(command, false)) + "  " + s.muted.Render("esc stops it");
-  for (std::string_view line : LastLines(output, std::max(rows, 1))) {
-    std::string shown = style::Sanitize(line, false);
+  std::string_view text = output;
+  if (text.ends_with('\n')) text.remove_suffix(1);  // the last line's own break
+  if (text.empty()) return view;
+  text = markdown::LastLines(text, std::max(rows, 1));
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    const std::string shown = style::Sanitize(text.substr(start, end - start), false);
     view += "\n  " + style::Truncate(shown, std::max(width - 4, 10));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
   }
   return view;
 }

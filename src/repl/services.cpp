@@ -1,6 +1,8 @@
 #include "repl/services.hpp"
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "config/config.hpp"
@@ -9,33 +11,17 @@
 #include "platform/clipboard.hpp"
 #include "platform/files.hpp"
 #include "repl/attachments.hpp"
+#include "repl/copy_target.hpp"
 #include "repl/external_editor.hpp"
-#include "repl/turn.hpp"
+#include "repl/strings.hpp"
 
 namespace dovrel::repl {
-namespace {
-
-// How often the screen reads a streamed answer. Its pieces are only shown on
-// the next frame, so those that arrive meanwhile wait in the socket and come
-// in one read: a slow stream costs one wake-up per read instead of one per
-// piece. Half a frame keeps what is shown at most that much behind.
-constexpr auto kReadInterval = kFramePeriod / 2;
-
-}  // namespace
 
 Services RealServices(std::shared_ptr<client::Client> client) {
   Services out;
-  out.chat_stream = [client](const Context& ctx, std::string body, const client::DeltaFn& on_delta) {
-    auto next_read = std::chrono::steady_clock::now();
-    return client->ChatStream(ctx, std::move(body), on_delta, [&] {
-      next_read += kReadInterval;
-      const auto now = std::chrono::steady_clock::now();
-      if (next_read > now) {
-        ctx.WaitFor(next_read - now);  // a cancelled turn reads (and ends) at once
-      } else {
-        next_read = now;
-      }
-    });
+  out.chat_stream = [client](const Context& ctx, std::string body, const client::Pacing& pacing,
+                             const client::DeltaFn& on_delta) {
+    return client->ChatStream(ctx, std::move(body), on_delta, {}, pacing);
   };
   out.models = [client](const Context& ctx) { return client->Models(ctx); };
   out.usage = [client](const Context& ctx) { return client->Usage(ctx); };
@@ -72,6 +58,14 @@ void LocalEffects(Services& services) {
   };
   // Only web addresses are handed over, never through a shell.
   services.open_browser = [](std::string_view url) { return platform::OpenBrowser(url); };
+  services.attach = [](std::string_view text, std::string_view cwd) { return ExpandFiles(text, cwd); };
+  services.write_copy = [](std::string_view cwd, std::string_view path, std::string_view text) {
+    return WriteCopy(cwd, path, text);
+  };
+  services.is_folder = [](std::string_view path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(Utf8Path(path), ec);
+  };
 }
 
 }  // namespace dovrel::repl

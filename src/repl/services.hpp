@@ -1,6 +1,7 @@
 // What the chat screen asks of the world outside its own state: the service
 // (chat stream, catalogue, usage, sign-out), the saved conversations, the
-// clipboard, the clock and the project folder. The home flow hands `Run`
+// clipboard, the clock, the project folder and the files a request attaches.
+// The home flow hands `Run`
 // the real ones (RealServices); tests give the screen fakes, so keys, views
 // and commands need neither a network nor a home folder. The slow ones run
 // in commands, off the update loop; each function may be called from any
@@ -20,13 +21,16 @@
 #include "core/context.hpp"
 #include "core/error.hpp"
 #include "history/history.hpp"
+#include "repl/attachments.hpp"
 
 namespace dovrel::repl {
 
 struct Services {
   /// Streams one chat answer to the request `body` (client::ChatRequestBody),
-  /// `on_delta` getting each piece.
-  std::function<client::ChatResult(const Context& ctx, std::string body, const client::DeltaFn& on_delta)> chat_stream;
+  /// `on_delta` getting each piece, read as `pacing` says.
+  std::function<client::ChatResult(const Context& ctx, std::string body, const client::Pacing& pacing,
+                                   const client::DeltaFn& on_delta)>
+      chat_stream;
   std::function<Result<std::vector<api::Model>>(const Context& ctx)> models;
   std::function<Result<api::Usage>(const Context& ctx)> usage;
   std::function<Result<>(const Context& ctx)> logout;
@@ -60,6 +64,13 @@ struct Services {
   std::function<Result<>(std::string_view path, std::string_view text)> write_file;
   /// Starts the browser on a web address without waiting for it.
   std::function<Result<>(std::string_view url)> open_browser;
+  /// Reads the files the `@path` words of a request `text` name below the
+  /// project folder `cwd` (see ExpandFiles).
+  std::function<Expansion(std::string_view text, std::string_view cwd)> attach;
+  /// "/copy … > PATH": writes `text` to `path` below `cwd` (see WriteCopy).
+  std::function<Result<std::string>(std::string_view cwd, std::string_view path, std::string_view text)> write_copy;
+  /// Whether `path` is a folder (or a link to one).
+  std::function<bool(std::string_view path)> is_folder;
 
   /// The inputs kept from earlier runs, oldest first; unset or failing: none.
   std::function<std::vector<std::string>()> input_log;
@@ -77,7 +88,7 @@ struct Services {
 Services RealServices(std::shared_ptr<client::Client> client);
 
 /// The effects on the user's own files and desktop, as they really happen:
-/// the settings file, exports and the browser. The screen's tests that check
+/// the settings file, exports, the browser and the reading of attachments. The screen's tests that check
 /// them run them in a throw-away home.
 void LocalEffects(Services& services);
 

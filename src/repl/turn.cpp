@@ -37,7 +37,7 @@ runtime::Cmd StreamTurn(decltype(Services::chat_stream) chat, const Context& tur
     CancelScope scope(turn_ctx);  // also stopped once the screen takes no more pieces
     client::ChatResult result;
     try {
-      result = chat(scope.Context(), std::move(*body), [&](const client::Delta& d) {
+      result = chat(scope.Context(), std::move(*body), kScreenPacing, [&](const client::Delta& d) {
         if (!post(DeltaMsg{d.content, d.reasoning})) scope.Cancel();
       });
     } catch (const std::exception& e) {
@@ -49,7 +49,7 @@ runtime::Cmd StreamTurn(decltype(Services::chat_stream) chat, const Context& tur
   };
   // A piece waits for the next frame rather than waking the screen: it is
   // only shown then anyway, and one wake-up takes all that came meanwhile.
-  return runtime::Stream(std::move(work), runtime::kStreamBound, kFramePeriod);
+  return runtime::Stream(std::move(work), runtime::kStreamBound, kScreenPacing.show_within);
 }
 
 /// The request as echoed into the scroll-back, with its attachments.
@@ -60,17 +60,16 @@ std::string Echo(const Request& req, const ui::Styles& s) {
   return echo;
 }
 
-/// The last `budget` lines of `text` (all of it when it has fewer), found
-/// from the end so a long answer costs only what is shown.
-std::string_view LastLines(std::string_view text, int budget) {
-  size_t pos = text.size();
-  for (int seen = 0; pos > 0; --pos) {
-    if (text[pos - 1] == '\n' && ++seen == budget) return text.substr(pos);
-  }
-  return text;
-}
-
 }  // namespace
+
+runtime::Cmd Turn::ReadAttachments(std::string text, std::vector<widget::PastedText> pasted, std::string cwd,
+                                   const decltype(Services::attach)& attach) {
+  attaching = true;
+  return [text = std::move(text), pasted = std::move(pasted), cwd = std::move(cwd), attach]() mutable -> runtime::Msg {
+    Expansion expansion = attach(text, cwd);
+    return AttachedMsg{.text = std::move(text), .expansion = std::move(expansion), .pasted = std::move(pasted)};
+  };
+}
 
 runtime::Cmd Turn::Send(Conversation& chat, Request req, const TurnStart& start, const ui::Styles& s) {
   std::string echo = Echo(req, s);
@@ -86,7 +85,10 @@ runtime::Cmd Turn::Send(Conversation& chat, Request req, const TurnStart& start,
   reasoning.clear();
   live.clear();
   cut = false;
-  answer_stream = AnswerStream::New(start.render);
+  answer_stream.reset();
+  if (auto presenter = markdown::AnswerPresenter::New(start.render, markdown::CodeNumbers::Shown)) {
+    answer_stream.emplace(std::move(*presenter));
+  }
   return runtime::Batch({runtime::Println(std::move(echo)), StreamTurn(start.chat, scope->Context(), std::move(body))});
 }
 
@@ -245,7 +247,7 @@ std::string Turn::View(const ui::Styles& s, std::string_view model_name, Clock::
   while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   // The start of a long open block scrolls away while it streams.
   const int budget = height - 8;
-  if (budget > 3) text = LastLines(text, budget);
+  if (budget > 3) text = markdown::LastLines(text, budget);
   const std::string header =
       s.secondary.Render("◆ " + style::Sanitize(model_name, false)) + "  " + spinner + "  " + elapsed;
   return header + "\n" + std::string(text);

@@ -13,15 +13,17 @@
 #include <vector>
 
 #include "api/records.hpp"
+#include "client/pacing.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
+#include "markdown/answer_presenter.hpp"
 #include "markdown/renderer.hpp"
-#include "repl/answer_stream.hpp"
 #include "repl/conversation.hpp"
 #include "repl/messages.hpp"
 #include "repl/services.hpp"
 #include "runtime/program.hpp"
 #include "ui/styles.hpp"
+#include "widget/paste.hpp"
 
 namespace dovrel::repl {
 
@@ -29,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 /// Period of the frame tick that animates the live view.
 inline constexpr std::chrono::milliseconds kFramePeriod{80};
+/// How a streamed answer reaches the screen: read and shown by its frames.
+inline constexpr client::Pacing kScreenPacing = client::FramePacing(kFramePeriod);
 
 /// What a request to send is made of: the words shown in the echo, the text
 /// sent (with its attachment blocks), the attached paths and the refused
@@ -58,6 +62,10 @@ struct TurnEnd {
 };
 
 struct Turn {
+  /// Reads the files the request `text` names below `cwd` off the loop; its
+  /// AttachedMsg, carrying `pasted` along, lets the turn start.
+  runtime::Cmd ReadAttachments(std::string text, std::vector<widget::PastedText> pasted, std::string cwd,
+                               const decltype(Services::attach)& attach);
   /// Appends the request to `chat` and starts streaming its answer: the
   /// echo printed above, the stream off the loop.
   runtime::Cmd Send(Conversation& chat, Request req, const TurnStart& start, const ui::Styles& s);
@@ -94,14 +102,15 @@ struct Turn {
   /// Told when an answer passed client::kMaxAnswerBytes.
   static constexpr std::string_view kAnswerCutNotice = "the answer passed 4 MiB: the rest was not kept";
 
+  bool attaching = false;  // a request's files are being read: it is sent once they are in
   bool streaming = false;
   std::function<void()> cancel;  // cancels the current turn's request
   std::string answer;            // at most client::kMaxAnswerBytes
   bool cut = false;              // the answer passed the limit: the rest was dropped
   std::string reasoning;
-  std::string live;                           // what the live region shows of `answer`, at the last frame
-  std::optional<AnswerStream> answer_stream;  // `answer` as shown; absent without a renderer
-  bool dirty = false;                         // `answer` or the width changed since `live`
+  std::string live;                                        // what the live region shows of `answer`, at the last frame
+  std::optional<markdown::AnswerPresenter> answer_stream;  // `answer` as shown; absent without a renderer
+  bool dirty = false;                                      // `answer` or the width changed since `live`
   Clock::time_point started{};
   Clock::time_point retry_until{};  // end of a rate-limit wait; zero for none
 };

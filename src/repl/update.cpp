@@ -75,6 +75,12 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
         return runtime::Cmd{};
       },
       [this](const SessionLoadedMsg& loaded) { return OnSessionLoaded(loaded); },
+      [this](const AttachedMsg& attached) { return OnAttached(attached); },
+      [this](const InputKeptMsg&) { return inputs.keeper.OnKept(opt.services.keep_input); },
+      [this](const FolderCheckedMsg& checked) {
+        OnFolderChecked(*this, checked);
+        return runtime::Cmd{};
+      },
       [this](const Error& err) {
         SetError(err);
         return runtime::Cmd{};
@@ -116,21 +122,21 @@ runtime::Cmd Model::OnFrame(const FrameMsg& f) {
 
 runtime::Cmd Model::Submit() {
   const std::string text(TrimRequest(input.Value()));
-  if (text.empty() || turn.streaming || compaction.running) return {};
+  if (text.empty() || turn.attaching || turn.streaming || compaction.running) return {};
   ReadClock();
   if (turn.Waiting(now)) {
     notice = s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
     return {};
   }
-  KeepInput(opt.services, input.Value(), text);
+  runtime::Cmd kept = inputs.keeper.Keep(opt.services.keep_input, input.Value(), text);
   std::vector<widget::PastedText> pasted = input.Chips();
   input.Reset();
   ResizeInput(input);
-  return SubmitText(text, std::move(pasted));
+  return runtime::Batch({std::move(kept), SubmitText(text, std::move(pasted))});
 }
 
 runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText> pasted) {
-  if (text.empty() || turn.streaming || compaction.running) return {};
+  if (text.empty() || turn.attaching || turn.streaming || compaction.running) return {};
   ReadClock();
   if (turn.Waiting(now)) {
     notice = s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
@@ -139,7 +145,15 @@ runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText>
   inputs.Add(text);
   notice.clear();
   if (text.starts_with('/')) return Command(text);
-  Expansion ex = ExpandFiles(text, opt.cwd);
+  // The files are read off the loop; the request goes once they are in.
+  return turn.ReadAttachments(std::move(text), std::move(pasted), opt.cwd, opt.services.attach);
+}
+
+runtime::Cmd Model::OnAttached(const AttachedMsg& attached) {
+  turn.attaching = false;
+  const std::string& text = attached.text;
+  const std::vector<widget::PastedText>& pasted = attached.pasted;
+  Expansion ex = attached.expansion;
   proposals.AttachOutput(ex.prompt, ex.files);
   for (const widget::PastedText& p : pasted) ex.files.push_back(p.Name());
   ex.prompt = WithPastedBlocks(std::move(ex.prompt), pasted);
@@ -150,7 +164,7 @@ runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText>
                                             style::Sanitize(chat.model_name, false), ui::Compact(tokens),
                                             ui::Compact(*window))) +
                s.muted.Render(" · /compact or /new first");
-      input.SetValue(text);
+      if (input.Value().empty()) input.SetValue(text);  // never over what was typed meanwhile
       ResizeInput(input);
       return {};
     }

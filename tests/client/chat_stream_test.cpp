@@ -346,5 +346,42 @@ TEST_F(ChatStreamTest, CancellationMidStreamEndsItWithTheCancellation) {
   EXPECT_EQ(result.usage.credits, 1);
 }
 
+// A stream read every hour: after its first read it waits, and only a
+// cancellation that ends the wait at once lets this test finish.
+TEST_F(ChatStreamTest, CancellationEndsTheWaitBetweenPacedReads) {
+  auto gate = MakeGate();
+  svc_.Handle("POST", "/v1/chat/completions", [gate](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/event-stream", [gate](size_t, httplib::DataSink& sink) {
+      std::string first = Chunk(R"({"content":"one"})");
+      sink.write(first.data(), first.size());
+      gate->Wait();
+      std::string rest = Chunk(R"({"content":"two"})") + "data: [DONE]\n";
+      sink.write(rest.data(), rest.size());
+      sink.done();
+      return true;
+    });
+  });
+  CancelScope scope(Context::Background());
+  std::thread canceller;
+  std::vector<Piece> pieces;
+  auto result = client_->ChatStream(
+      scope.Context(), ChatBody("m1", {{"user", "hi"}}),
+      [&](const Delta& d) { pieces.push_back({d.content, d.reasoning}); },
+      [&] {
+        // The first read is handed on: stopped from another thread while the next one waits.
+        if (!canceller.joinable())
+          canceller = std::thread([&] {
+            std::this_thread::sleep_for(20ms);
+            scope.Cancel();
+          });
+      },
+      {.read_interval = std::chrono::hours(1), .show_within = {}});
+  canceller.join();
+  gate->Release();
+  ASSERT_TRUE(result.err);
+  EXPECT_TRUE(IsCanceled(*result.err)) << result.err->Message();
+  EXPECT_EQ(pieces, (std::vector<Piece>{{"one", ""}}));
+}
+
 }  // namespace
 }  // namespace dovrel::client

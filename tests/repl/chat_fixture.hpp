@@ -91,10 +91,14 @@ class Screen {
   }
 
   void Key(const std::string& name) { d_->Send(runtime::KeyMsg{name, "", false}); }
-  /// Types `text` into the input and presses enter.
+  /// Types `text` into the input and presses enter, and lets what enter
+  /// starts off the loop before the request itself run (here at once): the
+  /// input kept for later runs, the files a request names read.
   void Submit(const std::string& text) {
     d_->Type(text);
     Key("enter");
+    while ((m_->inputs.keeper.Writing() || m_->turn.attaching) && d_->RunPending(1) > 0) {
+    }
   }
   /// The streaming area and the open menu as the screen draws them.
   std::string LiveView() const { return m_->turn.View(m_->s, m_->chat.model_name, m_->now, m_->frame, m_->h); }

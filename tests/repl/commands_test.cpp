@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -219,6 +220,33 @@ TEST_F(FolderCommandsTest, CdResolvesRelativeQuotedAndHomePaths) {
     EXPECT_EQ(m_->palette.files.has_value(), !changes);  // a new folder is walked afresh
     EXPECT_EQ(fs::current_path(), start) << "the folder is the screen's, not the process's";
   }
+}
+
+// The file system is touched off the loop: the loop sees only the outcome,
+// once the command has run.
+TEST_F(FolderCommandsTest, CopyIntoAFileAndCdTouchTheFilesOffTheLoop) {
+  Converse();
+  fs::create_directories(Cwd() + "/src");
+  const std::string start = m_->opt.cwd;
+  struct {
+    std::string line;
+    std::function<bool()> done;
+    std::string notice;
+  } cases[] = {
+      {"/copy > out.md", [&] { return fs::exists(Cwd() + "/out.md"); }, "✓ wrote out.md · 1 line"},
+      {"/cd src", [&] { return m_->opt.cwd == start + "/src"; }, "✓ project folder "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    m_->notice.clear();
+    m_->input.SetValue(c.line);
+    Key("enter");
+    EXPECT_FALSE(c.done()) << "done on the loop";
+    d_->RunPending();
+    EXPECT_TRUE(c.done());
+    EXPECT_TRUE(m_->notice.starts_with(c.notice)) << m_->notice;
+  }
+  EXPECT_EQ(Read(Cwd() + "/out.md"), "last\n");
 }
 
 TEST_F(CommandsTest, CdWithoutArgumentShowsTheFolder) {

@@ -35,8 +35,9 @@ class FakeServices {
     client::ChatResult result;          // how every stream ends
     std::string throws;                 // set: every stream throws this instead of answering
     std::vector<std::vector<api::Message>> requests;
-    std::vector<std::string> aliases;  // the model each request named
-    std::condition_variable released;  // wakes a held stream
+    std::vector<std::string> aliases;     // the model each request named
+    std::vector<client::Pacing> pacings;  // how each request was to be read
+    std::condition_variable released;     // wakes a held stream
 
     std::map<std::string, history::Session> saved;
     std::vector<history::Session> writes;      // every write that got through, in order
@@ -117,7 +118,8 @@ class FakeServices {
 
   Services Make() const {
     Services out;
-    out.chat_stream = [s = state_](const Context& ctx, const std::string& body, const client::DeltaFn& on_delta) {
+    out.chat_stream = [s = state_](const Context& ctx, const std::string& body, const client::Pacing& pacing,
+                                   const client::DeltaFn& on_delta) {
       // A body that does not decode leaves no request behind, and the test
       // that counts them fails.
       auto request = api::Decode<client::ChatRequest>(body);
@@ -131,6 +133,7 @@ class FakeServices {
           s->requests.push_back(std::move(request->messages));
           s->aliases.push_back(std::move(request->model));
         }
+        s->pacings.push_back(pacing);
         pieces = s->pieces;
         tail = s->tail;
         result = s->result;

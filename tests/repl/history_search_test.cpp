@@ -77,7 +77,10 @@ TEST_F(HistoryScreenTest, EarlierRunsComeBeforeThisRunsInputs) {
 }
 
 TEST_F(HistoryScreenTest, AcceptedInputsAreKeptUnlessTheyStartWithABlank) {
-  Submit("/version");
+  d_->Type("/version");
+  Key("enter");
+  EXPECT_TRUE(fake_.SharedState().kept.empty()) << "written off the loop";
+  d_->RunPending();
   Submit(" /version");
   Submit("/help");
   EXPECT_EQ(fake_.SharedState().kept, (std::vector<std::string>{"/version", "/help"}));

@@ -178,5 +178,35 @@ TEST_F(ProposalsTest, EditAddsTheInstructionAtTheEndAndPreviewsTheAnswer) {
   EXPECT_EQ(A(), "one\nTWO\n");
 }
 
+// The live region of a running command: its last lines below the command,
+// the output's own last line break making no empty row.
+TEST(RunView, ShowsTheLastLinesOfTheOutput) {
+  struct Case {
+    std::string output;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"\n", {}},
+      {"one\n", {"one"}},
+      {"a\nb\nc\nd\n", {"b", "c", "d"}},
+      {"a\nb", {"a", "b"}},
+      {"\nfirst\n", {"", "first"}},  // output opening with a blank line
+      {"\n\n\n", {"", "", ""}},
+      {"x\n\ny\n", {"x", "", "y"}},
+  };
+  const ui::Styles s = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.output));
+    Proposals p;
+    p.command = "make";
+    p.output = c.output;
+    const std::string view = Plain(p.RunView(s, 80, 3));
+    std::string want = "  $ make  esc stops it";
+    for (const std::string& row : c.rows) want += "\n  " + row;
+    EXPECT_EQ(view, want);
+  }
+}
+
 }  // namespace
 }  // namespace dovrel::repl::testing

@@ -1,21 +1,20 @@
-#include "repl/answer_stream.hpp"
+#include "markdown/answer_presenter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "markdown/renderer.hpp"
 #include "style/style.hpp"
 #include "support/answer_corpus.hpp"
 
-namespace dovrel::repl {
+namespace dovrel::markdown {
 namespace {
 
-markdown::Options Plain(int width) { return {.width = width, .profile = style::Profile::NoColor}; }
+Options Plain(int width) { return {.width = width, .profile = style::Profile::NoColor}; }
 
 std::string Rendered(std::string_view markdown, int width) {
-  return markdown::Renderer::New(Plain(width))->Render(markdown).value();
+  return Renderer::New(Plain(width))->Render(markdown).value();
 }
 
 // What the terminal holds after Println of each text: the text and a line break.
@@ -29,8 +28,8 @@ struct Scrollback {
   }
 };
 
-TEST(AnswerStream, AnAnswerThatFitsStaysLiveAndEndsWhole) {
-  auto stream = AnswerStream::New(Plain(60), markdown::CodeNumbers::Hidden);
+TEST(AnswerPresenter, AnAnswerThatFitsStaysLiveAndEndsWhole) {
+  auto stream = AnswerPresenter::New(Plain(60), CodeNumbers::Hidden);
   ASSERT_TRUE(stream.has_value());
   const std::string answer = "# Title\n\nA short answer.\n\n- one\n- two\n";
   for (char c : answer) {
@@ -45,9 +44,9 @@ TEST(AnswerStream, AnAnswerThatFitsStaysLiveAndEndsWhole) {
 // A long answer streamed in 60-byte pieces: its blocks reach the scroll-back
 // under the header while it streams, and at the end the scroll-back holds
 // the whole rendering once.
-TEST(AnswerStream, ALongAnswerGoesToTheScrollBackOnceAsItCompletes) {
+TEST(AnswerPresenter, ALongAnswerGoesToTheScrollBackOnceAsItCompletes) {
   const std::string answer = testing::Answer(8 * 1024);
-  auto stream = AnswerStream::New(Plain(80), markdown::CodeNumbers::Hidden);
+  auto stream = AnswerPresenter::New(Plain(80), CodeNumbers::Hidden);
   ASSERT_TRUE(stream.has_value());
   Scrollback back;
   bool printed_while_streaming = false;
@@ -65,9 +64,9 @@ TEST(AnswerStream, ALongAnswerGoesToTheScrollBackOnceAsItCompletes) {
 
 // Esc or an error in the middle ends the answer where it stopped: what was
 // printed stays, the rest follows once.
-TEST(AnswerStream, AnAnswerCutShortPrintsItsRestOnce) {
+TEST(AnswerPresenter, AnAnswerCutShortPrintsItsRestOnce) {
   const std::string answer = testing::Answer(8 * 1024).substr(0, 3000);
-  auto stream = AnswerStream::New(Plain(80), markdown::CodeNumbers::Hidden);
+  auto stream = AnswerPresenter::New(Plain(80), CodeNumbers::Hidden);
   Scrollback back;
   for (std::size_t pos = 0; pos < answer.size(); pos += 60) {
     stream->Append(answer.substr(pos, 60));
@@ -79,9 +78,9 @@ TEST(AnswerStream, AnAnswerCutShortPrintsItsRestOnce) {
 }
 
 // A resize: printed blocks stay at the old width, the rest takes the new one.
-TEST(AnswerStream, AResizeLaysOutOnlyWhatIsNotPrinted) {
+TEST(AnswerPresenter, AResizeLaysOutOnlyWhatIsNotPrinted) {
   const std::string answer = testing::Answer(8 * 1024);
-  auto stream = AnswerStream::New(Plain(100), markdown::CodeNumbers::Hidden);
+  auto stream = AnswerPresenter::New(Plain(100), CodeNumbers::Hidden);
   Scrollback back;
   std::size_t pos = 0;
   for (; pos < answer.size() / 2; pos += 60) {
@@ -113,8 +112,8 @@ TEST(AnswerStream, AResizeLaysOutOnlyWhatIsNotPrinted) {
 }
 
 // Before anything is printed a resize lays the whole answer out again.
-TEST(AnswerStream, AResizeBeforePrintingRendersEverythingAtTheNewWidth) {
-  auto stream = AnswerStream::New(Plain(100), markdown::CodeNumbers::Hidden);
+TEST(AnswerPresenter, AResizeBeforePrintingRendersEverythingAtTheNewWidth) {
+  auto stream = AnswerPresenter::New(Plain(100), CodeNumbers::Hidden);
   const std::string answer = "first paragraph with quite a few words in it\n\nsecond one\n";
   stream->Append(answer);
   EXPECT_EQ(stream->Frame(30, "H"), "");
@@ -124,5 +123,62 @@ TEST(AnswerStream, AResizeBeforePrintingRendersEverythingAtTheNewWidth) {
   EXPECT_EQ(stream->End(), Rendered(answer, 25));
 }
 
+// With no room to hold anything (the one-shot's window) every block is
+// committed the moment it is final, without a header line, and the commits
+// and the rest read as the one rendering of the whole answer.
+TEST(AnswerPresenter, NoRoomCommitsEachFinalBlockAtOnce) {
+  const std::string answer = testing::Answer(6 * 1024);
+  auto presenter = AnswerPresenter::New(Plain(80), CodeNumbers::Hidden);
+  ASSERT_TRUE(presenter.has_value());
+  Scrollback back;
+  for (std::size_t pos = 0; pos < answer.size(); pos += 60) {
+    presenter->Append(answer.substr(pos, 60));
+    back.Print(presenter->Frame(0));
+  }
+  EXPECT_GT(back.prints, 3);
+  back.Print(presenter->End());
+  EXPECT_EQ(back.text, Rendered(answer, 80) + "\n");
+}
+
+// A block is final once the next one has started on a complete line.
+TEST(AnswerPresenter, TheFirstBlockCommittedHasNoBlankLineBefore) {
+  auto presenter = AnswerPresenter::New(Plain(60), CodeNumbers::Hidden);
+  ASSERT_TRUE(presenter.has_value());
+  presenter->Append("first\n\nsecond\n\nthi");
+  EXPECT_EQ(presenter->Frame(0), Rendered("first", 60));
+  EXPECT_EQ(presenter->Live(), Rendered("second\n\nthi", 60));
+  presenter->Append("rd\n\nfourth");
+  EXPECT_EQ(presenter->Frame(0), "\n" + Rendered("second", 60));
+  EXPECT_EQ(presenter->Frame(0), "");  // nothing new
+  EXPECT_EQ(presenter->Live(), Rendered("third\n\nfourth", 60));
+  EXPECT_EQ(presenter->End(), "\n" + Rendered("third\n\nfourth", 60));
+}
+
+TEST(LastLines, KeepsTheLastLinesCountedFromTheEnd) {
+  struct Case {
+    std::string_view text;
+    int count;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"", 3, ""},
+      {"one", 1, "one"},
+      {"one", 3, "one"},
+      {"a\nb\nc", 2, "b\nc"},
+      {"a\nb\nc", 3, "a\nb\nc"},
+      {"a\nb\nc", 9, "a\nb\nc"},
+      {"a\nb\nc\n", 1, ""},  // a line break at the end starts an empty last line
+      {"a\nb\nc\n", 2, "c\n"},
+      {"\nx\ny", 2, "x\ny"},
+      {"\nx\ny", 3, "\nx\ny"},
+      {"\n\n", 2, "\n"},
+      {"a\n\nb", 2, "\nb"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LastLines(c.text, c.count), c.want)
+        << ::testing::PrintToString(std::string(c.text)) << ", count " << c.count;
+  }
+}
+
 }  // namespace
-}  // namespace dovrel::repl
+}  // namespace dovrel::markdown
