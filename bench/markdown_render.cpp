@@ -1,13 +1,13 @@
 // Cost of rendering answers as Markdown and of highlighting code.
 //
-// Cold renders of 2 KB, 20 KB and 200 KB answers (a fresh renderer each
+// Cold renders of 2 KB, 20 KB, 200 KB and 2 MB answers (a fresh renderer each
 // time, so nothing is cached) are the baseline. Streaming re-renders the
 // whole growing answer on every frame with one renderer: a frame's cost is
 // set against parsing the same text alone (cmark-gfm, the part no cache can
 // skip), and a whole 200 KB stream in 60-character pieces against one cold
 // render of the finished answer. The highlighter's throughput is in MB/s.
 // The ratios are printed at the end: cold renders against the parse alone
-// at 20 KB and 200 KB, and with DOVREL_BASELINE set (another build's
+// at 20 KB, 200 KB and 2 MB, and with DOVREL_BASELINE set (another build's
 // program, as bench/stream_chat.sh takes it) the same figures of that build,
 // measured in the same run by its own copy of this benchmark.
 #include <benchmark/benchmark.h>
@@ -50,7 +50,7 @@ void BM_RenderCold(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
 }
-BENCHMARK(BM_RenderCold)->Arg(2 << 10)->Arg(20 << 10)->Arg(200 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderCold)->Arg(2 << 10)->Arg(20 << 10)->Arg(200 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
 // --- what a streaming frame cannot avoid: parsing -------------------------
 
@@ -60,7 +60,7 @@ void BM_ParseOnly(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(markdown::Parse(answer, extensions));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
 }
-BENCHMARK(BM_ParseOnly)->Arg(20 << 10)->Arg(200 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseOnly)->Arg(20 << 10)->Arg(200 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
 // --- one streaming frame ---------------------------------------------------
 // The renderer has seen the answer up to some point; the frame adds one
@@ -170,10 +170,10 @@ BENCHMARK_CAPTURE(BM_Highlight, json, std::string("json"))->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_Highlight, bash, std::string("bash"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Highlight, html, std::string("html"))->Unit(benchmark::kMillisecond);
 
-// Cold render and parse alone at 20 KB and 200 KB, processor ms, by run name.
+// Cold render and parse alone at 20 KB, 200 KB and 2 MB, processor ms, by
+// run name.
 using RenderFigures = std::map<std::string, double>;
-constexpr const char* kRenderRuns[] = {"BM_RenderCold/20480", "BM_ParseOnly/20480", "BM_RenderCold/204800",
-                                       "BM_ParseOnly/204800"};
+constexpr const char* kSizes[] = {"20480", "204800", "2097152"};
 
 // The same figures from the build before, when DOVREL_BASELINE names its
 // program: that build's bench_markdown_render (in bench/ beside it) runs
@@ -185,7 +185,7 @@ RenderFigures BaselineFigures() {
   const fs::path bench = fs::path(baseline).parent_path() / "bench" / "bench_markdown_render";
   const fs::path csv = fs::temp_directory_path() / fmt::format("dovrel-markdown-baseline-{}.csv", ::getpid());
   const std::string command = fmt::format(
-      "'{}' --benchmark_filter='^BM_(RenderCold|ParseOnly)/(20480|204800)$' --benchmark_repetitions=5 "
+      "'{}' --benchmark_filter='^BM_(RenderCold|ParseOnly)/(20480|204800|2097152)$' --benchmark_repetitions=5 "
       "--benchmark_out='{}' --benchmark_out_format=csv >/dev/null 2>&1",
       bench.string(), csv.string());
   if (!fs::exists(bench) || std::system(command.c_str()) != 0) {
@@ -210,7 +210,7 @@ RenderFigures BaselineFigures() {
 }
 
 void PrintRenderAgainstParse(const char* label, const RenderFigures& f) {
-  for (const char* size : {"20480", "204800"}) {
+  for (const char* size : kSizes) {
     const double render =
         f.count(std::string("BM_RenderCold/") + size) ? f.at(std::string("BM_RenderCold/") + size) : 0;
     const double parse = f.count(std::string("BM_ParseOnly/") + size) ? f.at(std::string("BM_ParseOnly/") + size) : 0;
@@ -226,12 +226,14 @@ void PrintRatios(const bench::FigureReporter& r) {
   const double parse20 = r.Cpu("BM_ParseOnly/20480");
   const double parse200 = r.Cpu("BM_ParseOnly/204800");
   RenderFigures current;
-  for (const char* run : kRenderRuns) current[run] = r.Cpu(run);
+  for (const char* size : kSizes) {
+    for (const char* run : {"BM_RenderCold/", "BM_ParseOnly/"}) current[run + std::string(size)] = r.Cpu(run + std::string(size));
+  }
   fmt::print("\nRendering against cmark-gfm's own parse of the same text (same run, processor time):\n");
   const RenderFigures baseline = BaselineFigures();
   PrintRenderAgainstParse("baseline", baseline);
   PrintRenderAgainstParse("this", current);
-  for (const char* size : {"20480", "204800"}) {
+  for (const char* size : kSizes) {
     const std::string cold = std::string("BM_RenderCold/") + size;
     if (baseline.count(cold) == 0 || current[cold] <= 0) continue;
     fmt::print("  cold render {} KB: {:.2f}x the baseline's time\n", std::stoi(size) / 1024,
