@@ -148,7 +148,8 @@ void BlockRenderer::Heading(cmark_node* node, const Frame& frame, Lines& out) co
 void BlockRenderer::Rule(const Frame& frame, Lines& out) const {
   std::string rule;
   AppendRepeated(rule, kRuleGlyph, frame.width);
-  out.Add(Paint(rule, Look{Color::Rule, 0}), frame.width);
+  PaintTo(out.Begin(), rule, Look{Color::Rule, 0});
+  out.End(frame.width);
 }
 
 void BlockRenderer::Html(cmark_node* node, const Frame& frame, Lines& out) const {
@@ -167,7 +168,8 @@ void BlockRenderer::Quote(cmark_node* node, const Frame& frame, Lines& out) cons
   Lines& lines = Nested(frame.depth);
   if (alert != nullptr) {
     const std::string_view label = alert->label.substr(0, FitCells(alert->label, inner));
-    lines.Add(Paint(label, Look{alert->color, attr::kBold}), CellWidth(label));
+    PaintTo(lines.Begin(), label, Look{alert->color, attr::kBold});
+    lines.End(CellWidth(label));
   }
   Children(node, Frame{inner, frame.depth + 1, frame.list_depth, frame.base.In(Color::QuoteText)},
            /*tight=*/false, lines);
@@ -185,7 +187,8 @@ void BlockRenderer::Footnote(cmark_node* node, const Frame& frame, Lines& out) c
     std::string rule;
     const int width = std::min(frame.width, kFootnoteRule);
     AppendRepeated(rule, kRuleGlyph, width);
-    out.Add(Paint(rule, Look{Color::Rule, 0}), width);
+    PaintTo(out.Begin(), rule, Look{Color::Rule, 0});
+    out.End(width);
   }
   const std::string mark = "[" + std::to_string(number) + "]";
   const int mark_width = static_cast<int>(mark.size()) + 1;
@@ -243,22 +246,23 @@ void BlockRenderer::List(cmark_node* node, const Frame& frame, Lines& out) const
 std::pair<std::string, int> BlockRenderer::Marker(cmark_node* item, const ListStyle& style, int number) const {
   const Look look{Color::ListMarker, 0};
   std::string marker;
+  marker.reserve(64);  // two escape sequences and a few glyphs: one allocation, not three
   int width = 0;
   if (style.ordered) {
     const std::string text = std::to_string(number) + style.delimiter;
-    marker = Paint(std::string(static_cast<std::size_t>(style.number_width) - text.size(), ' ') + text, look);
+    PaintTo(marker, std::string(static_cast<std::size_t>(style.number_width) - text.size(), ' ') + text, look);
     width = style.number_width;
   }
   if (IsTaskItem(item)) {
     const bool done = IsTaskChecked(item);
     if (style.ordered) marker += ' ';
-    marker += Paint(done ? "[✓]" : "[ ]", Look{done ? Color::TaskDone : Color::TaskOpen, 0});
+    PaintTo(marker, done ? "[✓]" : "[ ]", Look{done ? Color::TaskDone : Color::TaskOpen, 0});
     width += style.ordered ? 4 : 3;
   } else if (!style.ordered) {
-    marker = Paint(kBullets[static_cast<std::size_t>(style.depth) % kBullets.size()], look);
+    PaintTo(marker, kBullets[static_cast<std::size_t>(style.depth) % kBullets.size()], look);
     width = 1;
   }
-  return {marker, width};
+  return {std::move(marker), width};
 }
 
 Lines& BlockRenderer::Nested(int depth) const {
@@ -282,14 +286,16 @@ void BlockRenderer::Wrapped(const StyledText& text, int width, Lines& out) const
 }
 
 std::string BlockRenderer::Paint(std::string_view text, Look look) const {
-  const std::string& open = ink_.Open(look);
-  if (open.empty()) return std::string(text);
   std::string out;
-  out.reserve(open.size() + text.size() + style::kReset.size());
+  PaintTo(out, text, look);
+  return out;
+}
+
+void BlockRenderer::PaintTo(std::string& out, std::string_view text, Look look) const {
+  const std::string& open = ink_.Open(look);
   out += open;
   out += text;
-  out += style::kReset;
-  return out;
+  if (!open.empty()) out += style::kReset;
 }
 
 void BlockRenderer::Indent(const Lines& lines, const Prefix& first, const Prefix& rest, int width, Lines& out) {

@@ -67,6 +67,8 @@ class BlockRenderer {
 
   /// `text` in `look`, reset after.
   std::string Paint(std::string_view text, Look look) const;
+  /// The same, appended to `out`.
+  void PaintTo(std::string& out, std::string_view text, Look look) const;
   static void Indent(const Lines& lines, const Prefix& first, const Prefix& rest, int width, Lines& out);
 
   /// The scratch text, emptied: one buffer for every paragraph, heading,
@@ -87,8 +89,9 @@ class BlockRenderer {
   // keeps, not for every line and cell on the way.
   mutable StyledText text_;
   mutable std::vector<Span> spans_;
-  mutable Lines cell_lines_;                        // of the table being drawn (tables do not nest)
-  mutable std::array<Lines, kMaxDepth> nested_;     // per depth: one container at a time lays out at each
+  mutable Lines cell_lines_;                     // of the table being drawn (tables do not nest)
+  mutable std::array<Lines, kMaxDepth> nested_;  // per depth: one container at a time lays out at each
+  mutable std::vector<std::pair<std::size_t, std::size_t>> code_lines_;  // of the code block being drawn
   mutable std::string code_bar_, code_continued_;  // the code gutter's glyphs, painted on first use
 };
 

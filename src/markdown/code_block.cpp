@@ -74,12 +74,11 @@ void AppendCode(std::string_view piece, Look look, std::size_t line_start, Style
   }
 }
 
-// Where each line of the code lies in its styled text.
-using CodeLines = std::vector<std::pair<std::size_t, std::size_t>>;
-
-// Writes the code with its tokens' colours to `out`.
-CodeLines Colour(std::string_view code, const std::vector<Token>& tokens, StyledText& out) {
-  CodeLines lines;
+// Writes the code with its tokens' colours to `out`, and where each of its
+// lines lies in it to `lines` (emptied first).
+void Colour(std::string_view code, const std::vector<Token>& tokens, StyledText& out,
+            std::vector<std::pair<std::size_t, std::size_t>>& lines) {
+  lines.clear();
   auto token = tokens.begin();
   std::size_t pos = 0;
   while (pos <= code.size()) {
@@ -101,7 +100,6 @@ CodeLines Colour(std::string_view code, const std::vector<Token>& tokens, Styled
     lines.emplace_back(line_start, out.Text().size());
     pos = newline + 1;
   }
-  return lines;
 }
 
 // Printable ASCII, line breaks and tabs: what cleaning code leaves as it is.
@@ -121,7 +119,7 @@ void BlockRenderer::CodeBlock(cmark_node* node, const Frame& frame, Lines& out) 
   const Language* language = FindLanguage(FenceInfoOf(node));
   const std::vector<Token> tokens = language != nullptr ? Tokenize(code, *language) : std::vector<Token>{};
   StyledText& coloured = FreshText();
-  const CodeLines lines = Colour(code, tokens, coloured);
+  Colour(code, tokens, coloured, code_lines_);
 
   const bool gutter = frame.width > 2 * kCodeIndent;
   const int indent = gutter ? kCodeIndent : 0;
@@ -137,12 +135,12 @@ void BlockRenderer::CodeBlock(cmark_node* node, const Frame& frame, Lines& out) 
     std::string& line = out.Begin();
     line += bar;
     line += ' ';
-    line += Paint(shown, Look{Color::CodeFrame, attr::kItalic});
+    PaintTo(line, shown, Look{Color::CodeFrame, attr::kItalic});
     out.End(indent + CellWidth(shown));
   }
   const std::string_view all = coloured.Text();
   std::vector<Span>& spans = spans_;
-  for (const auto& [begin, end] : lines) {
+  for (const auto& [begin, end] : code_lines_) {
     const std::string_view plain = all.substr(begin, end - begin);
     if (code_overflow_ == CodeOverflow::Clip) {
       BreakCells(plain, inner, spans);

@@ -73,7 +73,8 @@ struct Renderer::State {
   std::string Lay(cmark_node* node) {
     blocks.Render(node, options.width - options.margin, lines);
     std::size_t size = 0;
-    for (std::size_t i = 0; i < lines.Size(); ++i) size += lines.Text(i).size() + static_cast<std::size_t>(options.margin) + 1;
+    for (std::size_t i = 0; i < lines.Size(); ++i)
+      size += lines.Text(i).size() + static_cast<std::size_t>(options.margin) + 1;
     std::string text;
     text.reserve(size);
     for (std::size_t i = 0; i < lines.Size(); ++i) {

@@ -94,6 +94,10 @@ int WidestCharacter(std::string_view plain) {
 void BreakWords(std::string_view plain, int width, std::vector<Span>& spans) {
   width = std::max(width, 1);
   spans.clear();
+  // Prose is nearly always printable ASCII with perhaps a hard break: then
+  // a word's width is its length, and no word needs measuring.
+  bool ascii = true;
+  for (const char c : plain) ascii &= static_cast<unsigned char>(c - 0x20) < 0x5f || c == '\n';
   Span line;
   bool open = false;  // a line has content
   std::size_t pos = 0;
@@ -111,7 +115,7 @@ void BreakWords(std::string_view plain, int width, std::vector<Span>& spans) {
     }
     std::size_t word_begin = pos;
     while (pos < plain.size() && plain[pos] != ' ' && plain[pos] != '\n') ++pos;
-    int word_width = CellWidth(plain.substr(word_begin, pos - word_begin));
+    int word_width = ascii ? static_cast<int>(pos - word_begin) : CellWidth(plain.substr(word_begin, pos - word_begin));
     if (open) {
       const int gap = static_cast<int>(word_begin - line.end);
       if (line.width + gap + word_width <= width) {

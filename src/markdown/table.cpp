@@ -192,7 +192,8 @@ void BlockRenderer::Table(cmark_node* node, const Frame& frame, Lines& out) cons
     if (!open.empty()) line += style::kReset;
     out.End(table_width);
   };
-  const std::string bar = Paint("│", border);
+  std::string bar;
+  PaintTo(bar, "│", border);
 
   // Every cell's lines in one buffer: cell k (row by row) has the lines
   // from first[k] up to first[k + 1].
