@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +62,32 @@ void BM_ParseOnly(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
 }
 BENCHMARK(BM_ParseOnly)->Arg(20 << 10)->Arg(200 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
+
+// --- the two side by side --------------------------------------------------
+// The machine is shared and its load drifts between one benchmark and the
+// next, so the ratio is also taken within one loop: each iteration parses
+// the answer alone and then renders it cold, and the two processor times
+// are summed apart.
+
+void BM_RenderOverParse(benchmark::State& state) {
+  const std::string answer = Answer(static_cast<std::size_t>(state.range(0)));
+  const auto extensions = *markdown::GfmExtensions();
+  double parse = 0;
+  double render = 0;
+  for (auto _ : state) {
+    const double t0 = CpuSeconds();
+    benchmark::DoNotOptimize(markdown::Parse(answer, extensions));
+    const double t1 = CpuSeconds();
+    {
+      markdown::Renderer renderer = NewRenderer();
+      benchmark::DoNotOptimize(renderer.Render(answer));
+    }
+    render += CpuSeconds() - t1;
+    parse += t1 - t0;
+  }
+  state.counters["over_parse"] = parse > 0 ? render / parse : 0;
+}
+BENCHMARK(BM_RenderOverParse)->Arg(20 << 10)->Arg(200 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
 // --- one streaming frame ---------------------------------------------------
 // The renderer has seen the answer up to some point; the frame adds one
@@ -185,7 +212,8 @@ RenderFigures BaselineFigures() {
   const fs::path bench = fs::path(baseline).parent_path() / "bench" / "bench_markdown_render";
   const fs::path csv = fs::temp_directory_path() / fmt::format("dovrel-markdown-baseline-{}.csv", ::getpid());
   const std::string command = fmt::format(
-      "'{}' --benchmark_filter='^BM_(RenderCold|ParseOnly)/(20480|204800|2097152)$' --benchmark_repetitions=5 "
+      "'{}' --benchmark_filter='^BM_(RenderCold|ParseOnly|RenderOverParse)/(20480|204800|2097152)$' "
+      "--benchmark_repetitions=5 "
       "--benchmark_out='{}' --benchmark_out_format=csv >/dev/null 2>&1",
       bench.string(), csv.string());
   if (!fs::exists(bench) || std::system(command.c_str()) != 0) {
@@ -194,16 +222,23 @@ RenderFigures BaselineFigures() {
   }
   RenderFigures figures;
   std::ifstream in(csv);
+  std::size_t over_parse = 0;  // column of the over_parse counter, when the build has it
   for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> fields;
+    std::istringstream row(line);
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+    if (!fields.empty() && fields[0] == "name") {
+      const auto it = std::find(fields.begin(), fields.end(), "\"over_parse\"");
+      over_parse = it == fields.end() ? 0 : static_cast<std::size_t>(it - fields.begin());
+    }
     // "name_median",iterations,real_time,cpu_time,time_unit,...
     const std::size_t close = line.find("_median\",");
-    if (line.empty() || line[0] != '"' || close == std::string::npos) continue;
-    std::istringstream fields(line.substr(close + 9));
-    std::string iterations, real, cpu;
-    std::getline(fields, iterations, ',');
-    std::getline(fields, real, ',');
-    std::getline(fields, cpu, ',');
-    figures[line.substr(1, close - 1)] = std::stod(cpu);
+    if (line.empty() || line[0] != '"' || close == std::string::npos || fields.size() < 4) continue;
+    const std::string name = line.substr(1, close - 1);
+    figures[name] = std::stod(fields[3]);
+    if (over_parse != 0 && over_parse < fields.size() && !fields[over_parse].empty()) {
+      figures[name + ":over_parse"] = std::stod(fields[over_parse]);
+    }
   }
   std::filesystem::remove(csv);
   return figures;
@@ -211,11 +246,18 @@ RenderFigures BaselineFigures() {
 
 void PrintRenderAgainstParse(const char* label, const RenderFigures& f) {
   for (const char* size : kSizes) {
+    const std::string side_by_side = std::string("BM_RenderOverParse/") + size + ":over_parse";
+    if (f.count(side_by_side) != 0) {
+      fmt::print("  {:<9} {:>4} KB: cold render / parse in one loop {:.2f}x\n", label, std::stoi(size) / 1024,
+                 f.at(side_by_side));
+    }
+  }
+  for (const char* size : kSizes) {
     const double render =
         f.count(std::string("BM_RenderCold/") + size) ? f.at(std::string("BM_RenderCold/") + size) : 0;
     const double parse = f.count(std::string("BM_ParseOnly/") + size) ? f.at(std::string("BM_ParseOnly/") + size) : 0;
     if (render <= 0 || parse <= 0) continue;
-    fmt::print("  {:<9} {:>3} KB: cold render {:7.3f} ms, parse alone {:7.3f} ms, render / parse {:.2f}x\n", label,
+    fmt::print("  {:<9} {:>4} KB: cold render {:7.3f} ms, parse alone {:7.3f} ms, render / parse {:.2f}x\n", label,
                std::stoi(size) / 1024, render, parse, render / parse);
   }
 }
@@ -227,7 +269,10 @@ void PrintRatios(const bench::FigureReporter& r) {
   const double parse200 = r.Cpu("BM_ParseOnly/204800");
   RenderFigures current;
   for (const char* size : kSizes) {
-    for (const char* run : {"BM_RenderCold/", "BM_ParseOnly/"}) current[run + std::string(size)] = r.Cpu(run + std::string(size));
+    for (const char* run : {"BM_RenderCold/", "BM_ParseOnly/"})
+      current[run + std::string(size)] = r.Cpu(run + std::string(size));
+    const std::string side_by_side = std::string("BM_RenderOverParse/") + size;
+    if (const auto ratio = r.Counter(side_by_side, "over_parse")) current[side_by_side + ":over_parse"] = *ratio;
   }
   fmt::print("\nRendering against cmark-gfm's own parse of the same text (same run, processor time):\n");
   const RenderFigures baseline = BaselineFigures();
