@@ -211,33 +211,36 @@ RenderFigures BaselineFigures() {
   namespace fs = std::filesystem;
   const fs::path bench = fs::path(baseline).parent_path() / "bench" / "bench_markdown_render";
   const fs::path csv = fs::temp_directory_path() / fmt::format("dovrel-markdown-baseline-{}.csv", ::getpid());
-  const std::string command = fmt::format(
-      "'{}' --benchmark_filter='^BM_(RenderCold|ParseOnly|RenderOverParse)/(20480|204800|2097152)$' "
-      "--benchmark_repetitions=5 "
-      "--benchmark_out='{}' --benchmark_out_format=csv >/dev/null 2>&1",
-      bench.string(), csv.string());
-  if (!fs::exists(bench) || std::system(command.c_str()) != 0) {
-    fmt::print("  (no baseline: {} did not run)\n", bench.string());
-    return {};
-  }
   RenderFigures figures;
-  std::ifstream in(csv);
-  std::size_t over_parse = 0;  // column of the over_parse counter, when the build has it
-  for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> fields;
-    std::istringstream row(line);
-    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
-    if (!fields.empty() && fields[0] == "name") {
-      const auto it = std::find(fields.begin(), fields.end(), "\"over_parse\"");
-      over_parse = it == fields.end() ? 0 : static_cast<std::size_t>(it - fields.begin());
+  // Two runs: the CSV writer wants the same counters in every row, and only
+  // the side-by-side loop has one (a build before it has none of its rows).
+  for (const char* runs : {"RenderCold|ParseOnly", "RenderOverParse"}) {
+    const std::string command = fmt::format(
+        "'{}' --benchmark_filter='^BM_({})/(20480|204800|2097152)$' --benchmark_repetitions=5 "
+        "--benchmark_out='{}' --benchmark_out_format=csv >/dev/null 2>&1",
+        bench.string(), runs, csv.string());
+    if (!fs::exists(bench) || std::system(command.c_str()) != 0) {
+      fmt::print("  (no baseline: {} did not run)\n", bench.string());
+      return {};
     }
-    // "name_median",iterations,real_time,cpu_time,time_unit,...
-    const std::size_t close = line.find("_median\",");
-    if (line.empty() || line[0] != '"' || close == std::string::npos || fields.size() < 4) continue;
-    const std::string name = line.substr(1, close - 1);
-    figures[name] = std::stod(fields[3]);
-    if (over_parse != 0 && over_parse < fields.size() && !fields[over_parse].empty()) {
-      figures[name + ":over_parse"] = std::stod(fields[over_parse]);
+    std::ifstream in(csv);
+    std::size_t over_parse = 0;  // column of the over_parse counter, when there is one
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> fields;
+      std::istringstream row(line);
+      for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+      if (!fields.empty() && fields[0] == "name") {
+        const auto it = std::find(fields.begin(), fields.end(), "\"over_parse\"");
+        over_parse = it == fields.end() ? 0 : static_cast<std::size_t>(it - fields.begin());
+      }
+      // "name_median",iterations,real_time,cpu_time,time_unit,...
+      const std::size_t close = line.find("_median\",");
+      if (line.empty() || line[0] != '"' || close == std::string::npos || fields.size() < 4) continue;
+      const std::string name = line.substr(1, close - 1);
+      figures[name] = std::stod(fields[3]);
+      if (over_parse != 0 && over_parse < fields.size() && !fields[over_parse].empty()) {
+        figures[name + ":over_parse"] = std::stod(fields[over_parse]);
+      }
     }
   }
   std::filesystem::remove(csv);
