@@ -216,7 +216,9 @@ RenderFigures BaselineFigures() {
   // the side-by-side loop has one (a build before it has none of its rows).
   for (const char* runs : {"RenderCold|ParseOnly", "RenderOverParse"}) {
     const std::string command = fmt::format(
-        "'{}' --benchmark_filter='^BM_({})/(20480|204800|2097152)$' --benchmark_repetitions=5 "
+        // Without DOVREL_BASELINE: that build would otherwise measure its own
+        // baseline, itself, and so on without end.
+        "env -u DOVREL_BASELINE '{}' --benchmark_filter='^BM_({})/(20480|204800|2097152)$' --benchmark_repetitions=5 "
         "--benchmark_out='{}' --benchmark_out_format=csv >/dev/null 2>&1",
         bench.string(), runs, csv.string());
     if (!fs::exists(bench) || std::system(command.c_str()) != 0) {
