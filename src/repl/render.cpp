@@ -3,16 +3,18 @@
 
 #include "repl/model.hpp"
 #include "style/style.hpp"
-#include "ui/background.hpp"
+#include "ui/answer_palette.hpp"
 
 namespace dovrel::repl {
 
-markdown::Options RendererOptions(int width, const ui::Theme& theme) {
-  return {.width = std::max(20, width - 6), .palette = ui::AnswerPalette(theme, ui::AnswerBackground())};
+markdown::Options RendererOptions(int width, const ui::Theme& theme, const Options& terminal) {
+  return {.width = std::max(20, width - 6),
+          .palette = ui::AnswerPalette(theme, terminal.background),
+          .profile = terminal.profile};
 }
 
-std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme) {
-  auto built = markdown::Renderer::New(RendererOptions(width, theme));
+std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme, const Options& terminal) {
+  auto built = markdown::Renderer::New(RendererOptions(width, theme, terminal));
   if (!built) return std::nullopt;
   return std::move(*built);
 }

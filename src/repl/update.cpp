@@ -91,8 +91,8 @@ runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
   w = size.width;
   h = size.height;
   input.SetWidth(std::max(w - 8, 10));
-  md = NewRenderer(w, s.theme);
-  if (turn.answer_stream) turn.answer_stream->Resize(RendererOptions(w, s.theme));
+  md = NewRenderer(w, s.theme, opt);
+  if (turn.answer_stream) turn.answer_stream->Resize(RendererOptions(w, s.theme, opt));
   turn.dirty = true;
   return {};
 }
@@ -172,7 +172,7 @@ runtime::Cmd Model::Send(Request req) {
                                 {.parent = ctx,
                                  .chat = opt.services.chat_stream,
                                  .cwd = opt.cwd,
-                                 .render = RendererOptions(w, s.theme),
+                                 .render = RendererOptions(w, s.theme, opt),
                                  .now = now},
                                 s);
   if (!ahead.enabled) input.Blur();  // typing ahead keeps the input editable
