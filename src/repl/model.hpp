@@ -36,6 +36,7 @@
 #include "repl/palette.hpp"
 #include "repl/proposals.hpp"
 #include "repl/repl.hpp"
+#include "repl/rewind.hpp"
 #include "repl/save_queue.hpp"
 #include "repl/sessions_picker.hpp"
 #include "repl/turn.hpp"
@@ -126,6 +127,7 @@ struct Model final : runtime::Model {
   SaveQueue saves;
   Compaction compaction;
   Proposals proposals;
+  Rewind rewind;  // /rewind and esc esc: back to an earlier request, as a new conversation
   ContextGauge gauge;
   Notifier notifier;
   TypeAhead ahead;                // requests typed while an answer streams (the type_ahead setting)

@@ -12,6 +12,7 @@
 #include "client/answer_limit.hpp"
 #include "client/api_error.hpp"
 #include "client/client.hpp"
+#include "prompt/attachment.hpp"
 #include "prompt/system_prompt.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
@@ -190,8 +191,7 @@ std::optional<Request> Turn::Retry(Conversation& chat) {
   if (last == history.rend()) return std::nullopt;
   std::string content = last->content;
   history.erase(std::prev(last.base()), history.end());
-  // The request's own words end where its attachment blocks begin.
-  std::string display = content.substr(0, content.find("\n\n--- file: "));
+  std::string display(prompt::RequestWords(content));
   return Request{.display = std::move(display), .prompt = std::move(content), .files = {}, .refused = {}};
 }
 
