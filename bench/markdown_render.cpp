@@ -1,19 +1,20 @@
 // Cost of rendering answers as Markdown and of highlighting code.
 //
-// Cold renders of 2 KB, 20 KB and 200 KB answers (a fresh renderer each
+// Cold renders of 2 KB, 20 KB, 200 KB and 2 MB answers (a fresh renderer each
 // time, so nothing is cached) are the baseline. Streaming re-renders the
 // whole growing answer on every frame with one renderer: a frame's cost is
 // set against parsing the same text alone (cmark-gfm, the part no cache can
 // skip), and a whole 200 KB stream in 60-character pieces against one cold
 // render of the finished answer. The highlighter's throughput is in MB/s.
 // The ratios are printed at the end: cold renders against the parse alone
-// at 20 KB and 200 KB, and with DOVREL_BASELINE set (another build's
+// at 20 KB, 200 KB and 2 MB, and with DOVREL_BASELINE set (another build's
 // program, as bench/stream_chat.sh takes it) the same figures of that build,
 // measured in the same run by its own copy of this benchmark.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,7 +51,7 @@ void BM_RenderCold(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
 }
-BENCHMARK(BM_RenderCold)->Arg(2 << 10)->Arg(20 << 10)->Arg(200 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderCold)->Arg(2 << 10)->Arg(20 << 10)->Arg(200 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
 // --- what a streaming frame cannot avoid: parsing -------------------------
 
@@ -60,7 +61,33 @@ void BM_ParseOnly(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(markdown::Parse(answer, extensions));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
 }
-BENCHMARK(BM_ParseOnly)->Arg(20 << 10)->Arg(200 << 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseOnly)->Arg(20 << 10)->Arg(200 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
+
+// --- the two side by side --------------------------------------------------
+// The machine is shared and its load drifts between one benchmark and the
+// next, so the ratio is also taken within one loop: each iteration parses
+// the answer alone and then renders it cold, and the two processor times
+// are summed apart.
+
+void BM_RenderOverParse(benchmark::State& state) {
+  const std::string answer = Answer(static_cast<std::size_t>(state.range(0)));
+  const auto extensions = *markdown::GfmExtensions();
+  double parse = 0;
+  double render = 0;
+  for (auto _ : state) {
+    const double t0 = CpuSeconds();
+    benchmark::DoNotOptimize(markdown::Parse(answer, extensions));
+    const double t1 = CpuSeconds();
+    {
+      markdown::Renderer renderer = NewRenderer();
+      benchmark::DoNotOptimize(renderer.Render(answer));
+    }
+    render += CpuSeconds() - t1;
+    parse += t1 - t0;
+  }
+  state.counters["over_parse"] = parse > 0 ? render / parse : 0;
+}
+BENCHMARK(BM_RenderOverParse)->Arg(20 << 10)->Arg(200 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
 // --- one streaming frame ---------------------------------------------------
 // The renderer has seen the answer up to some point; the frame adds one
@@ -170,10 +197,10 @@ BENCHMARK_CAPTURE(BM_Highlight, json, std::string("json"))->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_Highlight, bash, std::string("bash"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Highlight, html, std::string("html"))->Unit(benchmark::kMillisecond);
 
-// Cold render and parse alone at 20 KB and 200 KB, processor ms, by run name.
+// Cold render and parse alone at 20 KB, 200 KB and 2 MB, processor ms, by
+// run name.
 using RenderFigures = std::map<std::string, double>;
-constexpr const char* kRenderRuns[] = {"BM_RenderCold/20480", "BM_ParseOnly/20480", "BM_RenderCold/204800",
-                                       "BM_ParseOnly/204800"};
+constexpr const char* kSizes[] = {"20480", "204800", "2097152"};
 
 // The same figures from the build before, when DOVREL_BASELINE names its
 // program: that build's bench_markdown_render (in bench/ beside it) runs
@@ -184,38 +211,58 @@ RenderFigures BaselineFigures() {
   namespace fs = std::filesystem;
   const fs::path bench = fs::path(baseline).parent_path() / "bench" / "bench_markdown_render";
   const fs::path csv = fs::temp_directory_path() / fmt::format("dovrel-markdown-baseline-{}.csv", ::getpid());
-  const std::string command = fmt::format(
-      "'{}' --benchmark_filter='^BM_(RenderCold|ParseOnly)/(20480|204800)$' --benchmark_repetitions=5 "
-      "--benchmark_out='{}' --benchmark_out_format=csv >/dev/null 2>&1",
-      bench.string(), csv.string());
-  if (!fs::exists(bench) || std::system(command.c_str()) != 0) {
-    fmt::print("  (no baseline: {} did not run)\n", bench.string());
-    return {};
-  }
   RenderFigures figures;
-  std::ifstream in(csv);
-  for (std::string line; std::getline(in, line);) {
-    // "name_median",iterations,real_time,cpu_time,time_unit,...
-    const std::size_t close = line.find("_median\",");
-    if (line.empty() || line[0] != '"' || close == std::string::npos) continue;
-    std::istringstream fields(line.substr(close + 9));
-    std::string iterations, real, cpu;
-    std::getline(fields, iterations, ',');
-    std::getline(fields, real, ',');
-    std::getline(fields, cpu, ',');
-    figures[line.substr(1, close - 1)] = std::stod(cpu);
+  // Two runs: the CSV writer wants the same counters in every row, and only
+  // the side-by-side loop has one (a build before it has none of its rows).
+  for (const char* runs : {"RenderCold|ParseOnly", "RenderOverParse"}) {
+    const std::string command = fmt::format(
+        // Without DOVREL_BASELINE: that build would otherwise measure its own
+        // baseline, itself, and so on without end.
+        "env -u DOVREL_BASELINE '{}' --benchmark_filter='^BM_({})/(20480|204800|2097152)$' --benchmark_repetitions=5 "
+        "--benchmark_out='{}' --benchmark_out_format=csv >/dev/null 2>&1",
+        bench.string(), runs, csv.string());
+    if (!fs::exists(bench) || std::system(command.c_str()) != 0) {
+      fmt::print("  (no baseline: {} did not run)\n", bench.string());
+      return {};
+    }
+    std::ifstream in(csv);
+    std::size_t over_parse = 0;  // column of the over_parse counter, when there is one
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> fields;
+      std::istringstream row(line);
+      for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+      if (!fields.empty() && fields[0] == "name") {
+        const auto it = std::find(fields.begin(), fields.end(), "\"over_parse\"");
+        over_parse = it == fields.end() ? 0 : static_cast<std::size_t>(it - fields.begin());
+      }
+      // "name_median",iterations,real_time,cpu_time,time_unit,...
+      const std::size_t close = line.find("_median\",");
+      if (line.empty() || line[0] != '"' || close == std::string::npos || fields.size() < 4) continue;
+      const std::string name = line.substr(1, close - 1);
+      figures[name] = std::stod(fields[3]);
+      if (over_parse != 0 && over_parse < fields.size() && !fields[over_parse].empty()) {
+        figures[name + ":over_parse"] = std::stod(fields[over_parse]);
+      }
+    }
   }
   std::filesystem::remove(csv);
   return figures;
 }
 
 void PrintRenderAgainstParse(const char* label, const RenderFigures& f) {
-  for (const char* size : {"20480", "204800"}) {
+  for (const char* size : kSizes) {
+    const std::string side_by_side = std::string("BM_RenderOverParse/") + size + ":over_parse";
+    if (f.count(side_by_side) != 0) {
+      fmt::print("  {:<9} {:>4} KB: cold render / parse in one loop {:.2f}x\n", label, std::stoi(size) / 1024,
+                 f.at(side_by_side));
+    }
+  }
+  for (const char* size : kSizes) {
     const double render =
         f.count(std::string("BM_RenderCold/") + size) ? f.at(std::string("BM_RenderCold/") + size) : 0;
     const double parse = f.count(std::string("BM_ParseOnly/") + size) ? f.at(std::string("BM_ParseOnly/") + size) : 0;
     if (render <= 0 || parse <= 0) continue;
-    fmt::print("  {:<9} {:>3} KB: cold render {:7.3f} ms, parse alone {:7.3f} ms, render / parse {:.2f}x\n", label,
+    fmt::print("  {:<9} {:>4} KB: cold render {:7.3f} ms, parse alone {:7.3f} ms, render / parse {:.2f}x\n", label,
                std::stoi(size) / 1024, render, parse, render / parse);
   }
 }
@@ -226,12 +273,17 @@ void PrintRatios(const bench::FigureReporter& r) {
   const double parse20 = r.Cpu("BM_ParseOnly/20480");
   const double parse200 = r.Cpu("BM_ParseOnly/204800");
   RenderFigures current;
-  for (const char* run : kRenderRuns) current[run] = r.Cpu(run);
+  for (const char* size : kSizes) {
+    for (const char* run : {"BM_RenderCold/", "BM_ParseOnly/"})
+      current[run + std::string(size)] = r.Cpu(run + std::string(size));
+    const std::string side_by_side = std::string("BM_RenderOverParse/") + size;
+    if (const auto ratio = r.Counter(side_by_side, "over_parse")) current[side_by_side + ":over_parse"] = *ratio;
+  }
   fmt::print("\nRendering against cmark-gfm's own parse of the same text (same run, processor time):\n");
   const RenderFigures baseline = BaselineFigures();
   PrintRenderAgainstParse("baseline", baseline);
   PrintRenderAgainstParse("this", current);
-  for (const char* size : {"20480", "204800"}) {
+  for (const char* size : kSizes) {
     const std::string cold = std::string("BM_RenderCold/") + size;
     if (baseline.count(cold) == 0 || current[cold] <= 0) continue;
     fmt::print("  cold render {} KB: {:.2f}x the baseline's time\n", std::stoi(size) / 1024,

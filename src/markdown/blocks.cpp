@@ -11,11 +11,16 @@
 namespace dovrel::markdown {
 namespace {
 
-// Containers nested deeper than this, or left with fewer cells than
-// kMinContainerWidth, show their text flat instead of indenting further:
-// answers are untrusted and "> > > > …" must not exhaust the stack or the line.
-constexpr int kMaxDepth = 16;
+// Containers nested deeper than BlockRenderer::kMaxDepth, or left with
+// fewer cells than kMinContainerWidth, show their text flat instead of
+// indenting further: answers are untrusted and "> > > > …" must not exhaust
+// the stack or the line.
 constexpr int kMinContainerWidth = 10;
+// Blank prefixes are views of this: a list marker or footnote mark takes
+// at most 16 cells (a number of ten digits, its delimiter and a task box).
+constexpr std::string_view kBlanks = "                                ";
+
+std::string_view Blanks(int n) { return kBlanks.substr(0, static_cast<std::size_t>(n)); }
 
 constexpr std::array<std::string_view, 3> kBullets = {"•", "◦", "▪"};
 constexpr std::string_view kQuoteBar = "│";
@@ -69,16 +74,15 @@ const Alert* TakeAlert(cmark_node* quote) {
 }
 
 void TrimTrailingBlanks(Lines& lines) {
-  while (!lines.empty() && lines.back().width == 0) lines.pop_back();
+  while (!lines.Empty() && lines.Width(lines.Size() - 1) == 0) lines.PopBack();
 }
 
 }  // namespace
 
-Lines BlockRenderer::Render(cmark_node* block, int width) const {
-  Lines lines;
-  Block(block, Frame{.width = std::max(width, 1), .base = Look{Color::Text, 0}}, lines);
-  TrimTrailingBlanks(lines);
-  return lines;
+void BlockRenderer::Render(cmark_node* block, int width, Lines& out) const {
+  out.Clear();
+  Block(block, Frame{.width = std::max(width, 1), .base = Look{Color::Text, 0}}, out);
+  TrimTrailingBlanks(out);
 }
 
 void BlockRenderer::Block(cmark_node* node, const Frame& frame, Lines& out) const {
@@ -119,7 +123,7 @@ void BlockRenderer::Block(cmark_node* node, const Frame& frame, Lines& out) cons
 void BlockRenderer::Children(cmark_node* parent, const Frame& frame, bool tight, Lines& out) const {
   bool first = true;
   for (cmark_node* child = cmark_node_first_child(parent); child != nullptr; child = cmark_node_next(child)) {
-    if (!first && !tight) out.emplace_back();
+    if (!first && !tight) out.AddBlank();
     first = false;
     Block(child, frame, out);
     TrimTrailingBlanks(out);
@@ -127,7 +131,7 @@ void BlockRenderer::Children(cmark_node* parent, const Frame& frame, bool tight,
 }
 
 void BlockRenderer::Paragraph(cmark_node* node, const Frame& frame, Lines& out) const {
-  StyledText text;
+  StyledText& text = FreshText();
   AppendInlines(node, frame.base, text);
   Wrapped(text, frame.width, out);
 }
@@ -135,7 +139,7 @@ void BlockRenderer::Paragraph(cmark_node* node, const Frame& frame, Lines& out) 
 void BlockRenderer::Heading(cmark_node* node, const Frame& frame, Lines& out) const {
   const int level = std::clamp(cmark_node_get_heading_level(node), 1, 6);
   const Look look{level == 1 ? Color::Heading1 : Color::Heading, attr::kBold};
-  StyledText text;
+  StyledText& text = FreshText();
   text.Append(std::string(static_cast<std::size_t>(level), '#') + " ", look);
   AppendInlines(node, look, text);
   Wrapped(text, frame.width, out);
@@ -144,14 +148,15 @@ void BlockRenderer::Heading(cmark_node* node, const Frame& frame, Lines& out) co
 void BlockRenderer::Rule(const Frame& frame, Lines& out) const {
   std::string rule;
   AppendRepeated(rule, kRuleGlyph, frame.width);
-  out.push_back(Line{Paint(rule, Look{Color::Rule, 0}), frame.width});
+  PaintTo(out.Begin(), rule, Look{Color::Rule, 0});
+  out.End(frame.width);
 }
 
 void BlockRenderer::Html(cmark_node* node, const Frame& frame, Lines& out) const {
   std::string html = style::Sanitize(LiteralOf(node), /*keep_newlines=*/true);
   std::replace(html.begin(), html.end(), '\t', ' ');
   while (!html.empty() && html.back() == '\n') html.pop_back();
-  StyledText text;
+  StyledText& text = FreshText();
   text.Append(html, Look{Color::Html, 0});
   Wrapped(text, frame.width, out);
 }
@@ -160,15 +165,17 @@ void BlockRenderer::Quote(cmark_node* node, const Frame& frame, Lines& out) cons
   const int inner = frame.width - 2;
   if (frame.depth >= kMaxDepth || inner < kMinContainerWidth) return Flat(node, frame, out);
   const Alert* alert = TakeAlert(node);
-  Lines lines;
+  Lines& lines = Nested(frame.depth);
   if (alert != nullptr) {
     const std::string_view label = alert->label.substr(0, FitCells(alert->label, inner));
-    lines.push_back(Line{Paint(label, Look{alert->color, attr::kBold}), CellWidth(label)});
+    PaintTo(lines.Begin(), label, Look{alert->color, attr::kBold});
+    lines.End(CellWidth(label));
   }
   Children(node, Frame{inner, frame.depth + 1, frame.list_depth, frame.base.In(Color::QuoteText)},
            /*tight=*/false, lines);
-  const std::string bar = Paint(kQuoteBar, Look{alert != nullptr ? alert->color : Color::QuoteBar, 0});
-  const Prefix prefix{bar + " ", bar};
+  std::string bar = Paint(kQuoteBar, Look{alert != nullptr ? alert->color : Color::QuoteBar, 0});
+  bar += ' ';
+  const Prefix prefix{bar, std::string_view(bar).substr(0, bar.size() - 1)};
   Indent(lines, prefix, prefix, 2, out);
 }
 
@@ -180,23 +187,25 @@ void BlockRenderer::Footnote(cmark_node* node, const Frame& frame, Lines& out) c
     std::string rule;
     const int width = std::min(frame.width, kFootnoteRule);
     AppendRepeated(rule, kRuleGlyph, width);
-    out.push_back(Line{Paint(rule, Look{Color::Rule, 0}), width});
+    PaintTo(out.Begin(), rule, Look{Color::Rule, 0});
+    out.End(width);
   }
   const std::string mark = "[" + std::to_string(number) + "]";
   const int mark_width = static_cast<int>(mark.size()) + 1;
   if (frame.depth >= kMaxDepth || frame.width - mark_width < kMinContainerWidth) {
-    StyledText text;
+    StyledText& text = FreshText();
     text.Append(mark + " ", Look{Color::Link, 0});
     AppendPlainText(node, frame.base, text);
     return Wrapped(text, frame.width, out);
   }
-  Lines lines;
+  Lines& lines = Nested(frame.depth);
   Children(node, Frame{frame.width - mark_width, frame.depth + 1, frame.list_depth, frame.base}, /*tight=*/false,
            lines);
-  if (lines.empty()) lines.emplace_back();
-  const std::string painted = Paint(mark, Look{Color::Link, 0});
-  Indent(lines, Prefix{painted + " ", painted}, Prefix{std::string(static_cast<std::size_t>(mark_width), ' '), ""},
-         mark_width, out);
+  if (lines.Empty()) lines.AddBlank();
+  std::string painted = Paint(mark, Look{Color::Link, 0});
+  painted += ' ';
+  Indent(lines, Prefix{painted, std::string_view(painted).substr(0, painted.size() - 1)},
+         Prefix{Blanks(mark_width), ""}, mark_width, out);
 }
 
 void BlockRenderer::List(cmark_node* node, const Frame& frame, Lines& out) const {
@@ -219,15 +228,16 @@ void BlockRenderer::List(cmark_node* node, const Frame& frame, Lines& out) const
   int number = start;
   bool first = true;
   for (cmark_node* item = cmark_node_first_child(node); item != nullptr; item = cmark_node_next(item)) {
-    const auto [marker, marker_width] = Marker(item, style, number++);
-    Lines lines;
+    auto [marker, marker_width] = Marker(item, style, number++);
+    Lines& lines = Nested(frame.depth);
     Children(item, Frame{frame.width - marker_width - 1, frame.depth + 1, frame.list_depth + 1, frame.base}, tight,
              lines);
-    if (lines.empty()) lines.emplace_back();
-    if (!first && !tight) out.emplace_back();
+    if (lines.Empty()) lines.AddBlank();
+    if (!first && !tight) out.AddBlank();
     first = false;
-    Indent(lines, Prefix{marker + " ", marker},
-           Prefix{std::string(static_cast<std::size_t>(marker_width) + 1, ' '), ""}, marker_width + 1, out);
+    marker += ' ';
+    Indent(lines, Prefix{marker, std::string_view(marker).substr(0, marker.size() - 1)},
+           Prefix{Blanks(marker_width + 1), ""}, marker_width + 1, out);
   }
 }
 
@@ -236,55 +246,68 @@ void BlockRenderer::List(cmark_node* node, const Frame& frame, Lines& out) const
 std::pair<std::string, int> BlockRenderer::Marker(cmark_node* item, const ListStyle& style, int number) const {
   const Look look{Color::ListMarker, 0};
   std::string marker;
+  marker.reserve(64);  // two escape sequences and a few glyphs: one allocation, not three
   int width = 0;
   if (style.ordered) {
     const std::string text = std::to_string(number) + style.delimiter;
-    marker = Paint(std::string(static_cast<std::size_t>(style.number_width) - text.size(), ' ') + text, look);
+    PaintTo(marker, std::string(static_cast<std::size_t>(style.number_width) - text.size(), ' ') + text, look);
     width = style.number_width;
   }
   if (IsTaskItem(item)) {
     const bool done = IsTaskChecked(item);
     if (style.ordered) marker += ' ';
-    marker += Paint(done ? "[✓]" : "[ ]", Look{done ? Color::TaskDone : Color::TaskOpen, 0});
+    PaintTo(marker, done ? "[✓]" : "[ ]", Look{done ? Color::TaskDone : Color::TaskOpen, 0});
     width += style.ordered ? 4 : 3;
   } else if (!style.ordered) {
-    marker = Paint(kBullets[static_cast<std::size_t>(style.depth) % kBullets.size()], look);
+    PaintTo(marker, kBullets[static_cast<std::size_t>(style.depth) % kBullets.size()], look);
     width = 1;
   }
-  return {marker, width};
+  return {std::move(marker), width};
+}
+
+Lines& BlockRenderer::Nested(int depth) const {
+  // A container at one depth lays out its children (one depth down) and
+  // prefixes them before the next container at its depth begins.
+  Lines& lines = nested_[static_cast<std::size_t>(depth)];
+  lines.Clear();
+  return lines;
 }
 
 // A block whose structure cannot be shown: its words, wrapped.
 void BlockRenderer::Flat(cmark_node* node, const Frame& frame, Lines& out) const {
-  StyledText text;
+  StyledText& text = FreshText();
   AppendPlainText(node, frame.base, text);
   Wrapped(text, frame.width, out);
 }
 
 void BlockRenderer::Wrapped(const StyledText& text, int width, Lines& out) const {
-  Lines lines = text.EmitSpans(BreakWords(text.Text(), width), ink_);
-  out.insert(out.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+  BreakWords(text.Text(), width, spans_);
+  text.EmitSpans(spans_, ink_, out);
 }
 
 std::string BlockRenderer::Paint(std::string_view text, Look look) const {
-  const std::string& open = ink_.Open(look);
-  if (open.empty()) return std::string(text);
   std::string out;
-  out.reserve(open.size() + text.size() + style::kReset.size());
-  out += open;
-  out += text;
-  out += style::kReset;
+  PaintTo(out, text, look);
   return out;
 }
 
-void BlockRenderer::Indent(Lines& lines, const Prefix& first, const Prefix& rest, int width, Lines& out) {
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+void BlockRenderer::PaintTo(std::string& out, std::string_view text, Look look) const {
+  const std::string& open = ink_.Open(look);
+  out += open;
+  out += text;
+  if (!open.empty()) out += style::kReset;
+}
+
+void BlockRenderer::Indent(const Lines& lines, const Prefix& first, const Prefix& rest, int width, Lines& out) {
+  for (std::size_t i = 0; i < lines.Size(); ++i) {
     const Prefix& prefix = i == 0 ? first : rest;
-    Line& line = lines[i];
-    if (line.width == 0) {
-      out.push_back(Line{prefix.blank, prefix.blank.empty() ? 0 : width - 1});
+    if (lines.Width(i) == 0) {
+      out.Add(prefix.blank, prefix.blank.empty() ? 0 : width - 1);
     } else {
-      out.push_back(Line{prefix.text + line.text, line.width + width});
+      std::string& text = out.Begin();
+      text += prefix.text;
+      text += lines.Text(i);
+      out.End(lines.Width(i) + width);
     }
   }
 }

@@ -5,9 +5,11 @@
 
 #include <cmark-gfm.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "markdown/ink.hpp"
 #include "markdown/renderer.hpp"
@@ -20,8 +22,8 @@ class BlockRenderer {
   BlockRenderer(const Ink& ink, CodeOverflow code_overflow) : ink_(ink), code_overflow_(code_overflow) {}
 
   /// The lines of one block laid out in `width` cells, blank lines at its
-  /// end removed.
-  Lines Render(cmark_node* block, int width) const;
+  /// end removed, in `out` (emptied first, so one buffer serves every block).
+  void Render(cmark_node* block, int width, Lines& out) const;
 
  private:
   // Where a block sits: its width, how deeply it is nested, how its text looks.
@@ -34,8 +36,8 @@ class BlockRenderer {
   // Text put before a container's lines; blank lines get `blank`, the same
   // prefix without trailing spaces.
   struct Prefix {
-    std::string text;
-    std::string blank;
+    std::string_view text;
+    std::string_view blank;
   };
   struct ListStyle {
     bool ordered = false;
@@ -54,6 +56,8 @@ class BlockRenderer {
   void Footnote(cmark_node* node, const Frame& frame, Lines& out) const;
   void List(cmark_node* node, const Frame& frame, Lines& out) const;
   std::pair<std::string, int> Marker(cmark_node* item, const ListStyle& style, int number) const;
+  // The lines of a container at `depth`, emptied.
+  Lines& Nested(int depth) const;
   void Flat(cmark_node* node, const Frame& frame, Lines& out) const;
   void Wrapped(const StyledText& text, int width, Lines& out) const;
   // code_block.cpp
@@ -63,10 +67,32 @@ class BlockRenderer {
 
   /// `text` in `look`, reset after.
   std::string Paint(std::string_view text, Look look) const;
-  static void Indent(Lines& lines, const Prefix& first, const Prefix& rest, int width, Lines& out);
+  /// The same, appended to `out`.
+  void PaintTo(std::string& out, std::string_view text, Look look) const;
+  static void Indent(const Lines& lines, const Prefix& first, const Prefix& rest, int width, Lines& out);
+
+  /// The scratch text, emptied: one buffer for every paragraph, heading,
+  /// record and code block in turn, none of which is laid out while another
+  /// one is.
+  StyledText& FreshText() const {
+    text_.Clear();
+    return text_;
+  }
+
+  // Containers nested deeper than this show their text flat.
+  static constexpr int kMaxDepth = 16;
 
   const Ink& ink_;
   CodeOverflow code_overflow_;
+  // Scratch buffers that keep their room from block to block (a renderer is
+  // used from one thread at a time): a rendering allocates for what it
+  // keeps, not for every line and cell on the way.
+  mutable StyledText text_;
+  mutable std::vector<Span> spans_;
+  mutable Lines cell_lines_;                     // of the table being drawn (tables do not nest)
+  mutable std::array<Lines, kMaxDepth> nested_;  // per depth: one container at a time lays out at each
+  mutable std::vector<std::pair<std::size_t, std::size_t>> code_lines_;  // of the code block being drawn
+  mutable std::string code_bar_, code_continued_;  // the code gutter's glyphs, painted on first use
 };
 
 }  // namespace dovrel::markdown

@@ -30,16 +30,17 @@ int BreakReach(int width) { return std::clamp(width / 4, 1, 16); }
 bool BreaksAfter(char c) { return std::string_view(" ,;:.)]}>=+-*/|&").find(c) != std::string_view::npos; }
 
 // `plain` cut into rows of at most `width` cells, each break after a blank
-// or punctuation within reach of the edge, else at the edge.
-std::vector<Span> BreakCode(std::string_view plain, int width) {
-  std::vector<Span> spans;
+// or punctuation within reach of the edge, else at the edge; into `spans`
+// (emptied first).
+void BreakCode(std::string_view plain, int width, std::vector<Span>& spans) {
+  spans.clear();
   std::size_t begin = 0;
   for (;;) {
     const std::string_view rest = plain.substr(begin);
     const std::size_t fit = FitCells(rest, width);
     if (fit >= rest.size() || fit == 0) {
       spans.push_back(Span{begin, plain.size(), CellWidth(rest)});
-      return spans;
+      return;
     }
     std::size_t cut = fit;
     for (std::size_t at = fit; at > 1 && CellWidth(rest.substr(at - 1, fit - at + 1)) <= BreakReach(width); --at) {
@@ -73,20 +74,16 @@ void AppendCode(std::string_view piece, Look look, std::size_t line_start, Style
   }
 }
 
-// The code with its tokens' colours, and where each of its lines lies in
-// the styled text.
-struct ColouredCode {
-  StyledText text;
-  std::vector<std::pair<std::size_t, std::size_t>> lines;
-};
-
-ColouredCode Colour(std::string_view code, const std::vector<Token>& tokens) {
-  ColouredCode out;
+// Writes the code with its tokens' colours to `out`, and where each of its
+// lines lies in it to `lines` (emptied first).
+void Colour(std::string_view code, const std::vector<Token>& tokens, StyledText& out,
+            std::vector<std::pair<std::size_t, std::size_t>>& lines) {
+  lines.clear();
   auto token = tokens.begin();
   std::size_t pos = 0;
   while (pos <= code.size()) {
     const std::size_t newline = std::min(code.find('\n', pos), code.size());
-    const std::size_t line_start = out.text.Text().size();
+    const std::size_t line_start = out.Text().size();
     while (pos < newline) {
       while (token != tokens.end() && token->end <= pos) ++token;
       std::size_t stop = newline;
@@ -97,46 +94,68 @@ ColouredCode Colour(std::string_view code, const std::vector<Token>& tokens) {
       } else if (token != tokens.end()) {
         stop = std::min<std::size_t>(stop, token->begin);
       }
-      AppendCode(code.substr(pos, stop - pos), Look{ColorFor(kind), 0}, line_start, out.text);
+      AppendCode(code.substr(pos, stop - pos), Look{ColorFor(kind), 0}, line_start, out);
       pos = stop;
     }
-    out.lines.emplace_back(line_start, out.text.Text().size());
+    lines.emplace_back(line_start, out.Text().size());
     pos = newline + 1;
   }
-  return out;
+}
+
+// Printable ASCII, line breaks and tabs: what cleaning code leaves as it is.
+constexpr bool IsCleanCode(std::string_view s) {
+  bool clean = true;
+  for (const char c : s) clean &= static_cast<unsigned char>(c - 0x20) < 0x5f || c == '\n' || c == '\t';
+  return clean;
 }
 
 }  // namespace
 
 void BlockRenderer::CodeBlock(cmark_node* node, const Frame& frame, Lines& out) const {
-  std::string code = style::Sanitize(LiteralOf(node), /*keep_newlines=*/true);
-  while (!code.empty() && code.back() == '\n') code.pop_back();
+  std::string_view code = LiteralOf(node);
+  std::string cleaned;
+  if (!IsCleanCode(code)) code = cleaned = style::Sanitize(code, /*keep_newlines=*/true);
+  while (!code.empty() && code.back() == '\n') code.remove_suffix(1);
   const Language* language = FindLanguage(FenceInfoOf(node));
   const std::vector<Token> tokens = language != nullptr ? Tokenize(code, *language) : std::vector<Token>{};
-  const ColouredCode coloured = Colour(code, tokens);
+  StyledText& coloured = FreshText();
+  Colour(code, tokens, coloured, code_lines_);
 
   const bool gutter = frame.width > 2 * kCodeIndent;
   const int indent = gutter ? kCodeIndent : 0;
   const int inner = frame.width - indent;
-  const std::string bar = gutter ? Paint(kGutter, Look{Color::CodeFrame, 0}) : std::string();
+  if (code_bar_.empty()) {
+    code_bar_ = Paint(kGutter, Look{Color::CodeFrame, 0});
+    code_continued_ = Paint(kContinued, Look{Color::CodeFrame, attr::kFaint});
+  }
+  const std::string_view bar = gutter ? std::string_view(code_bar_) : std::string_view();
+  const std::string_view continued = gutter ? std::string_view(code_continued_) : std::string_view();
   if (const std::string label = LanguageLabel(FenceInfoOf(node)); gutter && !label.empty()) {
     const std::string_view shown = std::string_view(label).substr(0, FitCells(label, inner));
-    out.push_back(Line{bar + " " + Paint(shown, Look{Color::CodeFrame, attr::kItalic}), indent + CellWidth(shown)});
+    std::string& line = out.Begin();
+    line += bar;
+    line += ' ';
+    PaintTo(line, shown, Look{Color::CodeFrame, attr::kItalic});
+    out.End(indent + CellWidth(shown));
   }
-  const std::string continued = gutter ? Paint(kContinued, Look{Color::CodeFrame, attr::kFaint}) : std::string();
-  const std::string_view all = coloured.text.Text();
-  for (const auto& [begin, end] : coloured.lines) {
+  const std::string_view all = coloured.Text();
+  std::vector<Span>& spans = spans_;
+  for (const auto& [begin, end] : code_lines_) {
     const std::string_view plain = all.substr(begin, end - begin);
-    std::vector<Span> spans = code_overflow_ == CodeOverflow::Clip ? BreakCells(plain, inner) : BreakCode(plain, inner);
-    if (code_overflow_ == CodeOverflow::Clip) spans.resize(1);
+    if (code_overflow_ == CodeOverflow::Clip) {
+      BreakCells(plain, inner, spans);
+      spans.resize(1);
+    } else {
+      BreakCode(plain, inner, spans);
+    }
     for (const Span& span : spans) {
-      Line line{&span == spans.data() ? bar : continued, gutter ? 1 : 0};
+      std::string& line = out.Begin();
+      line += &span == spans.data() ? bar : continued;
       if (span.width > 0) {
-        if (gutter) line.text += ' ';
-        coloured.text.Emit(begin + span.begin, begin + span.end, ink_, line.text);
-        line.width = indent + span.width;
+        if (gutter) line += ' ';
+        coloured.Emit(begin + span.begin, begin + span.end, ink_, line);
       }
-      out.push_back(std::move(line));
+      out.End(span.width > 0 ? indent + span.width : gutter ? 1 : 0);
     }
   }
 }

@@ -70,20 +70,18 @@ struct Renderer::State {
     return it->second.text;
   }
 
-  std::string Lay(cmark_node* node) const {
-    const Lines lines = blocks.Render(node, options.width - options.margin);
+  std::string Lay(cmark_node* node) {
+    blocks.Render(node, options.width - options.margin, lines);
     std::size_t size = 0;
-    for (const Line& line : lines) size += line.text.size() + static_cast<std::size_t>(options.margin) + 1;
+    for (std::size_t i = 0; i < lines.Size(); ++i)
+      size += lines.Text(i).size() + static_cast<std::size_t>(options.margin) + 1;
     std::string text;
     text.reserve(size);
-    const std::string margin(static_cast<std::size_t>(options.margin), ' ');
-    bool first = true;
-    for (const Line& line : lines) {
-      if (!first) text += '\n';
-      first = false;
-      if (line.width > 0) {
-        text += margin;
-        text += line.text;
+    for (std::size_t i = 0; i < lines.Size(); ++i) {
+      if (i > 0) text += '\n';
+      if (lines.Width(i) > 0) {
+        text.append(static_cast<std::size_t>(options.margin), ' ');
+        text += lines.Text(i);
       }
     }
     return text;
@@ -127,6 +125,7 @@ struct Renderer::State {
   std::span<cmark_syntax_extension* const> extensions;
   Ink ink;
   BlockRenderer blocks;
+  Lines lines;  // of the block being laid out, kept for the next one's
   std::unordered_map<std::string, CachedBlock, TextHash, std::equal_to<>> cache;
   std::uint64_t generation = 0;
   std::size_t last_size = 0;  // of the previous output, to size the next

@@ -29,41 +29,29 @@ void StyledText::Append(std::string_view text, Look look) {
 }
 
 void StyledText::Emit(std::size_t begin, std::size_t end, const Ink& ink, std::string& out) const {
-  const auto first =
+  // `out` is a buffer of many lines (see Lines): it grows by doubling now
+  // and then, not line by line, so the runs are walked once.
+  auto run =
       std::upper_bound(runs_.begin(), runs_.end(), begin, [](std::size_t pos, const Run& r) { return pos < r.end; });
-  // Calls use(opening sequence, from, to) for each run's part of the range.
-  const auto each_run = [&](auto&& use) {
-    auto run = first;
-    for (std::size_t pos = begin; pos < end && run != runs_.end(); ++run) {
-      const std::size_t stop = std::min<std::size_t>(end, run->end);
-      use(ink.Open(run->look), pos, stop);
-      pos = stop;
-    }
-  };
-  // Sized first: growing a line run by run, doubling its way there, costs
-  // more than walking the runs twice.
-  std::size_t size = out.size();
-  each_run([&](const std::string& open, std::size_t from, std::size_t to) {
-    size += to - from + (open.empty() ? 0 : open.size() + style::kReset.size());
-  });
-  out.reserve(size);
-  each_run([&](const std::string& open, std::size_t from, std::size_t to) {
+  for (std::size_t pos = begin; pos < end && run != runs_.end(); ++run) {
+    const std::size_t stop = std::min<std::size_t>(end, run->end);
+    const std::string& open = ink.Open(run->look);
     out += open;
-    out.append(text_, from, to - from);
+    out.append(text_, pos, stop - pos);
     if (!open.empty()) out += style::kReset;
-  });
+    pos = stop;
+  }
 }
 
-Lines StyledText::EmitSpans(const std::vector<Span>& spans, const Ink& ink) const {
-  Lines lines;
-  lines.reserve(spans.size());
+void StyledText::EmitSpans(const std::vector<Span>& spans, const Ink& ink, Lines& out, std::size_t offset) const {
   for (const Span& span : spans) {
-    Line line;
-    line.width = span.width;
-    Emit(span.begin, span.end, ink, line.text);
-    lines.push_back(std::move(line));
+    Emit(offset + span.begin, offset + span.end, ink, out.Begin());
+    out.End(span.width);
   }
-  return lines;
+}
+
+void Lines::Append(const Lines& other, std::size_t first) {
+  for (std::size_t i = first; i < other.Size(); ++i) Add(other.Text(i), other.Width(i));
 }
 
 int CellWidth(std::string_view plain) {
@@ -103,10 +91,13 @@ int WidestCharacter(std::string_view plain) {
   return widest;
 }
 
-std::vector<Span> BreakWords(std::string_view plain, int width) {
+void BreakWords(std::string_view plain, int width, std::vector<Span>& spans) {
   width = std::max(width, 1);
-  std::vector<Span> spans;
-  spans.reserve(plain.size() / static_cast<std::size_t>(width) + 1);  // lines of ASCII prose, about
+  spans.clear();
+  // Prose is nearly always printable ASCII with perhaps a hard break: then
+  // a word's width is its length, and no word needs measuring.
+  bool ascii = true;
+  for (const char c : plain) ascii &= static_cast<unsigned char>(c - 0x20) < 0x5f || c == '\n';
   Span line;
   bool open = false;  // a line has content
   std::size_t pos = 0;
@@ -124,7 +115,7 @@ std::vector<Span> BreakWords(std::string_view plain, int width) {
     }
     std::size_t word_begin = pos;
     while (pos < plain.size() && plain[pos] != ' ' && plain[pos] != '\n') ++pos;
-    int word_width = CellWidth(plain.substr(word_begin, pos - word_begin));
+    int word_width = ascii ? static_cast<int>(pos - word_begin) : CellWidth(plain.substr(word_begin, pos - word_begin));
     if (open) {
       const int gap = static_cast<int>(word_begin - line.end);
       if (line.width + gap + word_width <= width) {
@@ -148,18 +139,17 @@ std::vector<Span> BreakWords(std::string_view plain, int width) {
     open = word_begin < pos;
   }
   if (open) spans.push_back(line);
-  return spans;
 }
 
-std::vector<Span> BreakCells(std::string_view plain, int width) {
-  std::vector<Span> spans;
+void BreakCells(std::string_view plain, int width, std::vector<Span>& spans) {
+  spans.clear();
   std::size_t begin = 0;
   for (;;) {
     const std::string_view rest = plain.substr(begin);
     const std::size_t fit = FitCells(rest, width);
     if (fit >= rest.size()) {
       spans.push_back(Span{begin, plain.size(), CellWidth(rest)});
-      return spans;
+      return;
     }
     spans.push_back(Span{begin, begin + fit, CellWidth(rest.substr(0, fit))});
     begin += fit;

@@ -13,13 +13,24 @@
 #include "markdown/blocks.hpp"
 #include "markdown/cmark_tree.hpp"
 #include "markdown/inlines.hpp"
+#include "style/style.hpp"
 
 namespace dovrel::markdown {
 namespace {
 
+// The cells' text, all in one styled text (a table is not a text per
+// cell), and where each cell lies in it.
 struct Grid {
-  std::vector<std::vector<StyledText>> rows;  // rows[0] is the header
-  std::vector<char> align;                    // 'l', 'c', 'r' or 0 per column
+  StyledText text;
+  std::vector<std::pair<std::size_t, std::size_t>> cells;  // byte ranges, row by row; row 0 is the header
+  std::vector<char> align;                                 // 'l', 'c', 'r' or 0 per column
+
+  std::size_t Rows() const { return align.empty() ? 0 : cells.size() / align.size(); }
+  std::size_t Start(std::size_t r, std::size_t c) const { return cells[r * align.size() + c].first; }
+  std::string_view Cell(std::size_t r, std::size_t c) const {
+    const auto [begin, end] = cells[r * align.size() + c];
+    return std::string_view(text.Text()).substr(begin, end - begin);
+  }
 };
 
 Grid ReadGrid(cmark_node* table, Look base) {
@@ -28,15 +39,17 @@ Grid ReadGrid(cmark_node* table, Look base) {
   const std::uint8_t* align = cmark_gfm_extensions_get_table_alignments(table);
   for (std::size_t c = 0; c < columns; ++c) grid.align.push_back(align != nullptr ? static_cast<char>(align[c]) : 0);
   for (cmark_node* row = cmark_node_first_child(table); row != nullptr; row = cmark_node_next(row)) {
-    const bool header = grid.rows.empty();
+    const bool header = grid.cells.empty();
     const Look look = header ? Look{Color::TableHeader, attr::kBold} : base;
-    std::vector<StyledText> cells(columns);
-    std::size_t c = 0;
-    for (cmark_node* cell = cmark_node_first_child(row); cell != nullptr && c < columns;
-         cell = cmark_node_next(cell), ++c) {
-      AppendInlines(cell, look, cells[c]);
+    cmark_node* cell = cmark_node_first_child(row);
+    for (std::size_t c = 0; c < columns; ++c) {  // a short row gets empty cells
+      const std::size_t begin = grid.text.Text().size();
+      if (cell != nullptr) {
+        AppendInlines(cell, look, grid.text);
+        cell = cmark_node_next(cell);
+      }
+      grid.cells.emplace_back(begin, grid.text.Text().size());
     }
-    grid.rows.push_back(std::move(cells));
   }
   return grid;
 }
@@ -52,9 +65,9 @@ struct Need {
 
 std::vector<Need> Needs(const Grid& grid) {
   std::vector<Need> needs(grid.align.size());
-  for (const auto& row : grid.rows) {
+  for (std::size_t r = 0; r < grid.Rows(); ++r) {
     for (std::size_t c = 0; c < needs.size(); ++c) {
-      const std::string& text = row[c].Text();
+      const std::string_view text = grid.Cell(r, c);
       needs[c].natural = std::max(needs[c].natural, CellWidth(text));
       needs[c].word = std::max(needs[c].word, LongestWord(text));
       needs[c].glyph = std::max(needs[c].glyph, WidestCharacter(text));
@@ -94,8 +107,7 @@ void Fill(std::vector<int>& widths, const std::vector<int>& want, int& left) {
 // natural width, each step given to the columns that need least first, so
 // short columns stay whole and long words break only when they must. A
 // squeezed table fills the room. Empty when not even the characters fit.
-std::vector<int> ColumnWidths(const Grid& grid, int room) {
-  const std::vector<Need> needs = Needs(grid);
+std::vector<int> ColumnWidths(const std::vector<Need>& needs, int room) {
   std::vector<int> widths, word, natural;
   for (const Need& need : needs) {
     widths.push_back(need.glyph);
@@ -110,8 +122,7 @@ std::vector<int> ColumnWidths(const Grid& grid, int room) {
 }
 
 // Whether `widths` leave some column narrower than its longest word.
-bool BreaksWords(const Grid& grid, const std::vector<int>& widths) {
-  const std::vector<Need> needs = Needs(grid);
+bool BreaksWords(const std::vector<Need>& needs, const std::vector<int>& widths) {
   for (std::size_t c = 0; c < widths.size(); ++c) {
     if (widths[c] < std::max(needs[c].word, needs[c].glyph)) return true;
   }
@@ -128,14 +139,15 @@ struct Layout {
 
 Layout Lay(const Grid& grid, int width) {
   const int columns = static_cast<int>(grid.align.size());
+  const std::vector<Need> needs = Needs(grid);
   const auto lay = [&](int before, int after) {
     const int room = width - ((before + after + 1) * columns + 1);  // the borders and the blanks
-    return Layout{room >= columns ? ColumnWidths(grid, room) : std::vector<int>{}, before, after};
+    return Layout{room >= columns ? ColumnWidths(needs, room) : std::vector<int>{}, before, after};
   };
   const Layout padded = lay(1, 1);
-  if (padded.widths.empty() || !BreaksWords(grid, padded.widths)) return padded;
+  if (padded.widths.empty() || !BreaksWords(needs, padded.widths)) return padded;
   for (const Layout& tighter : {lay(1, 0), lay(0, 0)}) {
-    if (!tighter.widths.empty() && !BreaksWords(grid, tighter.widths)) return tighter;
+    if (!tighter.widths.empty() && !BreaksWords(needs, tighter.widths)) return tighter;
   }
   return padded;
 }
@@ -145,19 +157,20 @@ Layout Lay(const Grid& grid, int width) {
 void BlockRenderer::Table(cmark_node* node, const Frame& frame, Lines& out) const {
   const Grid grid = ReadGrid(node, frame.base);
   const int columns = static_cast<int>(grid.align.size());
-  if (columns == 0 || grid.rows.empty()) return;
+  const std::size_t rows = grid.Rows();
+  if (columns == 0 || rows == 0) return;
   const Look border{Color::TableBorder, 0};
 
   const Layout layout = Lay(grid, frame.width);
   const std::vector<int>& widths = layout.widths;
   if (widths.empty()) {  // no room for even one character per column: records
-    for (std::size_t r = 1; r < grid.rows.size(); ++r) {
-      if (r > 1) out.emplace_back();
+    for (std::size_t r = 1; r < rows; ++r) {
+      if (r > 1) out.AddBlank();
       for (std::size_t c = 0; c < grid.align.size(); ++c) {
-        StyledText record;
-        record.Append(grid.rows[0][c].Text(), Look{Color::TableHeader, attr::kBold});
+        StyledText& record = FreshText();
+        record.Append(grid.Cell(0, c), Look{Color::TableHeader, attr::kBold});
         record.Append(": ", border);
-        record.Append(grid.rows[r][c].Text(), frame.base);
+        record.Append(grid.Cell(r, c), frame.base);
         Wrapped(record, frame.width, out);
       }
     }
@@ -166,48 +179,60 @@ void BlockRenderer::Table(cmark_node* node, const Frame& frame, Lines& out) cons
 
   const int table_width =
       std::accumulate(widths.begin(), widths.end(), (layout.before + layout.after + 1) * columns + 1);
+  const std::string& open = ink_.Open(border);
   const auto rule = [&](std::string_view left, std::string_view mid, std::string_view right) {
-    std::string line(left);
+    std::string& line = out.Begin();
+    line += open;
+    line += left;
     for (int c = 0; c < columns; ++c) {
       if (c > 0) line += mid;
       AppendRepeated(line, "─", widths[static_cast<std::size_t>(c)] + layout.before + layout.after);
     }
     line += right;
-    out.push_back(Line{Paint(line, border), table_width});
+    if (!open.empty()) line += style::kReset;
+    out.End(table_width);
   };
-  const std::string bar = Paint("│", border);
+  std::string bar;
+  PaintTo(bar, "│", border);
 
-  std::vector<std::vector<Lines>> rows;
+  // Every cell's lines in one buffer: cell k (row by row) has the lines
+  // from first[k] up to first[k + 1].
+  Lines& cell_lines = cell_lines_;
+  cell_lines.Clear();
+  std::vector<std::size_t> first;
+  first.reserve(grid.cells.size() + 1);
   bool tall = false;  // some body row takes several lines
-  for (std::size_t r = 0; r < grid.rows.size(); ++r) {
-    std::vector<Lines>& cells = rows.emplace_back();
+  for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < grid.align.size(); ++c) {
-      const StyledText& cell = grid.rows[r][c];
-      cells.push_back(cell.EmitSpans(BreakWords(cell.Text(), widths[c]), ink_));
-      tall = tall || (r > 0 && cells.back().size() > 1);
+      first.push_back(cell_lines.Size());
+      BreakWords(grid.Cell(r, c), widths[c], spans_);
+      grid.text.EmitSpans(spans_, ink_, cell_lines, grid.Start(r, c));
+      tall = tall || (r > 0 && cell_lines.Size() - first.back() > 1);
     }
   }
+  first.push_back(cell_lines.Size());
 
   rule("┌", "┬", "┐");
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::vector<Lines>& cells = rows[r];
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t row = r * grid.align.size();
     std::size_t height = 1;
-    for (const Lines& cell : cells) height = std::max(height, cell.size());
+    for (std::size_t c = 0; c < grid.align.size(); ++c) height = std::max(height, first[row + c + 1] - first[row + c]);
     for (std::size_t l = 0; l < height; ++l) {
-      std::string line = bar;
+      std::string& line = out.Begin();
+      line += bar;
       for (std::size_t c = 0; c < grid.align.size(); ++c) {
-        const Line empty;
-        const Line& part = l < cells[c].size() ? cells[c][l] : empty;
-        const int spare = std::max(widths[c] - part.width, 0);
+        const std::size_t at = first[row + c] + l;
+        const bool has = at < first[row + c + 1];
+        const int spare = std::max(widths[c] - (has ? cell_lines.Width(at) : 0), 0);
         const int before = grid.align[c] == 'r' ? spare : grid.align[c] == 'c' ? spare / 2 : 0;
         line.append(static_cast<std::size_t>(before + layout.before), ' ');
-        line += part.text;
+        if (has) line += cell_lines.Text(at);
         line.append(static_cast<std::size_t>(spare - before + layout.after), ' ');
         line += bar;
       }
-      out.push_back(Line{std::move(line), table_width});
+      out.End(table_width);
     }
-    if (r + 1 < rows.size() && (r == 0 || tall)) rule("├", "┼", "┤");
+    if (r + 1 < rows && (r == 0 || tall)) rule("├", "┼", "┤");
   }
   rule("└", "┴", "┘");
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,11 +32,31 @@ Result<std::string> CurrentDir();
 /// ("stat <path>: <cause>") when the path cannot be examined.
 Result<bool> PathExists(const std::string& path);
 
-/// One entry of a folder: its name (UTF-8) and whether it is a folder itself
-/// (a link to a folder is not one).
-struct FolderEntry {
-  std::string name;
-  bool folder = false;
+/// What a folder entry is, as the listing reports it without following
+/// links.
+enum class EntryKind : std::uint8_t {
+  File,     // a regular file
+  Folder,   // a folder (a link to a folder is a Link)
+  Special,  // a pipe, a device or a socket
+  Link,     // a symbolic link, or anything the listing does not settle: look behind it
+};
+
+/// The entries of one folder, their names (UTF-8) kept in one buffer, so a
+/// folder of 100,000 files is not 100,000 strings.
+struct FolderListing {
+  struct Entry {
+    std::uint32_t offset = 0;  // of the name in `names`
+    std::uint32_t size = 0;
+    EntryKind kind = EntryKind::File;
+  };
+  std::string names;
+  std::vector<Entry> entries;
+
+  void Add(std::string_view name, EntryKind kind) {
+    entries.push_back(Entry{static_cast<std::uint32_t>(names.size()), static_cast<std::uint32_t>(name.size()), kind});
+    names += name;
+  }
+  std::string_view Name(const Entry& e) const { return std::string_view(names).substr(e.offset, e.size); }
 };
 
 /// The entries of the folder `path` ("." and ".." left out) in the order
@@ -43,7 +64,7 @@ struct FolderEntry {
 /// system gives it, so a folder of 100,000 files lists without a look at
 /// each one. An entry that cannot be read ends the list with what came
 /// before it. Error: "open folder <path>: <cause>".
-Result<std::vector<FolderEntry>> ListFolder(const std::string& path);
+Result<FolderListing> ListFolder(const std::string& path);
 
 /// Reads a whole file. Errors: "open <path>: <cause>" (wrapping ErrNotExist
 /// when the file is missing) or "read <path>: <cause>".

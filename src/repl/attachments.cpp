@@ -25,9 +25,10 @@ bool Skipped(std::string_view name) {
   return std::find(std::begin(kSkipDirs), std::end(kSkipDirs), name) != std::end(kSkipDirs);
 }
 
-/// Pipes, devices and sockets (or links to them): reading one might block or
-/// never end, so they are never offered.
-bool Special(const fs::path& file) {
+/// What a link leads to when it is a pipe, device or socket: reading one
+/// might block or never end, so it is never offered. Only links are looked
+/// behind; the listing says what everything else is.
+bool LeadsToSpecial(const fs::path& file) {
   std::error_code ec;
   const fs::file_type type = fs::status(file, ec).type();
   return type == fs::file_type::fifo || type == fs::file_type::block || type == fs::file_type::character ||
@@ -35,6 +36,7 @@ bool Special(const fs::path& file) {
 }
 
 struct Walker {
+  using Entry = platform::FolderListing::Entry;
   std::vector<std::string>& out;
 
   /// Lists the folder `dir` whose path below the root is `rel` ("" for the
@@ -42,32 +44,35 @@ struct Walker {
   bool Walk(const std::string& dir, const std::string& rel) {
     auto listed = platform::ListFolder(dir);
     if (!listed) return true;  // unreadable: left out
-    std::vector<platform::FolderEntry>& entries = *listed;
+    const platform::FolderListing& folder = *listed;
+    std::vector<Entry>& entries = listed->entries;
     // Name order, sorted only as far as the list has room: a folder of
     // 100,000 files is not sorted whole for the 3,000 listed. Only when
     // those leave room (empty or skipped folders, pipes) is the next part
     // of the folder put in order.
-    const auto by_name = [](const platform::FolderEntry& a, const platform::FolderEntry& b) { return a.name < b.name; };
+    const auto by_name = [&](const Entry& a, const Entry& b) { return folder.Name(a) < folder.Name(b); };
     for (auto first = entries.begin(); first != entries.end();) {
       const auto room = static_cast<std::ptrdiff_t>(kMaxProjectFiles - out.size());
       const auto last = entries.end() - first > room ? first + room : entries.end();
       std::nth_element(first, last, entries.end(), by_name);
       std::sort(first, last, by_name);
       for (; first != last; ++first) {
-        if (!Visit(dir, rel, *first)) return false;
+        if (!Visit(dir, rel, folder.Name(*first), first->kind)) return false;
       }
     }
     return true;
   }
 
-  /// Lists the entry `e` of `dir`; false once the list is full.
-  bool Visit(const std::string& dir, const std::string& rel, const platform::FolderEntry& e) {
-    std::string path = rel.empty() ? e.name : rel + "/" + e.name;
-    if (e.folder) {  // a link to a folder is not one: never followed
-      if (Skipped(e.name) || std::count(path.begin(), path.end(), '/') >= kMaxSeparators) return true;
-      return Walk(platform::JoinPath(dir, e.name), path);
+  /// Lists the entry `name` of `dir`; false once the list is full.
+  bool Visit(const std::string& dir, const std::string& rel, std::string_view name, platform::EntryKind kind) {
+    using platform::EntryKind;
+    if (kind == EntryKind::Special) return true;
+    std::string path = rel.empty() ? std::string(name) : rel + "/" + std::string(name);
+    if (kind == EntryKind::Folder) {  // a link to a folder is not one: never followed
+      if (Skipped(name) || std::count(path.begin(), path.end(), '/') >= kMaxSeparators) return true;
+      return Walk(platform::JoinPath(dir, name), path);
     }
-    if (Special(Utf8Path(platform::JoinPath(dir, e.name)))) return true;
+    if (kind == EntryKind::Link && LeadsToSpecial(Utf8Path(platform::JoinPath(dir, name)))) return true;
     std::replace(path.begin(), path.end(), '\\', '/');
     out.push_back(std::move(path));
     return out.size() < kMaxProjectFiles;

@@ -23,27 +23,30 @@ TEST(PathTest, JoinAndParent) {
   EXPECT_EQ(ParentDir("config.toml"), ".");
 }
 
-// Folders are told apart from everything else by what the listing says;
-// a link to a folder is a link, not a folder.
+// Every entry's kind comes from the listing; a link is a link, whatever it
+// points to, and a pipe is neither a file nor a folder.
 TEST_F(FilesTest, ListFolderNamesEveryEntryAndItsKind) {
   const std::string dir = Home() + "/list";
   std::filesystem::create_directories(dir + "/sub/inner");
   std::ofstream(dir + "/file.txt") << "x";
   std::ofstream(dir + "/.hidden");
+  std::ofstream(dir + "/a name longer than any short string.txt");
   std::filesystem::create_directory_symlink(dir + "/sub", dir + "/to_sub");
   std::filesystem::create_symlink(dir + "/file.txt", dir + "/to_file");
   ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
   auto listed = ListFolder(dir);
   ASSERT_TRUE(listed) << listed.error().Message();
-  std::set<std::pair<std::string, bool>> got;
-  for (const FolderEntry& e : *listed) got.emplace(e.name, e.folder);
-  EXPECT_EQ(got, (std::set<std::pair<std::string, bool>>{{".hidden", false},
-                                                         {"file.txt", false},
-                                                         {"pipe", false},
-                                                         {"sub", true},
-                                                         {"to_file", false},
-                                                         {"to_sub", false}}));
-  EXPECT_EQ(listed->size(), got.size()) << "an entry listed twice";
+  std::set<std::pair<std::string, EntryKind>> got;
+  for (const FolderListing::Entry& e : listed->entries) got.emplace(listed->Name(e), e.kind);
+  EXPECT_EQ(got,
+            (std::set<std::pair<std::string, EntryKind>>{{".hidden", EntryKind::File},
+                                                         {"a name longer than any short string.txt", EntryKind::File},
+                                                         {"file.txt", EntryKind::File},
+                                                         {"pipe", EntryKind::Special},
+                                                         {"sub", EntryKind::Folder},
+                                                         {"to_file", EntryKind::Link},
+                                                         {"to_sub", EntryKind::Link}}));
+  EXPECT_EQ(listed->entries.size(), got.size()) << "an entry listed twice";
 }
 
 TEST_F(FilesTest, ListFolderFailsOnWhatIsNoFolder) {

@@ -34,19 +34,43 @@ std::string ParentDir(std::string_view path) {
   return std::string(path.substr(0, slash));
 }
 
-Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
+namespace {
+
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::File;
+  if (S_ISDIR(mode)) return EntryKind::Folder;
+  if (S_ISLNK(mode)) return EntryKind::Link;
+  return EntryKind::Special;
+}
+
+EntryKind KindOf(const dirent& entry, DIR* dir) {
+  switch (entry.d_type) {
+    case DT_REG:
+      return EntryKind::File;
+    case DT_DIR:
+      return EntryKind::Folder;
+    case DT_LNK:
+      return EntryKind::Link;
+    case DT_UNKNOWN: {  // a file system that does not say: ask, without following links
+      struct stat st{};
+      return ::fstatat(::dirfd(dir), entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindOf(st.st_mode)
+                                                                                  : EntryKind::Link;
+    }
+    default:
+      return EntryKind::Special;
+  }
+}
+
+}  // namespace
+
+Result<FolderListing> ListFolder(const std::string& path) {
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
   if (!dir) return Fail(SysError("open folder", path, errno));
-  std::vector<FolderEntry> out;
+  FolderListing out;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    bool folder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_UNKNOWN) {  // a file system that does not say: ask, without following links
-      struct stat st{};
-      folder = ::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-    }
-    out.push_back(FolderEntry{std::string(name), folder});
+    out.Add(name, KindOf(*entry, dir.get()));
   }
   return out;
 }

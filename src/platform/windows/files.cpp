@@ -64,15 +64,21 @@ std::string ParentDir(std::string_view path) {
   return std::string(path.substr(0, sep));
 }
 
-Result<std::vector<FolderEntry>> ListFolder(const std::string& path) {
+Result<FolderListing> ListFolder(const std::string& path) {
   std::error_code ec;
   std::filesystem::directory_iterator it(std::filesystem::path(Widen(path)), ec);
   if (ec) return Fail("open folder " + path + ": " + ec.message());
-  std::vector<FolderEntry> out;
+  FolderListing out;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    // A link counts as what it is, not what it points to.
-    out.push_back(FolderEntry{Narrow(it->path().filename().native()), !it->is_symlink(ec) && it->is_directory(ec)});
+    // The kind comes with the listing; a link counts as what it is, not
+    // what it points to, and anything else is looked behind by the caller.
+    const bool link = it->is_symlink(ec);
+    const EntryKind kind = link                      ? EntryKind::Link
+                           : it->is_directory(ec)    ? EntryKind::Folder
+                           : it->is_regular_file(ec) ? EntryKind::File
+                                                     : EntryKind::Link;
+    out.Add(Narrow(it->path().filename().native()), kind);
   }
   return out;
 }

@@ -57,6 +57,21 @@ TEST_F(FilesTest, MissingFileIsRecognisable) {
   EXPECT_TRUE(PathExists(Path()).value());
 }
 
+// The kind of each entry comes with the listing; names come back in UTF-8.
+TEST_F(FilesTest, ListFolderNamesEveryEntryAndItsKind) {
+  ASSERT_TRUE(MakeDirs(Path("list\\sub"), 0700));
+  ASSERT_TRUE(WriteFileAtomic(Path("list\\file.txt"), "x", 0600));
+  ASSERT_TRUE(WriteFileAtomic(Path("list\\caf\xc3\xa9.txt"), "x", 0600));
+  auto listed = ListFolder(Path("list"));
+  ASSERT_TRUE(listed) << listed.error().Message();
+  std::vector<std::pair<std::string, EntryKind>> got;
+  for (const FolderListing::Entry& e : listed->entries) got.emplace_back(listed->Name(e), e.kind);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, EntryKind>>{
+                     {"caf\xc3\xa9.txt", EntryKind::File}, {"file.txt", EntryKind::File}, {"sub", EntryKind::Folder}}));
+  EXPECT_FALSE(ListFolder(Path("missing")));
+}
+
 TEST_F(FilesTest, WriteReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {
   const std::string file = Path("out.md");
   Write(file, "a much longer old content that must vanish entirely\n");
