@@ -49,6 +49,7 @@ std::vector<Command> BuildCommands() {
   table.push_back({"/exit", "", "quit Dovrel", [](Model&, std::string_view) { return runtime::Quit(); }});
   // Beyond the nineteen of old, so their order and places stay as they were.
   table.push_back(Entry("/rename", "<title>", "name this conversation", &CmdRename));
+  table.push_back(Entry("/status", "", "print the status line  (F4)", &CmdStatus));
   return table;
 }
 
@@ -57,10 +58,11 @@ struct Shortcut {
   std::string_view desc;
 };
 
-constexpr std::array<Shortcut, 13> kShortcuts{{
+constexpr std::array<Shortcut, 14> kShortcuts{{
     {"/", "command list while typing"},
     {"@file", "attach a file to your message"},
     {"F3 · ctrl+t", "choose model"},
+    {"F4", "print the status line (plain mode shows it only so)"},
     {"enter", "send"},
     {"alt+enter", "new line"},
     // alt+enter is taken by some terminals (xterm's full screen): this one never is.

@@ -36,6 +36,8 @@ struct Options {
   widget::PasteRules pastes = DefaultPasteRules();
   /// The terminal speaks the kitty keyboard protocol: keys are asked for in its form.
   bool disambiguate_keys = false;
+  /// Plain mode (plain.hpp): lines appended, never redrawn; numbered menus.
+  bool plain = false;
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

@@ -18,7 +18,10 @@ runtime::Cmd CmdSessions(Model& m, std::string_view /*arg*/) {
   return m.sessions.Open(m.opt.services);
 }
 
-runtime::Cmd Model::OnSessionsKey(const runtime::KeyMsg& key) { return OnSessions(sessions.OnKey(key, opt.services)); }
+runtime::Cmd Model::OnSessionsKey(const runtime::KeyMsg& key) {
+  const auto k = plain.on ? plain.NumberKey(key, sessions.hits.size(), sessions.cursor) : key;
+  return k ? OnSessions(sessions.OnKey(*k, opt.services)) : runtime::Cmd{};
+}
 
 runtime::Cmd Model::OnSessions(const SessionsPicker::Outcome& out) {
   if (out.closed) input.Focus();

@@ -19,8 +19,9 @@ Background ChooseBackground(std::string_view setting, const std::function<std::o
                             const std::optional<std::string>& colorfgbg);
 
 /// `ChooseBackground` against the real terminal (asked only when standard
-/// input and output are both terminals) and environment.
-Background DetectBackground(std::string_view setting);
+/// input and output are both terminals, and unless `ask_terminal` is off)
+/// and environment.
+Background DetectBackground(std::string_view setting, bool ask_terminal = true);
 
 /// The background chosen for this run (dark until set); set once at start,
 /// before any screen runs.

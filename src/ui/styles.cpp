@@ -27,6 +27,13 @@ Styles NewStyles(bool nerd_font, const ui::Theme& theme) {
   };
 }
 
+Styles PlainStyles(Styles styles) {
+  styles.card = style::Style().Padding(1, 3);
+  styles.icons.bar_full.clear();
+  styles.icons.bar_empty.clear();
+  return styles;
+}
+
 style::Environment ReadEnvironment() {
   style::Environment env;
   env.is_terminal = platform::IsTerminal(1);

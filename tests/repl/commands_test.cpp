@@ -53,7 +53,7 @@ TEST_F(CommandsTest, TableHoldsNineteenCommandsInOrderThenTheNewOnes) {
   EXPECT_EQ(names, (std::vector<std::string>{"/menu",    "/model",  "/usage",  "/upgrade", "/new",  "/sessions",
                                              "/compact", "/retry",  "/copy",   "/export",  "/cd",   "/theme",
                                              "/intro",   "/whoami", "/logout", "/version", "/help", "/clear",
-                                             "/apply",   "/undo",   "/run",    "/edit",    "/exit", "/rename"}));
+                                             "/apply",   "/undo",   "/run",    "/edit",    "/exit", "/rename", "/status"}));
   EXPECT_EQ(Commands()[23].args, "<title>");
   EXPECT_EQ(Commands()[1].args, "[name]");
   EXPECT_EQ(Commands()[1].help, "choose the AI model  (F3)");
