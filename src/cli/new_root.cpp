@@ -32,7 +32,8 @@ Result<> CheckConversationFlags(const OneShotFlags& f) {
 Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<std::string>& words) {
   const std::string task = fmt::format("{}", fmt::join(words, " "));
   if (flags.sessions) {
-    if (flags.one_shot.Any() || flags.no_intro || flags.plain) return Fail("--sessions lists only: give it no other flag");
+    if (flags.one_shot.Any() || flags.no_intro || flags.plain)
+      return Fail("--sessions lists only: give it no other flag");
     return RunSessions(task, stdout, stderr);
   }
   if (auto checked = CheckConversationFlags(flags.one_shot); !checked) return checked;

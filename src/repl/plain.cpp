@@ -124,15 +124,15 @@ runtime::Cmd Plain::After(Model& m, const Before& before, runtime::Cmd cmd) {
     out.push_back(runtime::Println(m.s.muted.Render("waiting for the answer")));
   }
   if (m.turn.retry_until != before.retry_until && m.turn.Waiting(m.now)) {
-    out.push_back(runtime::Println(
-        m.s.warning.Render(fmt::format("rate limited: wait {}s, then enter sends it again", m.turn.SecondsLeft(m.now)))));
+    out.push_back(runtime::Println(m.s.warning.Render(
+        fmt::format("rate limited: wait {}s, then enter sends it again", m.turn.SecondsLeft(m.now)))));
   }
   return runtime::Batch(std::move(out));
 }
 
 std::string Plain::View(const Model& m) const {
   if (const std::optional<Menu> list = OpenList(m)) return NumberPrompt(list->items.size(), number);
-  if (m.sessions.IsOpen()) return {};  // reading the conversations
+  if (m.sessions.IsOpen()) return {};                              // reading the conversations
   if (m.proposals.asking != Proposals::Question::None) return {};  // the question is the notice
   if (m.search) return "search: " + style::Sanitize(m.search->query, false);
   if (m.turn.streaming && !m.ahead.enabled) return {};

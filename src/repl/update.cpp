@@ -186,8 +186,7 @@ runtime::Cmd Model::Send(Request req) {
 runtime::Cmd Model::OnDone(const DoneMsg& done) {
   input.Focus();
   ReadClock();
-  TurnEnd end =
-      turn.Finish(done, chat, s, now, AnswerHeader(), [this](std::string_view text) { return Render(text); });
+  TurnEnd end = turn.Finish(done, chat, s, now, AnswerHeader(), [this](std::string_view text) { return Render(text); });
   std::vector<runtime::Cmd> cmds;
   if (end.answered) cmds.push_back(Save());
   for (runtime::Cmd& print : end.print) cmds.push_back(std::move(print));

@@ -62,8 +62,7 @@ bool IsReset(std::string_view sgr) { return sgr == "\x1b[m" || sgr == "\x1b[0m";
 }  // namespace
 
 std::size_t CommonStart(std::string_view shown, std::string_view next) {
-  const std::size_t same =
-      static_cast<std::size_t>(std::ranges::mismatch(shown, next).in1 - shown.begin());
+  const std::size_t same = static_cast<std::size_t>(std::ranges::mismatch(shown, next).in1 - shown.begin());
   // Whole units only: bytes that agree up to `same` split into the same units.
   std::vector<std::size_t> starts{0};
   std::size_t at = 0;
@@ -134,8 +133,7 @@ std::string AppendOnly::Render(std::string_view view) {
     const bool full_row = width_ > 0 && line_cells > 0 && line_cells % width_ == 0;
     const int row_cells = width_ > 0 ? line_cells % width_ : line_cells;
     const bool erasable = !reflowed_ && !full_row && kept_cells >= line_cells - row_cells;
-    const bool styled = shown_.find('\x1b') != std::string::npos;
-    if (styled) out += style::kReset;  // the spaces that erase are blank ones
+    if (!StylingAtEnd(shown_).empty()) out += style::kReset;  // the spaces that erase are blank ones
     if (erasable) {
       const int cells = line_cells - kept_cells;
       AppendRepeated(out, '\b', cells);
@@ -155,8 +153,7 @@ std::string AppendOnly::Render(std::string_view view) {
 
 std::string AppendOnly::Clear() const {
   if (shown_.empty()) return {};
-  std::string out = shown_.find('\x1b') != std::string::npos ? std::string(style::kReset) : std::string();
-  return out + "\r\n";
+  return (StylingAtEnd(shown_).empty() ? std::string() : std::string(style::kReset)) + "\r\n";
 }
 
 std::string AppendOnly::Finish() {

@@ -324,7 +324,8 @@ Result<> Loop::Draw() {
   // Without a cursor shown it rests on the region's first row, which a
   // resize cannot hide: no need to ask (and be woken by the answer) on every
   // frame of a streaming answer, only until the region's place is known.
-  if (!alt_screen_ && !renderer_.Plain() && (renderer_.Cursor() || !renderer_.RestRow()) && unanswered_ < kMaxUnanswered) {
+  if (!alt_screen_ && !renderer_.Plain() && (renderer_.Cursor() || !renderer_.RestRow()) &&
+      unanswered_ < kMaxUnanswered) {
     AskCursor(out);
   } else {
     row_.reset();

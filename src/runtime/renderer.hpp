@@ -106,7 +106,8 @@ class Renderer {
       : alt_screen_(alt_screen), report_focus_(report_focus), parks_cursor_(parks_cursor) {}
   /// The plain layout.
   struct PlainLayout {};
-  explicit Renderer(PlainLayout) : alt_screen_(false), report_focus_(false), parks_cursor_(false), plain_(AppendOnly{}) {}
+  explicit Renderer(PlainLayout)
+      : alt_screen_(false), report_focus_(false), parks_cursor_(false), plain_(AppendOnly{}) {}
 
   /// Only appends: the cursor is never moved, asked for or hidden.
   bool Plain() const { return plain_.has_value(); }

@@ -50,10 +50,11 @@ class FolderCommandsTest : public CommandLines<HomeScreenTest> {
 TEST_F(CommandsTest, TableHoldsNineteenCommandsInOrderThenTheNewOnes) {
   std::vector<std::string> names;
   for (const auto& c : Commands()) names.push_back(c.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"/menu",    "/model",  "/usage",  "/upgrade", "/new",  "/sessions",
-                                             "/compact", "/retry",  "/copy",   "/export",  "/cd",   "/theme",
-                                             "/intro",   "/whoami", "/logout", "/version", "/help", "/clear",
-                                             "/apply",   "/undo",   "/run",    "/edit",    "/exit", "/rename", "/status"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"/menu",   "/model",   "/usage",  "/upgrade", "/new",   "/sessions", "/compact",
+                                      "/retry",  "/copy",    "/export", "/cd",      "/theme", "/intro",    "/whoami",
+                                      "/logout", "/version", "/help",   "/clear",   "/apply", "/undo",     "/run",
+                                      "/edit",   "/exit",    "/rename", "/status"}));
   EXPECT_EQ(Commands()[23].args, "<title>");
   EXPECT_EQ(Commands()[1].args, "[name]");
   EXPECT_EQ(Commands()[1].help, "choose the AI model  (F3)");

@@ -46,7 +46,7 @@ class PlainTest : public ScreenTest {
 
 TEST_F(PlainTest, TheViewIsTheLineBeingTyped) {
   EXPECT_EQ(Plain(d_->View()), "you: ");
-  d_->Type("hello\tthere");
+  m_->input.SetValue("hello\tthere");  // as a paste leaves it
   EXPECT_EQ(Plain(d_->View()), "you: hello    there") << "a tab shows as spaces";
   EXPECT_EQ(d_->View().find("─"), std::string::npos) << "no box around the input";
   EXPECT_EQ(d_->View().find("F2 menu"), std::string::npos) << "no status line in the view";
