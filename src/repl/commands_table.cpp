@@ -62,7 +62,7 @@ constexpr std::array<Shortcut, 14> kShortcuts{{
     {"/", "command list while typing"},
     {"@file", "attach a file to your message"},
     {"F3 · ctrl+t", "choose model"},
-    {"F4", "print the status line (plain mode shows it only so)"},
+    {"F4", "print the status line (in plain mode the only way to see it)"},
     {"enter", "send"},
     {"alt+enter", "new line"},
     // alt+enter is taken by some terminals (xterm's full screen): this one never is.
