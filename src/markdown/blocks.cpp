@@ -143,7 +143,7 @@ void BlockRenderer::Heading(cmark_node* node, const Frame& frame, Lines& out) co
 
 void BlockRenderer::Rule(const Frame& frame, Lines& out) const {
   std::string rule;
-  AppendRepeated(rule, kRuleGlyph, frame.width);
+  AppendRepeated(rule, ascii_ ? "-" : kRuleGlyph, frame.width);
   out.push_back(Line{Paint(rule, Look{Color::Rule, 0}), frame.width});
 }
 
@@ -167,7 +167,7 @@ void BlockRenderer::Quote(cmark_node* node, const Frame& frame, Lines& out) cons
   }
   Children(node, Frame{inner, frame.depth + 1, frame.list_depth, frame.base.In(Color::QuoteText)},
            /*tight=*/false, lines);
-  const std::string bar = Paint(kQuoteBar, Look{alert != nullptr ? alert->color : Color::QuoteBar, 0});
+  const std::string bar = Paint(ascii_ ? "|" : kQuoteBar, Look{alert != nullptr ? alert->color : Color::QuoteBar, 0});
   const Prefix prefix{bar + " ", bar};
   Indent(lines, prefix, prefix, 2, out);
 }
@@ -179,7 +179,7 @@ void BlockRenderer::Footnote(cmark_node* node, const Frame& frame, Lines& out) c
   if (number == 1) {
     std::string rule;
     const int width = std::min(frame.width, kFootnoteRule);
-    AppendRepeated(rule, kRuleGlyph, width);
+    AppendRepeated(rule, ascii_ ? "-" : kRuleGlyph, width);
     out.push_back(Line{Paint(rule, Look{Color::Rule, 0}), width});
   }
   const std::string mark = "[" + std::to_string(number) + "]";

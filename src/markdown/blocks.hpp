@@ -17,7 +17,8 @@ namespace dovrel::markdown {
 
 class BlockRenderer {
  public:
-  BlockRenderer(const Ink& ink, CodeOverflow code_overflow) : ink_(ink), code_overflow_(code_overflow) {}
+  BlockRenderer(const Ink& ink, CodeOverflow code_overflow, bool ascii = false)
+      : ink_(ink), code_overflow_(code_overflow), ascii_(ascii) {}
 
   /// The lines of one block laid out in `width` cells, blank lines at its
   /// end removed.
@@ -67,6 +68,7 @@ class BlockRenderer {
 
   const Ink& ink_;
   CodeOverflow code_overflow_;
+  bool ascii_;  // line characters in ASCII
 };
 
 }  // namespace dovrel::markdown

@@ -167,15 +167,15 @@ void BlockRenderer::Table(cmark_node* node, const Frame& frame, Lines& out) cons
   const int table_width =
       std::accumulate(widths.begin(), widths.end(), (layout.before + layout.after + 1) * columns + 1);
   const auto rule = [&](std::string_view left, std::string_view mid, std::string_view right) {
-    std::string line(left);
+    std::string line(ascii_ ? "+" : left);
     for (int c = 0; c < columns; ++c) {
-      if (c > 0) line += mid;
-      AppendRepeated(line, "─", widths[static_cast<std::size_t>(c)] + layout.before + layout.after);
+      if (c > 0) line += ascii_ ? "+" : mid;
+      AppendRepeated(line, ascii_ ? "-" : "─", widths[static_cast<std::size_t>(c)] + layout.before + layout.after);
     }
-    line += right;
+    line += ascii_ ? "+" : right;
     out.push_back(Line{Paint(line, border), table_width});
   };
-  const std::string bar = Paint("│", border);
+  const std::string bar = Paint(ascii_ ? "|" : "│", border);
 
   std::vector<std::vector<Lines>> rows;
   bool tall = false;  // some body row takes several lines

@@ -48,12 +48,12 @@
 namespace dovrel::repl {
 
 /// How answers are rendered for a terminal `width` cells wide, in the colours
-/// of `theme`.
-markdown::Options RendererOptions(int width, const ui::Theme& theme);
+/// of `theme`; line characters in ASCII when `ascii` (plain mode).
+markdown::Options RendererOptions(int width, const ui::Theme& theme, bool ascii = false);
 
 /// The Markdown renderer for a terminal `width` cells wide, in the colours of
 /// `theme`; nullopt when it cannot be built (answers are then shown as plain text).
-std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme);
+std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme, bool ascii = false);
 
 struct Model final : runtime::Model {
   /// The input widget configured for chat, a new conversation id, the usage

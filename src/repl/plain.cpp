@@ -134,7 +134,15 @@ std::string Plain::View(const Model& m) const {
   if (const std::optional<Menu> list = OpenList(m)) return NumberPrompt(list->items.size(), number);
   if (m.sessions.IsOpen()) return {};                              // reading the conversations
   if (m.proposals.asking != Proposals::Question::None) return {};  // the question is the notice
-  if (m.search) return "search: " + style::Sanitize(m.search->query, false);
+  if (m.search) {
+    const int at = m.search->match;
+    std::string found = "no match";
+    if (at >= 0) {
+      const std::string& entry = m.inputs.entries[static_cast<std::size_t>(at)];
+      found = entry.substr(0, entry.find('\n'));
+    }
+    return "search: " + style::Sanitize(m.search->query, false) + " -> " + style::Sanitize(found, false);
+  }
   if (m.turn.streaming && !m.ahead.enabled) return {};
   return YouLabel(m.s) + m.s.text.Render(Untabbed(m.input.Value()));
 }

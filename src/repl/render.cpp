@@ -7,12 +7,15 @@
 
 namespace dovrel::repl {
 
-markdown::Options RendererOptions(int width, const ui::Theme& theme) {
-  return {.width = std::max(20, width - 6), .palette = ui::AnswerPalette(theme, ui::AnswerBackground())};
+markdown::Options RendererOptions(int width, const ui::Theme& theme, bool ascii) {
+  markdown::Options options{.width = std::max(20, width - 6),
+                            .palette = ui::AnswerPalette(theme, ui::AnswerBackground())};
+  options.ascii = ascii;
+  return options;
 }
 
-std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme) {
-  auto built = markdown::Renderer::New(RendererOptions(width, theme));
+std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme, bool ascii) {
+  auto built = markdown::Renderer::New(RendererOptions(width, theme, ascii));
   if (!built) return std::nullopt;
   return std::move(*built);
 }

@@ -45,7 +45,8 @@ runtime::Cmd Model::Resume(const history::Session& saved) {
       fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(saved.title, false), saved.messages.size()));
   const std::string last = chat.LastAnswer();
   if (last.empty()) return {};
-  return runtime::Println(s.subtle.Render("── last answer ──") + "\n" + TrimBreaks(Render(last)));
+  const std::string rule = RepeatText(s.icons.rule, 2);
+  return runtime::Println(s.subtle.Render(rule + " last answer " + rule) + "\n" + TrimBreaks(Render(last)));
 }
 
 runtime::Cmd CmdRename(Model& m, std::string_view arg) {
@@ -68,7 +69,7 @@ runtime::Cmd CmdNew(Model& m, std::string_view /*arg*/) {
   m.session_tokens = 0;
   m.notice = m.s.success.Render("✓ new conversation");
   const int width = std::max(10, std::min(60, m.w - 4));
-  return runtime::Println("\n" + m.s.subtle.Render(RepeatText("─", width)));
+  return runtime::Println("\n" + m.s.subtle.Render(RepeatText(m.s.icons.rule, width)));
 }
 
 }  // namespace dovrel::repl

@@ -94,8 +94,8 @@ runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
   w = size.width;
   h = size.height;
   input.SetWidth(std::max(w - 8, 10));
-  md = NewRenderer(w, s.theme);
-  if (turn.answer_stream) turn.answer_stream->Resize(RendererOptions(w, s.theme));
+  md = NewRenderer(w, s.theme, plain.on);
+  if (turn.answer_stream) turn.answer_stream->Resize(RendererOptions(w, s.theme, plain.on));
   turn.dirty = true;
   return {};
 }
@@ -175,7 +175,7 @@ runtime::Cmd Model::Send(Request req) {
                                 {.parent = ctx,
                                  .chat = opt.services.chat_stream,
                                  .cwd = opt.cwd,
-                                 .render = RendererOptions(w, s.theme),
+                                 .render = RendererOptions(w, s.theme, plain.on),
                                  .now = now,
                                  .echo_mark = plain.on ? YouLabel(s) : ""},
                                 s);

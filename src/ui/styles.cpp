@@ -35,6 +35,7 @@ Styles PlainStyles(Styles styles) {
   styles.bold = style::Style().Bold();
   styles.icons.bar_full.clear();
   styles.icons.bar_empty.clear();
+  styles.icons.rule.assign(1, '-');
   return styles;
 }
 

@@ -31,7 +31,7 @@ struct Styles {
 Styles NewStyles(bool nerd_font, const ui::Theme& theme);
 
 /// `styles` for plain mode: cards without a border, gauges as numbers only
-/// (no cells drawn), text in the terminal's own colour, the other colours
+/// (no cells drawn), separating lines of "-", text in the terminal's own colour, the other colours
 /// as they were.
 Styles PlainStyles(Styles styles);
 

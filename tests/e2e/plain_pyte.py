@@ -2,7 +2,8 @@
 with NO_COLOR and --plain, once in colour with plain = true in the settings:
 every byte the program writes is checked for box drawing (U+2500-U+257F)
 and escape sequences (only SGR colours may appear, none with NO_COLOR);
-turns are labelled "you:" and "dovrel:" with one waiting line, backspace
+turns are labelled "you:" and "dovrel:" with one waiting line, tables and
+quotes are drawn in ASCII, backspace
 erases with "\\b \\b", the model picker is a numbered list chosen by typing
 a number, and /status and F4 print the status line.
 Run by plain_pyte.sh, which starts the reference service and signs in."""
@@ -77,6 +78,16 @@ def session(argv, env, colour):
         fail(term, "not exactly one waiting line after the request")
     if not after[1].startswith("dovrel:") or after[2:5] != ["First part.", "", "Second part."]:
         fail(term, "the answer is not under dovrel:")
+
+    print("-- tables, quotes and rules in ASCII")
+    post("/_dev/knobs", {"answer": "| a | b |\n|---|---|\n| 1 | 2 |\n\n> quoted\n\n---\n", "pieces": 0})
+    credits = sum("credits" in l for l in term.lines())
+    term.type("a table\r")
+    term.wait_for(lambda lines: sum("credits" in l for l in lines) > credits and lines[-1] == "you:", what="the table")
+    term.settle(quiet=0.3)
+    drawn = [l.strip() for l in term.lines()]
+    if "| a | b |" not in drawn or "| quoted" not in drawn or not any(l.startswith("+---") for l in drawn):
+        fail(term, "the table or the quote is not drawn in ASCII")
 
     print("-- the model picker: a numbered list, chosen by number")
     term.type("/model\r")

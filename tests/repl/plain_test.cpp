@@ -158,6 +158,16 @@ TEST_F(PlainTest, CardsHaveNoBorder) {
   for (const char* box : {"╭", "─", "│", "╯"}) EXPECT_EQ(card.find(box), std::string::npos) << box;
 }
 
+TEST_F(PlainTest, TheHistorySearchSaysWhatItFound) {
+  Submit("/status");
+  Submit("/version");
+  Key("ctrl+r");
+  d_->Type("sta");
+  EXPECT_EQ(Plain(d_->View()), "search: sta -> /status");
+  d_->Type("x");
+  EXPECT_EQ(Plain(d_->View()), "search: stax -> no match");
+}
+
 TEST_F(PlainTest, ThePaletteStaysAway) {
   d_->Type("/he");
   EXPECT_TRUE(m_->palette.entries.empty());
