@@ -69,7 +69,7 @@ void Model::SetStyles(ui::Styles styles) {
   input.focused_style.cursor_line = style::Style();
   input.focused_style.placeholder = s.subtle;
   input.focused_style.text = s.text;
-  if (w > 0) md = NewRenderer(w, s.theme, plain.on);  // answers follow a theme switch
+  if (w > 0) md = NewRenderer(w, s.theme, opt);  // answers follow a theme switch
 }
 
 void Model::OpenMenu(Menu m) {

@@ -48,12 +48,14 @@
 namespace dovrel::repl {
 
 /// How answers are rendered for a terminal `width` cells wide, in the colours
-/// of `theme`; line characters in ASCII when `ascii` (plain mode).
-markdown::Options RendererOptions(int width, const ui::Theme& theme, bool ascii = false);
+/// of `theme` made for the background and profile of `terminal`, line
+/// characters in ASCII in its plain mode.
+markdown::Options RendererOptions(int width, const ui::Theme& theme, const Options& terminal);
 
 /// The Markdown renderer for a terminal `width` cells wide, in the colours of
-/// `theme`; nullopt when it cannot be built (answers are then shown as plain text).
-std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme, bool ascii = false);
+/// `theme` made for the background and profile of `terminal`; nullopt when it
+/// cannot be built (answers are then shown as plain text).
+std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme, const Options& terminal);
 
 struct Model final : runtime::Model {
   /// The input widget configured for chat, a new conversation id, the usage

@@ -3,19 +3,19 @@
 
 #include "repl/model.hpp"
 #include "style/style.hpp"
-#include "ui/background.hpp"
+#include "ui/answer_palette.hpp"
 
 namespace dovrel::repl {
 
-markdown::Options RendererOptions(int width, const ui::Theme& theme, bool ascii) {
-  markdown::Options options{.width = std::max(20, width - 6),
-                            .palette = ui::AnswerPalette(theme, ui::AnswerBackground())};
-  options.ascii = ascii;
-  return options;
+markdown::Options RendererOptions(int width, const ui::Theme& theme, const Options& terminal) {
+  return {.width = std::max(20, width - 6),
+          .palette = ui::AnswerPalette(theme, terminal.background),
+          .profile = terminal.profile,
+          .ascii = terminal.plain};
 }
 
-std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme, bool ascii) {
-  auto built = markdown::Renderer::New(RendererOptions(width, theme, ascii));
+std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme, const Options& terminal) {
+  auto built = markdown::Renderer::New(RendererOptions(width, theme, terminal));
   if (!built) return std::nullopt;
   return std::move(*built);
 }

@@ -94,8 +94,8 @@ runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
   w = size.width;
   h = size.height;
   input.SetWidth(std::max(w - 8, 10));
-  md = NewRenderer(w, s.theme, plain.on);
-  if (turn.answer_stream) turn.answer_stream->Resize(RendererOptions(w, s.theme, plain.on));
+  md = NewRenderer(w, s.theme, opt);
+  if (turn.answer_stream) turn.answer_stream->Resize(RendererOptions(w, s.theme, opt));
   turn.dirty = true;
   return {};
 }
@@ -175,7 +175,7 @@ runtime::Cmd Model::Send(Request req) {
                                 {.parent = ctx,
                                  .chat = opt.services.chat_stream,
                                  .cwd = opt.cwd,
-                                 .render = RendererOptions(w, s.theme, plain.on),
+                                 .render = RendererOptions(w, s.theme, opt),
                                  .now = now,
                                  .echo_mark = plain.on ? YouLabel(s) : ""},
                                 s);

@@ -23,9 +23,4 @@ Background ChooseBackground(std::string_view setting, const std::function<std::o
 /// and environment.
 Background DetectBackground(std::string_view setting, bool ask_terminal = true);
 
-/// The background chosen for this run (dark until set); set once at start,
-/// before any screen runs.
-Background AnswerBackground();
-void SetAnswerBackground(Background background);
-
 }  // namespace dovrel::ui
