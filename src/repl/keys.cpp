@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "core/quote.hpp"
+#include "repl/commands.hpp"
 #include "repl/external_editor.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
@@ -26,6 +27,7 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   if (!input.keys.Binds(key.key)) {
     if (const auto keys = runtime::SplitEscPrefix(key)) return runtime::Batch({OnKey((*keys)[0]), OnKey((*keys)[1])});
   }
+  if (key.key != "esc") rewind.Disarm();
   if (menus.IsOpen()) return OnMenuKey(key);
   if (proposals.asking != Proposals::Question::None) return OnQuestionKey(key);
   if (proposals.running && (key.key == "esc" || key.key == "ctrl+c")) {
@@ -67,7 +69,10 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
       if (!ahead.queued.empty()) ahead.waiting = true;
       return {};
     }
-    if (!ahead.Clear()) turn.Cancel();
+    if (ahead.Clear()) return {};
+    turn.Cancel();
+    ReadClock();
+    if (!turn.streaming && input.Value().empty() && rewind.OnEsc(now)) return CmdRewind(*this, "");
     return {};
   }
   if (k == "ctrl+c") return OnCtrlC();
@@ -121,6 +126,11 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
   const runtime::Overloaded picks{
       [&](const PickCommand&) { return Command(row.value); },
       [&](const PickModel&) { return SwitchModel(row.value); },
+      [&](const PickRewind&) {
+        if (!rewind.Choose(row, chat, input))
+          notice = s.muted.Render("the conversation changed meanwhile: /rewind again");
+        return runtime::Cmd{};
+      },
       [&](const PickTheme&) {
         auto [theme, found] = ui::ThemeByName(row.value);
         if (!found) return runtime::Cmd{};
@@ -142,6 +152,12 @@ runtime::Cmd Model::OnCtrlC() {
   if (turn.streaming) {
     turn.Cancel();
     if (!ahead.queued.empty()) ahead.waiting = true;
+    return {};
+  }
+  if (rewind.Cancel(chat)) {
+    input.Reset();
+    ResizeInput(input);
+    notice = s.muted.Render("rewind cancelled: the conversation goes on as it was");
     return {};
   }
   if (!input.Value().empty()) {

@@ -37,6 +37,7 @@
 #include "repl/plain.hpp"
 #include "repl/proposals.hpp"
 #include "repl/repl.hpp"
+#include "repl/rewind.hpp"
 #include "repl/save_queue.hpp"
 #include "repl/sessions_picker.hpp"
 #include "repl/turn.hpp"
@@ -86,7 +87,7 @@ struct Model final : runtime::Model {
   /// Echoes the request with its attachments and starts the turn.
   runtime::Cmd Send(Request req);
   /// Makes `saved` the current conversation; prints its last answer above.
-  runtime::Cmd Resume(const history::Session& saved);
+  runtime::Cmd Resume(history::Session saved);
   /// Makes `alias` the active model when the catalogue allows it; the
   /// command saves it in the settings.
   runtime::Cmd SwitchModel(std::string_view alias);
@@ -128,6 +129,7 @@ struct Model final : runtime::Model {
   SaveQueue saves;
   Compaction compaction;
   Proposals proposals;
+  Rewind rewind;  // /rewind and esc esc: back to an earlier request, as a new conversation
   ContextGauge gauge;
   Notifier notifier;
   TypeAhead ahead;                // requests typed while an answer streams (the type_ahead setting)

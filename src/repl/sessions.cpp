@@ -34,15 +34,16 @@ runtime::Cmd Model::OnSessionLoaded(const SessionLoadedMsg& loaded) {
     notice = s.error.Render("✗ " + style::Sanitize(loaded.err->Message(), false));
     return {};
   }
-  return Resume(*loaded.session);
+  return Resume(std::move(*loaded.session));  // handled once: the conversation moves, not copied
 }
 
-runtime::Cmd Model::Resume(const history::Session& saved) {
+runtime::Cmd Model::Resume(history::Session saved) {
   chat.session_id = saved.id;
-  chat.history = saved.messages;
   chat.title = history::GivenTitle(saved);
   notice = s.success.Render(
       fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(saved.title, false), saved.messages.size()));
+  chat.history = std::move(saved.messages);
+  rewind.Resumed(chat, saved.updated);  // it reads the messages just taken
   const std::string last = chat.LastAnswer();
   if (last.empty()) return {};
   const std::string rule = RepeatText(s.icons.rule, 2);

@@ -57,9 +57,10 @@ struct SessionsFilteredMsg {
   std::shared_ptr<const std::vector<SessionHit>> hits;
 };
 
-/// The conversation chosen in the picker, read whole.
+/// The conversation chosen in the picker, read whole; the screen takes its
+/// messages when it handles this.
 struct SessionLoadedMsg {
-  std::shared_ptr<const history::Session> session;
+  std::shared_ptr<history::Session> session;
   std::optional<Error> err;
 };
 

@@ -11,7 +11,9 @@
 
 #include "client/answer_limit.hpp"
 #include "client/api_error.hpp"
+#include "client/chat_request.hpp"
 #include "client/client.hpp"
+#include "prompt/attachment.hpp"
 #include "prompt/system_prompt.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
@@ -27,14 +29,15 @@ constexpr std::array<std::string_view, 6> kThinkingPhrases = {
 
 /// The turn's request to the service, run off the loop: each piece of the
 /// answer becomes a DeltaMsg, the end a DoneMsg. It may outlive the screen.
-runtime::Cmd StreamTurn(decltype(Services::chat_stream) chat, const Context& turn_ctx, std::string alias,
-                        std::vector<api::Message> request) {
-  auto work = [chat = std::move(chat), turn_ctx, alias = std::move(alias),
-               request = std::move(request)](runtime::Post& post) -> runtime::Msg {
+runtime::Cmd StreamTurn(decltype(Services::chat_stream) chat, const Context& turn_ctx, std::string body) {
+  // Shared, so that the copies the run time makes of the work do not copy a
+  // long conversation's request; the one run takes it.
+  auto work = [chat = std::move(chat), turn_ctx,
+               body = std::make_shared<std::string>(std::move(body))](runtime::Post& post) -> runtime::Msg {
     CancelScope scope(turn_ctx);  // also stopped once the screen takes no more pieces
     client::ChatResult result;
     try {
-      result = chat(scope.Context(), alias, request, [&](const client::Delta& d) {
+      result = chat(scope.Context(), std::move(*body), [&](const client::Delta& d) {
         if (!post(DeltaMsg{d.content, d.reasoning})) scope.Cancel();
       });
     } catch (const std::exception& e) {
@@ -72,10 +75,8 @@ std::string_view LastLines(std::string_view text, int budget) {
 runtime::Cmd Turn::Send(Conversation& chat, Request req, const TurnStart& start, const ui::Styles& s) {
   std::string echo = Echo(req, start.echo_mark, s);
   chat.history.push_back({"user", std::move(req.prompt)});
-  std::vector<api::Message> request;
-  request.reserve(chat.history.size() + 1);
-  request.push_back({"system", prompt::SystemPrompt(chat.model_name, start.cwd)});
-  request.insert(request.end(), chat.history.begin(), chat.history.end());
+  const api::Message system{"system", prompt::SystemPrompt(chat.model_name, start.cwd)};
+  std::string body = client::ChatRequestBody(chat.model_name, {{&system, 1}, chat.history});
 
   auto scope = std::make_shared<CancelScope>(start.parent);
   cancel = [scope] { scope->Cancel(); };
@@ -86,8 +87,7 @@ runtime::Cmd Turn::Send(Conversation& chat, Request req, const TurnStart& start,
   live.clear();
   cut = false;
   answer_stream = AnswerStream::New(start.render);
-  return runtime::Batch({runtime::Println(std::move(echo)),
-                         StreamTurn(start.chat, scope->Context(), chat.model_name, std::move(request))});
+  return runtime::Batch({runtime::Println(std::move(echo)), StreamTurn(start.chat, scope->Context(), std::move(body))});
 }
 
 // Only appends: the answer is laid out at the next frame, however many
@@ -189,8 +189,7 @@ std::optional<Request> Turn::Retry(Conversation& chat) {
   if (last == history.rend()) return std::nullopt;
   std::string content = last->content;
   history.erase(std::prev(last.base()), history.end());
-  // The request's own words end where its attachment blocks begin.
-  std::string display = content.substr(0, content.find("\n\n--- file: "));
+  std::string display(prompt::RequestWords(content));
   return Request{.display = std::move(display), .prompt = std::move(content), .files = {}, .refused = {}};
 }
 

@@ -171,6 +171,12 @@ runtime::Cmd Model::OnPaste(const runtime::PasteMsg& paste) {
 
 runtime::Cmd Model::Send(Request req) {
   ReadClock();
+  runtime::Cmd journal;
+  if (const auto from = rewind.Fork(chat, opt.services.new_id)) {
+    session_tokens = 0;
+    notice = s.muted.Render("↶ a new conversation from before that request · the original stays in /sessions");
+    journal = CarryJournal(*from, chat.session_id);
+  }
   runtime::Cmd sent = turn.Send(chat, std::move(req),
                                 {.parent = ctx,
                                  .chat = opt.services.chat_stream,
@@ -179,8 +185,9 @@ runtime::Cmd Model::Send(Request req) {
                                  .now = now,
                                  .echo_mark = plain.on ? YouLabel(s) : ""},
                                 s);
+  rewind.Sent(chat, now);
   if (!ahead.enabled) input.Blur();  // typing ahead keeps the input editable
-  return runtime::Batch({std::move(sent), StartTicking()});
+  return runtime::Batch({std::move(sent), StartTicking(), std::move(journal)});
 }
 
 runtime::Cmd Model::OnDone(const DoneMsg& done) {

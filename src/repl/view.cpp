@@ -43,6 +43,7 @@ std::string Model::View() const {
     } else if (!turn.streaming && !palette.entries.empty()) {
       blocks.push_back(palette.View(s));
     }
+    if (std::string rewound = rewind.View(chat, s, w); !rewound.empty()) blocks.push_back(std::move(rewound));
     blocks.push_back(InputBox());
   }
   blocks.push_back(StatusBar());
