@@ -59,7 +59,7 @@ struct Shortcut {
   std::string_view desc;
 };
 
-constexpr std::array<Shortcut, 14> kShortcuts{{
+constexpr std::array<Shortcut, 15> kShortcuts{{
     {"/", "command list while typing"},
     {"@file", "attach a file to your message"},
     {"F3 · ctrl+t", "choose model"},
