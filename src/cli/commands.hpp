@@ -40,6 +40,7 @@ struct OneShotFlags {
 /// What the command line set, read by every run function.
 struct RootFlags {
   bool no_intro = false;       // --no-intro (root only)
+  bool plain = false;          // --plain (root only): the plain setting for this run
   std::string theme;           // --theme (every command); empty when not given
   OneShotFlags one_shot;       // -a, -c, --save, --code, --apply, --yes (root only)
   bool undo = false;           // --undo (root only): revert the one-shot's last apply

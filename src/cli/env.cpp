@@ -55,7 +55,8 @@ Result<Env> LoadEnv(std::string_view theme, config::ProjectTrust trust) {
 
 void AdaptToBackground(Env& e) {
   if (!IsInteractive()) return;
-  e.background = ui::DetectBackground(e.cfg.background);
+  // Plain mode writes no query: "auto" then goes by $COLORFGBG alone.
+  e.background = ui::DetectBackground(e.cfg.background, !e.cfg.plain);
   e.styles = ui::ChromeStyles(e.cfg.nerd_font, e.styles.theme, e.background);
 }
 

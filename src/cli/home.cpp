@@ -30,7 +30,7 @@ std::string Tagline() { return fmt::format("terminal-native ai engineering  ·  
 // aborted intro gives nullopt: the program then ends quietly.
 Result<std::optional<std::vector<intro::Result>>> RunBoot(const Context& ctx, bool no_intro, const Env& e,
                                                           const std::vector<intro::Step>& steps) {
-  if (e.cfg.intro && !no_intro && IsInteractive()) {
+  if (e.cfg.intro && !no_intro && !e.cfg.plain && IsInteractive()) {
     intro::Outcome played = intro::Run(ctx, intro::Options{e.styles, Tagline(), steps});
     if (played.err && played.err->Is(intro::ErrAborted)) return std::nullopt;
     if (played.err) return Fail(*played.err);
@@ -85,6 +85,7 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& loaded, std::opti
   // otherwise arrive as keys.
   Env e = loaded;
   AdaptToBackground(e);
+  if (e.cfg.plain) e.styles = ui::PlainStyles(std::move(e.styles));
   std::shared_ptr<client::Client> c = NewClient(e);
   auto acct = std::make_shared<Account>();
   const std::vector<intro::Step> steps = BootSteps(c, acct, e);
@@ -100,7 +101,7 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& loaded, std::opti
   const std::vector<intro::Result> shown = FitBootValues(results, steps, width);
   ui::Welcome welcome = SessionView(online, e, *acct);
   welcome.width = width.value_or(0);
-  fmt::print("\n{}\n\n{}\n", Centered(intro::Static(Tagline(), steps, shown, e.styles)),
+  fmt::print("\n{}\n\n{}\n", Centered(intro::Static(Tagline(), steps, shown, e.styles, !e.cfg.plain)),
              Centered(ui::WelcomeCard(e.styles, welcome)));
   std::fflush(stdout);
 
@@ -141,9 +142,10 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& loaded, std::opti
                     e.cfg.notify_command,
                     e.cfg.type_ahead,
                     std::move(resume)};
+  opt.plain = e.cfg.plain;
   opt.pastes.chip_lines = static_cast<int>(std::min<int64_t>(e.cfg.paste_chip_lines, std::numeric_limits<int>::max()));
   opt.pastes.chip_chars = static_cast<int>(std::min<int64_t>(e.cfg.paste_chip_chars, std::numeric_limits<int>::max()));
-  opt.disambiguate_keys = platform::QueryKittyKeyboard(0, 1, platform::kBackgroundQueryWait);
+  opt.disambiguate_keys = !opt.plain && platform::QueryKittyKeyboard(0, 1, platform::kBackgroundQueryWait);
   opt.background = e.background;
   opt.profile = e.profile;
   return repl::Run(ctx, std::move(opt));

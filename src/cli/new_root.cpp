@@ -32,12 +32,14 @@ Result<> CheckConversationFlags(const OneShotFlags& f) {
 Result<> RunRoot(const Context& ctx, const RootFlags& flags, const std::vector<std::string>& words) {
   const std::string task = fmt::format("{}", fmt::join(words, " "));
   if (flags.sessions) {
-    if (flags.one_shot.Any() || flags.no_intro) return Fail("--sessions lists only: give it no other flag");
+    if (flags.one_shot.Any() || flags.no_intro || flags.plain)
+      return Fail("--sessions lists only: give it no other flag");
     return RunSessions(task, stdout, stderr);
   }
   if (auto checked = CheckConversationFlags(flags.one_shot); !checked) return checked;
   auto e = LoadServiceEnv(ctx, flags);
   if (!e) return Fail(e.error());
+  if (flags.plain) e->cfg.plain = true;
   // Text piped in is a task of its own: `echo "what is 2+2" | dovrel`.
   auto input = ReadPipedInput(ctx, kInputGrace, stderr);
   if (!input) return Fail(input.error());
@@ -149,6 +151,9 @@ std::unique_ptr<Tree> NewRoot() {
   t.AddPersistent("--trust-project", &t.Flags().trust_project,
                   "let this folder's .dovrel/config.toml set api_url and network.ca_file for this run");
   t.Root().add_flag("--no-intro", t.Flags().no_intro, "skip the startup animation");
+  t.Root().add_flag("--plain", t.Flags().plain,
+                    "plain mode for screen readers and simple terminals: no animation, boxes or redrawn lines, "
+                    "only lines appended; menus are numbered");
   AddOneShotFlags(t);
   t.SetExamples(
       "  git diff | dovrel review this                  # the piped text goes along as a stdin block\n"

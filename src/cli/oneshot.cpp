@@ -168,7 +168,7 @@ namespace {
 /// (neutralised on a terminal).
 std::unique_ptr<AnswerSink> StandardAnswer(const Env& e, bool render) {
   const bool terminal = IsInteractive();
-  if (render && terminal) {
+  if (render && terminal && !e.cfg.plain) {  // plain mode redraws nothing: the text as it arrives
     // Rendered only where a person reads it; pipes and files get the raw text.
     const markdown::Palette palette = ui::AnswerPalette(e.styles.theme, ui::DetectBackground(e.cfg.background));
     auto rendered = RenderedAnswer::New(stdout, platform::TerminalWidth().value_or(80),

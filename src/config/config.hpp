@@ -50,6 +50,7 @@ struct Config {
   int64_t notify_after = 10;
   std::string notify_command;  // a program (and its arguments) told instead of the bell; empty: the bell
   bool type_ahead = false;     // the input stays editable while an answer streams; enter queues
+  bool plain = false;          // screen readers, simple terminals: no animation or redrawing, only lines appended
   /// A paste of more lines, or more characters, than these shows as one chip
   /// in the chat screen's input (0: that measure never collapses one).
   int64_t paste_chip_lines = 10;

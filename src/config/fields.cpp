@@ -22,6 +22,7 @@ const Field kFields[] = {
     {"", "notify_after", +[](Config& c) -> int64_t& { return c.notify_after; }},
     {"", "notify_command", +[](Config& c) -> std::string& { return c.notify_command; }},
     {"", "type_ahead", +[](Config& c) -> bool& { return c.type_ahead; }},
+    {"", "plain", +[](Config& c) -> bool& { return c.plain; }},
     {"", "paste_chip_lines", +[](Config& c) -> int64_t& { return c.paste_chip_lines; }},
     {"", "paste_chip_chars", +[](Config& c) -> int64_t& { return c.paste_chip_chars; }},
     {"network", "connect_timeout", +[](Config& c) -> int64_t& { return c.network.connect_timeout; }},

@@ -26,6 +26,7 @@ Config Default() {
       .notify_after = 10,
       .notify_command = "",
       .type_ahead = false,
+      .plain = false,
       .paste_chip_lines = 10,
       .paste_chip_chars = 1000,
   };

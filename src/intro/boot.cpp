@@ -91,14 +91,16 @@ std::vector<Result> RunSteps(const Context& ctx, const std::vector<Step>& steps)
 }
 
 std::string Static(std::string_view tagline, const std::vector<Step>& steps, const std::vector<Result>& results,
-                   const ui::Styles& styles) {
+                   const ui::Styles& styles, bool logo) {
   const ui::Theme& theme = styles.theme;
   const int logo_width = CharCount(ui::Logo().front());
   const int pad = std::max(0, (logo_width - CharCount(tagline)) / 2);
 
-  std::string out = ui::RenderLogo(theme);
-  out += '\n';
-  out.append(static_cast<std::size_t>(pad), ' ');
+  std::string out;
+  if (logo) {
+    out = ui::RenderLogo(theme) + '\n';
+    out.append(static_cast<std::size_t>(pad), ' ');
+  }
   out += styles.muted.Render(tagline);
   out += '\n';
   for (std::size_t i = 0; i < steps.size(); ++i) {

@@ -58,9 +58,10 @@ Result RunStep(const Context& ctx, const Step& step);
 /// slowest has answered.
 std::vector<Result> RunSteps(const Context& ctx, const std::vector<Step>& steps);
 
-/// The coloured logo, the centred tagline, an empty line and one line per
-/// step, without a final newline. Missing results count as pending.
+/// The coloured logo (unless `logo` is off), the centred tagline, an empty
+/// line and one line per step, without a final newline. Missing results
+/// count as pending.
 std::string Static(std::string_view tagline, const std::vector<Step>& steps, const std::vector<Result>& results,
-                   const ui::Styles& styles);
+                   const ui::Styles& styles, bool logo = true);
 
 }  // namespace dovrel::intro

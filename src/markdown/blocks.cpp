@@ -147,7 +147,7 @@ void BlockRenderer::Heading(cmark_node* node, const Frame& frame, Lines& out) co
 
 void BlockRenderer::Rule(const Frame& frame, Lines& out) const {
   std::string rule;
-  AppendRepeated(rule, kRuleGlyph, frame.width);
+  AppendRepeated(rule, ascii_ ? "-" : kRuleGlyph, frame.width);
   PaintTo(out.Begin(), rule, Look{Color::Rule, 0});
   out.End(frame.width);
 }
@@ -173,7 +173,7 @@ void BlockRenderer::Quote(cmark_node* node, const Frame& frame, Lines& out) cons
   }
   Children(node, Frame{inner, frame.depth + 1, frame.list_depth, frame.base.In(Color::QuoteText)},
            /*tight=*/false, lines);
-  std::string bar = Paint(kQuoteBar, Look{alert != nullptr ? alert->color : Color::QuoteBar, 0});
+  std::string bar = Paint(ascii_ ? "|" : kQuoteBar, Look{alert != nullptr ? alert->color : Color::QuoteBar, 0});
   bar += ' ';
   const Prefix prefix{bar, std::string_view(bar).substr(0, bar.size() - 1)};
   Indent(lines, prefix, prefix, 2, out);
@@ -186,7 +186,7 @@ void BlockRenderer::Footnote(cmark_node* node, const Frame& frame, Lines& out) c
   if (number == 1) {
     std::string rule;
     const int width = std::min(frame.width, kFootnoteRule);
-    AppendRepeated(rule, kRuleGlyph, width);
+    AppendRepeated(rule, ascii_ ? "-" : kRuleGlyph, width);
     PaintTo(out.Begin(), rule, Look{Color::Rule, 0});
     out.End(width);
   }

@@ -19,7 +19,8 @@ namespace dovrel::markdown {
 
 class BlockRenderer {
  public:
-  BlockRenderer(const Ink& ink, CodeOverflow code_overflow) : ink_(ink), code_overflow_(code_overflow) {}
+  BlockRenderer(const Ink& ink, CodeOverflow code_overflow, bool ascii = false)
+      : ink_(ink), code_overflow_(code_overflow), ascii_(ascii) {}
 
   /// The lines of one block laid out in `width` cells, blank lines at its
   /// end removed, in `out` (emptied first, so one buffer serves every block).
@@ -84,6 +85,7 @@ class BlockRenderer {
 
   const Ink& ink_;
   CodeOverflow code_overflow_;
+  bool ascii_;  // line characters in ASCII
   // Scratch buffers that keep their room from block to block (a renderer is
   // used from one thread at a time): a rendering allocates for what it
   // keeps, not for every line and cell on the way.

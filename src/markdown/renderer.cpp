@@ -53,7 +53,7 @@ struct Renderer::State {
       : options(std::move(opts)),
         extensions(exts),
         ink(options.palette, options.profile),
-        blocks(ink, options.code_overflow) {}
+        blocks(ink, options.code_overflow, options.ascii) {}
 
   // The rendering of one top-level block whose source is `source`: from the
   // cache when the same text was rendered before with the same links.

@@ -34,6 +34,9 @@ struct Options {
   Palette palette{};
   style::Profile profile = style::Profile::NoColor;  // the terminal's, as its caller found it
   CodeOverflow code_overflow = CodeOverflow::Wrap;
+  /// Tables, quotes and rules drawn with ASCII ("+", "-", "|") instead of
+  /// line characters (plain mode).
+  bool ascii = false;
 };
 
 class Renderer {

@@ -183,17 +183,17 @@ void BlockRenderer::Table(cmark_node* node, const Frame& frame, Lines& out) cons
   const auto rule = [&](std::string_view left, std::string_view mid, std::string_view right) {
     std::string& line = out.Begin();
     line += open;
-    line += left;
+    line += ascii_ ? "+" : left;
     for (int c = 0; c < columns; ++c) {
-      if (c > 0) line += mid;
-      AppendRepeated(line, "─", widths[static_cast<std::size_t>(c)] + layout.before + layout.after);
+      if (c > 0) line += ascii_ ? "+" : mid;
+      AppendRepeated(line, ascii_ ? "-" : "─", widths[static_cast<std::size_t>(c)] + layout.before + layout.after);
     }
-    line += right;
+    line += ascii_ ? "+" : right;
     if (!open.empty()) line += style::kReset;
     out.End(table_width);
   };
   std::string bar;
-  PaintTo(bar, "│", border);
+  PaintTo(bar, ascii_ ? "|" : "│", border);
 
   // Every cell's lines in one buffer: cell k (row by row) has the lines
   // from first[k] up to first[k + 1].

@@ -41,6 +41,7 @@ runtime::Cmd CmdIntro(Model& m, std::string_view arg);
 runtime::Cmd CmdVersion(Model& m, std::string_view arg);
 // commands_table.cpp
 runtime::Cmd CmdHelp(Model& m, std::string_view arg);
+runtime::Cmd CmdStatus(Model& m, std::string_view arg);
 runtime::Cmd CmdRetry(Model& m, std::string_view arg);
 runtime::Cmd CmdCompact(Model& m, std::string_view arg);
 // sessions.cpp

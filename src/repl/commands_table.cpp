@@ -50,6 +50,7 @@ std::vector<Command> BuildCommands() {
   // Beyond the nineteen of old, so their order and places stay as they were.
   table.push_back(Entry("/rename", "<title>", "name this conversation", &CmdRename));
   table.push_back(Entry("/rewind", "", "go back to a request and try it again  (esc esc)", &CmdRewind));
+  table.push_back(Entry("/status", "", "print the status line  (F4)", &CmdStatus));
   return table;
 }
 
@@ -58,10 +59,11 @@ struct Shortcut {
   std::string_view desc;
 };
 
-constexpr std::array<Shortcut, 14> kShortcuts{{
+constexpr std::array<Shortcut, 15> kShortcuts{{
     {"/", "command list while typing"},
     {"@file", "attach a file to your message"},
     {"F3 · ctrl+t", "choose model"},
+    {"F4", "print the status line (in plain mode the only way to see it)"},
     {"enter", "send"},
     {"alt+enter", "new line"},
     // alt+enter is taken by some terminals (xterm's full screen): this one never is.

@@ -78,6 +78,7 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   if (k == "ctrl+c") return OnCtrlC();
   if (k == "f2") return turn.streaming ? runtime::Cmd{} : Command("/menu");
   if (k == "f3" || k == "ctrl+t") return turn.streaming ? runtime::Cmd{} : Command("/model");
+  if (k == "f4") return Command("/status");
   if (k == "ctrl+r") {
     if (!turn.streaming && !inputs.entries.empty()) search = HistorySearch::Open(inputs.entries);
     return {};
@@ -112,7 +113,9 @@ runtime::Cmd Model::OnSearchKey(const runtime::KeyMsg& key) {
 }
 
 runtime::Cmd Model::OnMenuKey(const runtime::KeyMsg& key) {
-  Menus::Outcome out = menus.OnKey(key);
+  const auto k = plain.on ? plain.NumberKey(key, menus.open->items.size(), menus.open->cursor) : key;
+  if (!k) return {};
+  Menus::Outcome out = menus.OnKey(*k);
   if (out.closed) input.Focus();
   if (!out.chosen) return {};
   return OnChoice(*out.chosen);

@@ -36,6 +36,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   notifier.after = std::chrono::seconds(opt.notify_after);
   notifier.osc9 = TerminalShowsOsc9();
   notifier.command = CommandWords(opt.notify_command);
+  plain.on = opt.plain;
   SetStyles(opt.styles);
   if (opt.resume) {
     // Said in the notice; the last answer is not printed again before the screen has its width.
@@ -61,7 +62,7 @@ std::int64_t Model::ContextTokens(std::string_view extra) const {
 runtime::Cmd Model::Init() { return {}; }
 
 void Model::SetStyles(ui::Styles styles) {
-  s = std::move(styles);
+  s = plain.on ? ui::PlainStyles(std::move(styles)) : std::move(styles);
   input.focused_style.prompt = s.primary;
   input.blurred_style.prompt = s.subtle;
   // The cursor line keeps the widget's plain look: no background band.

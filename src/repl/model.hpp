@@ -34,6 +34,7 @@
 #include "repl/messages.hpp"
 #include "repl/notify.hpp"
 #include "repl/palette.hpp"
+#include "repl/plain.hpp"
 #include "repl/proposals.hpp"
 #include "repl/repl.hpp"
 #include "repl/rewind.hpp"
@@ -48,7 +49,8 @@
 namespace dovrel::repl {
 
 /// How answers are rendered for a terminal `width` cells wide, in the colours
-/// of `theme` made for the background and profile of `terminal`.
+/// of `theme` made for the background and profile of `terminal`, line
+/// characters in ASCII in its plain mode.
 markdown::Options RendererOptions(int width, const ui::Theme& theme, const Options& terminal);
 
 /// The Markdown renderer for a terminal `width` cells wide, in the colours of
@@ -133,6 +135,7 @@ struct Model final : runtime::Model {
   ContextGauge gauge;
   Notifier notifier;
   TypeAhead ahead;                // requests typed while an answer streams (the type_ahead setting)
+  Plain plain;                    // plain mode: lines appended, numbered menus (the plain setting)
   bool pick_after_fetch = false;  // open the model picker once the catalogue arrives
   api::Usage usage;
   std::int64_t session_tokens = 0;
@@ -164,6 +167,8 @@ struct Model final : runtime::Model {
   /// A key while the history search is open.
   runtime::Cmd OnSearchKey(const runtime::KeyMsg& key);
   runtime::Cmd OnPaste(const runtime::PasteMsg& paste);
+  /// The line over an answer: "◆ model", or plain mode's label.
+  std::string AnswerHeader() const;
   /// Starts the frame tick chain unless one is running.
   runtime::Cmd StartTicking();
 };

@@ -10,7 +10,8 @@ namespace dovrel::repl {
 markdown::Options RendererOptions(int width, const ui::Theme& theme, const Options& terminal) {
   return {.width = std::max(20, width - 6),
           .palette = ui::AnswerPalette(theme, terminal.background),
-          .profile = terminal.profile};
+          .profile = terminal.profile,
+          .ascii = terminal.plain};
 }
 
 std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme, const Options& terminal) {

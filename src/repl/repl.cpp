@@ -7,7 +7,9 @@ namespace dovrel::repl {
 
 Result<> Run(const Context& ctx, Options opt) {
   // Focus reports tell whether a finished answer needs a word (notify.hpp).
-  const runtime::Options screen{.report_focus = true, .disambiguate_keys = opt.disambiguate_keys};
+  // Plain mode asks the terminal for nothing (it writes no mode sequence).
+  const runtime::Options screen{
+      .report_focus = !opt.plain, .disambiguate_keys = opt.disambiguate_keys, .plain = opt.plain};
   Model m(ctx, std::move(opt));
   auto ran = runtime::Run(ctx, m, screen);
   // An interrupted run keeps the answer it was receiving. Answers that no

@@ -42,6 +42,8 @@ struct Options {
   ui::Background background = ui::Background::Dark;
   /// The colours the terminal shows, for the answers.
   style::Profile profile = style::Profile::NoColor;
+  /// Plain mode (plain.hpp): lines appended, never redrawn; numbered menus.
+  bool plain = false;
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

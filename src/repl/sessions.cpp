@@ -18,7 +18,10 @@ runtime::Cmd CmdSessions(Model& m, std::string_view /*arg*/) {
   return m.sessions.Open(m.opt.services);
 }
 
-runtime::Cmd Model::OnSessionsKey(const runtime::KeyMsg& key) { return OnSessions(sessions.OnKey(key, opt.services)); }
+runtime::Cmd Model::OnSessionsKey(const runtime::KeyMsg& key) {
+  const auto k = plain.on ? plain.NumberKey(key, sessions.hits.size(), sessions.cursor) : key;
+  return k ? OnSessions(sessions.OnKey(*k, opt.services)) : runtime::Cmd{};
+}
 
 runtime::Cmd Model::OnSessions(const SessionsPicker::Outcome& out) {
   if (out.closed) input.Focus();
@@ -43,7 +46,8 @@ runtime::Cmd Model::Resume(history::Session saved) {
   rewind.Resumed(chat, saved.updated);  // it reads the messages just taken
   const std::string last = chat.LastAnswer();
   if (last.empty()) return {};
-  return runtime::Println(s.subtle.Render("── last answer ──") + "\n" + TrimBreaks(Render(last)));
+  const std::string rule = RepeatText(s.icons.rule, 2);
+  return runtime::Println(s.subtle.Render(rule + " last answer " + rule) + "\n" + TrimBreaks(Render(last)));
 }
 
 runtime::Cmd CmdRename(Model& m, std::string_view arg) {
@@ -66,7 +70,7 @@ runtime::Cmd CmdNew(Model& m, std::string_view /*arg*/) {
   m.session_tokens = 0;
   m.notice = m.s.success.Render("✓ new conversation");
   const int width = std::max(10, std::min(60, m.w - 4));
-  return runtime::Println("\n" + m.s.subtle.Render(RepeatText("─", width)));
+  return runtime::Println("\n" + m.s.subtle.Render(RepeatText(m.s.icons.rule, width)));
 }
 
 }  // namespace dovrel::repl

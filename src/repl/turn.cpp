@@ -53,8 +53,8 @@ runtime::Cmd StreamTurn(decltype(Services::chat_stream) chat, const Context& tur
 }
 
 /// The request as echoed into the scroll-back, with its attachments.
-std::string Echo(const Request& req, const ui::Styles& s) {
-  std::string echo = "\n" + s.primary.Render("❯ ") + s.text.Render(req.display);
+std::string Echo(const Request& req, std::string_view mark, const ui::Styles& s) {
+  std::string echo = (mark.empty() ? "\n" + s.primary.Render("❯ ") : std::string(mark)) + s.text.Render(req.display);
   for (const auto& name : req.files) echo += "\n  " + s.secondary.Render("📎 " + name);
   for (const auto& why : req.refused) echo += "\n  " + s.warning.Render("not attached: " + why);
   return echo;
@@ -72,7 +72,7 @@ runtime::Cmd Turn::ReadAttachments(std::string text, std::vector<widget::PastedT
 }
 
 runtime::Cmd Turn::Send(Conversation& chat, Request req, const TurnStart& start, const ui::Styles& s) {
-  std::string echo = Echo(req, s);
+  std::string echo = Echo(req, start.echo_mark, s);
   chat.history.push_back({"user", std::move(req.prompt)});
   const api::Message system{"system", prompt::SystemPrompt(chat.model_name, start.cwd)};
   std::string body = client::ChatRequestBody(chat.model_name, {{&system, 1}, chat.history});
@@ -118,7 +118,7 @@ std::string Turn::OnFrame(int budget, std::string_view header,
 }
 
 TurnEnd Turn::Finish(const DoneMsg& done, Conversation& chat, const ui::Styles& s, Clock::time_point now,
-                     const std::function<std::string(std::string_view)>& render) {
+                     std::string_view header, const std::function<std::string(std::string_view)>& render) {
   streaming = false;
   if (cancel) cancel();  // releases the turn's context
   TurnEnd end;
@@ -136,8 +136,7 @@ TurnEnd Turn::Finish(const DoneMsg& done, Conversation& chat, const ui::Styles& 
       end.print.push_back(runtime::Println(rest.empty() ? stats : rest + "\n" + stats));
     } else {
       const std::string text = answer_stream ? answer_stream->End() : render(answer);
-      end.print.push_back(
-          runtime::Println(s.secondary.Render("◆ " + chat.model_name) + stats + "\n" + TrimBreaks(text)));
+      end.print.push_back(runtime::Println(std::string(header) + stats + "\n" + TrimBreaks(text)));
     }
   } else if (done.err) {
     chat.DropUnanswered();  // a failed turn without text leaves the conversation as it was

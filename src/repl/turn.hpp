@@ -51,6 +51,7 @@ struct TurnStart {
   std::string cwd;  // the project folder, named in the system prompt
   markdown::Options render;
   Clock::time_point now;
+  std::string echo_mark;  // before the request's words in the echo; empty: a blank line and "❯ "
 };
 
 /// What the end of a turn leaves for the rest of the screen.
@@ -76,8 +77,9 @@ struct Turn {
   std::string OnFrame(int budget, std::string_view header, const std::function<std::string(std::string_view)>& render);
   /// The end of the stream: the answer joins `chat` (or a failed request
   /// leaves it), and a failure is explained.
+  /// `header` goes over the answer, as in OnFrame.
   TurnEnd Finish(const DoneMsg& done, Conversation& chat, const ui::Styles& s, Clock::time_point now,
-                 const std::function<std::string(std::string_view)>& render);
+                 std::string_view header, const std::function<std::string(std::string_view)>& render);
   /// The last request again: it and what followed leave `chat`; nullopt
   /// when there is none.
   static std::optional<Request> Retry(Conversation& chat);

@@ -24,6 +24,8 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   const std::optional<ChatMsg> typed = runtime::As<ChatMsg>(msg);
   // A message of no kind this screen knows is dropped: never guessed to be input.
   if (!typed) return {};
+  const std::optional<Plain::Before> before =
+      plain.on ? std::optional<Plain::Before>(plain.Snapshot(*this, msg)) : std::nullopt;
   const runtime::Overloaded handlers{
       [this](const runtime::KeyMsg& key) { return OnKey(key); },
       [this](const runtime::PasteMsg& paste) { return OnPaste(paste); },
@@ -87,10 +89,11 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       },
   };
   runtime::Cmd cmd = std::visit(handlers, *typed);
-  runtime::Cmd listing =
-      palette.Sync(input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen(), opt.cwd, opt.services.files);
-  if (!listing) return cmd;
-  return runtime::Batch({std::move(cmd), std::move(listing)});
+  // Plain mode has no palette: a list that only shows would be keys that surprise.
+  runtime::Cmd listing = palette.Sync(input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen() || plain.on,
+                                      opt.cwd, opt.services.files);
+  if (listing) cmd = runtime::Batch({std::move(cmd), std::move(listing)});
+  return before ? plain.After(*this, *before, std::move(cmd)) : cmd;
 }
 
 runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
@@ -109,9 +112,9 @@ runtime::Cmd Model::OnFrame(const FrameMsg& f) {
   // Lines of the live region an answer may fill before its final blocks move
   // to the scroll-back: the streaming area's own budget, and three lines in a
   // window too low for one.
-  const int budget = std::max(h - 8, 3);
-  std::string above = turn.OnFrame(budget, s.secondary.Render("◆ " + chat.model_name),
-                                   [this](std::string_view text) { return Render(text); });
+  // Plain mode prints each block as soon as it is final: nothing is redrawn.
+  const int budget = plain.on ? 0 : std::max(h - 8, 3);
+  std::string above = turn.OnFrame(budget, AnswerHeader(), [this](std::string_view text) { return Render(text); });
   if (!above.empty()) return runtime::Batch({runtime::Println(std::move(above)), FrameTick()});
   if (!turn.streaming && f.at >= turn.retry_until) {
     ticking = false;
@@ -193,7 +196,8 @@ runtime::Cmd Model::Send(Request req) {
                                  .chat = opt.services.chat_stream,
                                  .cwd = opt.cwd,
                                  .render = RendererOptions(w, s.theme, opt),
-                                 .now = now},
+                                 .now = now,
+                                 .echo_mark = plain.on ? YouLabel(s) : ""},
                                 s);
   rewind.Sent(chat, now);
   if (!ahead.enabled) input.Blur();  // typing ahead keeps the input editable
@@ -203,7 +207,7 @@ runtime::Cmd Model::Send(Request req) {
 runtime::Cmd Model::OnDone(const DoneMsg& done) {
   input.Focus();
   ReadClock();
-  TurnEnd end = turn.Finish(done, chat, s, now, [this](std::string_view text) { return Render(text); });
+  TurnEnd end = turn.Finish(done, chat, s, now, AnswerHeader(), [this](std::string_view text) { return Render(text); });
   std::vector<runtime::Cmd> cmds;
   if (end.answered) cmds.push_back(Save());
   for (runtime::Cmd& print : end.print) cmds.push_back(std::move(print));
@@ -241,6 +245,10 @@ runtime::Cmd Model::OnDone(const DoneMsg& done) {
   // the user is editing it.
   if (auto next = ahead.Next(done.err.has_value() || end.rate_limited)) cmds.push_back(SubmitText(std::move(*next)));
   return runtime::Batch(std::move(cmds));
+}
+
+std::string Model::AnswerHeader() const {
+  return plain.on ? AnswerLabel(s) : s.secondary.Render("◆ " + chat.model_name);
 }
 
 runtime::Cmd Model::OnCompacted(const CompactMsg& compacted) {

@@ -24,6 +24,7 @@ std::string Join(const std::vector<std::string>& blocks) {
 
 std::string Model::View() const {
   if (w == 0) return {};
+  if (plain.on) return plain.View(*this);
   std::vector<std::string> blocks;
   if (turn.streaming) blocks.push_back(turn.View(s, chat.model_name, now, frame, h));
   if (proposals.running) blocks.push_back(proposals.RunView(s, w, std::max(h - 10, 3)));

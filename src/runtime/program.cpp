@@ -65,14 +65,15 @@ class Loop final : public DispatchHost {
   Loop(const Context& ctx, Model& model, platform::Terminal& terminal, const Options& options)
       : ctx_(ctx),
         terminal_(terminal),
-        renderer_(options.alt_screen, options.report_focus, ParksCursorOnReflow()),
+        renderer_(options.plain ? Renderer(Renderer::PlainLayout{})
+                                : Renderer(options.alt_screen, options.report_focus, ParksCursorOnReflow())),
         dispatcher_(model, *this),
         model_(model),
         decoder_(options.disambiguate_keys),
         mailbox_(std::make_shared<Mailbox>([&terminal] { terminal.Wake(); })),
         frame_interval_(std::chrono::nanoseconds(1'000'000'000 / (options.fps > 0 ? options.fps : 60))),
-        alt_screen_(options.alt_screen),
-        disambiguate_keys_(options.disambiguate_keys) {}
+        alt_screen_(options.alt_screen && !options.plain),
+        disambiguate_keys_(options.disambiguate_keys && !options.plain) {}
 
   Result<> Run();
 
@@ -216,7 +217,7 @@ Result<> Loop::Step() {
 }
 
 Result<> Loop::StartLocating(Clock::time_point now) {
-  if (alt_screen_) return {};
+  if (alt_screen_ || renderer_.Plain()) return {};
   // Without a report since the last frame (a frame that hides the cursor
   // asks nothing), where the frames left the cursor.
   if (!locating_until_) row_before_ = unanswered_ == 0 && row_ ? row_ : renderer_.RestRow();
@@ -336,7 +337,8 @@ Result<> Loop::Draw() {
   // Without a cursor shown it rests on the region's first row, which a
   // resize cannot hide: no need to ask (and be woken by the answer) on every
   // frame of a streaming answer, only until the region's place is known.
-  if (!alt_screen_ && (renderer_.Cursor() || !renderer_.RestRow()) && unanswered_ < kMaxUnanswered) {
+  if (!alt_screen_ && !renderer_.Plain() && (renderer_.Cursor() || !renderer_.RestRow()) &&
+      unanswered_ < kMaxUnanswered) {
     AskCursor(out);
   } else {
     row_.reset();

@@ -181,6 +181,12 @@ struct Options {
   /// esc without a time-out) while the program runs; the terminal's own mode
   /// comes back on every way out. Only for a terminal that said it speaks it.
   bool disambiguate_keys = false;
+  /// Output only appended (the renderer's plain layout), for screen readers
+  /// and simple terminals: nothing but the texts, their styling and line
+  /// breaks is written, no terminal mode is set (so no focus reports, kitty
+  /// keys or bracketed paste: a paste arrives as keys) and the cursor is
+  /// never asked for. Wins over `alt_screen`.
+  bool plain = false;
 };
 
 /// Runs `model` on the terminal until it quits or `ctx` ends. The terminal is

@@ -293,6 +293,7 @@ std::string ScreenDiff(const Lines& shown, const Lines& next, int width, bool re
 }
 
 std::string Renderer::Begin() const {
+  if (plain_) return {};
   std::string out = alt_screen_ ? "\x1b[?1049h\x1b[H\x1b[2J" : "";
   out += kHideCursor;
   out += "\x1b[?2004h";
@@ -301,6 +302,7 @@ std::string Renderer::Begin() const {
 }
 
 std::string Renderer::Restore() const {
+  if (plain_) return {};
   std::string out = report_focus_ ? "\x1b[?1004l" : "";
   out += "\x1b[?2004l";
   out += kWrapOn;
@@ -311,6 +313,7 @@ std::string Renderer::Restore() const {
 
 void Renderer::Resize(int width, int height) {
   if (alt_screen_ && (width != width_ || height != height_)) repaint_ = true;
+  if (plain_) plain_->Resize(width);
   width_ = width;
   height_ = height;
 }
@@ -358,7 +361,11 @@ int Renderer::PadRows(int content_rows) {
 }
 
 void Renderer::Print(std::string_view text) {
-  if (!alt_screen_) printed_.emplace_back(text);
+  if (plain_) {
+    plain_->Print(text);
+  } else if (!alt_screen_) {
+    printed_.emplace_back(text);
+  }
 }
 
 // Without a cursor to show, the cursor rests on the region's first row: a
@@ -368,6 +375,7 @@ void Renderer::Print(std::string_view text) {
 Spot Renderer::Rest() const { return cursor_ ? *cursor_ : Spot{0, 0}; }
 
 std::string Renderer::Render(std::string_view view) {
+  if (plain_) return plain_->Render(view);
   Lines next = FrameLines(view, width_, height_, !alt_screen_);
   std::optional<Spot> spot = TakeCursor(next);
   if (!next.empty()) {
@@ -420,6 +428,7 @@ std::string Renderer::Render(std::string_view view) {
 }
 
 std::string Renderer::Clear() const {
+  if (plain_) return plain_->Clear();
   if (alt_screen_ || shown_.empty()) return "";
   std::string out = "\r";
   CursorUp(out, Rest().row);
@@ -428,6 +437,7 @@ std::string Renderer::Clear() const {
 }
 
 std::string Renderer::Finish() {
+  if (plain_) return plain_->Finish();
   std::string out = Clear();
   if (!out.empty())
     out = std::string(kSyncOn) + (cursor_ ? std::string(kHideCursor) : "") + out + std::string(kSyncOff);

@@ -10,6 +10,9 @@
 // Alternate screen: the view is painted from the top-left corner with
 // absolute cursor moves.
 //
+// Plain: output is only appended, no escape sequence of its own written and
+// no terminal mode set (append_only.hpp).
+//
 // Every line is clipped to the terminal width, so a line is one screen row
 // and the region's height is known. Only lines that changed are rewritten;
 // an unchanged view writes nothing at all. Each frame is wrapped in
@@ -21,6 +24,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime/append_only.hpp"
 
 namespace dovrel::runtime {
 
@@ -99,6 +104,13 @@ class Renderer {
   /// re-flows rows into its scroll-back (see LocateRegion).
   explicit Renderer(bool alt_screen, bool report_focus = false, bool parks_cursor = false)
       : alt_screen_(alt_screen), report_focus_(report_focus), parks_cursor_(parks_cursor) {}
+  /// The plain layout.
+  struct PlainLayout {};
+  explicit Renderer(PlainLayout)
+      : alt_screen_(false), report_focus_(false), parks_cursor_(false), plain_(AppendOnly{}) {}
+
+  /// Only appends: the cursor is never moved, asked for or hidden.
+  bool Plain() const { return plain_.has_value(); }
 
   /// Sequences for the start of a program: alternate screen, hidden cursor,
   /// bracketed paste, focus reports when asked for.
@@ -160,6 +172,7 @@ class Renderer {
   std::optional<Placement> moved_;
   std::optional<int> top_;  // screen row of the region's first row (1-based), when known
   bool bottomed_ = false;   // the region has reached the screen's last row
+  std::optional<AppendOnly> plain_;
 };
 
 }  // namespace dovrel::runtime

@@ -33,8 +33,11 @@ Background ChooseBackground(std::string_view setting, const std::function<std::o
   return Background::Dark;
 }
 
-Background DetectBackground(std::string_view setting) {
-  const auto ask = [] { return platform::QueryBackgroundColor(0, 1, platform::kBackgroundQueryWait); };
+Background DetectBackground(std::string_view setting, bool ask_terminal) {
+  const auto ask = [ask_terminal]() -> std::optional<std::string> {
+    if (!ask_terminal) return std::nullopt;
+    return platform::QueryBackgroundColor(0, 1, platform::kBackgroundQueryWait);
+  };
   return ChooseBackground(setting, ask, platform::GetEnv("COLORFGBG"));
 }
 

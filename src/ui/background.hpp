@@ -19,7 +19,8 @@ Background ChooseBackground(std::string_view setting, const std::function<std::o
                             const std::optional<std::string>& colorfgbg);
 
 /// `ChooseBackground` against the real terminal (asked only when standard
-/// input and output are both terminals) and environment.
-Background DetectBackground(std::string_view setting);
+/// input and output are both terminals, and unless `ask_terminal` is off)
+/// and environment.
+Background DetectBackground(std::string_view setting, bool ask_terminal = true);
 
 }  // namespace dovrel::ui

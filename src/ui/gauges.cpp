@@ -59,6 +59,7 @@ std::string Repeat(const std::string& glyph, int n) {
 
 std::string CreditsBar(std::int64_t used, std::int64_t total, int width, const Styles& s) {
   if (total <= 0) return s.muted.Render("—");
+  if (s.icons.bar_full.empty()) return s.muted.Render(Compact(used) + " / " + Compact(total));  // plain styles
   width = std::max(width, 0);
   const double f = Clamp01(static_cast<double>(used) / static_cast<double>(total));
   const int filled = static_cast<int>(width * f + 0.5);

@@ -3,7 +3,7 @@
 namespace dovrel::ui {
 
 Icons NewIcons(bool nerd_font) {
-  Icons icons{"◆", "❯", "•", "✓", "✗", "!", "▸", "▸", "▸", "▸", "▸", "▰", "▱"};
+  Icons icons{"◆", "❯", "•", "✓", "✗", "!", "▸", "▸", "▸", "▸", "▸", "▰", "▱", "─"};
   if (nerd_font) {
     icons.folder = "\uF07C";   // open folder
     icons.model = "\uF2DB";    // microchip

@@ -20,6 +20,7 @@ struct Icons {
   std::string user;       // account row
   std::string bar_full;   // filled gauge cell
   std::string bar_empty;  // empty gauge cell
+  std::string rule;       // a cell of a separating line
 };
 
 /// The plain set, or the Nerd Font set when `nerd_font` is on.

@@ -27,6 +27,18 @@ Styles NewStyles(bool nerd_font, const ui::Theme& theme) {
   };
 }
 
+Styles PlainStyles(Styles styles) {
+  styles.card = style::Style().Padding(1, 3);
+  // Text in the terminal's own colour: what is typed and echoed is written
+  // as it is, with nothing to take back around each key.
+  styles.text = style::Style();
+  styles.bold = style::Style().Bold();
+  styles.icons.bar_full.clear();
+  styles.icons.bar_empty.clear();
+  styles.icons.rule.assign(1, '-');
+  return styles;
+}
+
 style::Environment ReadEnvironment() {
   style::Environment env;
   env.is_terminal = platform::IsTerminal(1);

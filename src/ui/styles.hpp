@@ -30,6 +30,11 @@ struct Styles {
 /// Styles for `theme` with the glyph set `NewIcons(nerd_font)` gives.
 Styles NewStyles(bool nerd_font, const ui::Theme& theme);
 
+/// `styles` for plain mode: cards without a border, gauges as numbers only
+/// (no cells drawn), separating lines of "-", text in the terminal's own colour, the other colours
+/// as they were.
+Styles PlainStyles(Styles styles);
+
 /// What colour detection looks at, read from the process: whether stdout is
 /// a terminal, $TERM, $COLORTERM and a non-empty $NO_COLOR.
 style::Environment ReadEnvironment();

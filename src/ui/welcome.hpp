@@ -39,7 +39,8 @@ std::string AccountCard(const Styles& s, const Welcome& w);
 
 /// A gauge of `width` cells filled in proportion used/total (Success below
 /// 80 %, Warning from 80 %, Error when full), then "used / total" in compact
-/// form. A muted "—" when total ≤ 0.
+/// form. A muted "—" when total ≤ 0. Styles without gauge cells (plain
+/// mode) show the numbers alone.
 std::string CreditsBar(std::int64_t used, std::int64_t total, int width, const Styles& s);
 
 /// 999 → "999", 12345 → "12.3k", 2000000 → "2M"; ties of the tenths round to

@@ -119,6 +119,7 @@ TEST_F(BinaryTest, ConfigAllShowsEverySettingAligned) {
                        "  notify_after     10\n"
                        "  notify_command   \n"
                        "  type_ahead       false\n"
+                       "  plain            false\n"
                        "  paste_chip_lines 10\n"
                        "  paste_chip_chars 1000\n"
                        "  network          connect_timeout=0 request_timeout=60 idle_timeout=900 "

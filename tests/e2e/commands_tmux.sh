@@ -67,8 +67,8 @@ type_text "/"
 wait_visible "tab complete  ·  ↑↓ choose"
 wait_visible "❯ /menu"
 wait_visible "every option in one place"
-# (eight rows of the twenty-five commands are shown: the nineteen, /apply /undo /run /edit, /exit, /rename, /rewind)
-wait_visible "  … 17 more"
+# (eight rows of the twenty-six commands are shown: the nineteen, /apply /undo /run /edit, /exit, /rename, /rewind, /status)
+wait_visible "  … 18 more"
 keys Enter
 wait_visible "Dovrel · main menu"
 wait_visible "Startup animation"

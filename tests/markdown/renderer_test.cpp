@@ -209,3 +209,37 @@ TEST(Renderer, RefusesAWidthWithoutRoomForText) {
 
 }  // namespace
 }  // namespace dovrel::markdown
+
+namespace dovrel::markdown {
+namespace {
+
+// Plain mode's answers: the same layout, drawn without line characters.
+TEST(Renderer, AsciiDrawsTablesQuotesAndRulesWithoutLineCharacters) {
+  struct Case {
+    const char* name;
+    std::string markdown;
+    std::vector<std::string> want;  // lines of the ASCII rendering
+  };
+  const Case cases[] = {
+      {"table", "| a | b |\n|---|---|\n| 1 | 2 |\n", {"+---+---+", "| a | b |", "+---+---+", "| 1 | 2 |", "+---+---+"}},
+      {"quote", "> said\n", {"| said"}},
+      {"rule", "---\n", {std::string(30, '-')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ascii = Renderer::New({.width = 30, .margin = 0, .profile = style::Profile::NoColor, .ascii = true});
+    auto lines_drawn = Renderer::New({.width = 30, .margin = 0, .profile = style::Profile::NoColor});
+    ASSERT_TRUE(ascii.has_value() && lines_drawn.has_value());
+    const auto plain = ascii->Render(c.markdown);
+    const auto drawn = lines_drawn->Render(c.markdown);
+    ASSERT_TRUE(plain.has_value() && drawn.has_value());
+    std::vector<std::string> got = SplitLines(*plain);
+    for (std::string& line : got) line.erase(line.find_last_not_of(' ') + 1);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(SplitLines(*plain).size(), SplitLines(*drawn).size()) << "the same layout";
+    EXPECT_NE(*plain, *drawn);
+  }
+}
+
+}  // namespace
+}  // namespace dovrel::markdown

@@ -55,7 +55,7 @@ TEST_F(CommandsTest, TableHoldsNineteenCommandsInOrderThenTheNewOnes) {
             (std::vector<std::string>{"/menu",   "/model",   "/usage",  "/upgrade", "/new",   "/sessions", "/compact",
                                       "/retry",  "/copy",    "/export", "/cd",      "/theme", "/intro",    "/whoami",
                                       "/logout", "/version", "/help",   "/clear",   "/apply", "/undo",     "/run",
-                                      "/edit",   "/exit",    "/rename", "/rewind"}));
+                                      "/edit",   "/exit",    "/rename", "/rewind",  "/status"}));
   EXPECT_EQ(Commands()[23].args, "<title>");
   EXPECT_EQ(Commands()[1].args, "[name]");
   EXPECT_EQ(Commands()[1].help, "choose the AI model  (F3)");

@@ -137,6 +137,11 @@ class VtScreen {
       LineFeed();
       return 1;
     }
+    if (b == '\b') {  // back one column, never past the row's start
+      wrap_ = false;
+      col_ = std::max(col_ - 1, 0);
+      return 1;
+    }
     if (b == 0x1b) return Escape(s);
     if (b < 0x20) return 1;
     size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
