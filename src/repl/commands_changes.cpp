@@ -41,7 +41,7 @@ Result<std::string> Journal(const Model& m) {
 /// Nothing else may start while a question waits or a write or run goes on.
 bool Busy(Model& m) {
   if (!m.proposals.busy && m.proposals.asking == Proposals::Question::None && !m.turn.streaming) return false;
-  m.notice = m.s.muted.Render("wait until the running step has ended");
+  m.notice = m.display.s.muted.Render("wait until the running step has ended");
   return true;
 }
 
@@ -52,29 +52,29 @@ std::string Files(size_t n) { return fmt::format("{} file{}", n, n == 1 ? "" : "
 runtime::Cmd OfferApply(Model& m, std::string_view arg) {
   std::optional<size_t> only;
   if (!BlockNumber(arg, only)) {
-    m.notice = m.s.muted.Render(fmt::format("/apply takes a block number, not {}", style::Sanitize(arg, false)));
+    m.notice = m.display.s.muted.Render(fmt::format("/apply takes a block number, not {}", style::Sanitize(arg, false)));
     return {};
   }
   auto proposed = changes::ProposedChanges(markdown::CodeBlockRecords(m.chat.LastAnswer()), only);
   if (!proposed) {
-    m.notice = m.s.muted.Render(style::Sanitize(proposed.error().Message(), false));
+    m.notice = m.display.s.muted.Render(style::Sanitize(proposed.error().Message(), false));
     return {};
   }
   auto plan = changes::PlanChanges(m.opt.cwd, *proposed);
   if (!plan) {
-    m.notice = m.s.error.Render("✗ nothing written: " + style::Sanitize(plan.error().Message(), false));
+    m.notice = m.display.s.error.Render("✗ nothing written: " + style::Sanitize(plan.error().Message(), false));
     return {};
   }
   if (plan->empty()) {
-    m.notice = m.s.muted.Render("nothing to change: the files already read so");
+    m.notice = m.display.s.muted.Render("nothing to change: the files already read so");
     return {};
   }
   m.proposals.plan = std::move(*plan);
   m.proposals.root = m.opt.cwd;
-  runtime::Cmd preview = runtime::Println(PreviewBlock(m.proposals.plan, m.s));
+  runtime::Cmd preview = runtime::Println(PreviewBlock(m.proposals.plan, m.display.s));
   if (m.opt.mode == "ask") {
     m.proposals.asking = Proposals::Question::Apply;
-    m.notice = m.s.warning.Render(fmt::format("apply the changes to {}? y/enter apply · n/esc nothing is written",
+    m.notice = m.display.s.warning.Render(fmt::format("apply the changes to {}? y/enter apply · n/esc nothing is written",
                                               Files(m.proposals.plan.size())));
     return preview;
   }
@@ -105,32 +105,32 @@ runtime::Cmd CmdRun(Model& m, std::string_view arg) {
   if (Busy(m)) return {};
   std::optional<size_t> only;
   if (!BlockNumber(arg, only)) {
-    m.notice = m.s.muted.Render(fmt::format("/run takes a block number, not {}", style::Sanitize(arg, false)));
+    m.notice = m.display.s.muted.Render(fmt::format("/run takes a block number, not {}", style::Sanitize(arg, false)));
     return {};
   }
   auto command =
       changes::ProposedCommand(markdown::CodeBlockRecords(m.chat.LastAnswer()), only, platform::kOSName == "windows");
   if (!command) {
-    m.notice = m.s.muted.Render(style::Sanitize(command.error().Message(), false));
+    m.notice = m.display.s.muted.Render(style::Sanitize(command.error().Message(), false));
     return {};
   }
   m.proposals.command = std::move(*command);
   const auto destructive = changes::DestructiveReason(m.proposals.command);
-  runtime::Cmd shown = runtime::Println("  " + m.s.secondary.Render("$ " + style::Sanitize(m.proposals.command, true)));
+  runtime::Cmd shown = runtime::Println("  " + m.display.s.secondary.Render("$ " + style::Sanitize(m.proposals.command, true)));
   if (m.opt.mode == "yolo" && !destructive)
     return runtime::Sequence({std::move(shown), m.proposals.Run(m.ctx, m.opt.cwd)});
   m.proposals.asking = Proposals::Question::Run;
   m.notice =
       destructive
-          ? m.s.warning.Render(fmt::format("⚠ {}: this destroys data · run it? y/enter run · n/esc no", *destructive))
-          : m.s.warning.Render("run it? y/enter run · n/esc no");
+          ? m.display.s.warning.Render(fmt::format("⚠ {}: this destroys data · run it? y/enter run · n/esc no", *destructive))
+          : m.display.s.warning.Render("run it? y/enter run · n/esc no");
   return shown;
 }
 
 runtime::Cmd CmdEdit(Model& m, std::string_view arg) {
   arg = TrimSpace(arg);
   if (arg.empty()) {
-    m.notice = m.s.muted.Render("/edit needs a request: /edit rename the flag in @src/main.cpp");
+    m.notice = m.display.s.muted.Render("/edit needs a request: /edit rename the flag in @src/main.cpp");
     return {};
   }
   if (Busy(m)) return {};
@@ -149,7 +149,7 @@ runtime::Cmd Model::OnQuestionKey(const runtime::KeyMsg& key) {
   const Proposals::Question asked = std::exchange(proposals.asking, Proposals::Question::None);
   if (no) {
     proposals.plan.clear();
-    notice = s.muted.Render(asked == Proposals::Question::Apply ? "nothing written" : "not run");
+    notice = display.s.muted.Render(asked == Proposals::Question::Apply ? "nothing written" : "not run");
     return {};
   }
   notice.clear();
@@ -167,7 +167,7 @@ runtime::Cmd Model::OnApplied(const AppliedMsg& applied) {
   proposals.plan.clear();
   if (applied.err) {
     const std::string what = applied.undo ? "✗ nothing reverted: " : "✗ nothing written: ";
-    notice = s.error.Render(what + style::Sanitize(applied.err->Message(), false));
+    notice = display.s.error.Render(what + style::Sanitize(applied.err->Message(), false));
     return {};
   }
   std::string paths;
@@ -175,10 +175,10 @@ runtime::Cmd Model::OnApplied(const AppliedMsg& applied) {
   const std::string done =
       applied.undo ? fmt::format("✓ reverted {}: {}", Files(applied.paths.size()), paths)
                    : fmt::format("✓ applied to {}: {} · /undo reverts it", Files(applied.paths.size()), paths);
-  notice = s.success.Render(style::Sanitize(done, false));
+  notice = display.s.success.Render(style::Sanitize(done, false));
   return {};
 }
 
-runtime::Cmd Model::OnRunDone(const RunDoneMsg& done) { return runtime::Println(proposals.OnRunDone(done, s, notice)); }
+runtime::Cmd Model::OnRunDone(const RunDoneMsg& done) { return runtime::Println(proposals.OnRunDone(done, display.s, notice)); }
 
 }  // namespace dovrel::repl

@@ -80,10 +80,10 @@ runtime::Cmd CopyOut(Model& m, std::string text, std::string done, std::optional
   if (!to) return CopyToClipboard(m, std::move(text), std::move(done));
   auto written = WriteCopy(m.opt.cwd, *to, text);
   if (!written) {
-    m.notice = m.s.error.Render("✗ " + style::Sanitize(written.error().Message(), false));
+    m.notice = m.display.s.error.Render("✗ " + style::Sanitize(written.error().Message(), false));
     return {};
   }
-  m.notice = m.s.success.Render("✓ wrote " + style::Sanitize(*written, false) + " · " + LineCount(text));
+  m.notice = m.display.s.success.Render("✓ wrote " + style::Sanitize(*written, false) + " · " + LineCount(text));
   return {};
 }
 
@@ -92,14 +92,14 @@ runtime::Cmd CopyOut(Model& m, std::string text, std::string done, std::optional
 runtime::Cmd CopyCode(Model& m, std::string_view number, std::optional<std::string_view> to) {
   const std::vector<std::string> blocks = markdown::CodeBlocks(m.chat.LastAnswer());
   if (blocks.empty()) {
-    m.notice = m.s.muted.Render("no code block to copy");
+    m.notice = m.display.s.muted.Render("no code block to copy");
     return {};
   }
   std::size_t n = blocks.size();
   if (!number.empty()) {
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
     if (ec != std::errc{} || end != number.data() + number.size() || n == 0 || n > blocks.size()) {
-      m.notice = m.s.muted.Render(
+      m.notice = m.display.s.muted.Render(
           fmt::format("no code block {} · the last answer has {}", style::Sanitize(number, false), blocks.size()));
       return {};
     }
@@ -117,7 +117,7 @@ runtime::Cmd CmdCopy(Model& m, std::string_view arg) {
   if (arg == "code" || arg.starts_with("code ")) return CopyCode(m, TrimSpace(arg.substr(4)), target.path);
   const std::string last = m.chat.LastAnswer();
   if (last.empty()) {
-    m.notice = m.s.muted.Render("no answer to copy yet");
+    m.notice = m.display.s.muted.Render("no answer to copy yet");
     return {};
   }
   return CopyOut(m, last, "✓ copied to clipboard", target.path);
@@ -125,12 +125,12 @@ runtime::Cmd CmdCopy(Model& m, std::string_view arg) {
 
 runtime::Cmd CmdExport(Model& m, std::string_view /*arg*/) {
   if (m.chat.history.empty()) {
-    m.notice = m.s.muted.Render("nothing to export yet");
+    m.notice = m.display.s.muted.Render("nothing to export yet");
     return {};
   }
   const std::string name = ExportName();
   return [write = m.opt.services.write_file, path = platform::JoinPath(m.opt.cwd, name), name,
-          doc = ExportDocument(m.chat.history), s = m.s]() -> runtime::Msg {
+          doc = ExportDocument(m.chat.history), s = m.display.s]() -> runtime::Msg {
     if (auto written = write(path, doc); !written) {
       return NoticeMsg{s.error.Render("✗ " + style::Sanitize(written.error().Message(), false)), false};
     }
@@ -140,7 +140,7 @@ runtime::Cmd CmdExport(Model& m, std::string_view /*arg*/) {
 
 runtime::Cmd CmdCd(Model& m, std::string_view arg) {
   if (arg.empty()) {
-    m.notice = m.s.muted.Render("current folder: " + style::Sanitize(m.opt.cwd, false) + " · usage: /cd <path>");
+    m.notice = m.display.s.muted.Render("current folder: " + style::Sanitize(m.opt.cwd, false) + " · usage: /cd <path>");
     return {};
   }
   fs::path target = ExpandHome(TrimAny(arg, "\"'"));
@@ -149,12 +149,12 @@ runtime::Cmd CmdCd(Model& m, std::string_view arg) {
 
   std::error_code ec;
   if (!fs::is_directory(Utf8Path(path), ec)) {
-    m.notice = m.s.error.Render("✗ not a folder: " + style::Sanitize(path, false));
+    m.notice = m.display.s.error.Render("✗ not a folder: " + style::Sanitize(path, false));
     return {};
   }
   m.opt.cwd = path;
   m.palette.ForgetFiles();  // the palette walks the new folder on its next "@"
-  m.notice = m.s.success.Render("✓ project folder " + style::Sanitize(ui::ShortPath(path, 50), false));
+  m.notice = m.display.s.success.Render("✓ project folder " + style::Sanitize(ui::ShortPath(path, 50), false));
   return {};
 }
 

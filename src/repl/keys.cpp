@@ -123,7 +123,7 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
         if (!found) return runtime::Cmd{};
         SetStyles(ui::ChromeStyles(opt.nerd_font, theme));
         // The new look holds for this run either way; only a save makes it last.
-        return runtime::Cmd([save = opt.services.save_setting, name = theme.name, st = s]() -> runtime::Msg {
+        return runtime::Cmd([save = opt.services.save_setting, name = theme.name, st = display.s]() -> runtime::Msg {
           if (auto saved = save("theme", Quote(name)); !saved) {
             return NoticeMsg{st.warning.Render("theme " + name + " for this run only") +
                              st.muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")")};
@@ -147,9 +147,9 @@ runtime::Cmd Model::OnCtrlC() {
     return {};
   }
   ReadClock();
-  if (quit_armed_at != Clock::time_point{} && now - quit_armed_at < kQuitWindow) return runtime::Quit();
-  quit_armed_at = now;
-  notice = s.muted.Render("press ctrl+c again to exit");
+  if (quit_armed_at != Clock::time_point{} && display.now - quit_armed_at < kQuitWindow) return runtime::Quit();
+  quit_armed_at = display.now;
+  notice = display.s.muted.Render("press ctrl+c again to exit");
   return {};
 }
 

@@ -61,19 +61,19 @@ std::int64_t Model::ContextTokens(std::string_view extra) const {
 runtime::Cmd Model::Init() { return {}; }
 
 void Model::SetStyles(ui::Styles styles) {
-  s = std::move(styles);
+  display.SetStyles(std::move(styles));
+  const ui::Styles& s = display.s;
   input.focused_style.prompt = s.primary;
   input.blurred_style.prompt = s.subtle;
   // The cursor line keeps the widget's plain look: no background band.
   input.focused_style.cursor_line = style::Style();
   input.focused_style.placeholder = s.subtle;
   input.focused_style.text = s.text;
-  if (w > 0) md = NewRenderer(w, s.theme);  // answers follow a theme switch
 }
 
 void Model::OpenMenu(Menu m) {
   if (!menus.Open(std::move(m))) {
-    notice = s.muted.Render("nothing to show");
+    notice = display.s.muted.Render("nothing to show");
     return;
   }
   input.Blur();
@@ -92,21 +92,21 @@ runtime::Cmd Model::SwitchModel(std::string_view alias) {
   const std::string shown = style::Sanitize(alias, false);
   const auto found = std::ranges::find(opt.models, alias, &api::Model::alias);
   if (found == opt.models.end()) {
-    notice = s.warning.Render("unknown model " + shown) + s.muted.Render(" · F3 to pick");
+    notice = display.s.warning.Render("unknown model " + shown) + display.s.muted.Render(" · F3 to pick");
     return {};
   }
   if (!found->allowed) {
-    notice = s.warning.Render(shown + " needs the " + style::Sanitize(style::Upper(found->min_plan), false) + " plan") +
-             s.muted.Render(" · /upgrade");
+    notice = display.s.warning.Render(shown + " needs the " + style::Sanitize(style::Upper(found->min_plan), false) + " plan") +
+             display.s.muted.Render(" · /upgrade");
     return {};
   }
   if (!found->available) {
-    notice = s.warning.Render(shown + " is coming soon");
+    notice = display.s.warning.Render(shown + " is coming soon");
     return {};
   }
   chat.model_name = found->alias;
-  notice = s.success.Render("✓ switched to " + shown);
-  return [save = opt.services.save_model, alias = chat.model_name, muted = s.muted]() -> runtime::Msg {
+  notice = display.s.success.Render("✓ switched to " + shown);
+  return [save = opt.services.save_model, alias = chat.model_name, muted = display.s.muted]() -> runtime::Msg {
     auto saved = save(alias);
     if (saved) return {};
     return NoticeMsg{muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")"), true};
@@ -122,19 +122,9 @@ std::optional<Error> Model::SaveAtExit() {
 
 void Model::SetError(const Error& err) {
   // Error texts may carry the service's own words: never let them drive the terminal.
-  notice = s.error.Render("✗ " + style::Sanitize(err.Message(), false));
+  notice = display.s.error.Render("✗ " + style::Sanitize(err.Message(), false));
 }
 
-runtime::Cmd FrameTick() {
-  return runtime::Tick(kFramePeriod, [](Clock::time_point at) { return runtime::Msg(FrameMsg{at}); });
-}
-
-void Model::ReadClock() { now = opt.services.now(); }
-
-runtime::Cmd Model::StartTicking() {
-  if (ticking) return {};
-  ticking = true;
-  return FrameTick();
-}
+void Model::ReadClock() { display.now = opt.services.now(); }
 
 }  // namespace dovrel::repl

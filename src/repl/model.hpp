@@ -24,10 +24,10 @@
 #include "api/records.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
-#include "markdown/renderer.hpp"
 #include "repl/compaction.hpp"
 #include "repl/context_gauge.hpp"
 #include "repl/conversation.hpp"
+#include "repl/display.hpp"
 #include "repl/history_search.hpp"
 #include "repl/input_box.hpp"
 #include "repl/menu.hpp"
@@ -45,14 +45,6 @@
 #include "widget/input.hpp"
 
 namespace dovrel::repl {
-
-/// How answers are rendered for a terminal `width` cells wide, in the colours
-/// of `theme`.
-markdown::Options RendererOptions(int width, const ui::Theme& theme);
-
-/// The Markdown renderer for a terminal `width` cells wide, in the colours of
-/// `theme`; nullopt when it cannot be built (answers are then shown as plain text).
-std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme);
 
 struct Model final : runtime::Model {
   /// The input widget configured for chat, a new conversation id, the usage
@@ -94,8 +86,6 @@ struct Model final : runtime::Model {
   /// and what is still queued is written; the error naming the answers
   /// that are lost when that fails.
   std::optional<Error> SaveAtExit();
-  /// `markdown` rendered for the current width, or unchanged without a renderer.
-  std::string Render(std::string_view markdown);
   void SetError(const Error& err);
   /// Reads the clock into `now`.
   void ReadClock();
@@ -109,11 +99,8 @@ struct Model final : runtime::Model {
   // --- State -----------------------------------------------------------------
   Context ctx;  // the run's context; parent of every request
   Options opt;
-  ui::Styles s;
-  int w = 0;  // terminal size; 0 until the first WindowSizeMsg
-  int h = 0;
+  Display display;  // size, styles, renderer, clock and frames
   widget::Input input;
-  std::optional<markdown::Renderer> md;  // built for `w`
   Conversation chat;
   InputHistory inputs;
   std::optional<HistorySearch> search;  // ctrl+r, while open
@@ -131,14 +118,10 @@ struct Model final : runtime::Model {
   bool pick_after_fetch = false;  // open the model picker once the catalogue arrives
   api::Usage usage;
   std::int64_t session_tokens = 0;
-  std::string notice;       // one styled line; empty for none
-  Clock::time_point now{};  // the latest time the update loop saw: a frame's, or the clock's
-  std::int64_t frame = 0;
-  bool ticking = false;  // a frame tick is scheduled
+  std::string notice;  // one styled line; empty for none
   Clock::time_point quit_armed_at{};
 
  private:
-  runtime::Cmd OnWindowSize(const runtime::WindowSizeMsg& size);
   runtime::Cmd OnFrame(const FrameMsg& f);
   runtime::Cmd OnDone(const DoneMsg& done);
   runtime::Cmd OnCompacted(const CompactMsg& compacted);
@@ -159,11 +142,6 @@ struct Model final : runtime::Model {
   /// A key while the history search is open.
   runtime::Cmd OnSearchKey(const runtime::KeyMsg& key);
   runtime::Cmd OnPaste(const runtime::PasteMsg& paste);
-  /// Starts the frame tick chain unless one is running.
-  runtime::Cmd StartTicking();
 };
-
-/// 80 ms, then a FrameMsg.
-runtime::Cmd FrameTick();
 
 }  // namespace dovrel::repl

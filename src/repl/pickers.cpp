@@ -128,12 +128,12 @@ runtime::Cmd CmdModel(Model& m, std::string_view arg) {
     m.pick_after_fetch = true;
     return m.FetchModels();
   }
-  m.OpenMenu(ModelPicker(m.opt.models, m.chat.model_name, m.s));
+  m.OpenMenu(ModelPicker(m.opt.models, m.chat.model_name, m.display.s));
   return {};
 }
 
 runtime::Cmd CmdTheme(Model& m, std::string_view /*arg*/) {
-  m.OpenMenu(ThemePicker(m.s));
+  m.OpenMenu(ThemePicker(m.display.s));
   return {};
 }
 

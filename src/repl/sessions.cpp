@@ -28,7 +28,7 @@ runtime::Cmd Model::OnSessions(const SessionsPicker::Outcome& out) {
 
 runtime::Cmd Model::OnSessionLoaded(const SessionLoadedMsg& loaded) {
   if (loaded.err) {
-    notice = s.error.Render("✗ " + style::Sanitize(loaded.err->Message(), false));
+    notice = display.s.error.Render("✗ " + style::Sanitize(loaded.err->Message(), false));
     return {};
   }
   return Resume(*loaded.session);
@@ -38,21 +38,21 @@ runtime::Cmd Model::Resume(const history::Session& saved) {
   chat.session_id = saved.id;
   chat.history = saved.messages;
   chat.title = history::GivenTitle(saved);
-  notice = s.success.Render(
+  notice = display.s.success.Render(
       fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(saved.title, false), saved.messages.size()));
   const std::string last = chat.LastAnswer();
   if (last.empty()) return {};
-  return runtime::Println(s.subtle.Render("── last answer ──") + "\n" + TrimBreaks(Render(last)));
+  return runtime::Println(display.s.subtle.Render("── last answer ──") + "\n" + TrimBreaks(display.Render(last)));
 }
 
 runtime::Cmd CmdRename(Model& m, std::string_view arg) {
   const std::string title = history::ShortTitle(arg);
   if (title.empty()) {
-    m.notice = m.s.muted.Render("usage: /rename <title>");
+    m.notice = m.display.s.muted.Render("usage: /rename <title>");
     return {};
   }
   m.chat.title = title;
-  m.notice = m.s.success.Render(fmt::format("✓ renamed \"{}\"", style::Sanitize(title, false)));
+  m.notice = m.display.s.success.Render(fmt::format("✓ renamed \"{}\"", style::Sanitize(title, false)));
   // A conversation with a file gets the title there now; a new one with its first answer.
   if (m.chat.history.empty()) return {};
   return m.Save(0);
@@ -63,9 +63,9 @@ runtime::Cmd CmdNew(Model& m, std::string_view /*arg*/) {
   m.chat.title.clear();
   m.chat.session_id = m.opt.services.new_id();
   m.session_tokens = 0;
-  m.notice = m.s.success.Render("✓ new conversation");
-  const int width = std::max(10, std::min(60, m.w - 4));
-  return runtime::Println("\n" + m.s.subtle.Render(RepeatText("─", width)));
+  m.notice = m.display.s.success.Render("✓ new conversation");
+  const int width = std::max(10, std::min(60, m.display.w - 4));
+  return runtime::Println("\n" + m.display.s.subtle.Render(RepeatText("─", width)));
 }
 
 }  // namespace dovrel::repl

@@ -18,17 +18,13 @@
 #include "markdown/renderer.hpp"
 #include "repl/answer_stream.hpp"
 #include "repl/conversation.hpp"
+#include "repl/display.hpp"
 #include "repl/messages.hpp"
 #include "repl/services.hpp"
 #include "runtime/program.hpp"
 #include "ui/styles.hpp"
 
 namespace dovrel::repl {
-
-using Clock = std::chrono::steady_clock;
-
-/// Period of the frame tick that animates the live view.
-inline constexpr std::chrono::milliseconds kFramePeriod{80};
 
 /// What a request to send is made of: the words shown in the echo, the text
 /// sent (with its attachment blocks), the attached paths and the refused

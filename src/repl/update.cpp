@@ -28,11 +28,17 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       [this](const runtime::KeyMsg& key) { return OnKey(key); },
       [this](const runtime::PasteMsg& paste) { return OnPaste(paste); },
       [this](const EditedMsg& edited) {
-        if (const std::string why = TakeEdited(edited, input); !why.empty()) notice = s.error.Render(why);
+        if (const std::string why = TakeEdited(edited, input); !why.empty()) notice = display.s.error.Render(why);
         ResizeInput(input);
         return runtime::Cmd{};
       },
-      [this](const runtime::WindowSizeMsg& size) { return OnWindowSize(size); },
+      [this](const runtime::WindowSizeMsg& size) {
+        display.Resize(size);
+        input.SetWidth(std::max(display.w - 8, 10));
+        if (turn.answer_stream) turn.answer_stream->Resize(display.RenderOptions());
+        turn.dirty = true;
+        return runtime::Cmd{};
+      },
       [this](const runtime::FocusMsg& focus) {
         notifier.focused = focus.focused;
         return runtime::Cmd{};
@@ -49,7 +55,7 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
         usage =
             api::Usage{fresh.plan,      fresh.period, fresh.credits_used, fresh.credits_total, fresh.credits_remaining,
                        fresh.resets_at, fresh.rpm};
-        return runtime::Println(UsageCard(usage, s));
+        return runtime::Println(UsageCard(usage, display.s));
       },
       [this](const LoggedOutMsg& out) { return OnLoggedOut(out); },
       [this](const FilesMsg& listed) {
@@ -68,7 +74,7 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
         notice = told.append ? notice + told.notice : told.notice;
         return runtime::Cmd{};
       },
-      [this](const SessionsListedMsg& listed) { return OnSessions(sessions.OnListed(listed, s)); },
+      [this](const SessionsListedMsg& listed) { return OnSessions(sessions.OnListed(listed, display.s)); },
       [this](const SessionsCorpusMsg& corpus) { return sessions.OnCorpus(corpus, opt.services); },
       [this](const SessionsFilteredMsg& filtered) {
         sessions.OnFiltered(filtered);
@@ -87,28 +93,17 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   return runtime::Batch({std::move(cmd), std::move(listing)});
 }
 
-runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
-  w = size.width;
-  h = size.height;
-  input.SetWidth(std::max(w - 8, 10));
-  md = NewRenderer(w, s.theme);
-  if (turn.answer_stream) turn.answer_stream->Resize(RendererOptions(w, s.theme));
-  turn.dirty = true;
-  return {};
-}
-
 runtime::Cmd Model::OnFrame(const FrameMsg& f) {
-  ++frame;
-  now = f.at;
+  display.OnFrame(f);
   // Lines of the live region an answer may fill before its final blocks move
   // to the scroll-back: the streaming area's own budget, and three lines in a
   // window too low for one.
-  const int budget = std::max(h - 8, 3);
-  std::string above = turn.OnFrame(budget, s.secondary.Render("◆ " + chat.model_name),
-                                   [this](std::string_view text) { return Render(text); });
+  const int budget = std::max(display.h - 8, 3);
+  std::string above = turn.OnFrame(budget, display.s.secondary.Render("◆ " + chat.model_name),
+                                   [this](std::string_view text) { return display.Render(text); });
   if (!above.empty()) return runtime::Batch({runtime::Println(std::move(above)), FrameTick()});
   if (!turn.streaming && f.at >= turn.retry_until) {
-    ticking = false;
+    display.ticking = false;
     return {};
   }
   return FrameTick();
@@ -118,8 +113,8 @@ runtime::Cmd Model::Submit() {
   const std::string text(TrimRequest(input.Value()));
   if (text.empty() || turn.streaming || compaction.running) return {};
   ReadClock();
-  if (turn.Waiting(now)) {
-    notice = s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
+  if (turn.Waiting(display.now)) {
+    notice = display.s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(display.now)));
     return {};
   }
   KeepInput(opt.services, input.Value(), text);
@@ -132,8 +127,8 @@ runtime::Cmd Model::Submit() {
 runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText> pasted) {
   if (text.empty() || turn.streaming || compaction.running) return {};
   ReadClock();
-  if (turn.Waiting(now)) {
-    notice = s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
+  if (turn.Waiting(display.now)) {
+    notice = display.s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(display.now)));
     return {};
   }
   inputs.Add(text);
@@ -146,10 +141,10 @@ runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText>
   if (const auto window = ContextWindow()) {
     // The service would refuse it after the whole upload: say so now, and keep the text.
     if (const std::int64_t tokens = ContextTokens(ex.prompt); ClearlyExceeds(tokens, *window)) {
-      notice = s.warning.Render(fmt::format("too long for the context of {}: about {} of {} tokens",
+      notice = display.s.warning.Render(fmt::format("too long for the context of {}: about {} of {} tokens",
                                             style::Sanitize(chat.model_name, false), ui::Compact(tokens),
                                             ui::Compact(*window))) +
-               s.muted.Render(" · /compact or /new first");
+               display.s.muted.Render(" · /compact or /new first");
       input.SetValue(text);
       ResizeInput(input);
       return {};
@@ -161,7 +156,7 @@ runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText>
 runtime::Cmd Model::OnPaste(const runtime::PasteMsg& paste) {
   if (!input.Focused()) return {};
   const widget::PasteOutcome pasted = input.Paste(paste.text);
-  if (pasted.kind == widget::PasteOutcome::Kind::Refused) notice = s.warning.Render(PasteRefusal(pasted));
+  if (pasted.kind == widget::PasteOutcome::Kind::Refused) notice = display.s.warning.Render(PasteRefusal(pasted));
   ResizeInput(input);  // a pasted block may bring several lines: the box grows with them
   return {};
 }
@@ -172,17 +167,17 @@ runtime::Cmd Model::Send(Request req) {
                                 {.parent = ctx,
                                  .chat = opt.services.chat_stream,
                                  .cwd = opt.cwd,
-                                 .render = RendererOptions(w, s.theme),
+                                 .render = display.RenderOptions(),
                                  .now = now},
-                                s);
+                                display.s);
   if (!ahead.enabled) input.Blur();  // typing ahead keeps the input editable
-  return runtime::Batch({std::move(sent), StartTicking()});
+  return runtime::Batch({std::move(sent), display.StartTicking()});
 }
 
 runtime::Cmd Model::OnDone(const DoneMsg& done) {
   input.Focus();
   ReadClock();
-  TurnEnd end = turn.Finish(done, chat, s, now, [this](std::string_view text) { return Render(text); });
+  TurnEnd end = turn.Finish(done, chat, display.s, display.now, [this](std::string_view text) { return display.Render(text); });
   std::vector<runtime::Cmd> cmds;
   if (end.answered) cmds.push_back(Save());
   for (runtime::Cmd& print : end.print) cmds.push_back(std::move(print));
@@ -200,21 +195,21 @@ runtime::Cmd Model::OnDone(const DoneMsg& done) {
   if (const auto window = ContextWindow(); window && !end.notice && gauge.suggested_for != chat.session_id) {
     if (const int percent = ContextPercent(ContextTokens(""), *window); percent >= kGaugeWarnPercent) {
       gauge.suggested_for = chat.session_id;  // once per conversation
-      notice = s.warning.Render(fmt::format("context {}% full", percent)) +
-               s.muted.Render(" · /compact summarises the conversation");
+      notice = display.s.warning.Render(fmt::format("context {}% full", percent)) +
+               display.s.muted.Render(" · /compact summarises the conversation");
     }
   }
   if (!done.err || !IsCanceled(*done.err)) {
     // A stop the user asked for needs no word; any other end of a long turn does.
-    if (std::string word = notifier.TurnEnded(now - turn.started, chat.model_name); !word.empty()) {
+    if (std::string word = notifier.TurnEnded(display.now - turn.started, chat.model_name); !word.empty()) {
       cmds.push_back(runtime::WriteTerminal(std::move(word)));
     }
-    cmds.push_back(notifier.RunCommand(now - turn.started, chat.model_name, chat.session_id));
+    cmds.push_back(notifier.RunCommand(display.now - turn.started, chat.model_name, chat.session_id));
   }
   if (end.rate_limited) {
     if (!inputs.entries.empty()) input.SetValue(inputs.entries.back());
     ResizeInput(input);
-    cmds.push_back(StartTicking());
+    cmds.push_back(display.StartTicking());
   }
   // The next request typed ahead goes as if entered now, the input left as
   // the user is editing it.
@@ -223,7 +218,7 @@ runtime::Cmd Model::OnDone(const DoneMsg& done) {
 }
 
 runtime::Cmd Model::OnCompacted(const CompactMsg& compacted) {
-  Compaction::Outcome out = compaction.OnCompact(compacted, chat, s);
+  Compaction::Outcome out = compaction.OnCompact(compacted, chat, display.s);
   if (!out.replaced) {
     notice = std::move(out.notice);
     return {};
@@ -237,7 +232,7 @@ runtime::Cmd Model::OnModels(const ModelsMsg& catalogue) {
   if (!pick_after_fetch) return {};
   pick_after_fetch = false;
   if (opt.models.empty()) {
-    notice = s.muted.Render("nothing to show");
+    notice = display.s.muted.Render("nothing to show");
     return {};
   }
   return Command("/model");
@@ -248,21 +243,21 @@ runtime::Cmd Model::OnLoggedOut(const LoggedOutMsg& out) {
     SetError(*out.err);
     return {};
   }
-  return runtime::Sequence({runtime::Println(s.success.Render("  ✓ signed out")), runtime::Quit()});
+  return runtime::Sequence({runtime::Println(display.s.success.Render("  ✓ signed out")), runtime::Quit()});
 }
 
 runtime::Cmd Model::OnCopied(const CopiedMsg& copied) {
   if (copied.terminal) {
     // Written by the loop, between two frames.
-    notice = s.success.Render(copied.done);
+    notice = display.s.success.Render(copied.done);
     return runtime::WriteTerminal(*copied.terminal);
   }
-  notice = copied.err ? s.error.Render("✗ clipboard: " + copied.err->Message()) : s.success.Render(copied.done);
+  notice = copied.err ? display.s.error.Render("✗ clipboard: " + copied.err->Message()) : display.s.success.Render(copied.done);
   return {};
 }
 
 runtime::Cmd Model::OnSaved(const SavedMsg& saved) {
-  auto [told, again] = saves.OnSaved(saved, chat, s);
+  auto [told, again] = saves.OnSaved(saved, chat, display.s);
   if (told) notice = std::move(*told);
   return std::move(again);
 }

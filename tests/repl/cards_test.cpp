@@ -50,7 +50,7 @@ TEST_F(CardsTest, AccountCardWithEveryRow) {
   m_->opt.me.plan_expires_at = At("2027-03-09T10:00:00Z");
   Submit("/whoami");
   EXPECT_EQ(CardRows(), (std::vector<std::string>{"account", "", "operator  @ada", "email     ada@example.org",
-                                                  "plan      PRO", "credits   " + ui::CreditsBar(10, 100, 20, m_->s),
+                                                  "plan      PRO", "credits   " + ui::CreditsBar(10, 100, 20, m_->display.s),
                                                   "model     demo-chat", "renews    09.03.2027"}));
 }
 
@@ -60,7 +60,7 @@ TEST_F(CardsTest, AccountCardLeavesOutMissingRowsAndFollowsTheUsage) {
   Submit("/whoami");
   EXPECT_EQ(CardRows(),
             (std::vector<std::string>{"account", "", "operator  @", "plan      PRO",
-                                      "credits   " + ui::CreditsBar(55, 100, 20, m_->s), "model     demo-chat"}));
+                                      "credits   " + ui::CreditsBar(55, 100, 20, m_->display.s), "model     demo-chat"}));
 }
 
 TEST_F(CardsTest, RenewalIsShownInLocalTime) {
@@ -94,7 +94,7 @@ TEST_F(CardsTest, UsageCardLinesAndTheRunningLowRule) {
                  .rpm = 60};
     d_->Send(UsageMsg{m_->usage.plan, m_->usage.period, m_->usage.credits_used, m_->usage.credits_total,
                       m_->usage.credits_remaining, m_->usage.resets_at, m_->usage.rpm});
-    std::vector<std::string> want{"usage  ·  2027-03", "", ui::CreditsBar(c.total - c.remaining, c.total, 30, m_->s),
+    std::vector<std::string> want{"usage  ·  2027-03", "", ui::CreditsBar(c.total - c.remaining, c.total, 30, m_->display.s),
                                   ui::Compact(c.remaining) + " remaining  ·  resets 5 Mar  ·  60 req/min"};
     if (c.low) {
       want.push_back("");

@@ -97,8 +97,8 @@ class Screen {
     Key("enter");
   }
   /// The streaming area and the open menu as the screen draws them.
-  std::string LiveView() const { return m_->turn.View(m_->s, m_->chat.model_name, m_->now, m_->frame, m_->h); }
-  std::string MenuView() const { return m_->menus.View(m_->s, m_->w, m_->h); }
+  std::string LiveView() const { return m_->turn.View(m_->display.s, m_->chat.model_name, m_->display.now, m_->display.frame, m_->display.h); }
+  std::string MenuView() const { return m_->menus.View(m_->display.s, m_->display.w, m_->display.h); }
 
   /// Delivers what the turn's stream posts until the turn has ended.
   void RunTurn() { d_->RunPending(); }

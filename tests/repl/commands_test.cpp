@@ -301,7 +301,7 @@ TEST_F(CommandsTest, UsageFetchesStoresAndPrintsTheCard) {
   EXPECT_EQ(m_->usage.credits_used, 850);
   EXPECT_EQ(m_->usage.period, "2026-12");
   ASSERT_EQ(d_->Printed().size(), 1u);
-  EXPECT_EQ(d_->Printed()[0], UsageCard(m_->usage, m_->s));
+  EXPECT_EQ(d_->Printed()[0], UsageCard(m_->usage, m_->display.s));
   EXPECT_NE(d_->Printed()[0].find("running low"), std::string::npos);
 }
 

@@ -63,7 +63,7 @@ TEST_F(SessionsTest, PickerListsTheThirtyNewestWithTheCurrentOneMarked) {
   Submit("/sessions");
   d_->RunPending();
   ASSERT_TRUE(m_->sessions.IsOpen());
-  const Menu rows = m_->sessions.Rows(m_->s, m_->chat.session_id);
+  const Menu rows = m_->sessions.Rows(m_->display.s, m_->chat.session_id);
   EXPECT_EQ(rows.title, "Resume a conversation");
   const auto& items = rows.items;
   ASSERT_EQ(items.size(), 30u);
@@ -73,7 +73,7 @@ TEST_F(SessionsTest, PickerListsTheThirtyNewestWithTheCurrentOneMarked) {
   EXPECT_EQ(items[29].label, "question 29");
   EXPECT_EQ(rows.cursor, 0u);
   for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].badge, i == 3 ? "● current" : "") << i;
-  EXPECT_EQ(items[3].badge_style.ForegroundColour(), m_->s.success.ForegroundColour());
+  EXPECT_EQ(items[3].badge_style.ForegroundColour(), m_->display.s.success.ForegroundColour());
 }
 
 TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
@@ -144,7 +144,7 @@ TEST_F(SessionsTest, TypingFiltersByTitleThenByWhatWasSaid) {
   d_->RunPending();
   const auto ids = [&] {
     std::vector<std::string> out;
-    for (const MenuItem& row : m_->sessions.Rows(m_->s, "").items) out.push_back(row.value + "|" + row.detail);
+    for (const MenuItem& row : m_->sessions.Rows(m_->display.s, "").items) out.push_back(row.value + "|" + row.detail);
     return out;
   };
   EXPECT_EQ(ids(), (std::vector<std::string>{"20261201-090002|We EVICT the oldest entries.", "20261201-090001|"}));

@@ -28,7 +28,7 @@ TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
   Submit("  hi there ");
   EXPECT_TRUE(m_->turn.streaming);
   EXPECT_FALSE(m_->input.Focused());
-  EXPECT_TRUE(m_->ticking);
+  EXPECT_TRUE(m_->display.ticking);
   ASSERT_EQ(d_->Printed().size(), 1u);
   EXPECT_EQ(d_->Printed()[0], "\n❯ hi there");
 
@@ -308,7 +308,7 @@ TEST_F(TurnTest, ExplainTurnsErrorsIntoNotices) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TurnEnd end;
-    m_->turn.Explain(c.err, m_->s, m_->now, end);
+    m_->turn.Explain(c.err, m_->display.s, m_->display.now, end);
     EXPECT_FALSE(end.rate_limited);
     EXPECT_EQ(end.notice.value_or("(none)"), c.notice);
     EXPECT_EQ(m_->turn.retry_until, Clock::time_point{});
@@ -325,7 +325,7 @@ TEST_F(TurnTest, RateLimitRestoresTheInputAndCountsDown) {
   const auto left = m_->turn.retry_until - Clock::now();
   EXPECT_GT(left, 6s);
   EXPECT_LE(left, 7s);
-  EXPECT_TRUE(m_->ticking);
+  EXPECT_TRUE(m_->display.ticking);
   EXPECT_NE(d_->View().find("⏳ rate limit"), std::string::npos);
 
   Key("enter");
@@ -337,7 +337,7 @@ TEST_F(TurnTest, RateLimitRestoresTheInputAndCountsDown) {
   Serve(Piece("ok") + std::string(kDone));
   m_->turn.retry_until = d_->Now();  // frames carry the driver's time
   d_->Advance(200ms);
-  EXPECT_FALSE(m_->ticking);
+  EXPECT_FALSE(m_->display.ticking);
   Key("enter");
   RunTurn();
   EXPECT_EQ(m_->chat.history.size(), 2u);
@@ -377,8 +377,8 @@ TEST_F(TurnTest, CountdownCells) {
     SCOPED_TRACE(c.n);
     std::string bar;
     for (int i = 0; i < 20; ++i) bar += i < c.filled ? "▰" : "▱";
-    m_->turn.retry_until = m_->now + c.left;
-    EXPECT_EQ(m_->turn.Countdown(m_->s, m_->now),
+    m_->turn.retry_until = m_->display.now + c.left;
+    EXPECT_EQ(m_->turn.Countdown(m_->display.s, m_->display.now),
               fmt::format("  ⏳ rate limit  {}  retry in {}s · press enter to resend", bar, c.n));
   }
 }
@@ -479,7 +479,7 @@ TEST_F(TurnTest, ALongAnswerReachesTheScrollBackBlockByBlock) {
   RunTurn();
   std::string printed;
   for (std::size_t i = 1; i < d_->Printed().size(); ++i) printed += d_->Printed()[i] + "\n";
-  const std::string whole = m_->Render(head + "The last words.");
+  const std::string whole = m_->display.Render(head + "The last words.");
   const std::string answer = "◆ demo-chat\n" + whole + "\n";
   ASSERT_TRUE(printed.starts_with(answer)) << printed;
   EXPECT_TRUE(std::regex_match(printed.substr(answer.size()), std::regex("  \\d+\\.\\ds  ·  3 credits\n")))
@@ -514,13 +514,13 @@ TEST_F(TurnTest, TickChainStopsAfterTheTurn) {
   Serve(Piece("x") + std::string(kDone));
   Submit("hello");
   RunTurn();
-  EXPECT_TRUE(m_->ticking);
+  EXPECT_TRUE(m_->display.ticking);
   d_->Advance(100ms);
-  EXPECT_FALSE(m_->ticking);
+  EXPECT_FALSE(m_->display.ticking);
   d_->Advance(1s);
-  const auto frames = m_->frame;
+  const auto frames = m_->display.frame;
   d_->Advance(1s);
-  EXPECT_EQ(m_->frame, frames);
+  EXPECT_EQ(m_->display.frame, frames);
 }
 
 }  // namespace

@@ -36,12 +36,12 @@ TEST_F(UpdateTest, WindowSizeSizesTheInputAndRebuildsTheRenderer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.w);
     m_->turn.dirty = false;
-    m_->md.reset();
+    m_->display.md.reset();
     d_->Resize(c.w, c.h);
-    EXPECT_EQ(m_->w, c.w);
-    EXPECT_EQ(m_->h, c.h);
+    EXPECT_EQ(m_->display.w, c.w);
+    EXPECT_EQ(m_->display.h, c.h);
     EXPECT_EQ(m_->input.Width(), c.input_width);
-    EXPECT_TRUE(m_->md.has_value());
+    EXPECT_TRUE(m_->display.md.has_value());
     EXPECT_TRUE(m_->turn.dirty);
   }
 }
@@ -52,12 +52,12 @@ TEST_F(UpdateTest, AnswersAreRenderedInTheThemeAndFollowASwitch) {
   const std::string answer = "# Plan\n\nSee [the docs](https://x.example) and `code`.";
   m_->SetStyles(ui::NewStyles(false, ui::ThemeByName("mono").first));
   d_->Resize(80, 24);
-  const std::string mono = m_->Render(answer);
+  const std::string mono = m_->display.Render(answer);
   EXPECT_NE(mono.find("\x1b[1;4m# Plan"), std::string::npos) << mono;  // attributes only
   EXPECT_EQ(mono.find("38;"), std::string::npos) << mono;
   const ui::Theme midnight = ui::ThemeByName("midnight").first;
   m_->SetStyles(ui::NewStyles(false, midnight));  // the theme picker's switch, no resize
-  const std::string coloured = m_->Render(answer);
+  const std::string coloured = m_->display.Render(answer);
   EXPECT_NE(coloured.find(style::ForegroundSequence(midnight.primary, style::Profile::TrueColor) + "# Plan"),
             std::string::npos)
       << coloured;
@@ -83,9 +83,9 @@ TEST_F(UpdateTest, FrameRendersOnlyWhatChangedWhileStreaming) {
   m_->turn.streaming = true;
   m_->turn.answer = "**bold** text";
   m_->turn.dirty = true;
-  const auto before = m_->frame;
+  const auto before = m_->display.frame;
   runtime::Cmd next = m_->Update(FrameMsg{Clock::now()});
-  EXPECT_EQ(m_->frame, before + 1);
+  EXPECT_EQ(m_->display.frame, before + 1);
   EXPECT_EQ(m_->turn.live, "  bold text");
   EXPECT_FALSE(m_->turn.dirty);
   EXPECT_TRUE(next) << "the chain goes on while streaming";
@@ -112,10 +112,10 @@ TEST_F(UpdateTest, FrameChainEndsWhenNeitherStreamingNorWaiting) {
     SCOPED_TRACE(c.name);
     m_->turn.streaming = c.streaming;
     m_->turn.retry_until = c.retry_until;
-    m_->ticking = true;
+    m_->display.ticking = true;
     runtime::Cmd next = m_->Update(FrameMsg{now});
     EXPECT_EQ(static_cast<bool>(next), c.goes_on);
-    EXPECT_EQ(m_->ticking, c.goes_on);
+    EXPECT_EQ(m_->display.ticking, c.goes_on);
   }
   m_->turn.streaming = false;
 }
