@@ -14,11 +14,6 @@
 #include "ui/theme.hpp"
 
 namespace dovrel::repl {
-namespace {
-
-constexpr auto kQuitWindow = std::chrono::seconds(2);
-
-}  // namespace
 
 runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   // No alt+character is bound here but the input's own: any other is esc
@@ -33,12 +28,15 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
     return {};
   }
   if (sessions.IsOpen()) return OnSessionsKey(key);
-  if (search) return OnSearchKey(key);
-  if (key.key == "ctrl+x") {
-    after_ctrl_x = true;
+  if (typing.search) {
+    typing.OnSearchKey(key, input);
     return {};
   }
-  if (const bool prefixed = std::exchange(after_ctrl_x, false);
+  if (key.key == "ctrl+x") {
+    typing.after_ctrl_x = true;
+    return {};
+  }
+  if (const bool prefixed = std::exchange(typing.after_ctrl_x, false);
       key.key == "ctrl+g" || (prefixed && key.key == "ctrl+e")) {
     return turn.streaming ? runtime::Cmd{} : OpenEditor(opt.services, input);
   }
@@ -50,59 +48,43 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
 
   const std::string& k = key.key;
   if (k == "enter") {
-    if (turn.streaming && ahead.enabled) {
-      ahead.Queue(input);
+    if (turn.streaming && typing.ahead.enabled) {
+      typing.ahead.Queue(input);
       return {};
     }
     if (input.Value().empty()) {
-      if (auto next = ahead.Resume()) return SubmitText(std::move(*next));
+      if (auto next = typing.ahead.Resume()) return SubmitText(std::move(*next));
     }
     return Submit();
   }
   if (k == "esc") {
     // The first esc stops the answer (what was typed ahead waits), the next
     // one drops the queue.
-    if (turn.streaming && !ahead.waiting) {
+    if (turn.streaming && !typing.ahead.waiting) {
       turn.Cancel();
-      if (!ahead.queued.empty()) ahead.waiting = true;
+      if (!typing.ahead.queued.empty()) typing.ahead.waiting = true;
       return {};
     }
-    if (!ahead.Clear()) turn.Cancel();
+    if (!typing.ahead.Clear()) turn.Cancel();
     return {};
   }
   if (k == "ctrl+c") return OnCtrlC();
   if (k == "f2") return turn.streaming ? runtime::Cmd{} : Command("/menu");
   if (k == "f3" || k == "ctrl+t") return turn.streaming ? runtime::Cmd{} : Command("/model");
   if (k == "ctrl+r") {
-    if (!turn.streaming && !inputs.entries.empty()) search = HistorySearch::Open(inputs.entries);
+    if (!turn.streaming) typing.OpenSearch();
     return {};
   }
-  if ((k == "up" || k == "down") && input.LineCount() <= 1 && !inputs.entries.empty()) {
-    inputs.Browse(k == "up" ? Direction::Up : Direction::Down, input);
+  if ((k == "up" || k == "down") && input.LineCount() <= 1 && !typing.history.entries.empty()) {
+    typing.history.Browse(k == "up" ? Direction::Up : Direction::Down, input);
     return {};
   }
 
   // Only keys that reach the input disarm the double ctrl+c.
-  quit_armed_at = {};
+  typing.Disarm();
   palette.pos = 0;
   input.Update(key);
   ResizeInput(input);
-  return {};
-}
-
-runtime::Cmd Model::OnSearchKey(const runtime::KeyMsg& key) {
-  switch (search->OnKey(key, inputs.entries)) {
-    case HistorySearch::Step::Searching:
-      return {};
-    case HistorySearch::Step::Take:
-      input.SetValue(inputs.entries[static_cast<size_t>(search->match)]);
-      inputs.pos = search->match;
-      ResizeInput(input);
-      break;
-    case HistorySearch::Step::Cancel:
-      break;
-  }
-  search.reset();
   return {};
 }
 
@@ -138,18 +120,19 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
 runtime::Cmd Model::OnCtrlC() {
   if (turn.streaming) {
     turn.Cancel();
-    if (!ahead.queued.empty()) ahead.waiting = true;
-    return {};
-  }
-  if (!input.Value().empty()) {
-    input.Reset();
-    ResizeInput(input);
+    if (!typing.ahead.queued.empty()) typing.ahead.waiting = true;
     return {};
   }
   ReadClock();
-  if (quit_armed_at != Clock::time_point{} && display.now - quit_armed_at < kQuitWindow) return runtime::Quit();
-  quit_armed_at = display.now;
-  notice = display.s.muted.Render("press ctrl+c again to exit");
+  switch (typing.OnCtrlC(input, display.now)) {
+    case Typing::CtrlC::Cleared:
+      break;
+    case Typing::CtrlC::Armed:
+      notice = display.s.muted.Render("press ctrl+c again to exit");
+      break;
+    case Typing::CtrlC::Quit:
+      return runtime::Quit();
+  }
   return {};
 }
 

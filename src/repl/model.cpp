@@ -31,7 +31,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   input.keys.insert_newline = {"alt+enter", "ctrl+j", "shift+enter"};
   input.pastes = opt.pastes;
   input.Focus();
-  ahead.enabled = opt.type_ahead;
+  typing.ahead.enabled = opt.type_ahead;
   chat.model_name = opt.model;
   notifier.after = std::chrono::seconds(opt.notify_after);
   notifier.osc9 = TerminalShowsOsc9();
@@ -44,7 +44,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   } else {
     chat.session_id = opt.services.new_id();
   }
-  if (opt.services.input_log) inputs.Load(opt.services.input_log());
+  if (opt.services.input_log) typing.history.Load(opt.services.input_log());
   usage = opt.usage;
   ReadClock();
 }

@@ -28,7 +28,6 @@
 #include "repl/context_gauge.hpp"
 #include "repl/conversation.hpp"
 #include "repl/display.hpp"
-#include "repl/history_search.hpp"
 #include "repl/input_box.hpp"
 #include "repl/menu.hpp"
 #include "repl/messages.hpp"
@@ -39,7 +38,6 @@
 #include "repl/save_queue.hpp"
 #include "repl/sessions_picker.hpp"
 #include "repl/turn.hpp"
-#include "repl/type_ahead.hpp"
 #include "runtime/program.hpp"
 #include "ui/styles.hpp"
 #include "widget/input.hpp"
@@ -89,7 +87,6 @@ struct Model final : runtime::Model {
   void SetError(const Error& err);
   /// Reads the clock into `now`.
   void ReadClock();
-  std::string InputBox() const;
   std::string StatusBar() const;
   /// The active model's context window; nullopt when the catalogue gives none.
   std::optional<std::int64_t> ContextWindow() const;
@@ -102,9 +99,7 @@ struct Model final : runtime::Model {
   Display display;  // size, styles, renderer, clock and frames
   widget::Input input;
   Conversation chat;
-  InputHistory inputs;
-  std::optional<HistorySearch> search;  // ctrl+r, while open
-  bool after_ctrl_x = false;            // ctrl+x waits for its second key (ctrl+e: the editor)
+  Typing typing;  // the history and its search, typing ahead, the keys that wait for a second
   Menus menus;
   SessionsPicker sessions;
   Palette palette;
@@ -114,12 +109,10 @@ struct Model final : runtime::Model {
   Proposals proposals;
   ContextGauge gauge;
   Notifier notifier;
-  TypeAhead ahead;                // requests typed while an answer streams (the type_ahead setting)
   bool pick_after_fetch = false;  // open the model picker once the catalogue arrives
   api::Usage usage;
   std::int64_t session_tokens = 0;
   std::string notice;  // one styled line; empty for none
-  Clock::time_point quit_armed_at{};
 
  private:
   runtime::Cmd OnFrame(const FrameMsg& f);
@@ -139,8 +132,6 @@ struct Model final : runtime::Model {
   runtime::Cmd OnQuestionKey(const runtime::KeyMsg& key);
   runtime::Cmd OnApplied(const AppliedMsg& applied);
   runtime::Cmd OnRunDone(const RunDoneMsg& done);
-  /// A key while the history search is open.
-  runtime::Cmd OnSearchKey(const runtime::KeyMsg& key);
   runtime::Cmd OnPaste(const runtime::PasteMsg& paste);
 };
 

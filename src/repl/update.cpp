@@ -131,7 +131,7 @@ runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText>
     notice = display.s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(display.now)));
     return {};
   }
-  inputs.Add(text);
+  typing.history.Add(text);
   notice.clear();
   if (text.starts_with('/')) return Command(text);
   Expansion ex = ExpandFiles(text, opt.cwd);
@@ -170,7 +170,7 @@ runtime::Cmd Model::Send(Request req) {
                                  .render = display.RenderOptions(),
                                  .now = now},
                                 display.s);
-  if (!ahead.enabled) input.Blur();  // typing ahead keeps the input editable
+  if (!typing.ahead.enabled) input.Blur();  // typing ahead keeps the input editable
   return runtime::Batch({std::move(sent), display.StartTicking()});
 }
 
@@ -207,13 +207,13 @@ runtime::Cmd Model::OnDone(const DoneMsg& done) {
     cmds.push_back(notifier.RunCommand(display.now - turn.started, chat.model_name, chat.session_id));
   }
   if (end.rate_limited) {
-    if (!inputs.entries.empty()) input.SetValue(inputs.entries.back());
+    if (!typing.history.entries.empty()) input.SetValue(typing.history.entries.back());
     ResizeInput(input);
     cmds.push_back(display.StartTicking());
   }
   // The next request typed ahead goes as if entered now, the input left as
   // the user is editing it.
-  if (auto next = ahead.Next(done.err.has_value() || end.rate_limited)) cmds.push_back(SubmitText(std::move(*next)));
+  if (auto next = typing.ahead.Next(done.err.has_value() || end.rate_limited)) cmds.push_back(SubmitText(std::move(*next)));
   return runtime::Batch(std::move(cmds));
 }
 

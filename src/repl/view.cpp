@@ -37,25 +37,15 @@ std::string Model::View() const {
   } else if (sessions.IsOpen()) {
     blocks.push_back(sessions.View(display.s, display.w, display.h, chat.session_id));
   } else {
-    if (search) {
-      blocks.push_back(search->View(inputs.entries, display.s, display.w));
+    if (typing.search) {
+      blocks.push_back(typing.search->View(typing.history.entries, display.s, display.w));
     } else if (!turn.streaming && !palette.entries.empty()) {
       blocks.push_back(palette.View(display.s));
     }
-    blocks.push_back(InputBox());
+    blocks.push_back(typing.InputBox(input, turn.streaming || compaction.running, display.s, display.w));
   }
   blocks.push_back(StatusBar());
   return Join(blocks);
-}
-
-std::string Model::InputBox() const {
-  const std::string& border = turn.streaming || compaction.running ? display.s.theme.subtle : display.s.theme.secondary;
-  return style::Style()
-      .RoundedBorder()
-      .BorderForeground(border)
-      .Padding(0, 1)
-      .Width(std::max(10, display.w - 4))
-      .Render(ahead.queued.empty() ? input.View() : ahead.Line(display.s, std::max(10, display.w - 6)) + "\n" + input.View());
 }
 
 std::string Model::StatusBar() const {

@@ -99,6 +99,10 @@ class Screen {
   /// The streaming area and the open menu as the screen draws them.
   std::string LiveView() const { return m_->turn.View(m_->display.s, m_->chat.model_name, m_->display.now, m_->display.frame, m_->display.h); }
   std::string MenuView() const { return m_->menus.View(m_->display.s, m_->display.w, m_->display.h); }
+  /// The input box as the screen draws it.
+  std::string InputBox() const {
+    return m_->typing.InputBox(m_->input, m_->turn.streaming || m_->compaction.running, m_->display.s, m_->display.w);
+  }
 
   /// Delivers what the turn's stream posts until the turn has ended.
   void RunTurn() { d_->RunPending(); }

@@ -184,7 +184,7 @@ TEST_F(MenuTest, KeysMoveWrapCloseAndPick) {
     EXPECT_EQ(m_->notice, "") << "nothing was chosen";
     EXPECT_TRUE(m_->input.Focused());
   }
-  EXPECT_EQ(m_->quit_armed_at, Clock::time_point{});  // ctrl+c only closed the menu
+  EXPECT_EQ(m_->typing.quit_armed_at, Clock::time_point{});  // ctrl+c only closed the menu
 }
 
 TEST_F(MenuTest, AnEmptyMenuNeverOpens) {

@@ -146,7 +146,7 @@ TEST_F(PaletteTest, EnterRunsTheHighlightedCommandWithoutArgument) {
   Key("enter");
   ASSERT_TRUE(m_->menus.open.has_value());
   EXPECT_EQ(m_->menus.open->title, "Dovrel · main menu");
-  EXPECT_EQ(m_->inputs.entries.back(), "/menu");
+  EXPECT_EQ(m_->typing.history.entries.back(), "/menu");
 
   Key("esc");
   m_->opt.models = {{"demo-chat", "Fast chat", 128000, 1, "free", true, true}};

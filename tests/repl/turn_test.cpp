@@ -271,7 +271,7 @@ TEST_F(TurnTest, SubmitRefusals) {
     Submit(c.text);
     EXPECT_EQ(m_->input.Value(), c.text) << "the text stays";
     EXPECT_EQ(m_->notice, "");
-    EXPECT_TRUE(m_->inputs.entries.empty());
+    EXPECT_TRUE(m_->typing.history.entries.empty());
     EXPECT_TRUE(d_->Printed().empty());
   }
   EXPECT_TRUE(ChatRequests().empty());
@@ -284,7 +284,7 @@ TEST_F(TurnTest, EnterWhileStreamingStartsNoSecondTurn) {
   gate_.Release();
   RunTurn();
   EXPECT_EQ(ChatRequests().size(), 1u);
-  EXPECT_EQ(m_->inputs.entries.size(), 1u);
+  EXPECT_EQ(m_->typing.history.entries.size(), 1u);
 }
 
 TEST_F(TurnTest, ExplainTurnsErrorsIntoNotices) {

@@ -16,7 +16,7 @@ TEST_F(UpdateTest, StartsFocusedWithNewConversationAndOptionsUsage) {
   EXPECT_EQ(m_->input.Height(), 1);
   EXPECT_EQ(m_->input.char_limit, 32000);
   EXPECT_EQ(m_->input.keys.insert_newline, (std::vector<std::string>{"alt+enter", "ctrl+j", "shift+enter"}));
-  EXPECT_EQ(m_->inputs.pos, 0);
+  EXPECT_EQ(m_->typing.history.pos, 0);
   EXPECT_TRUE(m_->chat.history.empty());
 }
 

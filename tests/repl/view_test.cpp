@@ -150,7 +150,7 @@ TEST_F(ViewTest, StreamingAreaComesFirstAndKeepsTheInputBox) {
 TEST_F(ViewTest, AnOpenMenuReplacesTheInputBox) {
   OpenMenu();
   EXPECT_NE(m_->View().find(MenuView()), std::string::npos);
-  EXPECT_EQ(m_->View().find(m_->InputBox()), std::string::npos);
+  EXPECT_EQ(m_->View().find(InputBox()), std::string::npos);
   EXPECT_EQ(m_->View().find("Ask anything"), std::string::npos);
 }
 
@@ -159,7 +159,7 @@ TEST_F(ViewTest, InputBorderDimsWhileBusy) {
   style::SetProfile(style::Profile::TrueColor);
   const auto& theme = m_->display.s.theme;
   const auto border_colour = [&] {
-    const std::string box = m_->InputBox();
+    const std::string box = InputBox();
     const auto corner = box.find("╭");
     return box.substr(0, corner);
   };
