@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "config/config.hpp"
-#include "prompt/system_prompt.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {
@@ -45,17 +44,11 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
     chat.session_id = opt.services.new_id();
   }
   if (opt.services.input_log) typing.history.Load(opt.services.input_log());
-  usage = opt.usage;
+  account.usage = opt.usage;
   ReadClock();
 }
 
 Model::~Model() { turn.Cancel(); }
-
-std::optional<std::int64_t> Model::ContextWindow() const { return ContextWindowOf(opt.models, chat.model_name); }
-
-std::int64_t Model::ContextTokens(std::string_view extra) const {
-  return gauge.Estimate(chat, extra, prompt::SystemPrompt(chat.model_name, opt.cwd).size());
-}
 
 // The input's cursor is the terminal's own: nothing to start.
 runtime::Cmd Model::Init() { return {}; }

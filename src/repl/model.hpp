@@ -25,7 +25,7 @@
 #include "core/context.hpp"
 #include "core/error.hpp"
 #include "repl/compaction.hpp"
-#include "repl/context_gauge.hpp"
+#include "repl/accounting.hpp"
 #include "repl/conversation.hpp"
 #include "repl/display.hpp"
 #include "repl/input_box.hpp"
@@ -88,10 +88,6 @@ struct Model final : runtime::Model {
   /// Reads the clock into `now`.
   void ReadClock();
   std::string StatusBar() const;
-  /// The active model's context window; nullopt when the catalogue gives none.
-  std::optional<std::int64_t> ContextWindow() const;
-  /// Tokens the conversation fills, with `extra` about to be sent.
-  std::int64_t ContextTokens(std::string_view extra) const;
 
   // --- State -----------------------------------------------------------------
   Context ctx;  // the run's context; parent of every request
@@ -107,11 +103,9 @@ struct Model final : runtime::Model {
   SaveQueue saves;
   Compaction compaction;
   Proposals proposals;
-  ContextGauge gauge;
   Notifier notifier;
   bool pick_after_fetch = false;  // open the model picker once the catalogue arrives
-  api::Usage usage;
-  std::int64_t session_tokens = 0;
+  Accounting account;  // usage, the tokens counted, the context gauge
   std::string notice;  // one styled line; empty for none
 
  private:

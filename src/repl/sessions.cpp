@@ -62,7 +62,7 @@ runtime::Cmd CmdNew(Model& m, std::string_view /*arg*/) {
   m.chat.history.clear();
   m.chat.title.clear();
   m.chat.session_id = m.opt.services.new_id();
-  m.session_tokens = 0;
+  m.account.session_tokens = 0;
   m.notice = m.display.s.success.Render("✓ new conversation");
   const int width = std::max(10, std::min(60, m.display.w - 4));
   return runtime::Println("\n" + m.display.s.subtle.Render(RepeatText("─", width)));

@@ -52,10 +52,8 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       [this](const CompactMsg& compacted) { return OnCompacted(compacted); },
       [this](const ModelsMsg& catalogue) { return OnModels(catalogue); },
       [this](const UsageMsg& fresh) {
-        usage =
-            api::Usage{fresh.plan,      fresh.period, fresh.credits_used, fresh.credits_total, fresh.credits_remaining,
-                       fresh.resets_at, fresh.rpm};
-        return runtime::Println(UsageCard(usage, display.s));
+        account.OnUsage(fresh);
+        return runtime::Println(UsageCard(account.usage, display.s));
       },
       [this](const LoggedOutMsg& out) { return OnLoggedOut(out); },
       [this](const FilesMsg& listed) {
@@ -138,9 +136,9 @@ runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText>
   proposals.AttachOutput(ex.prompt, ex.files);
   for (const widget::PastedText& p : pasted) ex.files.push_back(p.Name());
   ex.prompt = WithPastedBlocks(std::move(ex.prompt), pasted);
-  if (const auto window = ContextWindow()) {
+  if (const auto window = Accounting::Window(opt.models, chat)) {
     // The service would refuse it after the whole upload: say so now, and keep the text.
-    if (const std::int64_t tokens = ContextTokens(ex.prompt); ClearlyExceeds(tokens, *window)) {
+    if (const std::int64_t tokens = account.Tokens(chat, opt.cwd, ex.prompt); ClearlyExceeds(tokens, *window)) {
       notice = display.s.warning.Render(fmt::format("too long for the context of {}: about {} of {} tokens",
                                             style::Sanitize(chat.model_name, false), ui::Compact(tokens),
                                             ui::Compact(*window))) +
@@ -181,23 +179,12 @@ runtime::Cmd Model::OnDone(const DoneMsg& done) {
   std::vector<runtime::Cmd> cmds;
   if (end.answered) cmds.push_back(Save());
   for (runtime::Cmd& print : end.print) cmds.push_back(std::move(print));
-  const api::UsageDelta& delta = done.usage;
-  if (delta.credits_total > 0) {
-    usage.credits_used = delta.credits_used;
-    usage.credits_total = delta.credits_total;
-    usage.credits_remaining = std::max<std::int64_t>(0, delta.credits_total - delta.credits_used);
-    session_tokens += delta.prompt_tokens + delta.completion_tokens;
-  }
+  account.Counted(done.usage, chat);
   if (end.notice) notice = std::move(*end.notice);
   // An /edit's answer is previewed for applying as soon as it is in.
   if (std::exchange(proposals.edit_pending, false) && end.answered) cmds.push_back(OfferApply(*this, ""));
-  gauge.Measured(delta, chat);
-  if (const auto window = ContextWindow(); window && !end.notice && gauge.suggested_for != chat.session_id) {
-    if (const int percent = ContextPercent(ContextTokens(""), *window); percent >= kGaugeWarnPercent) {
-      gauge.suggested_for = chat.session_id;  // once per conversation
-      notice = display.s.warning.Render(fmt::format("context {}% full", percent)) +
-               display.s.muted.Render(" · /compact summarises the conversation");
-    }
+  if (const auto window = Accounting::Window(opt.models, chat); window && !end.notice) {
+    if (auto hint = account.SuggestCompact(*window, chat, opt.cwd, display.s)) notice = std::move(*hint);
   }
   if (!done.err || !IsCanceled(*done.err)) {
     // A stop the user asked for needs no word; any other end of a long turn does.

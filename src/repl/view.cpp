@@ -52,11 +52,8 @@ std::string Model::StatusBar() const {
   const std::string sep = display.s.subtle.Render("  │  ");
   std::string left = " " + display.s.primary.Render(style::Sanitize(chat.model_name, false)) + sep +
                      display.s.accent.Bold().Render(style::Upper(style::Sanitize(opt.me.plan.name, false))) + sep +
-                     ui::CreditsBar(usage.credits_used, usage.credits_total, 10, display.s);
-  if (session_tokens > 0) left += sep + display.s.muted.Render("⇅ " + ui::Compact(session_tokens) + " tok");
-  if (const auto window = ContextWindow(); window && !chat.history.empty()) {
-    left += sep + GaugeSegment(ContextPercent(ContextTokens(""), *window), display.s);
-  }
+                     ui::CreditsBar(account.usage.credits_used, account.usage.credits_total, 10, display.s) +
+                     account.Segments(Accounting::Window(opt.models, chat), chat, opt.cwd, display.s, sep);
   const std::string right =
       display.s.subtle.Render("F2 menu · F3 models  ") + display.s.subtle.Render(ui::ShortPath(opt.cwd, 28)) + " ";
   const int gap = display.w - style::StringWidth(left) - style::StringWidth(right) - 2;

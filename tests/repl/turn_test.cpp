@@ -43,9 +43,9 @@ TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
   EXPECT_EQ(m_->chat.history[0].content, "hi there");
   EXPECT_EQ(m_->chat.history[1].role, "assistant");
   EXPECT_EQ(m_->chat.history[1].content, "Hello **world**");
-  EXPECT_EQ(m_->usage.credits_used, 13);
-  EXPECT_EQ(m_->usage.credits_remaining, 87);
-  EXPECT_EQ(m_->session_tokens, 30);
+  EXPECT_EQ(m_->account.usage.credits_used, 13);
+  EXPECT_EQ(m_->account.usage.credits_remaining, 87);
+  EXPECT_EQ(m_->account.session_tokens, 30);
   EXPECT_EQ(m_->turn.live, "");
 
   const auto requests = ChatRequests();
@@ -102,8 +102,8 @@ TEST_F(TurnTest, CreditsPartOnlyForPositiveCreditsAndCountersOnlyWithATotal) {
   RunTurn();
   EXPECT_TRUE(std::regex_match(d_->Printed().back(), std::regex("◆ demo-chat  \\d+\\.\\ds\n  x")))
       << d_->Printed().back();
-  EXPECT_EQ(m_->usage.credits_used, 10) << "no totals in the delta: usage unchanged";
-  EXPECT_EQ(m_->session_tokens, 0);
+  EXPECT_EQ(m_->account.usage.credits_used, 10) << "no totals in the delta: usage unchanged";
+  EXPECT_EQ(m_->account.session_tokens, 0);
 }
 
 TEST_F(TurnTest, EmptyAnswerKeepsTheRequestPrintsAndSavesNothing) {

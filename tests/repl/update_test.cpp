@@ -12,7 +12,7 @@ TEST_F(UpdateTest, StartsFocusedWithNewConversationAndOptionsUsage) {
   EXPECT_TRUE(m_->input.Focused());
   EXPECT_EQ(m_->chat.model_name, "demo-chat");
   EXPECT_EQ(m_->chat.session_id, "chat-1") << "a new conversation, named by the store";
-  EXPECT_EQ(m_->usage.credits_total, 100);
+  EXPECT_EQ(m_->account.usage.credits_total, 100);
   EXPECT_EQ(m_->input.Height(), 1);
   EXPECT_EQ(m_->input.char_limit, 32000);
   EXPECT_EQ(m_->input.keys.insert_newline, (std::vector<std::string>{"alt+enter", "ctrl+j", "shift+enter"}));
@@ -159,12 +159,12 @@ TEST_F(UpdateTest, FetchModelsYieldsTheCatalogueOrTheError) {
 
 TEST_F(UpdateTest, UsageMsgStoresTheRecordAndPrintsTheCard) {
   d_->Send(UsageMsg{"pro", "2025-03", 40, 500, 460, {}, 30});
-  EXPECT_EQ(m_->usage.plan, "pro");
-  EXPECT_EQ(m_->usage.period, "2025-03");
-  EXPECT_EQ(m_->usage.credits_used, 40);
-  EXPECT_EQ(m_->usage.credits_total, 500);
-  EXPECT_EQ(m_->usage.credits_remaining, 460);
-  EXPECT_EQ(m_->usage.rpm, 30);
+  EXPECT_EQ(m_->account.usage.plan, "pro");
+  EXPECT_EQ(m_->account.usage.period, "2025-03");
+  EXPECT_EQ(m_->account.usage.credits_used, 40);
+  EXPECT_EQ(m_->account.usage.credits_total, 500);
+  EXPECT_EQ(m_->account.usage.credits_remaining, 460);
+  EXPECT_EQ(m_->account.usage.rpm, 30);
   EXPECT_EQ(d_->Printed().size(), 1u);
 }
 

@@ -117,7 +117,7 @@ TEST_F(ViewTest, StatusLineFillsTheWidthOrDropsItsRightPart) {
 TEST_F(ViewTest, TokenSegmentOnlyWithTokens) {
   EXPECT_EQ(m_->StatusBar().find("tok"), std::string::npos);
   EXPECT_EQ(m_->StatusBar().find("⇅"), std::string::npos);
-  m_->session_tokens = 1234;
+  m_->account.session_tokens = 1234;
   EXPECT_NE(m_->StatusBar().find("  │  ⇅ 1.2k tok"), std::string::npos) << m_->StatusBar();
 }
 
