@@ -20,6 +20,10 @@ std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme)
   return std::move(*built);
 }
 
+std::string ErrorNotice(const Error& err, const ui::Styles& s) {
+  return s.error.Render("✗ " + style::Sanitize(err.Message(), false));
+}
+
 runtime::Cmd FrameTick() {
   return runtime::Tick(kFramePeriod, [](Clock::time_point at) { return runtime::Msg(FrameMsg{at}); });
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.hpp"
 #include "markdown/renderer.hpp"
 #include "repl/messages.hpp"
 #include "runtime/program.hpp"
@@ -29,6 +30,11 @@ markdown::Options RendererOptions(int width, const ui::Theme& theme);
 /// The Markdown renderer for a terminal `width` cells wide, in the colours of
 /// `theme`; nullopt when it cannot be built (answers are then shown as plain text).
 std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme);
+
+/// The notice of a failure: "✗ " and the error's text, in the `Error`
+/// style. Error texts may carry the service's own words: never shown as
+/// terminal controls.
+std::string ErrorNotice(const Error& err, const ui::Styles& s);
 
 /// 80 ms, then a FrameMsg.
 runtime::Cmd FrameTick();

@@ -22,7 +22,9 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
     if (const auto keys = runtime::SplitEscPrefix(key)) return runtime::Batch({OnKey((*keys)[0]), OnKey((*keys)[1])});
   }
   if (menus.IsOpen()) return OnMenuKey(key);
-  if (proposals.asking != Proposals::Question::None) return OnQuestionKey(key);
+  if (proposals.asking != Proposals::Question::None) {
+    return proposals.OnQuestionKey(key, ctx, opt.cwd, chat.session_id, display.s, notice);
+  }
   if (proposals.running && (key.key == "esc" || key.key == "ctrl+c")) {
     proposals.Stop();
     return {};

@@ -113,11 +113,6 @@ std::optional<Error> Model::SaveAtExit() {
   return saves.SaveAtExit(chat);
 }
 
-void Model::SetError(const Error& err) {
-  // Error texts may carry the service's own words: never let them drive the terminal.
-  notice = display.s.error.Render("✗ " + style::Sanitize(err.Message(), false));
-}
-
 void Model::ReadClock() { display.now = opt.services.now(); }
 
 }  // namespace dovrel::repl

@@ -84,7 +84,6 @@ struct Model final : runtime::Model {
   /// and what is still queued is written; the error naming the answers
   /// that are lost when that fails.
   std::optional<Error> SaveAtExit();
-  void SetError(const Error& err);
   /// Reads the clock into `now`.
   void ReadClock();
   std::string StatusBar() const;
@@ -122,10 +121,6 @@ struct Model final : runtime::Model {
   runtime::Cmd OnSessionLoaded(const SessionLoadedMsg& loaded);
   runtime::Cmd OnChoice(const MenuChoice& choice);
   runtime::Cmd OnCtrlC();
-  // What the last answer proposes (proposals.hpp, commands_changes.cpp).
-  runtime::Cmd OnQuestionKey(const runtime::KeyMsg& key);
-  runtime::Cmd OnApplied(const AppliedMsg& applied);
-  runtime::Cmd OnRunDone(const RunDoneMsg& done);
   runtime::Cmd OnPaste(const runtime::PasteMsg& paste);
 };
 

@@ -28,7 +28,7 @@ runtime::Cmd Model::OnSessions(const SessionsPicker::Outcome& out) {
 
 runtime::Cmd Model::OnSessionLoaded(const SessionLoadedMsg& loaded) {
   if (loaded.err) {
-    notice = display.s.error.Render("✗ " + style::Sanitize(loaded.err->Message(), false));
+    notice = ErrorNotice(*loaded.err, display.s);
     return {};
   }
   return Resume(*loaded.session);

@@ -62,12 +62,15 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       },
       [this](const CopiedMsg& copied) { return OnCopied(copied); },
       [this](const SavedMsg& saved) { return OnSaved(saved); },
-      [this](const AppliedMsg& applied) { return OnApplied(applied); },
+      [this](const AppliedMsg& applied) {
+        notice = proposals.OnApplied(applied, display.s);
+        return runtime::Cmd{};
+      },
       [this](const RunOutputMsg& piece) {
         proposals.OnOutput(piece);
         return runtime::Cmd{};
       },
-      [this](const RunDoneMsg& done) { return OnRunDone(done); },
+      [this](const RunDoneMsg& done) { return runtime::Println(proposals.OnRunDone(done, display.s, notice)); },
       [this](const NoticeMsg& told) {
         notice = told.append ? notice + told.notice : told.notice;
         return runtime::Cmd{};
@@ -80,7 +83,7 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       },
       [this](const SessionLoadedMsg& loaded) { return OnSessionLoaded(loaded); },
       [this](const Error& err) {
-        SetError(err);
+        notice = ErrorNotice(err, display.s);
         return runtime::Cmd{};
       },
   };
@@ -227,7 +230,7 @@ runtime::Cmd Model::OnModels(const ModelsMsg& catalogue) {
 
 runtime::Cmd Model::OnLoggedOut(const LoggedOutMsg& out) {
   if (out.err) {
-    SetError(*out.err);
+    notice = ErrorNotice(*out.err, display.s);
     return {};
   }
   return runtime::Sequence({runtime::Println(display.s.success.Render("  ✓ signed out")), runtime::Quit()});
