@@ -16,7 +16,7 @@ namespace {
 
 using Handler = runtime::Cmd (*)(Model&, std::string_view);
 
-Command Entry(std::string name, std::string args, std::string help, Handler display.h) {
+Command Entry(std::string name, std::string args, std::string help, Handler h) {
   return {std::move(name), std::move(args), std::move(help), h};
 }
 
@@ -95,10 +95,10 @@ runtime::Cmd Model::Command(std::string_view line) {
   return {};
 }
 
-runtime::Cmd PrintCard(const ui::Styles& display.s, std::string_view title, const std::vector<std::string>& lines) {
-  std::string text = display.s.bold.Render(title) + "\n";
+runtime::Cmd PrintCard(const ui::Styles& s, std::string_view title, const std::vector<std::string>& lines) {
+  std::string text = s.bold.Render(title) + "\n";
   for (const std::string& line : lines) text += "\n" + line;
-  return runtime::Println(display.s.card.Padding(0, 2).Render(text));
+  return runtime::Println(s.card.Padding(0, 2).Render(text));
 }
 
 runtime::Cmd CmdHelp(Model& m, std::string_view /*arg*/) {

@@ -169,7 +169,7 @@ runtime::Cmd Model::Send(Request req) {
                                  .chat = opt.services.chat_stream,
                                  .cwd = opt.cwd,
                                  .render = display.RenderOptions(),
-                                 .now = now},
+                                 .now = display.now},
                                 display.s);
   if (!typing.ahead.enabled) input.Blur();  // typing ahead keeps the input editable
   return runtime::Batch({std::move(sent), display.StartTicking()});
