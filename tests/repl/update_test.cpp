@@ -23,10 +23,10 @@ TEST_F(UpdateTest, StartsFocusedWithNewConversationAndOptionsUsage) {
 TEST_F(UpdateTest, BeforeTheFirstSizeNothingIsDrawnAndAnswersPassThrough) {
   Model fresh(Context::Background(), m_->opt);
   EXPECT_EQ(fresh.View(), "");
-  EXPECT_FALSE(fresh.md.has_value());
-  EXPECT_EQ(fresh.Render("# title\n**bold**"), "# title\n**bold**");
+  EXPECT_FALSE(fresh.display.md.has_value());
+  EXPECT_EQ(fresh.display.Render("# title\n**bold**"), "# title\n**bold**");
   // Raw text never drives the terminal, even before a renderer exists.
-  EXPECT_EQ(fresh.Render("a\x1b[2Jb"), "a␛[2Jb");
+  EXPECT_EQ(fresh.display.Render("a\x1b[2Jb"), "a␛[2Jb");
 }
 
 TEST_F(UpdateTest, WindowSizeSizesTheInputAndRebuildsTheRenderer) {
