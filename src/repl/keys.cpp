@@ -29,7 +29,7 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
     proposals.Stop();
     return {};
   }
-  if (sessions.IsOpen()) return OnSessionsKey(key);
+  if (sessions.IsOpen()) return OnSessions(sessions.OnKey(key, opt.services));
   if (typing.search) {
     typing.OnSearchKey(key, input);
     return {};

@@ -116,9 +116,8 @@ struct Model final : runtime::Model {
   runtime::Cmd OnCopied(const CopiedMsg& copied);
   runtime::Cmd OnSaved(const SavedMsg& saved);
   runtime::Cmd OnMenuKey(const runtime::KeyMsg& key);
-  runtime::Cmd OnSessionsKey(const runtime::KeyMsg& key);
+  /// What the conversation picker leaves for the screen.
   runtime::Cmd OnSessions(const SessionsPicker::Outcome& out);
-  runtime::Cmd OnSessionLoaded(const SessionLoadedMsg& loaded);
   runtime::Cmd OnChoice(const MenuChoice& choice);
   runtime::Cmd OnCtrlC();
   runtime::Cmd OnPaste(const runtime::PasteMsg& paste);

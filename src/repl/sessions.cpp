@@ -18,20 +18,11 @@ runtime::Cmd CmdSessions(Model& m, std::string_view /*arg*/) {
   return m.sessions.Open(m.opt.services);
 }
 
-runtime::Cmd Model::OnSessionsKey(const runtime::KeyMsg& key) { return OnSessions(sessions.OnKey(key, opt.services)); }
-
 runtime::Cmd Model::OnSessions(const SessionsPicker::Outcome& out) {
   if (out.closed) input.Focus();
   if (out.notice) notice = *out.notice;
+  if (out.resume) return Resume(*out.resume);
   return out.cmd;
-}
-
-runtime::Cmd Model::OnSessionLoaded(const SessionLoadedMsg& loaded) {
-  if (loaded.err) {
-    notice = ErrorNotice(*loaded.err, display.s);
-    return {};
-  }
-  return Resume(*loaded.session);
 }
 
 runtime::Cmd Model::Resume(const history::Session& saved) {

@@ -81,7 +81,7 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
         sessions.OnFiltered(filtered);
         return runtime::Cmd{};
       },
-      [this](const SessionLoadedMsg& loaded) { return OnSessionLoaded(loaded); },
+      [this](const SessionLoadedMsg& loaded) { return OnSessions(SessionsPicker::OnLoaded(loaded, display.s)); },
       [this](const Error& err) {
         notice = ErrorNotice(err, display.s);
         return runtime::Cmd{};
