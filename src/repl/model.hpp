@@ -110,11 +110,9 @@ struct Model final : runtime::Model {
  private:
   runtime::Cmd OnFrame(const FrameMsg& f);
   runtime::Cmd OnDone(const DoneMsg& done);
-  runtime::Cmd OnCompacted(const CompactMsg& compacted);
   runtime::Cmd OnModels(const ModelsMsg& catalogue);
   runtime::Cmd OnLoggedOut(const LoggedOutMsg& out);
   runtime::Cmd OnCopied(const CopiedMsg& copied);
-  runtime::Cmd OnSaved(const SavedMsg& saved);
   runtime::Cmd OnMenuKey(const runtime::KeyMsg& key);
   /// What the conversation picker leaves for the screen.
   runtime::Cmd OnSessions(const SessionsPicker::Outcome& out);

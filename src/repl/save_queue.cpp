@@ -75,14 +75,13 @@ runtime::Cmd SaveQueue::StartSave() {
   };
 }
 
-std::pair<std::optional<std::string>, runtime::Cmd> SaveQueue::OnSaved(const SavedMsg& saved, Conversation& chat,
-                                                                       const ui::Styles& s) {
+runtime::Cmd SaveQueue::OnSaved(const SavedMsg& saved, Conversation& chat, const ui::Styles& s,
+                                std::string& notice) {
   saving = false;
   for (const SavedMsg::Written& written : saved.sessions) Settle(written, chat);
   // Overtaken by the end of the run, whose own write says how it went.
-  if (saved.superseded) return {std::nullopt, SaveAgain()};
+  if (saved.superseded) return SaveAgain();
 
-  std::optional<std::string> notice;
   const bool was_failing = save_error.has_value();
   save_error = saved.err;
   const bool compacted = after_save_ && saved.number >= after_save_->save;
@@ -98,7 +97,7 @@ std::pair<std::optional<std::string>, runtime::Cmd> SaveQueue::OnSaved(const Sav
     if (!save_error) notice = after_save_->notice;
     after_save_.reset();
   }
-  return {std::move(notice), SaveAgain()};
+  return SaveAgain();
 }
 
 void SaveQueue::NoticeAfterNextSave(std::string notice) {

@@ -50,11 +50,10 @@ struct SaveQueue {
   /// save that is running.
   [[nodiscard]] runtime::Cmd Save(const Conversation& chat, const std::string& cwd, int new_turns = 1);
   /// A save's end: written states leave the queue, a fresh conversation
-  /// that moved is followed to its new id in `chat`. Returns the notice
-  /// that tells the first failure, the recovery or an awaited outcome
-  /// (nullopt for none) and the save asked for meanwhile.
-  std::pair<std::optional<std::string>, runtime::Cmd> OnSaved(const SavedMsg& saved, Conversation& chat,
-                                                              const ui::Styles& s);
+  /// that moved is followed to its new id in `chat`. `notice` tells the
+  /// first failure, the recovery or an awaited outcome; returns the save
+  /// asked for meanwhile.
+  runtime::Cmd OnSaved(const SavedMsg& saved, Conversation& chat, const ui::Styles& s, std::string& notice);
   /// `notice` is told once the next save to start (or a later one) got through.
   void NoticeAfterNextSave(std::string notice);
   /// At the end of the run: writes what is still queued, on this thread,

@@ -49,7 +49,9 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
         return runtime::Cmd{};
       },
       [this](const DoneMsg& done) { return OnDone(done); },
-      [this](const CompactMsg& compacted) { return OnCompacted(compacted); },
+      [this](const CompactMsg& compacted) {
+        return compaction.OnCompact(compacted, chat, saves, opt.cwd, display.s, notice);
+      },
       [this](const ModelsMsg& catalogue) { return OnModels(catalogue); },
       [this](const UsageMsg& fresh) {
         account.OnUsage(fresh);
@@ -61,7 +63,7 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
         return runtime::Cmd{};
       },
       [this](const CopiedMsg& copied) { return OnCopied(copied); },
-      [this](const SavedMsg& saved) { return OnSaved(saved); },
+      [this](const SavedMsg& saved) { return saves.OnSaved(saved, chat, display.s, notice); },
       [this](const AppliedMsg& applied) {
         notice = proposals.OnApplied(applied, display.s);
         return runtime::Cmd{};
@@ -207,16 +209,6 @@ runtime::Cmd Model::OnDone(const DoneMsg& done) {
   return runtime::Batch(std::move(cmds));
 }
 
-runtime::Cmd Model::OnCompacted(const CompactMsg& compacted) {
-  Compaction::Outcome out = compaction.OnCompact(compacted, chat, display.s);
-  if (!out.replaced) {
-    notice = std::move(out.notice);
-    return {};
-  }
-  saves.NoticeAfterNextSave(std::move(out.notice));
-  return Save(0);  // a summary is no new answer
-}
-
 runtime::Cmd Model::OnModels(const ModelsMsg& catalogue) {
   opt.models = catalogue.models;
   if (!pick_after_fetch) return {};
@@ -244,12 +236,6 @@ runtime::Cmd Model::OnCopied(const CopiedMsg& copied) {
   }
   notice = copied.err ? display.s.error.Render("✗ clipboard: " + copied.err->Message()) : display.s.success.Render(copied.done);
   return {};
-}
-
-runtime::Cmd Model::OnSaved(const SavedMsg& saved) {
-  auto [told, again] = saves.OnSaved(saved, chat, display.s);
-  if (told) notice = std::move(*told);
-  return std::move(again);
 }
 
 }  // namespace dovrel::repl
