@@ -32,9 +32,9 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   input.Focus();
   typing.ahead.enabled = opt.type_ahead;
   chat.model_name = opt.model;
-  notifier.after = std::chrono::seconds(opt.notify_after);
-  notifier.osc9 = TerminalShowsOsc9();
-  notifier.command = CommandWords(opt.notify_command);
+  turn.notifier.after = std::chrono::seconds(opt.notify_after);
+  turn.notifier.osc9 = TerminalShowsOsc9();
+  turn.notifier.command = CommandWords(opt.notify_command);
   SetStyles(opt.styles);
   if (opt.resume) {
     // Said in the notice; the last answer is not printed again before the screen has its width.

@@ -31,7 +31,6 @@
 #include "repl/input_box.hpp"
 #include "repl/menu.hpp"
 #include "repl/messages.hpp"
-#include "repl/notify.hpp"
 #include "repl/palette.hpp"
 #include "repl/proposals.hpp"
 #include "repl/repl.hpp"
@@ -102,13 +101,11 @@ struct Model final : runtime::Model {
   SaveQueue saves;
   Compaction compaction;
   Proposals proposals;
-  Notifier notifier;
   bool pick_after_fetch = false;  // open the model picker once the catalogue arrives
   Accounting account;  // usage, the tokens counted, the context gauge
   std::string notice;  // one styled line; empty for none
 
  private:
-  runtime::Cmd OnFrame(const FrameMsg& f);
   runtime::Cmd OnDone(const DoneMsg& done);
   runtime::Cmd OnModels(const ModelsMsg& catalogue);
   runtime::Cmd OnLoggedOut(const LoggedOutMsg& out);

@@ -1,7 +1,7 @@
 // One turn of the conversation: the request goes out with the system prompt
 // and the whole conversation, a background task posts the answer's pieces,
 // each frame lays out what came, and the end prints, records and explains.
-// The screen holds one `Turn` and hands it the conversation and the styles;
+// The screen holds one `Turn` and hands it the conversation and the display;
 // what the end leaves for the rest of the screen comes back as `TurnEnd`.
 #pragma once
 
@@ -15,11 +15,11 @@
 #include "api/records.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
-#include "markdown/renderer.hpp"
 #include "repl/answer_stream.hpp"
 #include "repl/conversation.hpp"
 #include "repl/display.hpp"
 #include "repl/messages.hpp"
+#include "repl/notify.hpp"
 #include "repl/services.hpp"
 #include "runtime/program.hpp"
 #include "ui/styles.hpp"
@@ -59,13 +59,13 @@ struct Turn {
   runtime::Cmd Send(Conversation& chat, Request req, const TurnStart& start, const ui::Styles& s);
   /// A piece of the answer: appended, drawn at the next frame.
   void OnDelta(const DeltaMsg& delta);
-  /// Lays out what came since the last frame; returns the final blocks of a
-  /// long answer to print above ("" for none). `budget` is the answer's room.
-  std::string OnFrame(int budget, std::string_view header, const std::function<std::string(std::string_view)>& render);
+  /// A frame tick: what came since the last frame is laid out, the final
+  /// blocks of a long answer printed above; the next tick while the turn
+  /// streams or the rate-limit wait lasts, none after (the chain ends).
+  runtime::Cmd OnFrame(const FrameMsg& tick, Display& display, std::string_view model_name);
   /// The end of the stream: the answer joins `chat` (or a failed request
-  /// leaves it), and a failure is explained.
-  TurnEnd Finish(const DoneMsg& done, Conversation& chat, const ui::Styles& s, Clock::time_point now,
-                 const std::function<std::string(std::string_view)>& render);
+  /// leaves it), rendered and printed, and a failure is explained.
+  TurnEnd Finish(const DoneMsg& done, Conversation& chat, Display& display);
   /// The last request again: it and what followed leave `chat`; nullopt
   /// when there is none.
   static std::optional<Request> Retry(Conversation& chat);
@@ -76,8 +76,7 @@ struct Turn {
   bool Abandon(Conversation& chat);
 
   /// The streaming area: the waiting line, or the answer so far under its header.
-  std::string View(const ui::Styles& s, std::string_view model_name, Clock::time_point now, std::int64_t frame,
-                   int height) const;
+  std::string View(const Display& display, std::string_view model_name) const;
   /// The rate-limit line while the wait lasts at `now`.
   std::string Countdown(const ui::Styles& s, Clock::time_point now) const;
   bool Waiting(Clock::time_point now) const { return now < retry_until; }
@@ -100,6 +99,12 @@ struct Turn {
   bool dirty = false;                         // `answer` or the width changed since `live`
   Clock::time_point started{};
   Clock::time_point retry_until{};  // end of a rate-limit wait; zero for none
+  Notifier notifier;                // the word when a long answer is ready and the user looks elsewhere
+
+ private:
+  /// Lays out what came since the last frame; returns the final blocks of a
+  /// long answer to print above ("" for none). `budget` is the answer's room.
+  std::string LayOut(int budget, std::string_view header, Display& display);
 };
 
 }  // namespace dovrel::repl

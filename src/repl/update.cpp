@@ -40,10 +40,10 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
         return runtime::Cmd{};
       },
       [this](const runtime::FocusMsg& focus) {
-        notifier.focused = focus.focused;
+        turn.notifier.focused = focus.focused;
         return runtime::Cmd{};
       },
-      [this](const FrameMsg& tick) { return OnFrame(tick); },
+      [this](const FrameMsg& tick) { return turn.OnFrame(tick, display, chat.model_name); },
       [this](const DeltaMsg& delta) {
         turn.OnDelta(delta);
         return runtime::Cmd{};
@@ -96,117 +96,12 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   return runtime::Batch({std::move(cmd), std::move(listing)});
 }
 
-runtime::Cmd Model::OnFrame(const FrameMsg& f) {
-  display.OnFrame(f);
-  // Lines of the live region an answer may fill before its final blocks move
-  // to the scroll-back: the streaming area's own budget, and three lines in a
-  // window too low for one.
-  const int budget = std::max(display.h - 8, 3);
-  std::string above = turn.OnFrame(budget, display.s.secondary.Render("◆ " + chat.model_name),
-                                   [this](std::string_view text) { return display.Render(text); });
-  if (!above.empty()) return runtime::Batch({runtime::Println(std::move(above)), FrameTick()});
-  if (!turn.streaming && f.at >= turn.retry_until) {
-    display.ticking = false;
-    return {};
-  }
-  return FrameTick();
-}
-
-runtime::Cmd Model::Submit() {
-  const std::string text(TrimRequest(input.Value()));
-  if (text.empty() || turn.streaming || compaction.running) return {};
-  ReadClock();
-  if (turn.Waiting(display.now)) {
-    notice = display.s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(display.now)));
-    return {};
-  }
-  KeepInput(opt.services, input.Value(), text);
-  std::vector<widget::PastedText> pasted = input.Chips();
-  input.Reset();
-  ResizeInput(input);
-  return SubmitText(text, std::move(pasted));
-}
-
-runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText> pasted) {
-  if (text.empty() || turn.streaming || compaction.running) return {};
-  ReadClock();
-  if (turn.Waiting(display.now)) {
-    notice = display.s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(display.now)));
-    return {};
-  }
-  typing.history.Add(text);
-  notice.clear();
-  if (text.starts_with('/')) return Command(text);
-  Expansion ex = ExpandFiles(text, opt.cwd);
-  proposals.AttachOutput(ex.prompt, ex.files);
-  for (const widget::PastedText& p : pasted) ex.files.push_back(p.Name());
-  ex.prompt = WithPastedBlocks(std::move(ex.prompt), pasted);
-  if (const auto window = Accounting::Window(opt.models, chat)) {
-    // The service would refuse it after the whole upload: say so now, and keep the text.
-    if (const std::int64_t tokens = account.Tokens(chat, opt.cwd, ex.prompt); ClearlyExceeds(tokens, *window)) {
-      notice = display.s.warning.Render(fmt::format("too long for the context of {}: about {} of {} tokens",
-                                            style::Sanitize(chat.model_name, false), ui::Compact(tokens),
-                                            ui::Compact(*window))) +
-               display.s.muted.Render(" · /compact or /new first");
-      input.SetValue(text);
-      ResizeInput(input);
-      return {};
-    }
-  }
-  return Send({.display = text, .prompt = std::move(ex.prompt), .files = std::move(ex.files), .refused = ex.refused});
-}
-
 runtime::Cmd Model::OnPaste(const runtime::PasteMsg& paste) {
   if (!input.Focused()) return {};
   const widget::PasteOutcome pasted = input.Paste(paste.text);
   if (pasted.kind == widget::PasteOutcome::Kind::Refused) notice = display.s.warning.Render(PasteRefusal(pasted));
   ResizeInput(input);  // a pasted block may bring several lines: the box grows with them
   return {};
-}
-
-runtime::Cmd Model::Send(Request req) {
-  ReadClock();
-  runtime::Cmd sent = turn.Send(chat, std::move(req),
-                                {.parent = ctx,
-                                 .chat = opt.services.chat_stream,
-                                 .cwd = opt.cwd,
-                                 .render = display.RenderOptions(),
-                                 .now = display.now},
-                                display.s);
-  if (!typing.ahead.enabled) input.Blur();  // typing ahead keeps the input editable
-  return runtime::Batch({std::move(sent), display.StartTicking()});
-}
-
-runtime::Cmd Model::OnDone(const DoneMsg& done) {
-  input.Focus();
-  ReadClock();
-  TurnEnd end = turn.Finish(done, chat, display.s, display.now, [this](std::string_view text) { return display.Render(text); });
-  std::vector<runtime::Cmd> cmds;
-  if (end.answered) cmds.push_back(Save());
-  for (runtime::Cmd& print : end.print) cmds.push_back(std::move(print));
-  account.Counted(done.usage, chat);
-  if (end.notice) notice = std::move(*end.notice);
-  // An /edit's answer is previewed for applying as soon as it is in.
-  if (std::exchange(proposals.edit_pending, false) && end.answered) cmds.push_back(OfferApply(*this, ""));
-  if (const auto window = Accounting::Window(opt.models, chat); window && !end.notice) {
-    if (auto hint = account.SuggestCompact(*window, chat, opt.cwd, display.s)) notice = std::move(*hint);
-  }
-  if (!done.err || !IsCanceled(*done.err)) {
-    // A stop the user asked for needs no word; any other end of a long turn does.
-    if (std::string word = notifier.TurnEnded(display.now - turn.started, chat.model_name); !word.empty()) {
-      cmds.push_back(runtime::WriteTerminal(std::move(word)));
-    }
-    cmds.push_back(notifier.RunCommand(display.now - turn.started, chat.model_name, chat.session_id));
-  }
-  if (end.rate_limited) {
-    if (!typing.history.entries.empty()) input.SetValue(typing.history.entries.back());
-    ResizeInput(input);
-    cmds.push_back(display.StartTicking());
-  }
-  // The next request typed ahead goes as if entered now, the input left as
-  // the user is editing it.
-  if (auto next = typing.ahead.Next(done.err.has_value() || end.rate_limited)) cmds.push_back(SubmitText(std::move(*next)));
-  return runtime::Batch(std::move(cmds));
 }
 
 runtime::Cmd Model::OnModels(const ModelsMsg& catalogue) {

@@ -25,7 +25,7 @@ std::string Join(const std::vector<std::string>& blocks) {
 std::string Model::View() const {
   if (display.w == 0) return {};
   std::vector<std::string> blocks;
-  if (turn.streaming) blocks.push_back(turn.View(display.s, chat.model_name, display.now, display.frame, display.h));
+  if (turn.streaming) blocks.push_back(turn.View(display, chat.model_name));
   if (proposals.running) blocks.push_back(proposals.RunView(display.s, display.w, std::max(display.h - 10, 3)));
   if (turn.Waiting(display.now)) {
     blocks.push_back(turn.Countdown(display.s, display.now));

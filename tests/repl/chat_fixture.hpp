@@ -97,7 +97,7 @@ class Screen {
     Key("enter");
   }
   /// The streaming area and the open menu as the screen draws them.
-  std::string LiveView() const { return m_->turn.View(m_->display.s, m_->chat.model_name, m_->display.now, m_->display.frame, m_->display.h); }
+  std::string LiveView() const { return m_->turn.View(m_->display, m_->chat.model_name); }
   std::string MenuView() const { return m_->menus.View(m_->display.s, m_->display.w, m_->display.h); }
   /// The input box as the screen draws it.
   std::string InputBox() const {
