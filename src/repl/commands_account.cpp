@@ -44,6 +44,14 @@ runtime::Cmd CmdLogout(Model& m, std::string_view /*arg*/) {
   };
 }
 
+runtime::Cmd LoggedOut(const LoggedOutMsg& out, const ui::Styles& s, std::string& notice) {
+  if (out.err) {
+    notice = ErrorNotice(*out.err, s);
+    return {};
+  }
+  return runtime::Sequence({runtime::Println(s.success.Render("  ✓ signed out")), runtime::Quit()});
+}
+
 runtime::Cmd CmdUpgrade(Model& m, std::string_view /*arg*/) {
   if (m.opt.me.site_url.empty()) {
     m.notice = m.display.s.warning.Render("website address unknown, visit your Dovrel dashboard");

@@ -123,6 +123,16 @@ runtime::Cmd CmdCopy(Model& m, std::string_view arg) {
   return CopyOut(m, last, "✓ copied to clipboard", target.path);
 }
 
+runtime::Cmd Copied(const CopiedMsg& copied, const ui::Styles& s, std::string& notice) {
+  if (copied.terminal) {
+    // Written by the loop, between two frames.
+    notice = s.success.Render(copied.done);
+    return runtime::WriteTerminal(*copied.terminal);
+  }
+  notice = copied.err ? s.error.Render("✗ clipboard: " + copied.err->Message()) : s.success.Render(copied.done);
+  return {};
+}
+
 runtime::Cmd CmdExport(Model& m, std::string_view /*arg*/) {
   if (m.chat.history.empty()) {
     m.notice = m.display.s.muted.Render("nothing to export yet");

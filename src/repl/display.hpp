@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,8 @@ struct Display {
   runtime::Cmd StartTicking();
   /// A frame tick: one frame more, and its time is the screen's now.
   void OnFrame(const FrameMsg& tick);
+  /// Reads the clock into `now`.
+  void ReadClock() { now = clock(); }
 
   ui::Styles s;
   int w = 0;  // terminal size; 0 until the first WindowSizeMsg
@@ -60,6 +63,7 @@ struct Display {
   Clock::time_point now{};               // the latest time the update loop saw: a frame's, or the clock's
   std::int64_t frame = 0;
   bool ticking = false;  // a frame tick is scheduled
+  std::function<Clock::time_point()> clock;  // the services' steady clock
 };
 
 }  // namespace dovrel::repl

@@ -21,7 +21,11 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   if (!input.keys.Binds(key.key)) {
     if (const auto keys = runtime::SplitEscPrefix(key)) return runtime::Batch({OnKey((*keys)[0]), OnKey((*keys)[1])});
   }
-  if (menus.IsOpen()) return OnMenuKey(key);
+  if (menus.IsOpen()) {
+    Menus::Outcome out = menus.OnKey(key);
+    if (out.closed) input.Focus();
+    return out.chosen ? OnChoice(*out.chosen) : runtime::Cmd{};
+  }
   if (proposals.asking != Proposals::Question::None) {
     return proposals.OnQuestionKey(key, ctx, opt.cwd, chat.session_id, display.s, notice);
   }
@@ -90,13 +94,6 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   return {};
 }
 
-runtime::Cmd Model::OnMenuKey(const runtime::KeyMsg& key) {
-  Menus::Outcome out = menus.OnKey(key);
-  if (out.closed) input.Focus();
-  if (!out.chosen) return {};
-  return OnChoice(*out.chosen);
-}
-
 runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
   const MenuItem& row = choice.row;
   const runtime::Overloaded picks{
@@ -125,7 +122,7 @@ runtime::Cmd Model::OnCtrlC() {
     if (!typing.ahead.queued.empty()) typing.ahead.waiting = true;
     return {};
   }
-  ReadClock();
+  display.ReadClock();
   switch (typing.OnCtrlC(input, display.now)) {
     case Typing::CtrlC::Cleared:
       break;

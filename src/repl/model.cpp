@@ -35,6 +35,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   turn.notifier.after = std::chrono::seconds(opt.notify_after);
   turn.notifier.osc9 = TerminalShowsOsc9();
   turn.notifier.command = CommandWords(opt.notify_command);
+  display.clock = opt.services.now;
   SetStyles(opt.styles);
   if (opt.resume) {
     // Said in the notice; the last answer is not printed again before the screen has its width.
@@ -45,7 +46,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   }
   if (opt.services.input_log) typing.history.Load(opt.services.input_log());
   account.usage = opt.usage;
-  ReadClock();
+  display.ReadClock();
 }
 
 Model::~Model() { turn.Cancel(); }
@@ -70,15 +71,6 @@ void Model::OpenMenu(Menu m) {
     return;
   }
   input.Blur();
-}
-
-runtime::Cmd Model::FetchModels() {
-  return [models = opt.services.models, parent = ctx]() -> runtime::Msg {
-    CancelScope scope(parent, std::chrono::seconds(10));
-    auto list = models(scope.Context());
-    if (!list) return list.error();
-    return ModelsMsg{std::move(*list)};
-  };
 }
 
 runtime::Cmd Model::SwitchModel(std::string_view alias) {
@@ -113,6 +105,5 @@ std::optional<Error> Model::SaveAtExit() {
   return saves.SaveAtExit(chat);
 }
 
-void Model::ReadClock() { display.now = opt.services.now(); }
 
 }  // namespace dovrel::repl

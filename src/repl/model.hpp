@@ -76,15 +76,12 @@ struct Model final : runtime::Model {
   /// Makes `alias` the active model when the catalogue allows it; the
   /// command saves it in the settings.
   runtime::Cmd SwitchModel(std::string_view alias);
-  runtime::Cmd FetchModels();
   /// Queues the conversation and writes the queue off the loop.
   [[nodiscard]] runtime::Cmd Save(int new_turns = 1);
   /// At the end of the run: a turn that it cut off keeps what had arrived,
   /// and what is still queued is written; the error naming the answers
   /// that are lost when that fails.
   std::optional<Error> SaveAtExit();
-  /// Reads the clock into `now`.
-  void ReadClock();
   std::string StatusBar() const;
 
   // --- State -----------------------------------------------------------------
@@ -101,21 +98,16 @@ struct Model final : runtime::Model {
   SaveQueue saves;
   Compaction compaction;
   Proposals proposals;
-  bool pick_after_fetch = false;  // open the model picker once the catalogue arrives
   Accounting account;  // usage, the tokens counted, the context gauge
   std::string notice;  // one styled line; empty for none
 
  private:
   runtime::Cmd OnDone(const DoneMsg& done);
   runtime::Cmd OnModels(const ModelsMsg& catalogue);
-  runtime::Cmd OnLoggedOut(const LoggedOutMsg& out);
-  runtime::Cmd OnCopied(const CopiedMsg& copied);
-  runtime::Cmd OnMenuKey(const runtime::KeyMsg& key);
   /// What the conversation picker leaves for the screen.
   runtime::Cmd OnSessions(const SessionsPicker::Outcome& out);
   runtime::Cmd OnChoice(const MenuChoice& choice);
   runtime::Cmd OnCtrlC();
-  runtime::Cmd OnPaste(const runtime::PasteMsg& paste);
 };
 
 }  // namespace dovrel::repl

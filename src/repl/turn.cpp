@@ -78,7 +78,7 @@ std::string_view LastLines(std::string_view text, int budget) {
 runtime::Cmd Model::Submit() {
   const std::string text(TrimRequest(input.Value()));
   if (text.empty() || turn.streaming || compaction.running) return {};
-  ReadClock();
+  display.ReadClock();
   if (turn.Waiting(display.now)) {
     notice = display.s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(display.now)));
     return {};
@@ -92,7 +92,7 @@ runtime::Cmd Model::Submit() {
 
 runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText> pasted) {
   if (text.empty() || turn.streaming || compaction.running) return {};
-  ReadClock();
+  display.ReadClock();
   if (turn.Waiting(display.now)) {
     notice = display.s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(display.now)));
     return {};
@@ -120,7 +120,7 @@ runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText>
 }
 
 runtime::Cmd Model::Send(Request req) {
-  ReadClock();
+  display.ReadClock();
   runtime::Cmd sent = turn.Send(chat, std::move(req),
                                 {.parent = ctx,
                                  .chat = opt.services.chat_stream,
@@ -194,7 +194,7 @@ std::string Turn::LayOut(int budget, std::string_view header, Display& display) 
 
 runtime::Cmd Model::OnDone(const DoneMsg& done) {
   input.Focus();
-  ReadClock();
+  display.ReadClock();
   TurnEnd end = turn.Finish(done, chat, display);
   std::vector<runtime::Cmd> cmds;
   if (end.answered) cmds.push_back(Save());

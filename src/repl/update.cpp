@@ -26,7 +26,12 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   if (!typed) return {};
   const runtime::Overloaded handlers{
       [this](const runtime::KeyMsg& key) { return OnKey(key); },
-      [this](const runtime::PasteMsg& paste) { return OnPaste(paste); },
+      [this](const runtime::PasteMsg& paste) {
+        if (const std::string refused = PasteInto(input, paste.text); !refused.empty()) {
+          notice = display.s.warning.Render(refused);
+        }
+        return runtime::Cmd{};
+      },
       [this](const EditedMsg& edited) {
         if (const std::string why = TakeEdited(edited, input); !why.empty()) notice = display.s.error.Render(why);
         ResizeInput(input);
@@ -57,12 +62,12 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
         account.OnUsage(fresh);
         return runtime::Println(UsageCard(account.usage, display.s));
       },
-      [this](const LoggedOutMsg& out) { return OnLoggedOut(out); },
+      [this](const LoggedOutMsg& out) { return LoggedOut(out, display.s, notice); },
       [this](const FilesMsg& listed) {
         palette.OnFiles(listed, opt.cwd);
         return runtime::Cmd{};
       },
-      [this](const CopiedMsg& copied) { return OnCopied(copied); },
+      [this](const CopiedMsg& copied) { return Copied(copied, display.s, notice); },
       [this](const SavedMsg& saved) { return saves.OnSaved(saved, chat, display.s, notice); },
       [this](const AppliedMsg& applied) {
         notice = proposals.OnApplied(applied, display.s);
@@ -96,41 +101,14 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   return runtime::Batch({std::move(cmd), std::move(listing)});
 }
 
-runtime::Cmd Model::OnPaste(const runtime::PasteMsg& paste) {
-  if (!input.Focused()) return {};
-  const widget::PasteOutcome pasted = input.Paste(paste.text);
-  if (pasted.kind == widget::PasteOutcome::Kind::Refused) notice = display.s.warning.Render(PasteRefusal(pasted));
-  ResizeInput(input);  // a pasted block may bring several lines: the box grows with them
-  return {};
-}
-
 runtime::Cmd Model::OnModels(const ModelsMsg& catalogue) {
   opt.models = catalogue.models;
-  if (!pick_after_fetch) return {};
-  pick_after_fetch = false;
+  if (!std::exchange(menus.pick_model_after_fetch, false)) return {};
   if (opt.models.empty()) {
     notice = display.s.muted.Render("nothing to show");
     return {};
   }
   return Command("/model");
-}
-
-runtime::Cmd Model::OnLoggedOut(const LoggedOutMsg& out) {
-  if (out.err) {
-    notice = ErrorNotice(*out.err, display.s);
-    return {};
-  }
-  return runtime::Sequence({runtime::Println(display.s.success.Render("  ✓ signed out")), runtime::Quit()});
-}
-
-runtime::Cmd Model::OnCopied(const CopiedMsg& copied) {
-  if (copied.terminal) {
-    // Written by the loop, between two frames.
-    notice = display.s.success.Render(copied.done);
-    return runtime::WriteTerminal(*copied.terminal);
-  }
-  notice = copied.err ? display.s.error.Render("✗ clipboard: " + copied.err->Message()) : display.s.success.Render(copied.done);
-  return {};
 }
 
 }  // namespace dovrel::repl

@@ -218,9 +218,9 @@ TEST_F(MenuTest, ModelsRowFetchesTheCatalogueThenOpensThePicker) {
   fake_.SharedState().catalogue = Catalogue();
   m_->Command("/menu");
   Key("enter");
-  EXPECT_TRUE(m_->pick_after_fetch);
+  EXPECT_TRUE(m_->menus.pick_model_after_fetch);
   d_->RunPending();
-  EXPECT_FALSE(m_->pick_after_fetch);
+  EXPECT_FALSE(m_->menus.pick_model_after_fetch);
   ASSERT_TRUE(m_->menus.open.has_value());
   EXPECT_EQ(m_->menus.open->title, "Choose a model");
   EXPECT_EQ(m_->opt.models.size(), 4u);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "repl/chat_fixture.hpp"
+#include "repl/commands.hpp"
 
 namespace dovrel::repl::testing {
 namespace {
@@ -133,10 +134,10 @@ TEST_F(UpdateTest, CatalogueReplacesTheListAndAnswersAPendingPicker) {
   ASSERT_EQ(m_->opt.models.size(), 1u);
   EXPECT_EQ(m_->notice, "");
 
-  m_->pick_after_fetch = true;
+  m_->menus.pick_model_after_fetch = true;
   d_->Send(ModelsMsg{});
   EXPECT_TRUE(m_->opt.models.empty());
-  EXPECT_FALSE(m_->pick_after_fetch);
+  EXPECT_FALSE(m_->menus.pick_model_after_fetch);
   EXPECT_EQ(m_->notice, "nothing to show");
   EXPECT_EQ(d_->PendingCount(), 0u) << "an empty catalogue is not fetched again";
 }
@@ -145,12 +146,12 @@ TEST_F(UpdateTest, FetchModelsYieldsTheCatalogueOrTheError) {
   api::Model one;
   one.alias = "a1";
   fake_.SharedState().catalogue = std::vector<api::Model>{one};
-  runtime::Msg got = m_->FetchModels()();
+  runtime::Msg got = FetchModels(m_->opt.services, m_->ctx)();
   ASSERT_NE(std::any_cast<ModelsMsg>(&got), nullptr);
   EXPECT_EQ(std::any_cast<ModelsMsg>(got).models.at(0).alias, "a1");
 
   fake_.SharedState().catalogue = Fail("catalogue down");
-  got = m_->FetchModels()();
+  got = FetchModels(m_->opt.services, m_->ctx)();
   ASSERT_NE(std::any_cast<Error>(&got), nullptr);
   d_->Send(got);
   EXPECT_EQ(m_->notice, "✗ catalogue down");
