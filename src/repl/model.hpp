@@ -5,13 +5,13 @@
 // answer with one message (a turn's stream with one per piece of the
 // answer, then its end).
 //
-// The screen composes parts that own their state and handlers: the turn
-// (turn.hpp), the save queue (save_queue.hpp), the palette with the project
-// files (palette.hpp), the menus (menu.hpp; the pickers build them,
-// pickers.hpp), compaction (compaction.hpp) and the input's history
-// (input_box.hpp). Here are the loop (update.cpp), the keys (keys.cpp), the
-// live region (view.cpp) and what joins the parts; the slash commands are
-// functions of the screen (commands*.cpp, cards.cpp, sessions.cpp).
+// The screen composes parts that own their state and handlers (the README's
+// "Layout of the source" lists them), each handed only what it works on.
+// Here are the routing of messages (update.cpp) and keys (keys.cpp), the
+// live region joined from the parts' views (view.cpp), a turn from submit
+// to end (turn.cpp) and what joins the parts (model.cpp); the slash
+// commands are functions of the screen (commands*.cpp, cards.cpp,
+// sessions.cpp, pickers.cpp).
 #pragma once
 
 #include <chrono>
@@ -24,8 +24,8 @@
 #include "api/records.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
-#include "repl/compaction.hpp"
 #include "repl/accounting.hpp"
+#include "repl/compaction.hpp"
 #include "repl/conversation.hpp"
 #include "repl/display.hpp"
 #include "repl/input_box.hpp"
@@ -56,10 +56,10 @@ struct Model final : runtime::Model {
   runtime::Cmd Init() override;
   runtime::Cmd Update(const runtime::Msg& msg) override;
   /// The live region as the state describes it: drawing changes nothing
-  /// and reads no clock (the time is `now`).
+  /// and reads no clock (the time is `display.now`).
   std::string View() const override;
 
-  // --- What the parts and the commands share (model.cpp, update.cpp) --------
+  // --- What the parts and the commands share (model.cpp, keys.cpp, turn.cpp) --
   runtime::Cmd OnKey(const runtime::KeyMsg& key);
   void SetStyles(ui::Styles styles);
   /// Opens `m` in place of the input box; an empty menu only says so.
@@ -82,6 +82,7 @@ struct Model final : runtime::Model {
   /// and what is still queued is written; the error naming the answers
   /// that are lost when that fails.
   std::optional<Error> SaveAtExit();
+  /// The status line: model, plan, credits, tokens, gauge, keys and folder.
   std::string StatusBar() const;
 
   // --- State -----------------------------------------------------------------
@@ -94,7 +95,7 @@ struct Model final : runtime::Model {
   Menus menus;
   SessionsPicker sessions;
   Palette palette;
-  Turn turn;
+  Turn turn;  // the request, its streamed answer and the rate-limit wait
   SaveQueue saves;
   Compaction compaction;
   Proposals proposals;
