@@ -42,7 +42,8 @@ bool Busy(Model& m) {
 runtime::Cmd OfferApply(Model& m, std::string_view arg) {
   std::optional<size_t> only;
   if (!BlockNumber(arg, only)) {
-    m.notice = m.display.s.muted.Render(fmt::format("/apply takes a block number, not {}", style::Sanitize(arg, false)));
+    m.notice =
+        m.display.s.muted.Render(fmt::format("/apply takes a block number, not {}", style::Sanitize(arg, false)));
     return {};
   }
   auto proposed = changes::ProposedChanges(markdown::CodeBlockRecords(m.chat.LastAnswer()), only);
@@ -64,8 +65,8 @@ runtime::Cmd OfferApply(Model& m, std::string_view arg) {
   runtime::Cmd preview = runtime::Println(PreviewBlock(m.proposals.plan, m.display.s));
   if (m.opt.mode == "ask") {
     m.proposals.asking = Proposals::Question::Apply;
-    m.notice = m.display.s.warning.Render(fmt::format("apply the changes to {}? y/enter apply · n/esc nothing is written",
-                                              FileCount(m.proposals.plan.size())));
+    m.notice = m.display.s.warning.Render(fmt::format(
+        "apply the changes to {}? y/enter apply · n/esc nothing is written", FileCount(m.proposals.plan.size())));
     return preview;
   }
   auto journal = JournalOf(m.chat.session_id);
@@ -106,14 +107,14 @@ runtime::Cmd CmdRun(Model& m, std::string_view arg) {
   }
   m.proposals.command = std::move(*command);
   const auto destructive = changes::DestructiveReason(m.proposals.command);
-  runtime::Cmd shown = runtime::Println("  " + m.display.s.secondary.Render("$ " + style::Sanitize(m.proposals.command, true)));
+  runtime::Cmd shown =
+      runtime::Println("  " + m.display.s.secondary.Render("$ " + style::Sanitize(m.proposals.command, true)));
   if (m.opt.mode == "yolo" && !destructive)
     return runtime::Sequence({std::move(shown), m.proposals.Run(m.ctx, m.opt.cwd)});
   m.proposals.asking = Proposals::Question::Run;
-  m.notice =
-      destructive
-          ? m.display.s.warning.Render(fmt::format("⚠ {}: this destroys data · run it? y/enter run · n/esc no", *destructive))
-          : m.display.s.warning.Render("run it? y/enter run · n/esc no");
+  m.notice = destructive ? m.display.s.warning.Render(
+                               fmt::format("⚠ {}: this destroys data · run it? y/enter run · n/esc no", *destructive))
+                         : m.display.s.warning.Render("run it? y/enter run · n/esc no");
   return shown;
 }
 

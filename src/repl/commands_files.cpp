@@ -150,7 +150,8 @@ runtime::Cmd CmdExport(Model& m, std::string_view /*arg*/) {
 
 runtime::Cmd CmdCd(Model& m, std::string_view arg) {
   if (arg.empty()) {
-    m.notice = m.display.s.muted.Render("current folder: " + style::Sanitize(m.opt.cwd, false) + " · usage: /cd <path>");
+    m.notice =
+        m.display.s.muted.Render("current folder: " + style::Sanitize(m.opt.cwd, false) + " · usage: /cd <path>");
     return {};
   }
   fs::path target = ExpandHome(TrimAny(arg, "\"'"));

@@ -91,7 +91,8 @@ runtime::Cmd Model::Command(std::string_view line) {
   for (const repl::Command& c : Commands()) {
     if (c.name == name) return c.run(*this, arg);
   }
-  notice = display.s.warning.Render("unknown command " + style::Sanitize(name, false)) + display.s.muted.Render(" · type / to see all");
+  notice = display.s.warning.Render("unknown command " + style::Sanitize(name, false)) +
+           display.s.muted.Render(" · type / to see all");
   return {};
 }
 
@@ -104,8 +105,8 @@ runtime::Cmd PrintCard(const ui::Styles& s, std::string_view title, const std::v
 runtime::Cmd CmdHelp(Model& m, std::string_view /*arg*/) {
   std::string text;
   for (const repl::Command& c : Commands()) {
-    text += fmt::format("{} {} {}\n", m.display.s.primary.Render(PadCells(c.name, 10)), m.display.s.subtle.Render(PadCells(c.args, 8)),
-                        m.display.s.muted.Render(c.help));
+    text += fmt::format("{} {} {}\n", m.display.s.primary.Render(PadCells(c.name, 10)),
+                        m.display.s.subtle.Render(PadCells(c.args, 8)), m.display.s.muted.Render(c.help));
   }
   text += "\n" + m.display.s.bold.Render("shortcuts") + "\n\n";
   for (const Shortcut& k : kShortcuts) {

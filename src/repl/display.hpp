@@ -62,7 +62,7 @@ struct Display {
   std::optional<markdown::Renderer> md;  // built for `w`
   Clock::time_point now{};               // the latest time the update loop saw: a frame's, or the clock's
   std::int64_t frame = 0;
-  bool ticking = false;  // a frame tick is scheduled
+  bool ticking = false;                      // a frame tick is scheduled
   std::function<Clock::time_point()> clock;  // the services' steady clock
 };
 

@@ -81,7 +81,8 @@ runtime::Cmd Model::SwitchModel(std::string_view alias) {
     return {};
   }
   if (!found->allowed) {
-    notice = display.s.warning.Render(shown + " needs the " + style::Sanitize(style::Upper(found->min_plan), false) + " plan") +
+    notice = display.s.warning.Render(shown + " needs the " + style::Sanitize(style::Upper(found->min_plan), false) +
+                                      " plan") +
              display.s.muted.Render(" · /upgrade");
     return {};
   }
@@ -104,6 +105,5 @@ std::optional<Error> Model::SaveAtExit() {
   if (turn.Abandon(chat)) saves.Queue(chat, opt.cwd);  // as "esc" would save it
   return saves.SaveAtExit(chat);
 }
-
 
 }  // namespace dovrel::repl

@@ -1,10 +1,9 @@
 #include "repl/pasted.hpp"
 
-#include "repl/input_box.hpp"
-
 #include <fmt/format.h>
 
 #include "prompt/attachment.hpp"
+#include "repl/input_box.hpp"
 #include "repl/strings.hpp"
 
 namespace dovrel::repl {

@@ -75,8 +75,7 @@ runtime::Cmd SaveQueue::StartSave() {
   };
 }
 
-runtime::Cmd SaveQueue::OnSaved(const SavedMsg& saved, Conversation& chat, const ui::Styles& s,
-                                std::string& notice) {
+runtime::Cmd SaveQueue::OnSaved(const SavedMsg& saved, Conversation& chat, const ui::Styles& s, std::string& notice) {
   saving = false;
   for (const SavedMsg::Written& written : saved.sessions) Settle(written, chat);
   // Overtaken by the end of the run, whose own write says how it went.

@@ -85,7 +85,10 @@ SessionsPicker::Outcome SessionsPicker::OnListed(const SessionsListedMsg& msg, c
   if (!untold.empty()) notice = s.warning.Render(style::Sanitize(history::TooLargeNote(untold), false));
   if (listing->conversations.empty()) {
     open = false;
-    return {.closed = true, .notice = notice ? notice : s.muted.Render("no saved conversations yet"), .cmd = {}, .resume = nullptr};
+    return {.closed = true,
+            .notice = notice ? notice : s.muted.Render("no saved conversations yet"),
+            .cmd = {},
+            .resume = nullptr};
   }
   // Keys typed while it was read already count: titles first, the rest follows.
   hits = FilterSessions(*listing, nullptr, query, query.empty() ? kNewest : kMatches);
@@ -118,7 +121,9 @@ SessionsPicker::Outcome SessionsPicker::OnKey(const runtime::KeyMsg& key, const 
     if (!listing || hits.empty()) return {};
     open = false;
     const std::string id = listing->conversations[hits[cursor].index].id;
-    return {.closed = true, .notice = std::nullopt, .cmd = [load = services.load, id]() -> runtime::Msg {
+    return {.closed = true,
+            .notice = std::nullopt,
+            .cmd = [load = services.load, id]() -> runtime::Msg {
               auto s = load(id);
               if (!s) return SessionLoadedMsg{.session = nullptr, .err = s.error()};
               return SessionLoadedMsg{.session = std::make_shared<const history::Session>(std::move(*s)), .err = {}};

@@ -108,8 +108,8 @@ runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText>
     // The service would refuse it after the whole upload: say so now, and keep the text.
     if (const std::int64_t tokens = account.Tokens(chat, opt.cwd, ex.prompt); ClearlyExceeds(tokens, *window)) {
       notice = display.s.warning.Render(fmt::format("too long for the context of {}: about {} of {} tokens",
-                                            style::Sanitize(chat.model_name, false), ui::Compact(tokens),
-                                            ui::Compact(*window))) +
+                                                    style::Sanitize(chat.model_name, false), ui::Compact(tokens),
+                                                    ui::Compact(*window))) +
                display.s.muted.Render(" · /compact or /new first");
       input.SetValue(text);
       ResizeInput(input);
@@ -220,7 +220,8 @@ runtime::Cmd Model::OnDone(const DoneMsg& done) {
   }
   // The next request typed ahead goes as if entered now, the input left as
   // the user is editing it.
-  if (auto next = typing.ahead.Next(done.err.has_value() || end.rate_limited)) cmds.push_back(SubmitText(std::move(*next)));
+  if (auto next = typing.ahead.Next(done.err.has_value() || end.rate_limited))
+    cmds.push_back(SubmitText(std::move(*next)));
   return runtime::Batch(std::move(cmds));
 }
 
@@ -338,7 +339,8 @@ std::string Turn::View(const Display& display, std::string_view model_name) cons
   const ui::Styles& s = display.s;
   const std::int64_t frame = display.frame;
   // A frame's time may trail the turn's start by a moment: never "-0.0s".
-  const double seconds = std::chrono::duration<double>(std::max(display.now - started, Clock::duration::zero())).count();
+  const double seconds =
+      std::chrono::duration<double>(std::max(display.now - started, Clock::duration::zero())).count();
   const std::string elapsed = s.subtle.Render(fmt::format("{:.1f}s", seconds));
   const std::string spinner = s.primary.Render(kSpinnerFrames[static_cast<size_t>(frame % 10)]);
   // The waiting line until the answer shows; an answer partly printed above

@@ -370,7 +370,7 @@ TEST_F(MenuSettingsTest, AThemeThatCannotBeSavedIsNotReportedAsSaved) {
   m_->Command("/theme");
   Key("down");
   Key("enter");
-  d_->RunPending();                         // the setting is written off the loop
+  d_->RunPending();                                 // the setting is written off the loop
   EXPECT_EQ(m_->display.s.theme.name, "midnight");  // the look changes for this run
   EXPECT_EQ(m_->notice.find("✓"), std::string::npos) << m_->notice;
   EXPECT_NE(m_->notice.find("theme midnight for this run only (not saved: parse "), std::string::npos) << m_->notice;
