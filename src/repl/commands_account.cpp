@@ -59,7 +59,7 @@ runtime::Cmd CmdUpgrade(Model& m, std::string_view /*arg*/) {
   }
   // Started off the loop: a launcher may take its time.
   return
-      [open = m.opt.services.open_browser, url = DashboardURL(m.opt.me.site_url), s = m.display.s]() -> runtime::Msg {
+      [open = m.opt.services.local.open_browser, url = DashboardURL(m.opt.me.site_url), s = m.display.s]() -> runtime::Msg {
         // The address comes from the service: shown, it must not drive the terminal.
         const std::string shown = style::Sanitize(url, false);
         if (!open(url)) return NoticeMsg{s.muted.Render("open " + shown), false};
@@ -76,8 +76,8 @@ runtime::Cmd CmdIntro(Model& m, std::string_view arg) {
     return {};
   }
   return [services = m.opt.services, cwd = m.opt.cwd, on, s = m.display.s]() -> runtime::Msg {
-    const bool turn_on = on.value_or(!services.intro_setting(cwd));
-    if (auto saved = services.save_setting("intro", turn_on ? "true" : "false"); !saved) {
+    const bool turn_on = on.value_or(!services.local.intro_setting(cwd));
+    if (auto saved = services.local.save_setting("intro", turn_on ? "true" : "false"); !saved) {
       return NoticeMsg{s.error.Render("✗ " + style::Sanitize(saved.error().Message(), false)), false};
     }
     return NoticeMsg{s.success.Render(std::string("✓ startup animation ") + (turn_on ? "on" : "off")), false};

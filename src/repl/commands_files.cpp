@@ -139,7 +139,7 @@ runtime::Cmd CmdExport(Model& m, std::string_view /*arg*/) {
     return {};
   }
   const std::string name = ExportName();
-  return [write = m.opt.services.write_file, path = platform::JoinPath(m.opt.cwd, name), name,
+  return [write = m.opt.services.local.write_file, path = platform::JoinPath(m.opt.cwd, name), name,
           doc = ExportDocument(m.chat.history), s = m.display.s]() -> runtime::Msg {
     if (auto written = write(path, doc); !written) {
       return NoticeMsg{s.error.Render("✗ " + style::Sanitize(written.error().Message(), false)), false};

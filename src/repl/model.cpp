@@ -20,7 +20,7 @@ void Conversation::DropUnanswered() {
   if (!history.empty() && history.back().role == "user") history.pop_back();
 }
 
-Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves(opt.services.save) {
+Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves(opt.services.store.save) {
   input.placeholder = "Ask anything  ·  / for commands  ·  @ to attach a file";
   input.prompt = "❯ ";
   input.char_limit = 32000;
@@ -42,7 +42,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
     (void)Resume(*opt.resume);
     opt.resume.reset();
   } else {
-    chat.session_id = opt.services.new_id();
+    chat.session_id = opt.services.store.new_id();
   }
   if (opt.services.input_log) typing.history.Load(opt.services.input_log());
   account.usage = opt.usage;
@@ -92,7 +92,7 @@ runtime::Cmd Model::SwitchModel(std::string_view alias) {
   }
   chat.model_name = found->alias;
   notice = display.s.success.Render("✓ switched to " + shown);
-  return [save = opt.services.save_model, alias = chat.model_name, muted = display.s.muted]() -> runtime::Msg {
+  return [save = opt.services.local.save_model, alias = chat.model_name, muted = display.s.muted]() -> runtime::Msg {
     auto saved = save(alias);
     if (saved) return {};
     return NoticeMsg{muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")"), true};

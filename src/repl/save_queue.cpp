@@ -23,7 +23,7 @@ std::string ReasonFirst(const Error& err) {
 
 /// Writes `queued`, one conversation after another. With a `gate`, each
 /// write first makes sure the end of the run has not taken over.
-SavedMsg WriteQueue(const decltype(Services::save)& write, std::vector<SaveQueue::Unsaved> queued, std::uint64_t number,
+SavedMsg WriteQueue(const decltype(ConversationStore::save)& write, std::vector<SaveQueue::Unsaved> queued, std::uint64_t number,
                     SaveGate* gate) {
   SavedMsg out{.number = number, .sessions = {}, .err = std::nullopt, .superseded = false};
   for (SaveQueue::Unsaved& u : queued) {

@@ -41,7 +41,7 @@ struct SaveQueue {
     std::uint64_t version = 0;  // changes whenever `session` does
   };
 
-  explicit SaveQueue(decltype(Services::save) write) : write_(std::move(write)) {}
+  explicit SaveQueue(decltype(ConversationStore::save) write) : write_(std::move(write)) {}
 
   /// Puts the conversation's current state in the queue, `new_turns`
   /// answers longer than at its last save, without writing it.
@@ -80,7 +80,7 @@ struct SaveQueue {
   runtime::Cmd SaveAgain();
   void Settle(const SavedMsg::Written& written, Conversation& chat);
 
-  decltype(Services::save) write_;
+  decltype(ConversationStore::save) write_;
   std::uint64_t queue_versions_ = 0;  // the version the next change of the queue gets
   std::optional<AfterSave> after_save_;
   /// Shared with the running save: the exit's own write takes over from it.

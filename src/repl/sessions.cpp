@@ -52,7 +52,7 @@ runtime::Cmd CmdRename(Model& m, std::string_view arg) {
 runtime::Cmd CmdNew(Model& m, std::string_view /*arg*/) {
   m.chat.history.clear();
   m.chat.title.clear();
-  m.chat.session_id = m.opt.services.new_id();
+  m.chat.session_id = m.opt.services.store.new_id();
   m.account.session_tokens = 0;
   m.notice = m.display.s.success.Render("✓ new conversation");
   const int width = std::max(10, std::min(60, m.display.w - 4));

@@ -22,7 +22,7 @@ void DropLastCharacter(std::string& text) {
   }
 }
 
-Corpus ReadCorpus(const history::Listing& listing, const decltype(Services::load)& load) {
+Corpus ReadCorpus(const history::Listing& listing, const decltype(ConversationStore::load)& load) {
   Corpus out;
   out.reserve(listing.conversations.size());
   for (const history::Summary& c : listing.conversations) {
@@ -62,7 +62,7 @@ runtime::Cmd SessionsPicker::Open(const Services& services) {
                          .hits = {},
                          .cursor = 0,
                          .told_too_large = std::move(told_too_large)};
-  return [summaries = services.summaries, opening = opening]() -> runtime::Msg {
+  return [summaries = services.store.summaries, opening = opening]() -> runtime::Msg {
     auto listed = summaries();
     if (!listed) return SessionsListedMsg{.opening = opening, .listing = nullptr, .err = listed.error()};
     return SessionsListedMsg{
@@ -123,7 +123,7 @@ SessionsPicker::Outcome SessionsPicker::OnKey(const runtime::KeyMsg& key, const 
     const std::string id = listing->conversations[hits[cursor].index].id;
     return {.closed = true,
             .notice = std::nullopt,
-            .cmd = [load = services.load, id]() -> runtime::Msg {
+            .cmd = [load = services.store.load, id]() -> runtime::Msg {
               auto s = load(id);
               if (!s) return SessionLoadedMsg{.session = nullptr, .err = s.error()};
               return SessionLoadedMsg{.session = std::make_shared<const history::Session>(std::move(*s)), .err = {}};
@@ -146,7 +146,7 @@ runtime::Cmd SessionsPicker::Refilter(const Services& services) {
   std::vector<runtime::Cmd> cmds;
   if (!corpus_asked && !query.empty()) {
     corpus_asked = true;
-    cmds.push_back([listing = listing, load = services.load, opening = opening]() -> runtime::Msg {
+    cmds.push_back([listing = listing, load = services.store.load, opening = opening]() -> runtime::Msg {
       return SessionsCorpusMsg{.opening = opening,
                                .corpus = std::make_shared<const Corpus>(ReadCorpus(*listing, load))};
     });
