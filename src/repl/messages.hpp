@@ -123,14 +123,14 @@ struct NoticeMsg {
   bool append = false;
 };
 
-/// Every message the chat screen takes: the terminal's, its background
-/// work's, and the error a background command failed with. `Update` drops
-/// anything else.
 /// The external editor ended: the text it left, or why there is none.
 struct EditedMsg {
   Result<std::string> text;
 };
 
+/// Every message the chat screen takes: the terminal's, its background
+/// work's, and the error a background command failed with. `Update` drops
+/// anything else.
 using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, runtime::FocusMsg, FrameMsg,
                              DeltaMsg, DoneMsg, CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg,
                              SavedMsg, NoticeMsg, AppliedMsg, RunOutputMsg, RunDoneMsg, SessionsListedMsg,

@@ -9,17 +9,6 @@
 
 namespace dovrel::repl {
 
-std::string Conversation::LastAnswer() const {
-  for (auto it = history.rbegin(); it != history.rend(); ++it) {
-    if (it->role == "assistant") return it->content;
-  }
-  return {};
-}
-
-void Conversation::DropUnanswered() {
-  if (!history.empty() && history.back().role == "user") history.pop_back();
-}
-
 Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves(opt.services.store.save) {
   input.placeholder = "Ask anything  ·  / for commands  ·  @ to attach a file";
   input.prompt = "❯ ";
