@@ -75,7 +75,7 @@ echo "exit \$?" >"$E2E_TMP/tty.rc"
 sleep 30
 SH
 target=ask
-tm new-session -d -s ask -x 100 -y 30 "bash $E2E_TMP/ask.sh"
+tm_new_session -d -s ask -x 100 -y 30 "bash $E2E_TMP/ask.sh"
 wait_for "apply the changes to 2 files? [Y/n]" 20
 tm send-keys -t ask n Enter
 poll 20 "no exit status" test -s "$E2E_TMP/tty.rc"
@@ -88,7 +88,7 @@ tm kill-session -t ask
 
 echo "-- ask on the terminal: y applies both files"
 rm -f "$E2E_TMP/tty.rc"
-tm new-session -d -s ask -x 100 -y 30 "bash $E2E_TMP/ask.sh"
+tm_new_session -d -s ask -x 100 -y 30 "bash $E2E_TMP/ask.sh"
 wait_for "apply the changes to 2 files? [Y/n]" 20
 tm send-keys -t ask y Enter
 poll 20 "no exit status" test -s "$E2E_TMP/tty.rc"

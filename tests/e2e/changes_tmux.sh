@@ -28,7 +28,7 @@ snapshot() { find . -path ./.dovrel -prune -o -type f -printf '%p %m\n' -exec sh
 mode() { mkdir -p .dovrel && printf 'mode = "%s"\n' "$1" >.dovrel/config.toml; }
 start() { # session
   target=$1
-  tm new-session -d -s "$1" -x 110 -y 32 -c "$project" "sh $E2E_LIB/report_exit.sh CHAT $DOVREL --no-intro"
+  tm_new_session -d -s "$1" -x 110 -y 32 -c "$project" "sh $E2E_LIB/report_exit.sh CHAT $DOVREL --no-intro"
   wait_visible "Ask anything" 30
 }
 quit() {

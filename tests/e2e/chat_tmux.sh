@@ -47,7 +47,7 @@ export DOVREL_API_URL=$DEVSERVER_URL
 
 chat=(sh "$E2E_LIB/report_exit.sh" CHAT "$DOVREL" --no-intro)
 target=chat
-tm new-session -d -s chat -x 100 -y 30 "${chat[@]}"
+tm_new_session -d -s chat -x 100 -y 30 "${chat[@]}"
 
 # --- start: summary and card above, the screen below --------------------------
 wait_for "What are we building today?"
@@ -137,7 +137,7 @@ wait_for "CHAT-EXIT status=0 stty=same"
 # --- killed mid-stream: the last saved conversation stays whole --------------
 good=$(saved)
 target=killed
-tm new-session -d -s killed -x 100 -y 30 "${chat[@]}"
+tm_new_session -d -s killed -x 100 -y 30 "${chat[@]}"
 wait_visible "Ask anything"
 files=$(saved | wc -l)
 type_line "first"

@@ -53,7 +53,7 @@ echo "CHAT-EXIT status=\$?"
 exec sleep 600
 EOF
 
-tm new-session -d -s "$target" -x 110 -y 34 "sh $E2E_TMP/wrap.sh"
+tm_new_session -d -s "$target" -x 110 -y 34 "sh $E2E_TMP/wrap.sh"
 wait_visible "Ask anything  ·  / for commands  ·  @ to attach a file"
 start_model=$(visible | grep -F "│  PRO  │" | awk '{print $1}')
 [ -n "$start_model" ] || die "no status line"

@@ -28,7 +28,7 @@ cd "$project" || exit 1
 echo "CHAT-EXIT status=\$?"
 exec sleep 600
 WRAP
-tm new-session -d -s "$target" -x 110 -y 34 "sh $E2E_TMP/wrap.sh"
+tm_new_session -d -s "$target" -x 110 -y 34 "sh $E2E_TMP/wrap.sh"
 wait_visible "Ask anything"
 type_line "hello there"
 wait_for "credits"

@@ -57,7 +57,7 @@ export DOVREL_API_URL=$DEVSERVER_URL
 tmux_setup home
 
 for width in 60 80 120; do
-  tm new-session -d -s "w$width" -x "$width" -y 60 \
+  tm_new_session -d -s "w$width" -x "$width" -y 60 \
     "env LANG=C.UTF-8 '$DOVREL' --no-intro; echo HOME-EXIT=\$?; exec sleep 600"
   target=w$width
   wait_visible "/menu"

@@ -33,7 +33,7 @@ quit_chat() {
 }
 
 target=first
-tm new-session -d -s first -x 100 -y 30 "${chat[@]}"
+tm_new_session -d -s first -x 100 -y 30 "${chat[@]}"
 wait_visible "Ask anything"
 
 # --- a 150 KB paste is one chip and goes whole --------------------------------
@@ -100,7 +100,7 @@ PY
 # the kitty protocol's form), as a terminal speaking that protocol sends them.
 tm set-option -g extended-keys always
 target=second
-tm new-session -d -s second -x 100 -y 30 "${chat[@]}"
+tm_new_session -d -s second -x 100 -y 30 "${chat[@]}"
 wait_visible "Ask anything"
 tm send-keys -t second Up
 wait_visible "❯ find the ALPHA handler"
@@ -144,7 +144,7 @@ printf 'rewritten by the editor\n' >"\$1"
 EOF
 chmod +x "$E2E_TMP/editor"
 target=edit
-tm new-session -d -s edit -x 100 -y 30 -e "EDITOR=$E2E_TMP/editor" -e VISUAL= "${chat[@]}"
+tm_new_session -d -s edit -x 100 -y 30 -e "EDITOR=$E2E_TMP/editor" -e VISUAL= "${chat[@]}"
 wait_visible "Ask anything"
 tm send-keys -t edit -l "my first draft"
 tm send-keys -t edit C-g

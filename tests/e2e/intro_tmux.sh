@@ -25,7 +25,7 @@ host=${DEVSERVER_URL#http://}
 
 start() { # session
   target=$1
-  tm new-session -d -s "$target" -x 110 -y 36 -c "$E2E_TMP" "$E2E_SRC/scripts/with-keyring" \
+  tm_new_session -d -s "$target" -x 110 -y 36 -c "$E2E_TMP" "$E2E_SRC/scripts/with-keyring" \
     sh "$E2E_LIB/report_exit.sh" DOVREL env DOVREL_API_URL="$DEVSERVER_URL" "$DOVREL"
   wait_for "INITIALIZING DOVREL"
 }

@@ -98,7 +98,7 @@ first_poll=$(service_stat first_poll_after_ms)
 start_devserver --device-interval 1
 export DOVREL_API_URL=$DEVSERVER_URL
 tmux_setup login
-tm new-session -d -s login -x 100 -y 30 \
+tm_new_session -d -s login -x 100 -y 30 \
   "env LANG=C.UTF-8 '$DOVREL' login; echo LOGIN-EXIT=\$?; exec sleep 600"
 target=login
 wait_for "waiting for approval"
@@ -114,7 +114,7 @@ start_devserver --device-interval 1
 sign_in "$DEVSERVER_URL"
 starts=$(service_stat device_starts)  # the sign-in above started one
 for answer in n y; do
-  tm new-session -d -s "again-$answer" -x 100 -y 30 \
+  tm_new_session -d -s "again-$answer" -x 100 -y 30 \
     "env LANG=C.UTF-8 DOVREL_API_URL=$DEVSERVER_URL '$DOVREL' login; echo AGAIN-EXIT=\$?; exec sleep 600"
   target=again-$answer
   wait_for "sign in again and replace it? [y/N]"

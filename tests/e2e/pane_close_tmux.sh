@@ -12,7 +12,7 @@ export DOVREL_API_URL=$DEVSERVER_URL
 
 for state in idle streaming; do
   target=$state
-  tm new-session -d -s "$target" -x 100 -y 30 "exec '$DOVREL' --no-intro"
+  tm_new_session -d -s "$target" -x 100 -y 30 "exec '$DOVREL' --no-intro"
   wait_visible "Ask anything"
   pid=$(tm display-message -p -t "$target" '#{pane_pid}')
   if [ "$state" = streaming ]; then

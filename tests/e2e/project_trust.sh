@@ -58,7 +58,7 @@ DOVREL_API_URL=$MINE capture hello </dev/null
 echo "-- on a terminal: asked once, no is remembered"
 run_pane() { # name, then the command line run in the project folder
   target=$1
-  tm new-session -d -s "$target" -x 160 -y 30 -c "$PROJECT" \
+  tm_new_session -d -s "$target" -x 160 -y 30 -c "$PROJECT" \
     "env HOME='$HOME' DBUS_SESSION_BUS_ADDRESS='$DBUS_SESSION_BUS_ADDRESS' DOVREL_NO_ANIM=1 \
      BROWSER=/nonexistent/launcher '$DOVREL' $2; echo \"exit=\$?\"; sleep 30"
 }

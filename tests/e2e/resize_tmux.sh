@@ -45,7 +45,7 @@ box_width_is() { # the box's top border spans the width less 2
 answer_done() { pane_has "  ·  1 credits" && screen_has "$placeholder"; }
 
 target=chat
-tm new-session -d -s chat -x 110 -y 30 sh "$E2E_LIB/report_exit.sh" CHAT "$DOVREL" --no-intro
+tm_new_session -d -s chat -x 110 -y 30 sh "$E2E_LIB/report_exit.sh" CHAT "$DOVREL" --no-intro
 wait_visible "$placeholder"
 type_line "show me how resizing works"
 poll 30 "the answer did not finish" answer_done

@@ -23,7 +23,7 @@ start() { # session demo-args...
   local session=$1
   shift
   target=$session
-  tm new-session -d -s "$session" -x 80 -y 24 \
+  tm_new_session -d -s "$session" -x 80 -y 24 \
     "echo 'wrapper start'; exec sh '$E2E_LIB/report_exit.sh' DEMO '$demo' $*"
 }
 check_restored() { # status

@@ -41,7 +41,7 @@ echo "CHAT-EXIT status=\$?"
 exec sleep 600
 EOF
 
-tm new-session -d -s "$target" -x 110 -y 34 "sh $E2E_TMP/wrap.sh"
+tm_new_session -d -s "$target" -x 110 -y 34 "sh $E2E_TMP/wrap.sh"
 wait_visible "Ask anything  ·  / for commands  ·  @ to attach a file"
 
 echo "-- /sessions opens over the FIFO and the device link, and esc closes it"
@@ -76,7 +76,7 @@ wait_for "CHAT-EXIT status=0" 10
 tm kill-session -t "$target"
 
 echo "-- dovrel -r opens the chat screen on the conversation"
-tm new-session -d -s "$target" -x 110 -y 34 "sh $E2E_TMP/wrap.sh -r 20260101-1"
+tm_new_session -d -s "$target" -x 110 -y 34 "sh $E2E_TMP/wrap.sh -r 20260101-1"
 wait_visible "✓ resumed \"Eviction notes\" · 2 messages" 20
 type_line "and then?"
 poll 20 "the turn did not go into the resumed file" python3 -c '

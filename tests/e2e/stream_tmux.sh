@@ -37,7 +37,7 @@ export DOVREL_API_URL=$DEVSERVER_URL
 knobs "$DEVSERVER_URL" "$answer"
 
 target=stream
-tm new-session -d -s stream -x 100 -y 30 sh "$E2E_LIB/report_exit.sh" CHAT "$DOVREL" --no-intro
+tm_new_session -d -s stream -x 100 -y 30 sh "$E2E_LIB/report_exit.sh" CHAT "$DOVREL" --no-intro
 wait_visible "Ask anything  ·  / for commands  ·  @ to attach a file"
 
 type_line "a long answer please"
@@ -70,7 +70,7 @@ wait_for "CHAT-EXIT status=0 stty=same"
 
 # --- the rendered one-shot ----------------------------------------------------
 target=render
-tm new-session -d -s render -x 100 -y 30 sh "$E2E_LIB/report_exit.sh" RENDER "$DOVREL" --render a long answer please
+tm_new_session -d -s render -x 100 -y 30 sh "$E2E_LIB/report_exit.sh" RENDER "$DOVREL" --render a long answer please
 poll 60 "the rendered one-shot's heading did not reach the scroll-back while streaming" heading_scrolled_back
 pane_has "RENDER-EXIT" && die "the one-shot had already ended when its heading reached the scroll-back"
 wait_for "RENDER-EXIT status=0 stty=same"

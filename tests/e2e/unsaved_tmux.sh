@@ -30,7 +30,7 @@ export DOVREL_API_URL=$DEVSERVER_URL
 block
 
 target=chat
-tm new-session -d -s chat -x 120 -y 30 \
+tm_new_session -d -s chat -x 120 -y 30 \
   "sh '$E2E_LIB/report_exit.sh' CHAT sh -c '\"\$0\" --no-intro 2>\"\$1\"' '$DOVREL' '$E2E_TMP/stderr'"
 wait_visible "Ask anything"
 

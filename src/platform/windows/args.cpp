@@ -1,8 +1,11 @@
 #include "platform/args.hpp"
 
 // windows.h first: the shell headers rely on its macros.
-#include <shellapi.h>
+// clang-format off
 #include <windows.h>
+
+#include <shellapi.h>
+// clang-format on
 
 #include "platform/windows/wide.hpp"
 

@@ -4,11 +4,14 @@
 // The secret blob holds the UTF-8 bytes of the secret; the manager accepts at
 // most 2560 bytes.
 #define WIN32_LEAN_AND_MEAN
+// clang-format off
+#include <windows.h>
+#include <wincred.h>
+// clang-format on
+
 #include "platform/credentials.hpp"
 
 #include <fmt/format.h>
-#include <wincred.h>
-#include <windows.h>
 
 #include <string>
 #include <vector>

@@ -1,8 +1,11 @@
 #include "platform/home.hpp"
 
 // windows.h first: the shell headers rely on its macros.
-#include <shlobj.h>
+// clang-format off
 #include <windows.h>
+
+#include <shlobj.h>
+// clang-format on
 
 #include <cstdlib>
 

@@ -20,6 +20,17 @@ tmux_setup() {
 }
 
 tm() { tmux -L "$E2E_TMUX_SOCKET" -f /dev/null "$@"; }
+# A script that ends its last session and starts the next can meet the
+# server on its way out ("server exited unexpectedly" on a busy machine):
+# the new session is asked for again then.
+tm_new_session() {
+  local i
+  for i in 1 2 3; do
+    tm new-session "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
 
 visible() { tm capture-pane -p -t "$target"; }              # the visible rows
 everything() { tm capture-pane -p -S -1000 -t "$target"; }  # scroll-back too

@@ -1,8 +1,10 @@
 // The Credential Manager store. Under Wine the entries live in the test
 // prefix's registry; on a real machine in the user's own vault, so every
 // entry uses a user name no real sign-in has and is removed afterwards.
-#include <wincred.h>
+// clang-format off
 #include <windows.h>
+#include <wincred.h>
+// clang-format on
 
 #include <string>
 
