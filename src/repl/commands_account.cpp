@@ -58,13 +58,13 @@ runtime::Cmd CmdUpgrade(Model& m, std::string_view /*arg*/) {
     return {};
   }
   // Started off the loop: a launcher may take its time.
-  return
-      [open = m.opt.services.local.open_browser, url = DashboardURL(m.opt.me.site_url), s = m.display.s]() -> runtime::Msg {
-        // The address comes from the service: shown, it must not drive the terminal.
-        const std::string shown = style::Sanitize(url, false);
-        if (!open(url)) return NoticeMsg{s.muted.Render("open " + shown), false};
-        return NoticeMsg{s.success.Render("✓ opened " + shown), false};
-      };
+  return [open = m.opt.services.local.open_browser, url = DashboardURL(m.opt.me.site_url),
+          s = m.display.s]() -> runtime::Msg {
+    // The address comes from the service: shown, it must not drive the terminal.
+    const std::string shown = style::Sanitize(url, false);
+    if (!open(url)) return NoticeMsg{s.muted.Render("open " + shown), false};
+    return NoticeMsg{s.success.Render("✓ opened " + shown), false};
+  };
 }
 
 runtime::Cmd CmdIntro(Model& m, std::string_view arg) {

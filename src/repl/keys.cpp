@@ -104,7 +104,8 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
         if (!found) return runtime::Cmd{};
         SetStyles(ui::ChromeStyles(opt.nerd_font, theme));
         // The new look holds for this run either way; only a save makes it last.
-        return runtime::Cmd([save = opt.services.local.save_setting, name = theme.name, st = display.s]() -> runtime::Msg {
+        return runtime::Cmd([save = opt.services.local.save_setting, name = theme.name,
+                             st = display.s]() -> runtime::Msg {
           if (auto saved = save("theme", Quote(name)); !saved) {
             return NoticeMsg{st.warning.Render("theme " + name + " for this run only") +
                              st.muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")")};

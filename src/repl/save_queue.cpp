@@ -23,8 +23,8 @@ std::string ReasonFirst(const Error& err) {
 
 /// Writes `queued`, one conversation after another. With a `gate`, each
 /// write first makes sure the end of the run has not taken over.
-SavedMsg WriteQueue(const decltype(ConversationStore::save)& write, std::vector<SaveQueue::Unsaved> queued, std::uint64_t number,
-                    SaveGate* gate) {
+SavedMsg WriteQueue(const decltype(ConversationStore::save)& write, std::vector<SaveQueue::Unsaved> queued,
+                    std::uint64_t number, SaveGate* gate) {
   SavedMsg out{.number = number, .sessions = {}, .err = std::nullopt, .superseded = false};
   for (SaveQueue::Unsaved& u : queued) {
     std::unique_lock<std::mutex> lock;
