@@ -1,6 +1,5 @@
 // Key bindings of the chat screen: menu first, then the palette, then the
 // screen's own keys; everything else edits the input.
-#include <chrono>
 #include <utility>
 #include <variant>
 

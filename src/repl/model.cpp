@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "config/config.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {

@@ -1,22 +1,16 @@
 // The update loop: every message of the chat screen arrives here, one at a
 // time, and goes to the part that owns it; what a part's handler leaves for
 // the rest of the screen is applied here.
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <utility>
 #include <variant>
 
-#include "repl/attachments.hpp"
 #include "repl/cards.hpp"
 #include "repl/commands.hpp"
 #include "repl/external_editor.hpp"
 #include "repl/model.hpp"
 #include "repl/pasted.hpp"
-#include "repl/strings.hpp"
 #include "runtime/as.hpp"
-#include "style/style.hpp"
-#include "ui/welcome.hpp"
 
 namespace dovrel::repl {
 
