@@ -9,8 +9,8 @@
 #include "platform/clipboard.hpp"
 #include "platform/files.hpp"
 #include "repl/attachments.hpp"
+#include "repl/display.hpp"
 #include "repl/external_editor.hpp"
-#include "repl/turn.hpp"
 
 namespace dovrel::repl {
 namespace {
