@@ -2,7 +2,8 @@
 # runs every test, `make demo` runs the program against the local reference service.
 # `make windows` cross-builds build-windows/dovrel.exe; `make windows-test` runs
 # its tests under Wine (part of `make test`); `make lint` checks names and
-# formatting (part of `make test`).
+# formatting (part of `make test`, after the Windows build, whose compile
+# database the naming check of the Windows files reads).
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -21,13 +22,15 @@ test:
 	scripts/install-deps
 	$(MAKE) all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) windows
 	$(MAKE) lint
 	$(MAKE) windows-test
 
-# Naming (clang-tidy) on src/, tests/, bench/ and tools/, and formatting
-# (clang-format) of every C++ file there.
+# Naming (clang-tidy) on src/, tests/, bench/ and tools/, the Windows files
+# among them from $(WINDOWS_BUILD)'s compile database when it is there, and
+# formatting (clang-format) of every C++ file there.
 lint: configure
-	JOBS=$(JOBS) scripts/lint $(BUILD)
+	JOBS=$(JOBS) scripts/lint $(BUILD) $(WINDOWS_BUILD)
 
 windows:
 	@command -v x86_64-w64-mingw32-g++-posix >/dev/null || scripts/install-deps

@@ -154,6 +154,16 @@ TEST_F(ChatStreamTest, OnlyStatus200Streams) {
   }
 }
 
+// The chat screen says the answer is short when the result counts a skipped event.
+TEST_F(ChatStreamTest, UnreadableEventsAreSkippedAndCounted) {
+  ServeStream(200, Chunk(R"({"content":"one "})") + "data: {\"choices\":[{\"delta\":{\"content\":\"t\x9bwo\"}}]}\n" +
+                       Chunk(R"({"content":"three"})") + "data: [DONE]\n");
+  Outcome out = Stream();
+  ASSERT_FALSE(out.result.err) << out.result.err->Message();
+  EXPECT_EQ(out.pieces, (std::vector<Piece>{{"one ", ""}, {"three", ""}}));
+  EXPECT_EQ(out.result.unreadable, 1u);
+}
+
 TEST_F(ChatStreamTest, BytesThatAreNotUTF8GoOutAsReplacementCharacters) {
   // A Latin-1 attachment, a folder name from another system, a task typed
   // in a Latin-1 shell: the JSON encoder used to throw on them.

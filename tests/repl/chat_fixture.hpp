@@ -163,6 +163,10 @@ class ChatTest : public dovrel::testing::TempHomeTest, protected Screen {
   void TearDown() override {
     gate_.Release();
     Stop();
+    // The client's pooled connection closes with its last holder; until then
+    // the service's worker waits out its keep-alive (a second) on stopping.
+    opt_.services = {};
+    client_.reset();
     TempHomeTest::TearDown();
   }
 

@@ -1,18 +1,21 @@
 // In-memory stand-ins for everything the chat screen asks of the outside:
-// a scripted chat stream, catalogue, usage and sign-out, a store in a map
-// (that fails, records its writes and moves ids when told), a clipboard
-// that records, a clock that moves only when told, and a fixed project
-// file list, an input log in memory; the effects on the user's own files are
-// the real ones.
+// a scripted chat stream (that may hold its answer open until the test lets
+// it go or the turn is cancelled, or throw on the turn's thread), catalogue,
+// usage and sign-out, a store in a map (that fails, records its writes and
+// moves ids when told), a clipboard that records, a clock that moves only
+// when told, and a fixed project file list, an input log in memory; the
+// effects on the user's own files are the real ones.
 #pragma once
 
 #include <fmt/format.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,11 +27,15 @@ class FakeServices {
  public:
   /// What the fakes hold and record; shared with the functions they hand out.
   struct State {
-    std::mutex mu;  // guards the four chat fields below: the stream reads and writes them on the turn's thread
+    std::mutex mu;  // guards the chat fields below, `input_log` and `kept`: other threads reach them
     std::vector<client::Delta> pieces;  // the answer, piece by piece
+    bool held = false;                  // after `pieces` the stream waits for Release or its turn's end
+    std::vector<client::Delta> tail;    // what follows once a held stream is let go
     client::ChatResult result;          // how every stream ends
+    std::string throws;                 // set: every stream throws this instead of answering
     std::vector<std::vector<api::Message>> requests;
     std::vector<std::string> aliases;  // the model each request named
+    std::condition_variable released;  // wakes a held stream
 
     std::map<std::string, history::Session> saved;
     std::vector<history::Session> writes;      // every write that got through, in order
@@ -69,7 +76,33 @@ class FakeServices {
   void AnswerDeltas(std::vector<client::Delta> pieces, client::ChatResult result = {}) {
     const std::lock_guard lock(state_->mu);
     state_->pieces = std::move(pieces);
+    state_->held = false;
+    state_->tail.clear();
     state_->result = std::move(result);
+    state_->throws.clear();
+  }
+  /// Answers every chat request with `head`, then holds the answer open
+  /// until `Release` (then `tail` and `result` follow) or until the turn is
+  /// cancelled (it ends with the cancellation, as the real stream does).
+  void Hold(const std::vector<std::string>& head, const std::vector<std::string>& tail = {},
+            client::ChatResult result = {}) {
+    Answer(head, std::move(result));
+    const std::lock_guard lock(state_->mu);
+    state_->held = true;
+    for (const std::string& piece : tail) state_->tail.push_back({piece, ""});
+  }
+  /// Lets a held answer go on.
+  void Release() {
+    {
+      const std::lock_guard lock(state_->mu);
+      state_->held = false;
+    }
+    state_->released.notify_all();
+  }
+  /// Every chat request throws `what` on the turn's thread.
+  void Throw(std::string what) {
+    const std::lock_guard lock(state_->mu);
+    state_->throws = std::move(what);
   }
   std::vector<std::string> Aliases() const {
     const std::lock_guard lock(state_->mu);
@@ -83,18 +116,29 @@ class FakeServices {
 
   Services Make() const {
     Services out;
-    out.chat_stream = [s = state_](const Context&, std::string_view alias, const std::vector<api::Message>& request,
+    out.chat_stream = [s = state_](const Context& ctx, std::string_view alias, const std::vector<api::Message>& request,
                                    const client::DeltaFn& on_delta) {
       std::vector<client::Delta> pieces;
+      std::vector<client::Delta> tail;
       client::ChatResult result;
+      std::string throws;
       {
         const std::lock_guard lock(s->mu);
         s->requests.push_back(request);
         s->aliases.emplace_back(alias);
         pieces = s->pieces;
+        tail = s->tail;
         result = s->result;
+        throws = s->throws;
       }
+      if (!throws.empty()) throw std::runtime_error(throws);
       for (const auto& piece : pieces) on_delta(piece);
+      if (!AwaitRelease(s, ctx)) {
+        client::ChatResult cancelled;
+        cancelled.err = ctx.Err();
+        return cancelled;
+      }
+      for (const auto& piece : tail) on_delta(piece);
       return result;
     };
     out.models = [s = state_](const Context&) { return s->catalogue; };
@@ -160,6 +204,23 @@ class FakeServices {
   }
 
  private:
+  /// Waits while the stream is held: true once it is let go (or after ten
+  /// seconds, so a test that forgets does not hang), false when `ctx` ended first.
+  static bool AwaitRelease(const std::shared_ptr<State>& s, const Context& ctx) {
+    const int woken = ctx.OnDone([s] {
+      const std::lock_guard lock(s->mu);
+      s->released.notify_all();
+    });
+    bool let_go = false;
+    {
+      std::unique_lock lock(s->mu);
+      s->released.wait_for(lock, std::chrono::seconds(10), [&] { return !s->held || ctx.Done(); });
+      let_go = !ctx.Done();
+    }
+    ctx.RemoveOnDone(woken);
+    return let_go;
+  }
+
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 

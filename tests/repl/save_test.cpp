@@ -3,23 +3,29 @@
 // memory and written with the next save, what is still unsaved at the end of
 // the run named), and with a fake store whose writes the test holds and lets
 // go in any order (one save at a time, the newest state written last, the
-// exit's own write never overwritten by a save that finishes later).
+// exit's own write never overwritten by a save that finishes later). The
+// answers come from the fake chat stream either way.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "history/history.hpp"
 #include "repl/chat_fixture.hpp"
 
 namespace dovrel::repl::testing {
 namespace {
 
-class SaveTest : public ChatTest {
+class SaveTest : public HomeScreenTest {
  protected:
   void SetUp() override {
-    ChatTest::SetUp();
-    Serve(Piece("answer") + std::string(kDone));
+    HomeScreenTest::SetUp();
+    fake_.Answer({"answer"});
+    // The real store, with the ids it takes.
+    opt_.services.store.save = [](history::Session& session) { return history::Save(session); };
+    opt_.services.store.new_id = [] { return history::NewID(); };
+    Restart();
   }
   std::string Folder() const { return Home() + "/.dovrel/sessions"; }
   // A regular file where the folder should be: creating the folder fails

@@ -1,30 +1,43 @@
-// A turn from "enter" to the printed answer, against the loopback service.
+// A turn from "enter" to the printed answer, on the fake services: the
+// answer as the chat stream hands it over (held open where the test acts
+// mid-answer), the conversation in the fake store. What only the wire shows
+// is in turn_wire_test.cpp.
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <regex>
-#include <sstream>
-#include <thread>
 
 #include "client/answer_limit.hpp"
 #include "client/api_error.hpp"
-#include "prompt/system_prompt.hpp"
 #include "repl/chat_fixture.hpp"
 
 namespace dovrel::repl::testing {
 namespace {
 
-using TurnTest = ChatTest;
+class TurnTest : public ScreenTest {
+ protected:
+  void TearDown() override {
+    fake_.Release();  // a held answer that a failed check left open
+    ScreenTest::TearDown();
+  }
+  FakeServices::State& Fake() { return fake_.SharedState(); }
+  /// The stored conversation the screen is on.
+  const history::Session& Saved() { return Fake().saved.at(m_->chat.session_id); }
 
-nlohmann::json ReadJSON(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return nlohmann::json::parse(ss.str());
-}
+  static client::ChatResult Failed(Error err) {
+    client::ChatResult result;
+    result.err = std::move(err);
+    return result;
+  }
+  static client::ChatResult Ended(api::UsageDelta usage) {
+    client::ChatResult result;
+    result.usage = usage;
+    return result;
+  }
+  static client::ChatResult RateLimited(std::chrono::seconds wait) {
+    return Failed(client::MakeAPIError({429, "rate_limited", "slow down", wait}));
+  }
+};
 
 TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
-  Serve(Piece("Hello ") + Piece("**world**") + UsageLine({10, 20, 3, 13, 100}) + std::string(kDone));
+  fake_.Answer({"Hello ", "**world**"}, Ended({10, 20, 3, 13, 100}));
   Submit("  hi there ");
   EXPECT_TRUE(m_->turn.streaming);
   EXPECT_FALSE(m_->input.Focused());
@@ -32,12 +45,12 @@ TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
   ASSERT_EQ(d_->Printed().size(), 1u);
   EXPECT_EQ(d_->Printed()[0], "\n❯ hi there");
 
+  Fake().now += 1500ms;
   RunTurn();
   EXPECT_FALSE(m_->turn.streaming);
   EXPECT_TRUE(m_->input.Focused());
   ASSERT_EQ(d_->Printed().size(), 2u);
-  EXPECT_TRUE(std::regex_match(d_->Printed()[1], std::regex("◆ demo-chat  \\d+\\.\\ds  ·  3 credits\n  Hello world")))
-      << d_->Printed()[1];
+  EXPECT_EQ(d_->Printed()[1], "◆ demo-chat  1.5s  ·  3 credits\n  Hello world");
 
   ASSERT_EQ(m_->chat.history.size(), 2u);
   EXPECT_EQ(m_->chat.history[0].content, "hi there");
@@ -48,105 +61,81 @@ TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
   EXPECT_EQ(m_->account.session_tokens, 30);
   EXPECT_EQ(m_->turn.live, "");
 
-  const auto requests = ChatRequests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0]["model"], "demo-chat");
-  ASSERT_EQ(requests[0]["messages"].size(), 2u);
-  EXPECT_EQ(requests[0]["messages"][0]["role"], "system");
-  EXPECT_EQ(requests[0]["messages"][0]["content"], prompt::SystemPrompt("demo-chat", Cwd()));
-  EXPECT_EQ(requests[0]["messages"][1]["content"], "hi there");
+  EXPECT_EQ(fake_.Aliases(), std::vector<std::string>{"demo-chat"});
+  ASSERT_EQ(fake_.Requests().size(), 1u);
+  EXPECT_EQ(fake_.Requests()[0].size(), 2u);
+  EXPECT_EQ(fake_.Requests()[0][1].content, "hi there");
 
-  const auto files = SavedFiles();
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(files[0], Home() + "/.dovrel/sessions/" + m_->chat.session_id + ".json");
-  const auto saved = ReadJSON(files[0]);
-  EXPECT_EQ(saved["model"], "demo-chat");
-  EXPECT_EQ(saved["cwd"], Cwd());
-  EXPECT_EQ(saved["title"], "hi there");
-  EXPECT_EQ(saved["messages"].size(), 2u);
+  ASSERT_EQ(Fake().writes.size(), 1u);
+  EXPECT_EQ(Saved().model, "demo-chat");
+  EXPECT_EQ(Saved().cwd, kCwd);
+  EXPECT_EQ(Saved().messages.size(), 2u);
 }
 
 TEST_F(TurnTest, AnAnswerPastTheLimitKeepsItsStartAndSaysSo) {
   // Nine pieces of 512 KiB: the ninth passes 4 MiB and is dropped.
-  const std::string chunk(512 * 1024, 'x');
-  std::string body;
-  for (int i = 0; i < 9; ++i) body += Piece(chunk);
-  Serve(body + UsageLine({1, 1, 1, 1, 100}) + std::string(kDone));
+  fake_.Answer(std::vector<std::string>(9, std::string(512 * 1024, 'x')), Ended({1, 1, 1, 1, 100}));
   Submit("a very long answer");
   RunTurn();
   ASSERT_EQ(m_->chat.history.size(), 2u);
   EXPECT_EQ(m_->chat.history[1].content.size(), client::kMaxAnswerBytes);
   EXPECT_NE(m_->notice.find(Turn::kAnswerCutNotice), std::string::npos) << m_->notice;
-  EXPECT_EQ(SavedFiles().size(), 1u);
+  EXPECT_EQ(Fake().writes.size(), 1u);
 }
 
 TEST_F(TurnTest, TheNextTurnSendsTheWholeConversation) {
-  Serve(Piece("one") + std::string(kDone));
+  fake_.Answer({"one"});
   Submit("first");
   RunTurn();
   Submit("second");
   RunTurn();
-  const auto requests = ChatRequests();
+  const auto requests = fake_.Requests();
   ASSERT_EQ(requests.size(), 2u);
-  const auto& msgs = requests[1]["messages"];
+  const auto& msgs = requests[1];
   ASSERT_EQ(msgs.size(), 4u);
-  EXPECT_EQ(msgs[1]["content"], "first");
-  EXPECT_EQ(msgs[2]["content"], "one");
-  EXPECT_EQ(msgs[3]["content"], "second");
-  EXPECT_EQ(ReadJSON(SavedFiles().at(0))["messages"].size(), 4u) << "one file, rewritten whole";
+  EXPECT_EQ(msgs[1].content, "first");
+  EXPECT_EQ(msgs[2].content, "one");
+  EXPECT_EQ(msgs[3].content, "second");
+  EXPECT_EQ(Fake().saved.size(), 1u) << "one conversation, rewritten whole";
+  EXPECT_EQ(Saved().messages.size(), 4u);
 }
 
 TEST_F(TurnTest, CreditsPartOnlyForPositiveCreditsAndCountersOnlyWithATotal) {
-  Serve(Piece("x") + UsageLine({5, 5, 0, 0, 0}) + std::string(kDone));
+  fake_.Answer({"x"}, Ended({5, 5, 0, 0, 0}));
   Submit("q");
+  Fake().now += 1200ms;
   RunTurn();
-  EXPECT_TRUE(std::regex_match(d_->Printed().back(), std::regex("◆ demo-chat  \\d+\\.\\ds\n  x")))
-      << d_->Printed().back();
+  EXPECT_EQ(d_->Printed().back(), "◆ demo-chat  1.2s\n  x");
   EXPECT_EQ(m_->account.usage.credits_used, 10) << "no totals in the delta: usage unchanged";
   EXPECT_EQ(m_->account.session_tokens, 0);
 }
 
 TEST_F(TurnTest, EmptyAnswerKeepsTheRequestPrintsAndSavesNothing) {
-  Serve(std::string(kDone));
+  fake_.Answer({});
   Submit("hello");
   RunTurn();
   EXPECT_EQ(d_->Printed().size(), 1u) << "only the echo";
   ASSERT_EQ(m_->chat.history.size(), 1u);
   EXPECT_EQ(m_->chat.history[0].role, "user");
-  EXPECT_TRUE(SavedFiles().empty());
+  EXPECT_TRUE(Fake().writes.empty());
   EXPECT_EQ(m_->notice, "");
 }
 
 TEST_F(TurnTest, ErrorWithoutTextTakesTheRequestBack) {
-  Serve(ErrorBody("server_error", "the model fell over"), 500);
+  fake_.Answer({}, Failed(client::MakeAPIError({500, "server_error", "the model fell over", 0s})));
   Submit("hello");
   RunTurn();
   EXPECT_TRUE(m_->chat.history.empty());
   EXPECT_EQ(m_->notice, "✗ the model fell over");
   EXPECT_EQ(d_->Printed().size(), 1u);
-  EXPECT_TRUE(SavedFiles().empty());
+  EXPECT_TRUE(Fake().writes.empty());
   EXPECT_TRUE(m_->input.Focused());
 }
 
-TEST_F(TurnTest, BadBytesInTheRequestAreSentReplaced) {
-  // A folder name that is not UTF-8 reaches every request through the system
-  // prompt; the encoder threw on it on the turn's thread and aborted.
-  opt_.cwd = Cwd() + "/caf\xe9";
-  Restart();
-  Serve(Piece("fine") + std::string(kDone));
-  Submit("question");
-  RunTurn();
-  EXPECT_EQ(m_->notice, "");
-  const auto requests = ChatRequests();
-  ASSERT_EQ(requests.size(), 1u);
-  const auto& sent = requests[0]["messages"];
-  EXPECT_NE(sent[0]["content"].get<std::string>().find("caf\uFFFD"), std::string::npos);
-  ASSERT_EQ(m_->chat.history.size(), 2u);
-}
-
 TEST_F(TurnTest, UnreadableAnswerEventsAreNoticed) {
-  Serve(Piece("one ") + "data: {\"choices\":[{\"delta\":{\"content\":\"t\x9bwo\"}}]}\n" + Piece("three") +
-        std::string(kDone));
+  client::ChatResult skipped_one;
+  skipped_one.unreadable = 1;
+  fake_.Answer({"one ", "three"}, skipped_one);
   Submit("hello");
   RunTurn();
   ASSERT_EQ(m_->chat.history.size(), 2u);
@@ -155,11 +144,7 @@ TEST_F(TurnTest, UnreadableAnswerEventsAreNoticed) {
 }
 
 TEST_F(TurnTest, ExceptionOnTheTurnsThreadBecomesTheNotice) {
-  struct ThrowingStore : client::MemoryStore {
-    Result<api::TokenResponse> Load() override { throw std::runtime_error("keyring fell over"); }
-  };
-  opt_.services = RealServices(client::Client::New(svc_.URL(), std::make_shared<ThrowingStore>()));
-  Restart();
+  fake_.Throw("keyring fell over");
   Submit("hello");
   RunTurn();
   EXPECT_FALSE(m_->turn.streaming);
@@ -169,27 +154,21 @@ TEST_F(TurnTest, ExceptionOnTheTurnsThreadBecomesTheNotice) {
 }
 
 TEST_F(TurnTest, ErrorAfterTextKeepsPrintsAndSavesThePartialAnswer) {
-  svc_.Handle("POST", "/v1/chat/completions", [](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("text/event-stream", [](size_t, httplib::DataSink& sink) {
-      std::string part = Piece("half an ans");
-      sink.write(part.data(), part.size());
-      return false;  // the connection drops mid-answer
-    });
-  });
+  fake_.Answer({"half an ans"}, Failed(Error("stream interrupted: connection closed")));
   Submit("hello");
   RunTurn();
   ASSERT_EQ(m_->chat.history.size(), 2u);
   EXPECT_EQ(m_->chat.history[1].content, "half an ans");
-  EXPECT_TRUE(m_->notice.starts_with("✗ stream interrupted: ")) << m_->notice;
+  EXPECT_EQ(m_->notice, "✗ stream interrupted: connection closed");
   EXPECT_EQ(d_->Printed().size(), 2u);
-  ASSERT_EQ(SavedFiles().size(), 1u);
-  EXPECT_EQ(ReadJSON(SavedFiles()[0])["messages"][1]["content"], "half an ans");
+  ASSERT_EQ(Fake().writes.size(), 1u);
+  EXPECT_EQ(Saved().messages[1].content, "half an ans");
 }
 
 TEST_F(TurnTest, CancelBeforeAnyTextLeavesTheConversationAsItWas) {
   for (const char* key : {"esc", "ctrl+c"}) {
     SCOPED_TRACE(key);
-    ServeHeld("");
+    fake_.Hold({});
     Submit("hello");
     ASSERT_TRUE(m_->turn.streaming);
     Key(key);
@@ -197,13 +176,13 @@ TEST_F(TurnTest, CancelBeforeAnyTextLeavesTheConversationAsItWas) {
     EXPECT_FALSE(m_->turn.streaming);
     EXPECT_TRUE(m_->chat.history.empty());
     EXPECT_EQ(m_->notice, "interrupted");
-    EXPECT_TRUE(SavedFiles().empty());
+    EXPECT_TRUE(Fake().writes.empty());
     EXPECT_FALSE(d_->QuitRequested()) << "ctrl+c while streaming only cancels";
   }
 }
 
 TEST_F(TurnTest, CancelAfterTextKeepsPrintsAndSavesThePartialAnswer) {
-  ServeHeld(Piece("partial answer"));
+  fake_.Hold({"partial answer"});
   Submit("hello");
   d_->RunPending(1);  // the first piece arrives
   ASSERT_EQ(m_->turn.answer, "partial answer");
@@ -214,45 +193,28 @@ TEST_F(TurnTest, CancelAfterTextKeepsPrintsAndSavesThePartialAnswer) {
   EXPECT_EQ(m_->notice, "interrupted");
   ASSERT_EQ(d_->Printed().size(), 2u);
   EXPECT_NE(d_->Printed()[1].find("partial answer"), std::string::npos);
-  ASSERT_EQ(SavedFiles().size(), 1u);
-  EXPECT_EQ(ReadJSON(SavedFiles()[0])["messages"].size(), 2u);
+  ASSERT_EQ(Fake().writes.size(), 1u);
+  EXPECT_EQ(Saved().messages.size(), 2u);
 }
 
 TEST_F(TurnTest, ARunEndingMidAnswerKeepsWhatArrived) {
-  ServeHeld(Piece("cut short"));
+  fake_.Hold({"cut short"});
   Submit("hello");
   d_->RunPending(1);
   ASSERT_EQ(m_->SaveAtExit(), std::nullopt);  // as the end of the run writes it
   EXPECT_FALSE(m_->turn.streaming);
   ASSERT_EQ(m_->chat.history.size(), 2u);
   EXPECT_EQ(m_->chat.history[1].content, "cut short");
-  ASSERT_EQ(SavedFiles().size(), 1u);
-  EXPECT_EQ(ReadJSON(SavedFiles()[0])["messages"][1]["content"], "cut short");
-}
-
-// The screen may go while the service still holds the rest of the answer:
-// the turn's request stops with it, and its task lets go of what it shares
-// with the screen (it holds copies only, never the model).
-TEST_F(TurnTest, ClosingTheScreenMidAnswerStopsItsRequest) {
-  Stop();
-  const long without_screen = client_.use_count();  // the fixture's own references
-  Restart();
-  ServeHeld(Piece("cut short"));
-  Submit("hello");
-  d_->RunPending(1);
-  ASSERT_EQ(m_->turn.answer, "cut short");
-  Stop();
-  const auto until = Clock::now() + 10s;
-  while (client_.use_count() > without_screen && Clock::now() < until) std::this_thread::sleep_for(2ms);
-  EXPECT_EQ(client_.use_count(), without_screen) << "the turn's task still waits for the service";
+  ASSERT_EQ(Fake().writes.size(), 1u);
+  EXPECT_EQ(Saved().messages[1].content, "cut short");
 }
 
 TEST_F(TurnTest, ARunEndingBeforeAnyTextSavesNothing) {
-  ServeHeld("");
+  fake_.Hold({});
   Submit("hello");
   EXPECT_EQ(m_->SaveAtExit(), std::nullopt);
   EXPECT_TRUE(m_->chat.history.empty());
-  EXPECT_TRUE(SavedFiles().empty());
+  EXPECT_TRUE(Fake().writes.empty());
 }
 
 TEST_F(TurnTest, SubmitRefusals) {
@@ -274,16 +236,16 @@ TEST_F(TurnTest, SubmitRefusals) {
     EXPECT_TRUE(m_->typing.history.entries.empty());
     EXPECT_TRUE(d_->Printed().empty());
   }
-  EXPECT_TRUE(ChatRequests().empty());
+  EXPECT_TRUE(fake_.Requests().empty());
 }
 
 TEST_F(TurnTest, EnterWhileStreamingStartsNoSecondTurn) {
-  ServeHeld(Piece("a"));
+  fake_.Hold({"a"});
   Submit("one");
   Key("enter");
-  gate_.Release();
+  fake_.Release();
   RunTurn();
-  EXPECT_EQ(ChatRequests().size(), 1u);
+  EXPECT_EQ(fake_.Requests().size(), 1u);
   EXPECT_EQ(m_->typing.history.entries.size(), 1u);
 }
 
@@ -316,27 +278,27 @@ TEST_F(TurnTest, ExplainTurnsErrorsIntoNotices) {
 }
 
 TEST_F(TurnTest, RateLimitRestoresTheInputAndCountsDown) {
-  Serve(ErrorBody("rate_limited", "slow down"), 429, "7");
+  Fake().now = d_->Now();  // the frames carry the driver's time: one clock for both
+  fake_.Answer({}, RateLimited(7s));
   Submit("hello");
   RunTurn();
   EXPECT_EQ(m_->input.Value(), "hello");
   EXPECT_TRUE(m_->chat.history.empty());
   EXPECT_EQ(m_->notice, "") << "the countdown speaks instead";
-  const auto left = m_->turn.retry_until - Clock::now();
-  EXPECT_GT(left, 6s);
-  EXPECT_LE(left, 7s);
+  EXPECT_EQ(m_->turn.retry_until - Fake().now, 7s);
   EXPECT_TRUE(m_->display.ticking);
   EXPECT_NE(d_->View().find("⏳ rate limit"), std::string::npos);
 
+  Fake().now += 300ms;  // a moment later
   Key("enter");
   EXPECT_EQ(m_->notice, "rate limited · wait 7s");
   EXPECT_EQ(m_->input.Value(), "hello");
-  EXPECT_EQ(ChatRequests().size(), 1u);
+  EXPECT_EQ(fake_.Requests().size(), 1u);
 
   // The wait is over: the frame chain stops and "enter" sends again.
-  Serve(Piece("ok") + std::string(kDone));
-  m_->turn.retry_until = d_->Now();  // frames carry the driver's time
-  d_->Advance(200ms);
+  fake_.Answer({"ok"});
+  Fake().now += 7s - 300ms;
+  d_->Advance(7s + kFramePeriod);
   EXPECT_FALSE(m_->display.ticking);
   Key("enter");
   RunTurn();
@@ -344,20 +306,22 @@ TEST_F(TurnTest, RateLimitRestoresTheInputAndCountsDown) {
 }
 
 TEST_F(TurnTest, RateLimitWithoutAUsableWaitWaitsOneSecond) {
-  for (std::string header : {"", "0"}) {
-    SCOPED_TRACE("Retry-After: " + header);
+  struct Case {
+    const char* name;
+    std::chrono::seconds retry_after;  // as the client read Retry-After
+  } cases[] = {{"absent, zero or not a number", 0s}, {"negative", -3s}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Restart();
-    Serve(ErrorBody("rate_limited", "slow down"), 429, header);
+    fake_.Answer({}, RateLimited(c.retry_after));
     Submit("hello");
     RunTurn();
-    const auto left = m_->turn.retry_until - Clock::now();
-    EXPECT_GT(left, 0s);
-    EXPECT_LE(left, 1s);
+    EXPECT_EQ(m_->turn.retry_until - Fake().now, 1s);
   }
 }
 
 TEST_F(TurnTest, WaitNoticeRoundsUpAndRefusesSlashCommandsToo) {
-  m_->turn.retry_until = Clock::now() + 2300ms;
+  m_->turn.retry_until = Fake().now + 2300ms;
   Submit("hello");
   EXPECT_EQ(m_->notice, "rate limited · wait 3s");
   EXPECT_EQ(m_->input.Value(), "hello");
@@ -384,39 +348,39 @@ TEST_F(TurnTest, CountdownCells) {
 }
 
 TEST_F(TurnTest, RetryResendsTheLastRequestAndReplacesItsAnswer) {
-  Serve(Piece("first answer") + std::string(kDone));
+  fake_.Answer({"first answer"});
   Submit("question");
   RunTurn();
-  Serve(Piece("second answer") + std::string(kDone));
+  fake_.Answer({"second answer"});
   Submit("/retry");
   EXPECT_EQ(d_->Printed().back(), "\n❯ question");
   RunTurn();
   ASSERT_EQ(m_->chat.history.size(), 2u);
   EXPECT_EQ(m_->chat.history[1].content, "second answer");
-  const auto requests = ChatRequests();
+  const auto requests = fake_.Requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0]["messages"], requests[1]["messages"]);
+  EXPECT_EQ(nlohmann::json(requests[0]), nlohmann::json(requests[1]));
 }
 
 TEST_F(TurnTest, RetryEchoesTheTextWithoutItsAttachmentBlocks) {
   const std::string content = "explain @a.txt\n\n--- file: a.txt ---\n```txt\nA\n```";
   m_->chat.history = {{"user", content}, {"assistant", "it says A"}};
-  Serve(std::string(kDone));
+  fake_.Answer({});
   Submit("/retry");
   EXPECT_EQ(d_->Printed().back(), "\n❯ explain @a.txt");
   RunTurn();
-  EXPECT_EQ(ChatRequests().at(0)["messages"][1]["content"], content);
+  EXPECT_EQ(fake_.Requests().at(0).at(1).content, content);
 }
 
 TEST_F(TurnTest, RetryWithoutARequest) {
   Submit("/retry");
   EXPECT_EQ(m_->notice, "nothing to retry");
-  EXPECT_TRUE(ChatRequests().empty());
+  EXPECT_TRUE(fake_.Requests().empty());
 }
 
 TEST_F(TurnTest, RateLimitDuringARetryRestoresTheRetryCommand) {
   m_->chat.history = {{"user", "q"}, {"assistant", "a"}};
-  Serve(ErrorBody("rate_limited", "slow down"), 429, "3");
+  fake_.Answer({}, RateLimited(3s));
   Submit("/retry");
   RunTurn();
   EXPECT_EQ(m_->input.Value(), "/retry");
@@ -431,7 +395,7 @@ TEST_F(TurnTest, SlashCommands) {
 }
 
 TEST_F(TurnTest, FramesRenderTheGrowingAnswerOncePerFrame) {
-  ServeHeld(Piece("# Title\n\n") + Piece("some *text*"));
+  fake_.Hold({"# Title\n\n", "some *text*"});
   Submit("hello");
   d_->RunPending(2);
   EXPECT_EQ(m_->turn.live, "") << "nothing rendered before the frame";
@@ -444,7 +408,7 @@ TEST_F(TurnTest, FramesRenderTheGrowingAnswerOncePerFrame) {
 TEST_F(TurnTest, ResizeMidAnswerRendersAgainAtTheNewWidth) {
   std::string words;
   for (int i = 0; i < 40; ++i) words += "word ";
-  ServeHeld(Piece(words));
+  fake_.Hold({words});
   Submit("hello");
   d_->RunPending(1);
   d_->Advance(80ms);
@@ -464,7 +428,7 @@ TEST_F(TurnTest, ResizeMidAnswerRendersAgainAtTheNewWidth) {
 TEST_F(TurnTest, ALongAnswerReachesTheScrollBackBlockByBlock) {
   std::string head;
   for (int i = 1; i <= 30; ++i) head += fmt::format("Paragraph {} of a long answer.\n\n", i);
-  ServeHeld(Piece(head), Piece("The last words.") + UsageLine({10, 20, 3, 13, 100}) + std::string(kDone));
+  fake_.Hold({head}, {"The last words."}, Ended({10, 20, 3, 13, 100}));
   Submit("long");
   d_->RunPending(1);
   d_->Advance(80ms);
@@ -475,15 +439,13 @@ TEST_F(TurnTest, ALongAnswerReachesTheScrollBackBlockByBlock) {
   EXPECT_NE(d_->View().find("Paragraph 30"), std::string::npos);
   EXPECT_EQ(d_->View().find("Paragraph 29"), std::string::npos);
 
-  gate_.Release();
+  Fake().now += 2s;
+  fake_.Release();
   RunTurn();
   std::string printed;
   for (std::size_t i = 1; i < d_->Printed().size(); ++i) printed += d_->Printed()[i] + "\n";
   const std::string whole = m_->display.Render(head + "The last words.");
-  const std::string answer = "◆ demo-chat\n" + whole + "\n";
-  ASSERT_TRUE(printed.starts_with(answer)) << printed;
-  EXPECT_TRUE(std::regex_match(printed.substr(answer.size()), std::regex("  \\d+\\.\\ds  ·  3 credits\n")))
-      << printed.substr(answer.size());
+  EXPECT_EQ(printed, "◆ demo-chat\n" + whole + "\n" + "  2.0s  ·  3 credits\n");
   EXPECT_EQ(m_->chat.history.back().content, head + "The last words.");
 }
 
@@ -492,7 +454,7 @@ TEST_F(TurnTest, ALongAnswerReachesTheScrollBackBlockByBlock) {
 TEST_F(TurnTest, EscAfterPartOfALongAnswerWasPrintedLeavesNoDuplicate) {
   std::string head;
   for (int i = 1; i <= 30; ++i) head += fmt::format("Paragraph {} of a long answer.\n\n", i);
-  ServeHeld(Piece(head) + Piece("Half a sentence"));
+  fake_.Hold({head, "Half a sentence"});
   Submit("long");
   d_->RunPending(2);
   d_->Advance(80ms);
@@ -511,7 +473,7 @@ TEST_F(TurnTest, EscAfterPartOfALongAnswerWasPrintedLeavesNoDuplicate) {
 }
 
 TEST_F(TurnTest, TickChainStopsAfterTheTurn) {
-  Serve(Piece("x") + std::string(kDone));
+  fake_.Answer({"x"});
   Submit("hello");
   RunTurn();
   EXPECT_TRUE(m_->display.ticking);

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::wstring quote(const wchar_t* arg) {
+std::wstring Quote(const wchar_t* arg) {
   std::wstring out = L"\"";
   for (const wchar_t* p = arg; *p != L'\0'; ++p) {
     if (*p == L'"') out += L'\\';
@@ -26,9 +26,9 @@ std::wstring quote(const wchar_t* arg) {
   return out + L"\"";
 }
 
-BOOL WINAPI swallow(DWORD) { return TRUE; }
+BOOL WINAPI Swallow(DWORD) { return TRUE; }
 
-bool hasContent(const wchar_t* path) {
+bool HasContent(const wchar_t* path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   return ::GetFileAttributesExW(path, GetFileExInfoStandard, &data) != 0 &&
          (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
@@ -42,11 +42,11 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   std::wstring command;
-  for (int i = 2; i < argc; ++i) command += (i > 2 ? L" " : L"") + quote(argv[i]);
+  for (int i = 2; i < argc; ++i) command += (i > 2 ? L" " : L"") + Quote(argv[i]);
 
   // This program is not the one to stop. A handler, not the NULL "ignore"
   // switch: that switch would be inherited and make the command deaf too.
-  ::SetConsoleCtrlHandler(swallow, TRUE);
+  ::SetConsoleCtrlHandler(Swallow, TRUE);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
@@ -57,7 +57,7 @@ int wmain(int argc, wchar_t** argv) {
   ::CloseHandle(process.hThread);
 
   // Wait (at most a minute) for the command to write, then interrupt it.
-  for (int i = 0; i < 600 && !hasContent(argv[1]); ++i) {
+  for (int i = 0; i < 600 && !HasContent(argv[1]); ++i) {
     if (::WaitForSingleObject(process.hProcess, 100) == WAIT_OBJECT_0) break;
   }
   if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {

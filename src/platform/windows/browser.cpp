@@ -13,7 +13,7 @@ namespace {
 
 // rundll32 from the system folder by full path: a bare name would also be
 // looked up in the current folder, where anything could be waiting.
-Result<std::wstring> rundll32Path() {
+Result<std::wstring> Rundll32Path() {
   wchar_t dir[MAX_PATH];
   const UINT n = ::GetSystemDirectoryW(dir, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return Fail(windows::SysError("locate", "rundll32", ::GetLastError()));
@@ -24,7 +24,7 @@ Result<std::wstring> rundll32Path() {
 
 Result<> OpenBrowser(std::string_view url) {
   if (!IsWebURL(url)) return Fail("open browser: not a web address");
-  auto program = rundll32Path();
+  auto program = Rundll32Path();
   if (!program) return Fail(program.error());
   std::wstring command =
       windows::QuoteArgument(*program) + L" url.dll,FileProtocolHandler " + windows::QuoteArgument(windows::Widen(url));

@@ -13,7 +13,7 @@ namespace dovrel::platform {
 namespace {
 
 /// "\n" becomes "\r\n" (a "\r\n" already there stays as it is).
-std::wstring withCrLf(std::wstring_view text) {
+std::wstring WithCrLf(std::wstring_view text) {
   std::wstring out;
   out.reserve(text.size() + text.size() / 16);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -35,7 +35,7 @@ bool OpenClipboardPatiently() {
 }  // namespace
 
 Result<> WriteClipboard(std::string_view text) {
-  const std::wstring wide = withCrLf(windows::Widen(text));
+  const std::wstring wide = WithCrLf(windows::Widen(text));
   const SIZE_T bytes = (wide.size() + 1) * sizeof(wchar_t);
   HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
   if (memory == nullptr) return Fail(windows::SysError("allocate", "clipboard", ::GetLastError()));

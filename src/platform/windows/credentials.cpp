@@ -26,7 +26,7 @@ namespace {
 // header still has the old 512, which a token pair easily outgrows.
 constexpr size_t kMaxBlobBytes = 5 * 512;
 
-std::wstring targetName(std::string_view service, std::string_view user) {
+std::wstring TargetName(std::string_view service, std::string_view user) {
   std::string target(service);
   target += ':';
   target += user;
@@ -43,7 +43,7 @@ class CredentialManager final : public Credentials {
   Result<void> CheckWritable() override { return {}; }
 
   Result<std::string> Get(std::string_view service, std::string_view user) override {
-    const std::wstring target = targetName(service, user);
+    const std::wstring target = TargetName(service, user);
     PCREDENTIALW cred = nullptr;
     if (!CredReadW(target.c_str(), CRED_TYPE_GENERIC, 0, &cred)) {
       if (GetLastError() == ERROR_NOT_FOUND) return Fail(ErrCredentialNotFound);
@@ -59,7 +59,7 @@ class CredentialManager final : public Credentials {
     if (secret.size() > kMaxBlobBytes) {
       return Fail(fmt::format("credential too large: {} bytes (the limit is {})", secret.size(), kMaxBlobBytes));
     }
-    std::wstring target = targetName(service, user);
+    std::wstring target = TargetName(service, user);
     std::wstring name = windows::Widen(user);
     std::vector<BYTE> blob(secret.begin(), secret.end());
 
@@ -81,7 +81,7 @@ class CredentialManager final : public Credentials {
   }
 
   Result<void> Delete(std::string_view service, std::string_view user) override {
-    const std::wstring target = targetName(service, user);
+    const std::wstring target = TargetName(service, user);
     if (!CredDeleteW(target.c_str(), CRED_TYPE_GENERIC, 0)) {
       if (GetLastError() == ERROR_NOT_FOUND) return Fail(ErrCredentialNotFound);
       return Fail(LastError("delete credential"));

@@ -27,7 +27,7 @@ struct Handle {
   ~Handle() {
     if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
   }
-  HANDLE release() { return std::exchange(h, INVALID_HANDLE_VALUE); }
+  HANDLE Release() { return std::exchange(h, INVALID_HANDLE_VALUE); }
 };
 
 // A new temporary file beside `target`, named by process id and a
@@ -150,7 +150,7 @@ Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigne
   }
   auto fail = [&](const char* op) {
     DWORD code = ::GetLastError();
-    ::CloseHandle(f.release());
+    ::CloseHandle(f.Release());
     ::DeleteFileW(tmp.c_str());
     return Fail(SysError(op, path, code));
   };
@@ -161,7 +161,7 @@ Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigne
     data.remove_prefix(n);
   }
   if (!::FlushFileBuffers(f.h)) return fail("sync");
-  ::CloseHandle(f.release());
+  ::CloseHandle(f.Release());
   // Unlike POSIX rename, MoveFileEx replaces an existing file only when asked.
   if (!::MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD code = ::GetLastError();

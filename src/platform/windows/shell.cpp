@@ -20,8 +20,8 @@ class Handle {
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
-  HANDLE* out() { return &h_; }
+  HANDLE Get() const { return h_; }
+  HANDLE* Out() { return &h_; }
   /// Closes the handle now rather than at the end of the scope.
   void Close() {
     if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
@@ -64,22 +64,22 @@ Result<ShellExit> RunShell(const Context& ctx, std::string_view command, const s
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle read_end;
   Handle write_end;
-  if (!::CreatePipe(read_end.out(), write_end.out(), &inherit, 0)) return Fail(StartError(::GetLastError()));
-  ::SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+  if (!::CreatePipe(read_end.Out(), write_end.Out(), &inherit, 0)) return Fail(StartError(::GetLastError()));
+  ::SetHandleInformation(read_end.Get(), HANDLE_FLAG_INHERIT, 0);
   Handle null_in(
       ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
   // Everything the command starts stays in the job and ends with it.
   Handle job(::CreateJobObjectW(nullptr, nullptr));
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  ::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+  ::SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
 
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = null_in.get();
-  startup.hStdOutput = write_end.get();
-  startup.hStdError = write_end.get();
+  startup.hStdInput = null_in.Get();
+  startup.hStdOutput = write_end.Get();
+  startup.hStdError = write_end.Get();
   std::wstring line = L"powershell.exe -NoLogo -NoProfile -NonInteractive -EncodedCommand " + EncodedCommand(command);
   const std::wstring folder = windows::Widen(cwd);
   PROCESS_INFORMATION info{};
@@ -89,8 +89,8 @@ Result<ShellExit> RunShell(const Context& ctx, std::string_view command, const s
   }
   Handle process(info.hProcess);
   Handle thread(info.hThread);
-  ::AssignProcessToJobObject(job.get(), process.get());
-  ::ResumeThread(thread.get());
+  ::AssignProcessToJobObject(job.Get(), process.Get());
+  ::ResumeThread(thread.Get());
   write_end.Close();  // the child holds its own copy: the pipe ends when it and its children do
 
   ShellExit result;
@@ -98,23 +98,23 @@ Result<ShellExit> RunShell(const Context& ctx, std::string_view command, const s
   for (;;) {
     if (ctx.Done() && !result.stopped) {
       result.stopped = true;
-      ::TerminateJobObject(job.get(), 1);
+      ::TerminateJobObject(job.Get(), 1);
     }
     DWORD available = 0;
-    if (!::PeekNamedPipe(read_end.get(), nullptr, 0, nullptr, &available, nullptr)) break;
+    if (!::PeekNamedPipe(read_end.Get(), nullptr, 0, nullptr, &available, nullptr)) break;
     if (available == 0) {
-      if (::WaitForSingleObject(process.get(), 50) == WAIT_OBJECT_0) {
-        if (!::PeekNamedPipe(read_end.get(), nullptr, 0, nullptr, &available, nullptr) || available == 0) break;
+      if (::WaitForSingleObject(process.Get(), 50) == WAIT_OBJECT_0) {
+        if (!::PeekNamedPipe(read_end.Get(), nullptr, 0, nullptr, &available, nullptr) || available == 0) break;
       }
       continue;
     }
     DWORD n = 0;
-    if (!::ReadFile(read_end.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) || n == 0) break;
+    if (!::ReadFile(read_end.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) || n == 0) break;
     output(std::string_view(buffer.data(), n));
   }
-  ::WaitForSingleObject(process.get(), INFINITE);
+  ::WaitForSingleObject(process.Get(), INFINITE);
   DWORD code = 1;
-  ::GetExitCodeProcess(process.get(), &code);
+  ::GetExitCodeProcess(process.Get(), &code);
   result.code = static_cast<int>(code);
   return result;
 }

@@ -16,7 +16,7 @@ HANDLE StdinHandle() { return ::GetStdHandle(STD_INPUT_HANDLE); }
 
 /// Bytes waiting in the pipe; nullopt when the writer has gone (end of input)
 /// or the pipe cannot be asked.
-std::optional<DWORD> pipeAvailable(HANDLE h) {
+std::optional<DWORD> PipeAvailable(HANDLE h) {
   DWORD available = 0;
   if (!::PeekNamedPipe(h, nullptr, 0, nullptr, &available, nullptr)) return std::nullopt;
   return available;
@@ -49,7 +49,7 @@ bool WaitStandardInput(std::chrono::milliseconds timeout) {
   // Pipes cannot be waited on for data: ask every few milliseconds.
   const auto until = std::chrono::steady_clock::now() + timeout;
   while (true) {
-    const auto available = pipeAvailable(h);
+    const auto available = PipeAvailable(h);
     if (!available || *available > 0) return true;
     if (std::chrono::steady_clock::now() >= until) return false;
     ::Sleep(10);
@@ -60,7 +60,7 @@ Result<std::string> ReadStandardInput(std::size_t max) {
   const HANDLE h = StdinHandle();
   DWORD want = static_cast<DWORD>(std::min<std::size_t>(max, 1u << 20));
   if (::GetFileType(h) == FILE_TYPE_PIPE) {
-    const auto available = pipeAvailable(h);
+    const auto available = PipeAvailable(h);
     if (!available) return std::string();  // the writer has gone: end of input
     want = std::min<DWORD>(want, *available);
   }

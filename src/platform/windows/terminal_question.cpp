@@ -17,12 +17,12 @@ class Console {
       : handle_(::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr)) {}
   ~Console() {
-    if (ok()) ::CloseHandle(handle_);
+    if (Ok()) ::CloseHandle(handle_);
   }
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
-  bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
+  bool Ok() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return handle_; }
 
  private:
   HANDLE handle_;
@@ -37,20 +37,20 @@ bool IsYes(std::wstring answer) {
 
 }  // namespace
 
-bool HasQuestionTerminal() { return Console(L"CONIN$").ok() && Console(L"CONOUT$").ok(); }
+bool HasQuestionTerminal() { return Console(L"CONIN$").Ok() && Console(L"CONOUT$").Ok(); }
 
 Result<bool> AskOnTerminal(std::string_view question) {
   Console in(L"CONIN$");
   Console out(L"CONOUT$");
-  if (!in.ok() || !out.ok()) return Fail("no terminal to ask on");
+  if (!in.Ok() || !out.Ok()) return Fail("no terminal to ask on");
   const std::wstring wide = windows::Widen(question);
   DWORD written = 0;
-  if (!::WriteConsoleW(out.get(), wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) {
+  if (!::WriteConsoleW(out.Get(), wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) {
     return Fail("no terminal to ask on");
   }
   std::wstring answer(256, L'\0');
   DWORD read = 0;
-  if (!::ReadConsoleW(in.get(), answer.data(), static_cast<DWORD>(answer.size()), &read, nullptr) || read == 0) {
+  if (!::ReadConsoleW(in.Get(), answer.data(), static_cast<DWORD>(answer.size()), &read, nullptr) || read == 0) {
     return false;
   }
   answer.resize(read);

@@ -8,7 +8,7 @@
 namespace dovrel::platform {
 namespace {
 
-std::wstring readClipboard() {
+std::wstring ReadClipboard() {
   std::wstring text;
   if (!::OpenClipboard(nullptr)) return L"<cannot open>";
   if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
@@ -24,7 +24,7 @@ std::wstring readClipboard() {
 TEST(ClipboardTest, TextGoesOnAsUnicodeWithWindowsLineBreaks) {
   auto r = WriteClipboard("first ✓\nsecond\r\nthird");
   ASSERT_TRUE(r) << r.error().Message();
-  EXPECT_EQ(readClipboard(), L"first \u2713\r\nsecond\r\nthird");
+  EXPECT_EQ(ReadClipboard(), L"first \u2713\r\nsecond\r\nthird");
 }
 
 TEST(BrowserTest, OnlyWebAddressesAreHandedToTheLauncher) {

@@ -47,28 +47,28 @@ TEST(WindowsPathTest, JoinAndParent) {
 }
 
 TEST_F(FilesTest, MissingFileIsRecognisable) {
-  const std::string missing = path("nothing");
+  const std::string missing = Path("nothing");
   auto r = ReadFile(missing);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().Is(ErrNotExist));
   EXPECT_EQ(r.error().Message().rfind("open " + missing + ": ", 0), 0u) << r.error().Message();
   EXPECT_FALSE(PathExists(missing).value());
-  EXPECT_FALSE(PathExists(path("nothing\\below")).value());
-  EXPECT_TRUE(PathExists(path()).value());
+  EXPECT_FALSE(PathExists(Path("nothing\\below")).value());
+  EXPECT_TRUE(PathExists(Path()).value());
 }
 
 TEST_F(FilesTest, WriteReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {
-  const std::string file = path("out.md");
-  write(file, "a much longer old content that must vanish entirely\n");
+  const std::string file = Path("out.md");
+  Write(file, "a much longer old content that must vanish entirely\n");
   ASSERT_TRUE(WriteFileAtomic(file, "new\n", 0600));
-  EXPECT_EQ(read(file), "new\n");
+  EXPECT_EQ(Read(file), "new\n");
   ASSERT_TRUE(WriteFileAtomic(file, "", 0644));
-  EXPECT_EQ(read(file), "");
-  EXPECT_EQ(entries(), std::vector<std::string>{"out.md"});
+  EXPECT_EQ(Read(file), "");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"out.md"});
 }
 
 TEST_F(FilesTest, WriteKeepsBytesExactlyAndHandlesUtf8Names) {
-  const std::string file = path("grüße ✓.txt");
+  const std::string file = Path("grüße ✓.txt");
   const std::string data = std::string("line\r\nnext\nnul:") + '\0' + "end";
   ASSERT_TRUE(WriteFileAtomic(file, data, 0600));
   auto back = ReadFile(file);
@@ -78,8 +78,8 @@ TEST_F(FilesTest, WriteKeepsBytesExactlyAndHandlesUtf8Names) {
 
 TEST_F(FilesTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporaryFile) {
   // A file opened without delete sharing cannot be replaced.
-  const std::string file = path("locked.txt");
-  write(file, "old");
+  const std::string file = Path("locked.txt");
+  Write(file, "old");
   HANDLE lock = ::CreateFileW(std::filesystem::u8path(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
@@ -87,65 +87,65 @@ TEST_F(FilesTest, FailedReplaceKeepsTheOldFileAndRemovesTheTemporaryFile) {
   ::CloseHandle(lock);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Message().rfind("rename " + file + ": ", 0), 0u) << r.error().Message();
-  EXPECT_EQ(read(file), "old");
-  EXPECT_EQ(entries(), std::vector<std::string>{"locked.txt"});
+  EXPECT_EQ(Read(file), "old");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"locked.txt"});
 }
 
 TEST_F(FilesTest, TemporaryNamesLeftByAnEarlierProcessWithThisIdDoNotBlockTheWrite) {
   // Windows reuses process ids: a process that died mid-write may have left
   // the temporary names this one would pick. This process's counter is
   // still low here, well inside the names taken.
-  const std::string file = path("config.toml");
+  const std::string file = Path("config.toml");
   const std::string stale = file + ".dovrel-tmp-" + std::to_string(::GetCurrentProcessId()) + "-";
   constexpr int kTaken = 300;
-  for (int i = 0; i < kTaken; ++i) write(stale + std::to_string(i), "stale");
+  for (int i = 0; i < kTaken; ++i) Write(stale + std::to_string(i), "stale");
   ASSERT_TRUE(WriteFileAtomic(file, "saved", 0600));
-  EXPECT_EQ(read(file), "saved");
-  EXPECT_EQ(entries().size(), static_cast<std::size_t>(kTaken) + 1) << "the stale files stay, nothing else is left";
+  EXPECT_EQ(Read(file), "saved");
+  EXPECT_EQ(Entries().size(), static_cast<std::size_t>(kTaken) + 1) << "the stale files stay, nothing else is left";
 }
 
 TEST_F(FilesTest, TemporariesOfKilledWritersAreRemovedOnTheNextWrite) {
   namespace fs = std::filesystem;
   const auto aged = [&](const std::string& name, std::chrono::seconds age) {
-    write(path(name), "{\"half\":");
-    fs::last_write_time(fs::u8path(path(name)), fs::file_time_type::clock::now() - age);
+    Write(Path(name), "{\"half\":");
+    fs::last_write_time(fs::u8path(Path(name)), fs::file_time_type::clock::now() - age);
   };
   aged("new.json.dovrel-tmp-4242-0", std::chrono::seconds(120));  // a killed save of this file
   aged("new.json.dovrel-tmp-4242-1", std::chrono::seconds(5));    // a writer at work
   aged("a.json.dovrel-tmp-4242-0", std::chrono::seconds(120));    // another file's: its own write sweeps it
   aged("new.json.tmp-4242-2", std::chrono::seconds(120));         // another program's
   aged("new.json.dovrel-tmp-x-1", std::chrono::seconds(120));     // not ours
-  ASSERT_TRUE(WriteFileAtomic(path("new.json"), "{}", 0600));
-  std::vector<std::string> left = entries();
+  ASSERT_TRUE(WriteFileAtomic(Path("new.json"), "{}", 0600));
+  std::vector<std::string> left = Entries();
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"a.json.dovrel-tmp-4242-0", "new.json", "new.json.dovrel-tmp-4242-1",
                                             "new.json.dovrel-tmp-x-1", "new.json.tmp-4242-2"}));
 }
 
 TEST_F(FilesTest, WriteIntoMissingFolderFails) {
-  auto r = WriteFileAtomic(path("no\\such\\file"), "x", 0600);
+  auto r = WriteFileAtomic(Path("no\\such\\file"), "x", 0600);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().Is(ErrNotExist));
 }
 
 TEST_F(FilesTest, MakeDirsCreatesAncestorsAndRefusesAFileInTheWay) {
-  ASSERT_TRUE(MakeDirs(path("a\\b\\c"), 0700));
-  EXPECT_TRUE(PathExists(path("a\\b\\c")).value());
-  EXPECT_TRUE(MakeDirs(path("a\\b"), 0700));  // existing: fine
-  write(path("file"), "x");
-  auto bad = MakeDirs(path("file\\sub"), 0700);
+  ASSERT_TRUE(MakeDirs(Path("a\\b\\c"), 0700));
+  EXPECT_TRUE(PathExists(Path("a\\b\\c")).value());
+  EXPECT_TRUE(MakeDirs(Path("a\\b"), 0700));  // existing: fine
+  Write(Path("file"), "x");
+  auto bad = MakeDirs(Path("file\\sub"), 0700);
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().Message().rfind("mkdir " + path("file") + ": ", 0), 0u) << bad.error().Message();
+  EXPECT_EQ(bad.error().Message().rfind("mkdir " + Path("file") + ": ", 0), 0u) << bad.error().Message();
 }
 
 TEST_F(FilesTest, CurrentDirIsTheProcessFolder) {
   auto before = CurrentDir();
   ASSERT_TRUE(before);
-  ASSERT_TRUE(::SetCurrentDirectoryW(std::filesystem::u8path(path()).c_str()));
+  ASSERT_TRUE(::SetCurrentDirectoryW(std::filesystem::u8path(Path()).c_str()));
   auto now = CurrentDir();
   ::SetCurrentDirectoryW(std::filesystem::u8path(*before).c_str());
   ASSERT_TRUE(now);
-  EXPECT_EQ(*now, path());
+  EXPECT_EQ(*now, Path());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 /// Whether standard output counts as interactive while it is the client end
 /// of a named pipe called `name` (the C runtime's descriptor 1 and the
 /// process's standard handle both point there meanwhile).
-bool interactiveOnPipe(const std::wstring& name) {
+bool InteractiveOnPipe(const std::wstring& name) {
   const std::wstring path = L"\\\\.\\pipe\\" + name;
   HANDLE server = ::CreateNamedPipeW(path.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
   EXPECT_NE(server, INVALID_HANDLE_VALUE);
@@ -55,7 +55,7 @@ TEST(InteractiveTest, CygwinAndMsysPseudoTerminalPipesCount) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::wstring(c.pipe)));
-    EXPECT_EQ(interactiveOnPipe(c.pipe), c.interactive);
+    EXPECT_EQ(InteractiveOnPipe(c.pipe), c.interactive);
   }
 }
 

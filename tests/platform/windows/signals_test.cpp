@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using InterruptTest = testing::ConsoleTest;
 
-bool waitFor(const std::atomic<int>& count, int want) {
+bool WaitFor(const std::atomic<int>& count, int want) {
   for (int i = 0; i < 500 && count.load() < want; ++i) std::this_thread::sleep_for(10ms);
   return count.load() >= want;
 }
@@ -31,9 +31,9 @@ TEST_F(InterruptTest, CtrlCRunsTheCallbackOnAnotherThreadInsteadOfEndingTheProce
       ++calls;
     });
     InterruptWatch::RaiseInterrupt();
-    ASSERT_TRUE(waitFor(calls, 1));
+    ASSERT_TRUE(WaitFor(calls, 1));
     InterruptWatch::RaiseInterrupt();
-    ASSERT_TRUE(waitFor(calls, 2));
+    ASSERT_TRUE(WaitFor(calls, 2));
   }
   EXPECT_TRUE(other_thread.load());
 }
@@ -45,7 +45,7 @@ TEST_F(InterruptTest, ANewWatchReplacesTheCallback) {
   }
   InterruptWatch watch([&] { ++second; });
   InterruptWatch::RaiseInterrupt();
-  ASSERT_TRUE(waitFor(second, 1));
+  ASSERT_TRUE(WaitFor(second, 1));
   EXPECT_EQ(first.load(), 0);
 }
 

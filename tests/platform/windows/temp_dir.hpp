@@ -24,22 +24,22 @@ class TempDirTest : public ::testing::Test {
   }
 
   /// `name` inside the folder, as the program's UTF-8 text.
-  std::string path(const std::string& name = "") const {
+  std::string Path(const std::string& name = "") const {
     auto p = name.empty() ? root_ : root_ / std::filesystem::u8path(name);
     auto text = p.u8string();
     return std::string(text.begin(), text.end());
   }
-  static void write(const std::string& file, const std::string& text) {
+  static void Write(const std::string& file, const std::string& text) {
     std::ofstream(std::filesystem::u8path(file), std::ios::binary) << text;
   }
-  static std::string read(const std::string& file) {
+  static std::string Read(const std::string& file) {
     std::ifstream in(std::filesystem::u8path(file), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
   }
   /// Names of the entries of the folder.
-  std::vector<std::string> entries() const {
+  std::vector<std::string> Entries() const {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(root_)) {
       names.push_back(e.path().filename().string());

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-INPUT_RECORD key(wchar_t c, bool down = true, WORD vk = 0, DWORD state = 0, WORD repeat = 1) {
+INPUT_RECORD Key(wchar_t c, bool down = true, WORD vk = 0, DWORD state = 0, WORD repeat = 1) {
   INPUT_RECORD r{};
   r.EventType = KEY_EVENT;
   r.Event.KeyEvent.bKeyDown = down;
@@ -31,7 +31,7 @@ INPUT_RECORD key(wchar_t c, bool down = true, WORD vk = 0, DWORD state = 0, WORD
   return r;
 }
 
-INPUT_RECORD resize(SHORT width, SHORT height) {
+INPUT_RECORD Resize(SHORT width, SHORT height) {
   INPUT_RECORD r{};
   r.EventType = WINDOW_BUFFER_SIZE_EVENT;
   r.Event.WindowBufferSizeEvent.dwSize = {width, height};
@@ -50,14 +50,14 @@ class ConsoleTerminalTest : public testing::ConsoleTest {
     terminal_ = std::move(*t);
   }
 
-  void inject(const std::vector<INPUT_RECORD>& records) {
+  void Inject(const std::vector<INPUT_RECORD>& records) {
     DWORD written = 0;
     ASSERT_TRUE(::WriteConsoleInputW(in_, records.data(), static_cast<DWORD>(records.size()), &written));
     ASSERT_EQ(written, records.size());
   }
 
   /// Reads until `want` bytes arrived (or a read comes back empty).
-  std::string readBytes(size_t want) {
+  std::string ReadBytes(size_t want) {
     std::string got;
     while (got.size() < want) {
       auto r = terminal_->Read(2s);
@@ -132,38 +132,38 @@ TEST_F(ConsoleTerminalTest, KeyRecordsBecomeUtf8Bytes) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"letter", {key(L'a'), key(L'a', false)}, "a"},
-      {"arrow as VT sequence", {key(L'\x1b'), key(L'['), key(L'A')}, "\x1b[A"},
-      {"accented letter", {key(L'\u00e9')}, "\xc3\xa9"},
-      {"emoji as surrogate pair", {key(0xD83D), key(0xDE00)}, "\xf0\x9f\x98\x80"},
-      {"repeat count", {key(L'x', true, 0, 0, 3)}, "xxx"},
-      {"ctrl+space is NUL", {key(0, true, VK_SPACE, ctrl), key(L'b')}, std::string("\0b", 2)},
-      {"modifier alone and key-up are nothing", {key(0, true, VK_SHIFT), key(L'c', false), key(L'd')}, "d"},
+      {"letter", {Key(L'a'), Key(L'a', false)}, "a"},
+      {"arrow as VT sequence", {Key(L'\x1b'), Key(L'['), Key(L'A')}, "\x1b[A"},
+      {"accented letter", {Key(L'\u00e9')}, "\xc3\xa9"},
+      {"emoji as surrogate pair", {Key(0xD83D), Key(0xDE00)}, "\xf0\x9f\x98\x80"},
+      {"repeat count", {Key(L'x', true, 0, 0, 3)}, "xxx"},
+      {"ctrl+space is NUL", {Key(0, true, VK_SPACE, ctrl), Key(L'b')}, std::string("\0b", 2)},
+      {"modifier alone and key-up are nothing", {Key(0, true, VK_SHIFT), Key(L'c', false), Key(L'd')}, "d"},
   };
   auto raw = RawMode::Enter(*terminal_, "");
   ASSERT_TRUE(raw);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    inject(c.records);
-    EXPECT_EQ(readBytes(c.bytes.size()), c.bytes);
+    Inject(c.records);
+    EXPECT_EQ(ReadBytes(c.bytes.size()), c.bytes);
   }
 }
 
 TEST_F(ConsoleTerminalTest, SurrogatePairSplitAcrossReadsIsJoined) {
   auto raw = RawMode::Enter(*terminal_, "");
   ASSERT_TRUE(raw);
-  inject({key(0xD83D)});
+  Inject({Key(0xD83D)});
   auto first = terminal_->Read(2s);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->bytes, "");  // the high half waits for its partner
-  inject({key(0xDE00), key(L'!')});
-  EXPECT_EQ(readBytes(5), "\xf0\x9f\x98\x80!");
+  Inject({Key(0xDE00), Key(L'!')});
+  EXPECT_EQ(ReadBytes(5), "\xf0\x9f\x98\x80!");
 }
 
 TEST_F(ConsoleTerminalTest, ResizeRecordIsReported) {
   auto raw = RawMode::Enter(*terminal_, "");
   ASSERT_TRUE(raw);
-  inject({resize(100, 30)});
+  Inject({Resize(100, 30)});
   auto r = terminal_->Read(2s);
   ASSERT_TRUE(r) << r.error().Message();
   EXPECT_TRUE(r->resized);
