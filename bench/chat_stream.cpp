@@ -47,7 +47,7 @@ double ResidentMiB() {
 
 double ColdRender(const std::string& answer, int width) {
   const double start = CpuSeconds();
-  auto r = repl::NewRenderer(width, ui::ThemeByName("dovrel").first);
+  auto r = repl::NewRenderer(width, ui::ThemeByName("dovrel").first, ui::Background::Dark, style::Profile::NoColor);
   auto out = r->Render(answer);
   const double spent = CpuSeconds() - start;
   if (!out || out->empty()) std::fprintf(stderr, "render failed\n");
@@ -70,7 +70,8 @@ StreamFigures StreamThrough(repl::Model& m, const std::string& answer, int width
   m.turn.streaming = true;
   m.turn.started = repl::Clock::now();
   m.turn.answer.clear();
-  m.turn.answer_stream = repl::AnswerStream::New(repl::RendererOptions(width, ui::ThemeByName("dovrel").first));
+  m.turn.answer_stream = repl::AnswerStream::New(
+      repl::RendererOptions(width, ui::ThemeByName("dovrel").first, m.opt.background, m.opt.profile));
   const double start = CpuSeconds();
   auto at = repl::Clock::now();
   for (std::size_t pos = 0; pos < answer.size();) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_support.hpp"
+#include "core/utf8.hpp"
 #include "intro/model.hpp"
 #include "style/style.hpp"
 #include "ui/styles.hpp"
@@ -51,7 +52,7 @@ std::string NaiveRender(const intro::Grid& g) {
         continue;
       }
       if (!c.color.empty()) out += style::ForegroundSequence(c.color, style::CurrentProfile());
-      intro::AppendUtf8(out, c.r);
+      AppendUtf8(out, c.r);
       if (!c.color.empty()) out += style::kReset;
     }
   }

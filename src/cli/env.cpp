@@ -45,13 +45,18 @@ Result<Env> LoadEnv(std::string_view theme, config::ProjectTrust trust) {
                             fmt::join(ui::ThemeNames(), " ")));
   }
   ui::Styles styles = ui::NewStyles(loaded.cfg.nerd_font, found);
-  return Env{std::move(loaded.cfg), std::move(styles), std::move(*cwd), std::move(loaded.held), loaded.declined};
+  return Env{.cfg = std::move(loaded.cfg),
+             .styles = std::move(styles),
+             .cwd = std::move(*cwd),
+             .held = std::move(loaded.held),
+             .declined = loaded.declined,
+             .profile = style::CurrentProfile()};
 }
 
 void AdaptToBackground(Env& e) {
   if (!IsInteractive()) return;
-  ui::SetAnswerBackground(ui::DetectBackground(e.cfg.background));
-  e.styles = ui::ChromeStyles(e.cfg.nerd_font, e.styles.theme);
+  e.background = ui::DetectBackground(e.cfg.background);
+  e.styles = ui::ChromeStyles(e.cfg.nerd_font, e.styles.theme, e.background);
 }
 
 ui::Theme MustTheme(std::string_view name) {

@@ -8,6 +8,8 @@
 
 #include "config/config.hpp"
 #include "core/error.hpp"
+#include "style/style.hpp"
+#include "ui/answer_palette.hpp"
 #include "ui/styles.hpp"
 #include "ui/theme.hpp"
 
@@ -19,6 +21,8 @@ struct Env {
   std::string cwd;                 // the working folder when loaded
   std::vector<config::Held> held;  // project settings not applied: the folder is not trusted for them
   bool declined = false;           // the user said no to exactly `held` for this folder
+  style::Profile profile = style::Profile::NoColor;  // the colours the output shows, as Setup found them
+  ui::Background background = ui::Background::Dark;  // the terminal's, once AdaptToBackground found it
 };
 
 /// Loads the run environment. `theme` is the --theme value ("" when not
@@ -29,8 +33,8 @@ struct Env {
 Result<Env> LoadEnv(std::string_view theme, config::ProjectTrust trust = config::ProjectTrust::Recorded);
 
 /// On a terminal: finds out the terminal's background (the `background`
-/// setting, else asking the terminal), keeps it for the answers and gives
-/// the styles their variant for it. Call before the terminal is taken over.
+/// setting, else asking the terminal), keeps it in `e` for the answers and
+/// gives the styles their variant for it. Call before the terminal is taken over.
 void AdaptToBackground(Env& e);
 
 /// The built-in theme named exactly `name`, or an all-empty Theme.

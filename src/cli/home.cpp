@@ -144,6 +144,8 @@ Result<> RunHome(const Context& ctx, bool no_intro, const Env& loaded, std::opti
   opt.pastes.chip_lines = static_cast<int>(std::min<int64_t>(e.cfg.paste_chip_lines, std::numeric_limits<int>::max()));
   opt.pastes.chip_chars = static_cast<int>(std::min<int64_t>(e.cfg.paste_chip_chars, std::numeric_limits<int>::max()));
   opt.disambiguate_keys = platform::QueryKittyKeyboard(0, 1, platform::kBackgroundQueryWait);
+  opt.background = e.background;
+  opt.profile = e.profile;
   return repl::Run(ctx, std::move(opt));
 }
 

@@ -174,7 +174,7 @@ std::unique_ptr<AnswerSink> StandardAnswer(const Env& e, bool render) {
     // Rendered only where a person reads it; pipes and files get the raw text.
     const markdown::Palette palette = ui::AnswerPalette(e.styles.theme, ui::DetectBackground(e.cfg.background));
     auto rendered = RenderedAnswer::New(stdout, platform::TerminalWidth().value_or(80),
-                                        platform::TerminalHeight().value_or(24), palette);
+                                        platform::TerminalHeight().value_or(24), palette, e.profile);
     if (rendered) return std::make_unique<RenderedAnswer>(std::move(*rendered));
   }
   return std::make_unique<AnswerOut>(stdout, terminal);

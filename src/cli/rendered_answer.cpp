@@ -19,10 +19,11 @@ std::string_view LastRows(std::string_view text, int rows) {
 
 }  // namespace
 
-Result<RenderedAnswer> RenderedAnswer::New(std::FILE* out, int width, int height, markdown::Palette palette) {
+Result<RenderedAnswer> RenderedAnswer::New(std::FILE* out, int width, int height, markdown::Palette palette,
+                                           style::Profile profile) {
   // One column spare: a line filling the last column would leave the cursor
   // waiting to wrap, and terminals differ in what they do next.
-  auto doc = markdown::StreamDocument::New({.width = width - 1, .palette = std::move(palette)});
+  auto doc = markdown::StreamDocument::New({.width = width - 1, .palette = std::move(palette), .profile = profile});
   if (!doc) return Fail(doc.error());
   return RenderedAnswer(out, std::move(*doc), std::max(height, 2));
 }

@@ -19,9 +19,10 @@ namespace dovrel::cli {
 
 class RenderedAnswer final : public AnswerSink {
  public:
-  /// For a terminal `width` × `height` cells, in the colours of `palette`.
-  /// Fails when the width leaves no room.
-  static Result<RenderedAnswer> New(std::FILE* out, int width, int height, markdown::Palette palette = {});
+  /// For a terminal `width` × `height` cells, in the colours of `palette`
+  /// as `profile` can show them. Fails when the width leaves no room.
+  static Result<RenderedAnswer> New(std::FILE* out, int width, int height, markdown::Palette palette = {},
+                                    style::Profile profile = style::Profile::NoColor);
 
   void Write(std::string_view piece) override;
   /// Draws what was written since the last draw.

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/utf8.hpp"
+
 namespace dovrel::client {
 
 // One pass over the payload that checks it is JSON (RFC 8259, strings in
@@ -216,24 +218,6 @@ class ChunkScanner {
     return true;
   }
 
-  static void AppendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   // An escape sequence after the backslash, decoded onto `out`.
   bool Escape(std::string& out) {
     if (p_ >= end_) return false;
@@ -268,41 +252,12 @@ class ChunkScanner {
           if (!Unit(low) || low < 0xDC00 || low > 0xDFFF) return false;
           cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         }
-        AppendUtf8(out, cp);
+        AppendUtf8(out, static_cast<char32_t>(cp));
         return true;
       }
       default:
         return false;
     }
-  }
-
-  // Length of the well-formed UTF-8 sequence at p_ that starts with a byte
-  // of 0x80 or more (RFC 3629: no overlong forms, no surrogates, at most
-  // U+10FFFF); 0 when it is broken.
-  size_t Utf8Length() const {
-    auto at = [this](ptrdiff_t i) { return static_cast<unsigned char>(p_[i]); };
-    const unsigned char b = at(0);
-    size_t n = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      n = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      n = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      n = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return 0;
-    }
-    if (static_cast<size_t>(end_ - p_) < n) return 0;
-    if (at(1) < lo || at(1) > hi) return 0;
-    for (size_t i = 2; i < n; ++i) {
-      if (at(static_cast<ptrdiff_t>(i)) < 0x80 || at(static_cast<ptrdiff_t>(i)) > 0xBF) return 0;
-    }
-    return n;
   }
 
   // A string at p_. Without escapes `value` is the payload's own bytes and
@@ -321,7 +276,8 @@ class ChunkScanner {
           ++p_;
           continue;
         }
-        const size_t n = Utf8Length();
+        char32_t cp = 0;
+        const size_t n = Utf8SequenceLength(std::string_view(p_, static_cast<size_t>(end_ - p_)), 0, cp);
         if (n == 0) return false;
         p_ += n;
       }

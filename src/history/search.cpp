@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/utf8.hpp"
+
 namespace dovrel::history {
 
 namespace {
@@ -47,17 +49,14 @@ std::string Fold(std::string_view text) {
       ++i;
       continue;
     }
-    utf8proc_int32_t cp = 0;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                    static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-    if (n <= 0) {  // a stray byte stays as it is
+    char32_t cp = 0;
+    const std::size_t n = Utf8SequenceLength(text, i, cp);
+    if (n == 0) {  // a stray byte stays as it is
       out += text[i++];
       continue;
     }
-    utf8proc_uint8_t buf[4];
-    const auto len = utf8proc_encode_char(utf8proc_tolower(cp), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
-    i += static_cast<std::size_t>(n);
+    AppendUtf8(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp))));
+    i += n;
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <utf8proc.h>
 
+#include "core/utf8.hpp"
 #include "history/history.hpp"
 
 namespace dovrel::history {
@@ -11,9 +12,9 @@ constexpr std::size_t kTitleMax = 60;
 
 // White space as Unicode defines it (what a user would call a blank,
 // including line breaks, no-break and ideographic spaces).
-bool IsSpace(utf8proc_int32_t cp) {
+bool IsSpace(char32_t cp) {
   if ((cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85) return true;
-  const auto cat = utf8proc_category(cp);
+  const auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
   return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP;
 }
 
@@ -30,10 +31,9 @@ Collapsed Collapse(std::string_view text) {
   bool pending_space = false;
   std::size_t i = 0;
   while (i < text.size()) {
-    utf8proc_int32_t cp = 0;
-    auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                              static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-    if (n <= 0) {  // a stray byte stands for itself, as one character
+    char32_t cp = 0;
+    std::size_t n = Utf8SequenceLength(text, i, cp);
+    if (n == 0) {  // a stray byte stands for itself, as one character
       n = 1;
       cp = 0xFFFD;
     }
@@ -45,10 +45,10 @@ Collapsed Collapse(std::string_view text) {
         if (++out.cps == kTitleMax - 1) out.cut = out.text.size();
         pending_space = false;
       }
-      out.text.append(text.substr(i, static_cast<std::size_t>(n)));
+      out.text.append(text.substr(i, n));
       if (++out.cps == kTitleMax - 1) out.cut = out.text.size();
     }
-    i += static_cast<std::size_t>(n);
+    i += n;
   }
   return out;
 }

@@ -1,7 +1,6 @@
 #include "intro/grid.hpp"
 
-#include <utf8proc.h>
-
+#include "core/utf8.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::intro {
@@ -91,39 +90,13 @@ std::string Grid::Render() {
 std::u32string CodePoints(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-  auto left = static_cast<utf8proc_ssize_t>(s.size());
-  while (left > 0) {
-    utf8proc_int32_t r = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(p, left, &r);
-    if (n <= 0) {
-      out += kReplacement;
-      n = 1;
-    } else {
-      out += static_cast<char32_t>(r);
-    }
-    p += n;
-    left -= n;
+  while (!s.empty()) {
+    const Utf8Step u = DecodeUtf8(s);
+    const bool valid = u.kind == Utf8Step::Kind::kValid;
+    out += valid ? u.cp : kReplacement;
+    s.remove_prefix(valid ? u.length : 1);
   }
   return out;
-}
-
-void AppendUtf8(std::string& out, char32_t r) {
-  if (r < 0x80) {
-    out += static_cast<char>(r);
-  } else if (r < 0x800) {
-    out += static_cast<char>(0xC0 | (r >> 6));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  } else if (r < 0x10000) {
-    out += static_cast<char>(0xE0 | (r >> 12));
-    out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (r >> 18));
-    out += static_cast<char>(0x80 | ((r >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  }
 }
 
 }  // namespace dovrel::intro

@@ -47,7 +47,4 @@ Grid NewGrid(int w, int h);
 /// Decodes UTF-8 into code points; a malformed byte becomes U+FFFD.
 std::u32string CodePoints(std::string_view s);
 
-/// Appends the UTF-8 form of `r` to `out`.
-void AppendUtf8(std::string& out, char32_t r);
-
 }  // namespace dovrel::intro

@@ -32,7 +32,7 @@ struct Options {
   int width = 80;  // cells per output line, margin included
   int margin = 2;  // blank cells before every line
   Palette palette{};
-  style::Profile profile = style::CurrentProfile();
+  style::Profile profile = style::Profile::NoColor;  // the terminal's, as its caller found it
   CodeOverflow code_overflow = CodeOverflow::Wrap;
 };
 

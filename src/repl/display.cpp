@@ -6,16 +6,17 @@
 #include <utility>
 
 #include "style/style.hpp"
-#include "ui/background.hpp"
 
 namespace dovrel::repl {
 
-markdown::Options RendererOptions(int width, const ui::Theme& theme) {
-  return {.width = std::max(20, width - 6), .palette = ui::AnswerPalette(theme, ui::AnswerBackground())};
+markdown::Options RendererOptions(int width, const ui::Theme& theme, ui::Background background,
+                                  style::Profile profile) {
+  return {.width = std::max(20, width - 6), .palette = ui::AnswerPalette(theme, background), .profile = profile};
 }
 
-std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme) {
-  auto built = markdown::Renderer::New(RendererOptions(width, theme));
+std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme, ui::Background background,
+                                              style::Profile profile) {
+  auto built = markdown::Renderer::New(RendererOptions(width, theme, background, profile));
   if (!built) return std::nullopt;
   return std::move(*built);
 }
@@ -31,12 +32,12 @@ runtime::Cmd FrameTick() {
 void Display::Resize(const runtime::WindowSizeMsg& size) {
   w = size.width;
   h = size.height;
-  md = NewRenderer(w, s.theme);
+  md = NewRenderer(w, s.theme, background, profile);
 }
 
 void Display::SetStyles(ui::Styles styles) {
   s = std::move(styles);
-  if (w > 0) md = NewRenderer(w, s.theme);  // answers follow a theme switch
+  if (w > 0) md = NewRenderer(w, s.theme, background, profile);  // answers follow a theme switch
 }
 
 std::string Display::Render(std::string_view text) {

@@ -15,6 +15,8 @@
 #include "markdown/renderer.hpp"
 #include "repl/messages.hpp"
 #include "runtime/program.hpp"
+#include "style/style.hpp"
+#include "ui/answer_palette.hpp"
 #include "ui/styles.hpp"
 
 namespace dovrel::repl {
@@ -25,12 +27,14 @@ using Clock = std::chrono::steady_clock;
 inline constexpr std::chrono::milliseconds kFramePeriod{80};
 
 /// How answers are rendered for a terminal `width` cells wide, in the colours
-/// of `theme`.
-markdown::Options RendererOptions(int width, const ui::Theme& theme);
+/// of `theme` made for the terminal's `background` and colour `profile`.
+markdown::Options RendererOptions(int width, const ui::Theme& theme, ui::Background background, style::Profile profile);
 
 /// The Markdown renderer for a terminal `width` cells wide, in the colours of
-/// `theme`; nullopt when it cannot be built (answers are then shown as plain text).
-std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme);
+/// `theme` made for the terminal's `background` and colour `profile`; nullopt
+/// when it cannot be built (answers are then shown as plain text).
+std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme, ui::Background background,
+                                              style::Profile profile);
 
 /// The notice of a failure: "✗ " and the error's text, in the `Error`
 /// style. Error texts may carry the service's own words: never shown as
@@ -48,7 +52,7 @@ struct Display {
   /// `markdown` rendered for the current width, or unchanged without a renderer.
   std::string Render(std::string_view markdown);
   /// How the renderer lays answers out at the current width.
-  markdown::Options RenderOptions() const { return RendererOptions(w, s.theme); }
+  markdown::Options RenderOptions() const { return RendererOptions(w, s.theme, background, profile); }
   /// Starts the frame tick chain unless one is running.
   runtime::Cmd StartTicking();
   /// A frame tick: one frame more, and its time is the screen's now.
@@ -62,8 +66,10 @@ struct Display {
   std::optional<markdown::Renderer> md;  // built for `w`
   Clock::time_point now{};               // the latest time the update loop saw: a frame's, or the clock's
   std::int64_t frame = 0;
-  bool ticking = false;                      // a frame tick is scheduled
-  std::function<Clock::time_point()> clock;  // the services' steady clock
+  bool ticking = false;                              // a frame tick is scheduled
+  std::function<Clock::time_point()> clock;          // the services' steady clock
+  ui::Background background = ui::Background::Dark;  // the terminal's, found at start: answers are made for it
+  style::Profile profile = style::Profile::NoColor;  // the colours the terminal shows, for the answers
 };
 
 }  // namespace dovrel::repl

@@ -101,7 +101,7 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
       [&](const PickTheme&) {
         auto [theme, found] = ui::ThemeByName(row.value);
         if (!found) return runtime::Cmd{};
-        SetStyles(ui::ChromeStyles(opt.nerd_font, theme));
+        SetStyles(ui::ChromeStyles(opt.nerd_font, theme, opt.background));
         // The new look holds for this run either way; only a save makes it last.
         return runtime::Cmd([save = opt.services.local.save_setting, name = theme.name,
                              st = display.s]() -> runtime::Msg {

@@ -24,6 +24,8 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   turn.notifier.osc9 = TerminalShowsOsc9();
   turn.notifier.command = CommandWords(opt.notify_command);
   display.clock = opt.services.now;
+  display.background = opt.background;
+  display.profile = opt.profile;
   SetStyles(opt.styles);
   if (opt.resume) {
     // Said in the notice; the last answer is not printed again before the screen has its width.

@@ -13,6 +13,8 @@
 #include "history/history.hpp"
 #include "repl/pasted.hpp"
 #include "repl/services.hpp"
+#include "style/style.hpp"
+#include "ui/answer_palette.hpp"
 #include "ui/styles.hpp"
 
 namespace dovrel::repl {
@@ -36,6 +38,10 @@ struct Options {
   widget::PasteRules pastes = DefaultPasteRules();
   /// The terminal speaks the kitty keyboard protocol: keys are asked for in its form.
   bool disambiguate_keys = false;
+  /// The terminal's background: answers and the theme picker's styles are made for it.
+  ui::Background background = ui::Background::Dark;
+  /// The colours the terminal shows, for the answers.
+  style::Profile profile = style::Profile::NoColor;
 };
 
 /// Runs the chat screen inline, on `opt.Services`, until the user quits,

@@ -6,6 +6,8 @@
 #include <array>
 #include <cctype>
 
+#include "core/utf8.hpp"
+
 namespace dovrel::runtime {
 namespace {
 
@@ -87,48 +89,18 @@ KeyMsg ControlKey(unsigned char b) {
   }
 }
 
-struct Utf8 {
-  enum Kind { kValid, kInvalid, kNeedMore } kind;
-  size_t len;
-};
-
-Utf8 DecodeUtf8(std::string_view s) {
-  auto b = static_cast<unsigned char>(s[0]);
-  size_t len = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if (b < 0x80) return {Utf8::kValid, 1};
-  if ((b & 0xE0) == 0xC0) {
-    len = 2, cp = b & 0x1F, min = 0x80;
-  } else if ((b & 0xF0) == 0xE0) {
-    len = 3, cp = b & 0x0F, min = 0x800;
-  } else if ((b & 0xF8) == 0xF0) {
-    len = 4, cp = b & 0x07, min = 0x10000;
-  } else {
-    return {Utf8::kInvalid, 1};
-  }
-  for (size_t i = 1; i < len; ++i) {
-    if (i >= s.size()) return {Utf8::kNeedMore, i};
-    auto c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) != 0x80) return {Utf8::kInvalid, i};
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {Utf8::kInvalid, len};
-  return {Utf8::kValid, len};
-}
-
 // Control keys and text: everything that does not start with esc.
 Step DecodePlain(std::string_view s, bool final) {
   auto b = static_cast<unsigned char>(s[0]);
   if (b < 0x20 || b == 0x7f) return KeyStep(ControlKey(b), 1);
-  Utf8 u = DecodeUtf8(s);
+  const Utf8Step u = DecodeUtf8(s);
   switch (u.kind) {
-    case Utf8::kValid:
-      return KeyStep(Text(s.substr(0, u.len)), u.len);
-    case Utf8::kInvalid:
-      return KeyStep(Text(kReplacement), u.len);
-    case Utf8::kNeedMore:
-      return final ? KeyStep(Text(kReplacement), u.len) : NeedMore();
+    case Utf8Step::Kind::kValid:
+      return KeyStep(Text(s.substr(0, u.length)), u.length);
+    case Utf8Step::Kind::kInvalid:
+      return KeyStep(Text(kReplacement), u.length);
+    case Utf8Step::Kind::kNeedMore:
+      return final ? KeyStep(Text(kReplacement), u.length) : NeedMore();
   }
   return NeedMore();
 }
@@ -450,17 +422,14 @@ bool JoinsCluster(std::string_view cluster, std::string_view next) {
   utf8proc_int32_t state = 0;
   utf8proc_int32_t prev = -1;
   auto step = [&](std::string_view s, bool only_first) {
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-    utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(s.size());
     bool joined = false;
-    while (left > 0) {
-      utf8proc_int32_t cp = 0;
-      utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-      if (n <= 0) return false;
+    while (!s.empty()) {
+      const Utf8Step u = DecodeUtf8(s);
+      if (u.kind != Utf8Step::Kind::kValid) return false;
+      const auto cp = static_cast<utf8proc_int32_t>(u.cp);
       if (prev >= 0) joined = !utf8proc_grapheme_break_stateful(prev, cp, &state);
       prev = cp;
-      p += n;
-      left -= n;
+      s.remove_prefix(u.length);
       if (only_first) break;
     }
     return joined;
@@ -491,13 +460,13 @@ std::string CleanPaste(std::string_view raw) {
       i += (i + 1 < raw.size() && raw[i + 1] == '\n') ? 2 : 1;
       continue;
     }
-    Utf8 u = DecodeUtf8(raw.substr(i));
-    if (u.kind == Utf8::kValid) {
-      out.append(raw.substr(i, u.len));
+    const Utf8Step u = DecodeUtf8(raw.substr(i));
+    if (u.kind == Utf8Step::Kind::kValid) {
+      out.append(raw.substr(i, u.length));
     } else {
       out += kReplacement;
     }
-    i += std::max<size_t>(u.len, 1);
+    i += u.length;
   }
   return out;
 }
@@ -517,6 +486,7 @@ std::optional<std::array<KeyMsg, 2>> SplitEscPrefix(const KeyMsg& key) {
 
 std::vector<InputEvent> KeyDecoder::Feed(std::string_view bytes, Clock::time_point now) {
   if (bytes.empty()) return {};  // nothing new: the time-out keeps running
+  if (disambiguated_ && bytes == "\x1b" && pending_.empty() && !in_paste_) return {Named("esc")};
   pending_ += bytes;
   std::vector<InputEvent> out = Drain(false);
   deadline_.reset();

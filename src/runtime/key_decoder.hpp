@@ -55,6 +55,12 @@ class KeyDecoder {
   /// later key, ctrl+c included: after this silence the paste ends as it stands.
   static constexpr std::chrono::seconds kPasteTimeout{5};
 
+  KeyDecoder() = default;
+  /// For a terminal asked for the kitty keyboard protocol (`disambiguated`):
+  /// it reports esc and alt+key as "CSI … u", so a read of one lone esc byte
+  /// is the esc key itself, sent the old way, and needs no time-out.
+  explicit KeyDecoder(bool disambiguated) : disambiguated_(disambiguated) {}
+
   /// Decodes what `bytes` completes; `now` is when they arrived.
   std::vector<InputEvent> Feed(std::string_view bytes, Clock::time_point now);
   /// When bytes are waiting for more: the time to call `Timeout` at.
@@ -77,6 +83,7 @@ class KeyDecoder {
   bool in_paste_ = false;
   std::string paste_;
   int awaited_reports_ = 0;
+  bool disambiguated_ = false;
 };
 
 }  // namespace dovrel::runtime

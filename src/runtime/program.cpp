@@ -5,7 +5,9 @@
 // (a Stream each of its messages) into a mailbox that is closed when the
 // program ends, so late messages are dropped instead of touching a model
 // that has moved on. The loop takes all the mail at once and draws at most
-// once per frame, whatever number of messages came in it.
+// once per frame, whatever number of messages came in it; a frame that
+// answers the user (a key, a command's result, a stream's end: the answer
+// esc stopped) is drawn at once instead of waiting out the frame rate.
 //
 // Inline, every frame that shows the cursor ends with a cursor position
 // query. On a resize the loop asks again and draws nothing until the answer
@@ -66,6 +68,7 @@ class Loop final : public DispatchHost {
         renderer_(options.alt_screen, options.report_focus, ParksCursorOnReflow()),
         dispatcher_(model, *this),
         model_(model),
+        decoder_(options.disambiguate_keys),
         mailbox_(std::make_shared<Mailbox>([&terminal] { terminal.Wake(); })),
         frame_interval_(std::chrono::nanoseconds(1'000'000'000 / (options.fps > 0 ? options.fps : 60))),
         alt_screen_(options.alt_screen),
@@ -126,6 +129,7 @@ class Loop final : public DispatchHost {
   Clock::duration frame_interval_;
   Clock::time_point next_frame_{};
   bool dirty_ = true;
+  bool draw_now_ = false;  // what is to be drawn answers the user: not held back by the frame rate
   const bool alt_screen_;
   const bool disambiguate_keys_;
   int unanswered_ = 0;             // cursor queries sent and not answered yet
@@ -198,12 +202,16 @@ Result<> Loop::Step() {
   }
   for (Envelope& e : mailbox_->Take()) {
     if (e.failure) std::rethrow_exception(e.failure);
+    // A command's result or a stream's end is what something the user did
+    // led to (an answer stopped by esc, a finished request): it shows at
+    // once. A stream's pieces and the timers keep to the frame rate.
+    draw_now_ = draw_now_ || !e.flow || e.last;
     dispatcher_.Deliver(std::move(e.msg), std::move(e.seq));
     mailbox_->Handled(e);
     dirty_ = true;
   }
   FireTimers(now);
-  if (dirty_ && now >= next_frame_ && !locating_until_ && !dispatcher_.Quit()) return Draw();
+  if (dirty_ && (now >= next_frame_ || draw_now_) && !locating_until_ && !dispatcher_.Quit()) return Draw();
   return {};
 }
 
@@ -291,6 +299,7 @@ void Loop::DeliverInput(std::vector<InputEvent> events) {
     }
     std::visit([&](auto& m) { dispatcher_.Deliver(std::move(m)); }, ev);
     dirty_ = true;
+    draw_now_ = true;  // a key shows what it did at once
   }
 }
 
@@ -308,7 +317,7 @@ std::optional<std::chrono::milliseconds> Loop::WaitTime(Clock::time_point now) c
   auto earliest = [&](Clock::time_point t) { until = until ? std::min(*until, t) : t; };
   if (!timers_.empty()) earliest(timers_.begin()->first);
   if (auto d = decoder_.Deadline()) earliest(*d);
-  if (dirty_ && !locating_until_) earliest(next_frame_);
+  if (dirty_ && !locating_until_) earliest(draw_now_ ? now : next_frame_);
   if (locating_until_) earliest(*locating_until_);
   if (!until) return std::nullopt;
   if (*until <= now) return std::chrono::milliseconds(0);
@@ -317,9 +326,13 @@ std::optional<std::chrono::milliseconds> Loop::WaitTime(Clock::time_point now) c
 
 Result<> Loop::Draw() {
   dirty_ = false;
-  next_frame_ = Clock::now() + frame_interval_;
+  draw_now_ = false;
   std::string out = renderer_.Render(model_.View());
+  // Only a frame that reached the terminal counts against the rate: a key
+  // that changes nothing on screen (esc stopping an answer) must not hold
+  // back the frame that shows what it caused a moment later.
   if (out.empty()) return {};
+  next_frame_ = Clock::now() + frame_interval_;
   // Without a cursor shown it rests on the region's first row, which a
   // resize cannot hide: no need to ask (and be woken by the answer) on every
   // frame of a streaming answer, only until the region's place is known.

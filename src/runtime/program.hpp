@@ -169,7 +169,9 @@ class Model {
 struct Options {
   /// Full-screen on the alternate buffer (left on exit) instead of inline.
   bool alt_screen = false;
-  /// Frames per second cap of the renderer.
+  /// Frames per second cap of the renderer for what the program does on its
+  /// own (a stream's pieces, timers); what answers the user (a key, a
+  /// command's result, a stream's end) is drawn at once.
   int fps = 60;
   /// Asks the terminal to report focus changes (DEC mode 1004) as FocusMsg;
   /// switched off again on every way out.
@@ -189,8 +191,9 @@ struct Options {
 /// ends are not waited for; their messages are dropped.
 ///
 /// The first messages are Init's command's, then a WindowSizeMsg; views are
-/// drawn at most `fps` times a second, and nothing is written while the view
-/// stays the same. Inline, a view's lines are clipped to the terminal width,
+/// drawn at most `fps` times a second, except that a key, a command's result
+/// and a stream's last message show at once, and nothing is written (nor
+/// counted against the rate) while the view stays the same. Inline, a view's lines are clipped to the terminal width,
 /// and to the terminal height keeping the bottom lines; on the alternate
 /// screen, to the height keeping the top lines. An empty view draws nothing.
 /// An inline run ends by erasing its live region, whatever ends it (a

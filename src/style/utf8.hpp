@@ -1,5 +1,6 @@
-// Walking UTF-8 text one code point at a time. Broken bytes are reported,
-// not skipped, so each caller decides what such a byte stands for.
+// Walking UTF-8 text one code point at a time, with the core decoder. Broken
+// bytes are reported, not skipped, so each caller decides what such a byte
+// stands for.
 #pragma once
 
 #include <utf8proc.h>
@@ -8,14 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include "core/utf8.hpp"
+
 namespace dovrel::style {
 
-/// Decodes the code point that starts at `text[at]` into `*cp`; returns its
-/// length in bytes, or 0 when the byte there does not start valid UTF-8.
+/// Decodes the code point that starts at `text[at]` into `*cp` (the type
+/// utf8proc's tables take); returns its length in bytes, or 0 when the
+/// bytes there are not valid UTF-8 or `at` is the end.
 inline std::size_t DecodeUtf8(std::string_view text, std::size_t at, utf8proc_int32_t* cp) {
-  const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
-                                  static_cast<utf8proc_ssize_t>(text.size() - at), cp);
-  return n > 0 ? static_cast<std::size_t>(n) : 0;
+  char32_t value = 0;
+  const std::size_t n = at < text.size() ? Utf8SequenceLength(text, at, value) : 0;
+  if (n > 0) *cp = static_cast<utf8proc_int32_t>(value);
+  return n;
 }
 
 struct CodePoint {

@@ -1,6 +1,5 @@
 #include "ui/background.hpp"
 
-#include <atomic>
 #include <charconv>
 
 #include "platform/terminal_background.hpp"
@@ -9,8 +8,6 @@
 
 namespace dovrel::ui {
 namespace {
-
-std::atomic<Background> chosen{Background::Dark};
 
 // "fg;bg" or "fg;default;bg": the last field is the background's colour index.
 std::optional<Background> FromColorFgBg(std::string_view value) {
@@ -40,9 +37,5 @@ Background DetectBackground(std::string_view setting) {
   const auto ask = [] { return platform::QueryBackgroundColor(0, 1, platform::kBackgroundQueryWait); };
   return ChooseBackground(setting, ask, platform::GetEnv("COLORFGBG"));
 }
-
-Background AnswerBackground() { return chosen.load(); }
-
-void SetAnswerBackground(Background background) { chosen.store(background); }
 
 }  // namespace dovrel::ui

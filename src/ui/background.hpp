@@ -22,9 +22,4 @@ Background ChooseBackground(std::string_view setting, const std::function<std::o
 /// input and output are both terminals) and environment.
 Background DetectBackground(std::string_view setting);
 
-/// The background chosen for this run (dark until set); set once at start,
-/// before any screen runs.
-Background AnswerBackground();
-void SetAnswerBackground(Background background);
-
 }  // namespace dovrel::ui

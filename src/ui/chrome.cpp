@@ -54,8 +54,8 @@ Theme ChromeTheme(const Theme& theme, Background background) {
   return light;
 }
 
-Styles ChromeStyles(bool nerd_font, const Theme& theme) {
-  return NewStyles(nerd_font, ChromeTheme(theme, AnswerBackground()));
+Styles ChromeStyles(bool nerd_font, const Theme& theme, Background background) {
+  return NewStyles(nerd_font, ChromeTheme(theme, background));
 }
 
 std::span<const ChromeRole> ChromeRoles() { return kRoles; }

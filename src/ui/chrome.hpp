@@ -19,9 +19,8 @@ namespace dovrel::ui {
 /// `theme` itself on a dark background; on a light one its light variant.
 Theme ChromeTheme(const Theme& theme, Background background);
 
-/// NewStyles of the chrome variant of `theme` for the background chosen for
-/// this run (AnswerBackground).
-Styles ChromeStyles(bool nerd_font, const Theme& theme);
+/// NewStyles of the chrome variant of `theme` for `background`.
+Styles ChromeStyles(bool nerd_font, const Theme& theme, Background background);
 
 /// A colour of the theme with the least contrast it must reach on the
 /// background, for the readability table.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <ranges>
 
+#include "style/utf8.hpp"
+
 namespace dovrel::widget {
 namespace {
 
@@ -265,9 +267,8 @@ std::size_t Input::NextBoundary(std::size_t pos) const {
 }
 
 bool Input::BlankAt(std::size_t pos) const {
-  utf8proc_int32_t cp = 0;
-  utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(value_.data() + pos),
-                   static_cast<utf8proc_ssize_t>(value_.size() - pos), &cp);
+  utf8proc_int32_t cp = -1;  // a broken byte is no blank
+  style::DecodeUtf8(value_, pos, &cp);
   return IsBlank(static_cast<char32_t>(cp));
 }
 

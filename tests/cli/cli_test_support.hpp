@@ -45,7 +45,11 @@ class ServiceTest : public dovrel::testing::TempHomeTest {
   cli::Env ServiceEnv() const {
     config::Config cfg = config::Default();
     cfg.api_url = svc_.URL() + "/";
-    return cli::Env{cfg, ui::NewStyles(false, ui::ThemeByName("dovrel").first), Cwd(), {}, false};
+    cli::Env e;
+    e.cfg = cfg;
+    e.styles = ui::NewStyles(false, ui::ThemeByName("dovrel").first);
+    e.cwd = Cwd();
+    return e;
   }
 
   FakeService svc_;

@@ -3,6 +3,7 @@
 
 #include "repl/chat_fixture.hpp"
 #include "repl/commands.hpp"
+#include "ui/chrome.hpp"
 
 namespace dovrel::repl::testing {
 namespace {
@@ -48,8 +49,8 @@ TEST_F(UpdateTest, WindowSizeSizesTheInputAndRebuildsTheRenderer) {
 }
 
 TEST_F(UpdateTest, AnswersAreRenderedInTheThemeAndFollowASwitch) {
-  const style::Profile saved = style::CurrentProfile();
-  style::SetProfile(style::Profile::TrueColor);
+  opt_.profile = style::Profile::TrueColor;  // the answers' colours come with the options
+  Restart();
   const std::string answer = "# Plan\n\nSee [the docs](https://x.example) and `code`.";
   m_->SetStyles(ui::NewStyles(false, ui::ThemeByName("mono").first));
   d_->Resize(80, 24);
@@ -62,7 +63,35 @@ TEST_F(UpdateTest, AnswersAreRenderedInTheThemeAndFollowASwitch) {
   EXPECT_NE(coloured.find(style::ForegroundSequence(midnight.primary, style::Profile::TrueColor) + "# Plan"),
             std::string::npos)
       << coloured;
-  style::SetProfile(saved);
+}
+
+// The background comes with the options: answers take the palette made for
+// it, and a theme chosen in the picker gets its variant for it.
+TEST_F(UpdateTest, AnswersAndThemeSwitchesFollowTheBackgroundGivenAtStart) {
+  opt_.profile = style::Profile::TrueColor;
+  const std::string answer = "# Plan\n\nSee [the docs](https://x.example), `code` and *words*.";
+  const ui::Theme midnight = ui::ThemeByName("midnight").first;
+  std::vector<std::string> rendered;
+  for (const ui::Background background : {ui::Background::Dark, ui::Background::Light}) {
+    SCOPED_TRACE(background == ui::Background::Dark ? "dark" : "light");
+    opt_.background = background;
+    Restart();
+    d_->Resize(80, 24);
+    auto want = markdown::Renderer::New({.width = 74,
+                                         .palette = ui::AnswerPalette(m_->display.s.theme, background),
+                                         .profile = style::Profile::TrueColor});
+    ASSERT_TRUE(want.has_value());
+    rendered.push_back(m_->display.Render(answer));
+    EXPECT_EQ(rendered.back(), want->Render(answer).value());
+
+    m_->Command("/theme");
+    Key("down");
+    Key("enter");
+    d_->RunPending();
+    EXPECT_EQ(m_->display.s.theme.primary, ui::ChromeTheme(midnight, background).primary);
+    EXPECT_EQ(m_->display.s.theme.muted, ui::ChromeTheme(midnight, background).muted);
+  }
+  EXPECT_NE(rendered[0], rendered[1]) << "the two backgrounds have palettes of their own";
 }
 
 // The turn's stream posts the next piece itself: a piece only appends, and

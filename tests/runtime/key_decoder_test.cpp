@@ -171,6 +171,37 @@ TEST(KeyDecoderTest, KittyKeyReports) {
   for (const Case& c : cases) Check(c);
 }
 
+// Asked for the kitty protocol, a read of one lone esc byte is the key at
+// once; everywhere else (and for esc inside a read) the time-out decides.
+TEST(KeyDecoderTest, ALoneEscReadIsEscAtOnceOnlyWhereKeysAreDisambiguated) {
+  const struct {
+    const char* name;
+    bool disambiguated;
+    std::vector<std::string> reads;
+    Events at_once;  // decoded before any time-out
+    bool waits;      // a deadline is left for what is pending
+  } cases[] = {
+      {"lone esc, kitty", true, {"\x1b"}, {K("esc")}, false},
+      {"lone esc, legacy", false, {"\x1b"}, {}, true},
+      {"two lone esc reads, kitty", true, {"\x1b", "\x1b"}, {K("esc"), K("esc")}, false},
+      {"a sequence cut after its esc still waits", true, {"a\x1b"}, {T("a")}, true},
+      {"the rest of a cut sequence joins it", true, {"a\x1b", "[A"}, {T("a"), K("up")}, false},
+      {"a report in one read", true, {"\x1b[27u"}, {K("esc")}, false},
+      {"esc inside a paste is pasted", true, {"\x1b[200~x", "\x1b", "y\x1b[201~"}, {PasteMsg{"x\x1by"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder d(c.disambiguated);
+    const Clock::time_point t0{};
+    Events got;
+    for (const std::string& read : c.reads) {
+      for (auto& e : d.Feed(read, t0)) got.push_back(e);
+    }
+    EXPECT_EQ(got, c.at_once);
+    EXPECT_EQ(d.Deadline().has_value(), c.waits);
+  }
+}
+
 TEST(KeyDecoderTest, EscPrefixSplitsIntoEscAndTheKey) {
   struct {
     KeyMsg key;

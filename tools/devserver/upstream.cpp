@@ -7,13 +7,13 @@
 #include <fmt/format.h>
 
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "chat.hpp"
+#include "platform/terminal_info.hpp"
 #include "sse.hpp"
 
 namespace dovrel::devserver {
@@ -127,8 +127,8 @@ void ReadUpstream(std::shared_ptr<LineQueue> queue, Target target, std::string b
   req.body = std::move(body);
   req.set_header("Content-Type", "application/json");
   req.set_header("Accept", "text/event-stream");
-  if (const char* key = std::getenv("DOVREL_UPSTREAM_KEY"); key != nullptr && *key != '\0') {
-    req.set_header("Authorization", std::string("Bearer ") + key);
+  if (const auto key = dovrel::platform::GetEnv("DOVREL_UPSTREAM_KEY"); key && !key->empty()) {
+    req.set_header("Authorization", "Bearer " + *key);
   }
   req.response_handler = [queue](const httplib::Response& r) {
     queue->SetStatus(r.status, r.get_header_value("Retry-After"));
