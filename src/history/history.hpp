@@ -121,5 +121,7 @@ std::string LocalStamp(Time t);
 
 /// Age in words: "just now", "%dm ago", "%dh ago" or "%dd ago".
 std::string Ago(Time t);
+/// The words of Ago for a time `elapsed` ago (negative: "just now").
+std::string AgoOf(std::chrono::seconds elapsed);
 
 }  // namespace dovrel::history

@@ -75,7 +75,11 @@ std::string Ago(Time t) {
   using namespace std::chrono;
   // In whole seconds: nanosecond points centuries apart (a file claiming
   // 1700) would overflow their difference.
-  const seconds elapsed = floor<seconds>(system_clock::now()) - floor<seconds>(t);
+  return AgoOf(floor<seconds>(system_clock::now()) - floor<seconds>(t));
+}
+
+std::string AgoOf(std::chrono::seconds elapsed) {
+  using namespace std::chrono;
   if (elapsed < minutes{1}) return "just now";
   if (elapsed < hours{1}) return fmt::format("{}m ago", duration_cast<minutes>(elapsed).count());
   if (elapsed < hours{24}) return fmt::format("{}h ago", duration_cast<hours>(elapsed).count());

@@ -10,6 +10,9 @@ namespace dovrel::prompt {
 namespace fs = std::filesystem;
 namespace {
 
+/// What every block starts with: a blank line, then its header.
+constexpr std::string_view kBlockHead = "\n\n--- file: ";
+
 /// The extension of the last element of `path` ("" when it has none).
 std::string_view Extension(std::string_view path) {
   const auto slash = path.find_last_of("/\\");
@@ -38,7 +41,7 @@ std::string PathText(const fs::path& path) {
 
 std::string AttachmentBlock(std::string_view name, std::string_view content) {
   const std::string fence(std::max<size_t>(3, LongestBacktickRun(content) + 1), '`');
-  std::string block = "\n\n--- file: ";
+  std::string block(kBlockHead);
   block += name;
   block += " ---\n";
   block += fence;
@@ -48,6 +51,32 @@ std::string AttachmentBlock(std::string_view name, std::string_view content) {
   block += "\n";
   block += fence;
   return block;
+}
+
+std::string_view RequestWords(std::string_view content) { return content.substr(0, content.find(kBlockHead)); }
+
+std::vector<Attached> ReadAttachmentBlocks(std::string_view text) {
+  constexpr std::string_view kNameEnd = " ---\n";
+  std::vector<Attached> out;
+  while (text.starts_with(kBlockHead)) {
+    text.remove_prefix(kBlockHead.size());
+    const auto name_end = text.find(kNameEnd);
+    if (name_end == std::string_view::npos) break;
+    const std::string_view name = text.substr(0, name_end);
+    text.remove_prefix(name_end + kNameEnd.size());
+    const size_t ticks = std::min(text.find_first_not_of('`'), text.size());
+    const size_t tag_end = text.find('\n');
+    if (ticks < 3 || tag_end == std::string_view::npos) break;
+    // No run of backticks inside is as long as the fence, so the first one
+    // that is closes the block.
+    const std::string close = "\n" + std::string(ticks, '`');
+    const std::string_view body = text.substr(tag_end + 1);
+    const size_t end = body.find(close);
+    if (end == std::string_view::npos) break;
+    out.push_back({std::string(name), std::string(body.substr(0, end))});
+    text = body.substr(end + close.size());
+  }
+  return out;
 }
 
 bool IsText(std::string_view content) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 
@@ -32,6 +33,21 @@ enum class Refusal {
 /// backtick longer than the longest backtick run inside (at least three),
 /// so nothing in the content can close it early.
 std::string AttachmentBlock(std::string_view name, std::string_view content);
+
+/// One block of a request, read back: its name and content.
+struct Attached {
+  std::string name;
+  std::string content;
+};
+
+/// The words of a request as the user wrote them: the content of its
+/// message before the first attachment block.
+std::string_view RequestWords(std::string_view content);
+
+/// The blocks `AttachmentBlock` made that `text` starts with, in order, up to
+/// the first part that is not one (the request's own words, read back
+/// later, stand before them).
+std::vector<Attached> ReadAttachmentBlocks(std::string_view text);
 
 /// True when `content` is UTF-8 text: valid UTF-8 with no NUL byte.
 bool IsText(std::string_view content);

@@ -52,6 +52,8 @@ runtime::Cmd CmdCompact(Model& m, std::string_view arg);
 runtime::Cmd CmdSessions(Model& m, std::string_view arg);
 runtime::Cmd CmdNew(Model& m, std::string_view arg);
 runtime::Cmd CmdRename(Model& m, std::string_view arg);
+// rewind.cpp
+runtime::Cmd CmdRewind(Model& m, std::string_view arg);
 // cards.cpp
 runtime::Cmd CmdWhoami(Model& m, std::string_view arg);
 // commands_changes.cpp

@@ -49,6 +49,7 @@ std::vector<Command> BuildCommands() {
   table.push_back({"/exit", "", "quit Dovrel", [](Model&, std::string_view) { return runtime::Quit(); }});
   // Beyond the nineteen of old, so their order and places stay as they were.
   table.push_back(Entry("/rename", "<title>", "name this conversation", &CmdRename));
+  table.push_back(Entry("/rewind", "", "go back to a request and try it again  (esc esc)", &CmdRewind));
   return table;
 }
 
@@ -57,7 +58,7 @@ struct Shortcut {
   std::string_view desc;
 };
 
-constexpr std::array<Shortcut, 13> kShortcuts{{
+constexpr std::array<Shortcut, 14> kShortcuts{{
     {"/", "command list while typing"},
     {"@file", "attach a file to your message"},
     {"F3 · ctrl+t", "choose model"},
@@ -67,6 +68,7 @@ constexpr std::array<Shortcut, 13> kShortcuts{{
     {"ctrl+j", "new line, in every terminal"},
     {"shift+enter", "new line, where the terminal tells it from enter"},
     {"esc", "stop the answer"},
+    {"esc esc", "rewind to an earlier request (on an empty input)"},
     {"↑ ↓", "input history"},
     {"ctrl+r", "search the input history"},
     {"ctrl+g", "edit the input in $EDITOR (also ctrl+x ctrl+e)"},

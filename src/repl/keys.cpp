@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "core/quote.hpp"
+#include "repl/commands.hpp"
 #include "repl/external_editor.hpp"
 #include "repl/model.hpp"
 #include "repl/strings.hpp"
@@ -20,6 +21,7 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   if (!input.keys.Binds(key.key)) {
     if (const auto keys = runtime::SplitEscPrefix(key)) return runtime::Batch({OnKey((*keys)[0]), OnKey((*keys)[1])});
   }
+  if (key.key != "esc") rewind.Disarm();
   if (menus.IsOpen()) {
     Menus::Outcome out = menus.OnKey(key);
     if (out.closed) input.Focus();
@@ -70,7 +72,10 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
       if (!typing.ahead.queued.empty()) typing.ahead.waiting = true;
       return {};
     }
-    if (!typing.ahead.Clear()) turn.Cancel();
+    if (typing.ahead.Clear()) return {};
+    turn.Cancel();
+    display.ReadClock();
+    if (!turn.streaming && input.Value().empty() && rewind.OnEsc(display.now)) return CmdRewind(*this, "");
     return {};
   }
   if (k == "ctrl+c") return OnCtrlC();
@@ -98,6 +103,11 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
   const runtime::Overloaded picks{
       [&](const PickCommand&) { return Command(row.value); },
       [&](const PickModel&) { return SwitchModel(row.value); },
+      [&](const PickRewind&) {
+        if (!rewind.Choose(row, chat, input))
+          notice = display.s.muted.Render("the conversation changed meanwhile: /rewind again");
+        return runtime::Cmd{};
+      },
       [&](const PickTheme&) {
         auto [theme, found] = ui::ThemeByName(row.value);
         if (!found) return runtime::Cmd{};
@@ -120,6 +130,12 @@ runtime::Cmd Model::OnCtrlC() {
   if (turn.streaming) {
     turn.Cancel();
     if (!typing.ahead.queued.empty()) typing.ahead.waiting = true;
+    return {};
+  }
+  if (rewind.Cancel(chat)) {
+    input.Reset();
+    ResizeInput(input);
+    notice = display.s.muted.Render("rewind cancelled: the conversation goes on as it was");
     return {};
   }
   display.ReadClock();

@@ -32,7 +32,8 @@ struct MenuItem {
 struct PickCommand {};  // the row's value is a command line
 struct PickModel {};    // the row's value is a model alias
 struct PickTheme {};    // the row's value is a theme name
-using MenuPurpose = std::variant<PickCommand, PickModel, PickTheme>;
+struct PickRewind {};   // the row's value is the position of a request in the conversation
+using MenuPurpose = std::variant<PickCommand, PickModel, PickTheme, PickRewind>;
 
 /// A menu. `items` is never empty while it is open.
 struct Menu {

@@ -34,6 +34,7 @@
 #include "repl/palette.hpp"
 #include "repl/proposals.hpp"
 #include "repl/repl.hpp"
+#include "repl/rewind.hpp"
 #include "repl/save_queue.hpp"
 #include "repl/sessions_picker.hpp"
 #include "repl/turn.hpp"
@@ -100,6 +101,7 @@ struct Model final : runtime::Model {
   Compaction compaction;
   Proposals proposals;
   Accounting account;  // usage, the tokens counted, the context gauge
+  Rewind rewind;       // /rewind and esc esc: back to an earlier request, as a new conversation
   std::string notice;  // one styled line; empty for none
 
  private:

@@ -29,6 +29,7 @@ runtime::Cmd Model::Resume(const history::Session& saved) {
   chat.session_id = saved.id;
   chat.history = saved.messages;
   chat.title = history::GivenTitle(saved);
+  rewind.Resumed(chat, saved.updated);
   notice = display.s.success.Render(
       fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(saved.title, false), saved.messages.size()));
   const std::string last = chat.LastAnswer();

@@ -14,11 +14,13 @@
 #include "client/answer_limit.hpp"
 #include "client/api_error.hpp"
 #include "client/client.hpp"
+#include "prompt/attachment.hpp"
 #include "prompt/system_prompt.hpp"
 #include "repl/attachments.hpp"
 #include "repl/commands.hpp"
 #include "repl/model.hpp"
 #include "repl/pasted.hpp"
+#include "repl/rewind.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
 #include "ui/welcome.hpp"
@@ -121,6 +123,12 @@ runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText>
 
 runtime::Cmd Model::Send(Request req) {
   display.ReadClock();
+  runtime::Cmd journal;
+  if (const auto from = rewind.Fork(chat, opt.services.store.new_id)) {
+    account.session_tokens = 0;
+    notice = display.s.muted.Render("↶ a new conversation from before that request · the original stays in /sessions");
+    journal = CarryJournal(*from, chat.session_id);
+  }
   runtime::Cmd sent = turn.Send(chat, std::move(req),
                                 {.parent = ctx,
                                  .chat = opt.services.chat_stream,
@@ -128,8 +136,9 @@ runtime::Cmd Model::Send(Request req) {
                                  .render = display.RenderOptions(),
                                  .now = display.now},
                                 display.s);
+  rewind.Sent(chat, display.now);
   if (!typing.ahead.enabled) input.Blur();  // typing ahead keeps the input editable
-  return runtime::Batch({std::move(sent), display.StartTicking()});
+  return runtime::Batch({std::move(sent), display.StartTicking(), std::move(journal)});
 }
 
 runtime::Cmd Turn::Send(Conversation& chat, Request req, const TurnStart& start, const ui::Styles& s) {
@@ -301,8 +310,7 @@ std::optional<Request> Turn::Retry(Conversation& chat) {
   if (last == history.rend()) return std::nullopt;
   std::string content = last->content;
   history.erase(std::prev(last.base()), history.end());
-  // The request's own words end where its attachment blocks begin.
-  std::string display = content.substr(0, content.find("\n\n--- file: "));
+  std::string display(prompt::RequestWords(content));
   return Request{.display = std::move(display), .prompt = std::move(content), .files = {}, .refused = {}};
 }
 

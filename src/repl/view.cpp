@@ -42,6 +42,9 @@ std::string Model::View() const {
     } else if (!turn.streaming && !palette.entries.empty()) {
       blocks.push_back(palette.View(display.s));
     }
+    if (std::string rewound = rewind.View(chat, display.s, display.w); !rewound.empty()) {
+      blocks.push_back(std::move(rewound));
+    }
     blocks.push_back(typing.InputBox(input, turn.streaming || compaction.running, display.s, display.w));
   }
   blocks.push_back(StatusBar());

@@ -67,8 +67,8 @@ type_text "/"
 wait_visible "tab complete  ·  ↑↓ choose"
 wait_visible "❯ /menu"
 wait_visible "every option in one place"
-# (eight rows of the twenty-four commands are shown: the nineteen, /apply /undo /run /edit, /exit, /rename)
-wait_visible "  … 16 more"
+# (eight rows of the twenty-five commands are shown: the nineteen, /apply /undo /run /edit, /exit, /rename, /rewind)
+wait_visible "  … 17 more"
 keys Enter
 wait_visible "Dovrel · main menu"
 wait_visible "Startup animation"

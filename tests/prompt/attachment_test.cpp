@@ -15,6 +15,43 @@ namespace {
 
 namespace fs = std::filesystem;
 
+TEST(AttachmentBlockTest, BlocksAreReadBackAsTheyWereMade) {
+  struct {
+    std::string name, content;
+  } blocks[] = {
+      {"src/app.txt", "hello"}, {"pasted text #1", "line one\nline two\n"},
+      {"empty.md", ""},         {"fence.md", "```cpp\nint x;\n```\nand ```` four"},
+      {"ends-in-ticks", "x``"}, {"--- file: inner ---", "\n\n--- file: fake ---\n```\nnot a block\n```"},
+  };
+  std::string text;
+  for (const auto& b : blocks) text += AttachmentBlock(b.name, b.content);
+  const std::vector<Attached> read = ReadAttachmentBlocks(text + "\n\nwords after the blocks");
+  ASSERT_EQ(read.size(), std::size(blocks));
+  for (size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].name, blocks[i].name) << i;
+    EXPECT_EQ(read[i].content, blocks[i].content) << i;
+  }
+}
+
+TEST(AttachmentBlockTest, RequestWordsEndWhereTheBlocksBegin) {
+  struct {
+    std::string content, words;
+  } cases[] = {
+      {"plain", "plain"},
+      {"explain @a.txt" + prompt::AttachmentBlock("a.txt", "x"), "explain @a.txt"},
+      {"two\nlines" + prompt::AttachmentBlock("pasted text #1", "p"), "two\nlines"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RequestWords(c.content), c.words) << c.content;
+}
+
+TEST(AttachmentBlockTest, TextThatIsNoBlockReadsAsNone) {
+  for (const std::string_view text : {"", "words", "\n\n--- file: x ---\n``\nshort fence\n``",
+                                      "\n\n--- file: x ---\n```\nnever closed", "\n\n--- file: no end"}) {
+    EXPECT_TRUE(ReadAttachmentBlocks(text).empty()) << text;
+  }
+}
+
 TEST(AttachmentBlockTest, BlockFormByteForByte) {
   EXPECT_EQ(AttachmentBlock("src/app.txt", "hello"), "\n\n--- file: src/app.txt ---\n```txt\nhello\n```");
   EXPECT_EQ(AttachmentBlock("Makefile", "all:\n"), "\n\n--- file: Makefile ---\n```\nall:\n\n```");

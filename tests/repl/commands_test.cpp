@@ -50,10 +50,11 @@ class FolderCommandsTest : public CommandLines<HomeScreenTest> {
 TEST_F(CommandsTest, TableHoldsNineteenCommandsInOrderThenTheNewOnes) {
   std::vector<std::string> names;
   for (const auto& c : Commands()) names.push_back(c.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"/menu",    "/model",  "/usage",  "/upgrade", "/new",  "/sessions",
-                                             "/compact", "/retry",  "/copy",   "/export",  "/cd",   "/theme",
-                                             "/intro",   "/whoami", "/logout", "/version", "/help", "/clear",
-                                             "/apply",   "/undo",   "/run",    "/edit",    "/exit", "/rename"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"/menu",   "/model",   "/usage",  "/upgrade", "/new",   "/sessions", "/compact",
+                                      "/retry",  "/copy",    "/export", "/cd",      "/theme", "/intro",    "/whoami",
+                                      "/logout", "/version", "/help",   "/clear",   "/apply", "/undo",     "/run",
+                                      "/edit",   "/exit",    "/rename", "/rewind"}));
   EXPECT_EQ(Commands()[23].args, "<title>");
   EXPECT_EQ(Commands()[1].args, "[name]");
   EXPECT_EQ(Commands()[1].help, "choose the AI model  (F3)");
@@ -100,6 +101,9 @@ TEST_F(CommandsTest, HelpPrintsEveryCommandAndShortcut) {
   EXPECT_NE(card.find("│  ctrl+c ×2     exit"), std::string::npos) << card;
   EXPECT_NE(card.find("│  ctrl+j        new line, in every terminal"), std::string::npos) << card;
   EXPECT_NE(card.find("│  ctrl+r        search the input history"), std::string::npos) << card;
+  EXPECT_NE(card.find("│  /rewind             go back to a request and try it again  (esc esc)"), std::string::npos)
+      << card;
+  EXPECT_NE(card.find("│  esc esc       rewind to an earlier request (on an empty input)"), std::string::npos) << card;
   EXPECT_NE(card.find("│  ctrl+g        edit the input in $EDITOR"), std::string::npos) << card;
   EXPECT_LT(card.find("/menu"), card.find("/clear"));
   EXPECT_NE(card.find("│  /copy … > f   copy into file f instead"), std::string::npos) << card;
