@@ -1,6 +1,62 @@
 #include "api/json.hpp"
 
-namespace dovrel::api::json_detail {
+#include <array>
+
+#include "core/utf8.hpp"
+
+namespace dovrel::api {
+
+namespace {
+
+// The escape of each byte below 0x20 and of the two that JSON quotes; empty
+// for a byte that goes as it is.
+constexpr std::array<std::string_view, 256> kEscapes = [] {
+  std::array<std::string_view, 256> out{};
+  constexpr std::array<std::string_view, 32> kControl = {
+      "\\u0000", "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
+      "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
+      "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
+      "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f"};
+  for (std::size_t b = 0; b < kControl.size(); ++b) out[b] = kControl[b];
+  out['"'] = "\\\"";
+  out['\\'] = "\\\\";
+  return out;
+}();
+
+}  // namespace
+
+void AppendString(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  out.reserve(start + text.size() + 2);
+  out += '"';
+  std::size_t run = 0;  // where the bytes not yet copied begin
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) {
+      char32_t cp = 0;
+      const std::size_t len = Utf8SequenceLength(text, i, cp);
+      if (len == 0) {
+        // Which bytes one U+FFFD stands for is nlohmann's rule: its own
+        // writer does this rare string, so the two never differ.
+        out.resize(start);
+        out += nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        return;
+      }
+      i += len;
+      continue;
+    }
+    if (const std::string_view escape = kEscapes[b]; !escape.empty()) {
+      out.append(text, run, i - run);
+      out += escape;
+      run = i + 1;
+    }
+    ++i;
+  }
+  out.append(text, run);
+  out += '"';
+}
+
+namespace json_detail {
 
 std::string CleanMessage(std::string_view what) {
   if (what.starts_with("[json.exception.")) {
@@ -9,4 +65,6 @@ std::string CleanMessage(std::string_view what) {
   return std::string(what);
 }
 
-}  // namespace dovrel::api::json_detail
+}  // namespace json_detail
+
+}  // namespace dovrel::api

@@ -166,6 +166,13 @@ void from_json(const J& j, R& value) {
   std::apply([&](const auto&... m) { (json_detail::ReadMember(j, m.key, value.*(m.field)), ...); }, fields.members);
 }
 
+/// Appends `text` as a JSON string literal, quotes included, exactly as the
+/// Encode below writes it: UTF-8 as is, the short escapes for quote,
+/// backslash and \b \f \n \r \t, "\u00XX" for the other control bytes, and
+/// bytes that are not UTF-8 as U+FFFD. Long conversations are written
+/// message by message with it, without a JSON document of the whole.
+void AppendString(std::string& out, std::string_view text);
+
 /// Compact JSON text of a record, members in the record's field order.
 /// Bytes that are not UTF-8 (a Latin-1 file, a folder name from another
 /// system) go out as U+FFFD instead of throwing: JSON cannot carry them, and

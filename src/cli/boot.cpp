@@ -85,7 +85,7 @@ intro::Result CheckUplink(const Context& ctx, std::string_view base, const clien
   if (!client::http::CheckURL(url)) return {"invalid api_url", StatusFail};
   // A transport of its own: no token.
   client::http::Transport plain(options);
-  auto resp = plain.Do(ctx, client::http::Request{"GET", std::move(url), std::nullopt, {}});
+  auto resp = plain.Do(ctx, client::http::Request{"GET", std::move(url), nullptr, {}});
   if (!resp) {
     const auto* failure = resp.error().As<client::http::Failure>();
     if (failure != nullptr && failure->kind == client::http::FailureKind::Certificate) {

@@ -15,6 +15,7 @@
 #include "cli/run.hpp"
 #include "cli/sessions.hpp"
 #include "client/answer_limit.hpp"
+#include "client/chat_request.hpp"
 #include "core/quote.hpp"
 #include "core/utf8.hpp"
 #include "history/history.hpp"
@@ -43,14 +44,11 @@ struct Streamed {
 Streamed Stream(const Context& ctx, client::Client& c, const Env& e, const std::vector<api::Message>& history,
                 std::string_view user, bool keep, const std::function<void(std::string_view)>& sink,
                 const std::function<void()>& drained, const std::function<void(std::string_view)>& reason = {}) {
-  std::vector<api::Message> messages;
-  messages.reserve(history.size() + 2);
-  messages.push_back({"system", prompt::SystemPrompt(e.cfg.model, e.cwd)});
-  messages.insert(messages.end(), history.begin(), history.end());
-  messages.push_back({"user", std::string(user)});
+  const api::Message system{"system", prompt::SystemPrompt(e.cfg.model, e.cwd)};
+  const api::Message request{"user", std::string(user)};
   Streamed out;
   auto result = c.ChatStream(
-      ctx, e.cfg.model, messages,
+      ctx, client::ChatRequestBody(e.cfg.model, {{&system, 1}, history, {&request, 1}}),
       [&](const client::Delta& d) {
         if (!d.reasoning.empty() && reason) reason(d.reasoning);
         if (d.content.empty()) return;

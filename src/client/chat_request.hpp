@@ -2,7 +2,10 @@
 // the stream switch, written in the member order "messages", "model", "stream".
 #pragma once
 
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/message.hpp"
@@ -15,13 +18,11 @@ struct ChatRequest {
   bool stream = true;
 };
 
-template <class J>
-void to_json(J& j, const ChatRequest& r) {
-  j = J::object();
-  j["messages"] = r.messages;
-  j["model"] = r.model;
-  j["stream"] = r.stream;
-}
+/// The request's JSON text for the messages of `parts`, one after another
+/// (the system prompt, the conversation, a last request), written straight
+/// from them: a long conversation is neither copied nor held as a JSON
+/// document. Streamed. Bytes that are not UTF-8 go out as U+FFFD.
+std::string ChatRequestBody(std::string_view model, std::initializer_list<std::span<const Message>> parts);
 
 template <class J>
 void from_json(const J& j, ChatRequest& r) {

@@ -1,15 +1,15 @@
 // The streamed chat completion: one POST, then the answer's lines decoded as
 // they arrive (StreamReader), on the caller's thread.
-#include "client/chat_request.hpp"
+#include <memory>
+
 #include "client/client.hpp"
 #include "client/stream_reader.hpp"
 
 namespace dovrel::client {
 
-ChatResult Client::ChatStream(const Context& ctx, std::string_view model, const std::vector<Message>& messages,
-                              const DeltaFn& on_delta, const std::function<void()>& on_drained) {
-  std::string body = api::Encode(ChatRequest{messages, std::string(model), true});
-  auto resp = Authed(ctx, "POST", "/v1/chat/completions", body, true);
+ChatResult Client::ChatStream(const Context& ctx, std::string body, const DeltaFn& on_delta,
+                              const std::function<void()>& on_drained) {
+  auto resp = Authed(ctx, "POST", "/v1/chat/completions", std::make_shared<const std::string>(std::move(body)), true);
   if (!resp) return {{}, resp.error()};
   if (resp->Status() != 200) return {{}, ReadErr(std::move(*resp))};
   return ReadStream(ctx, *resp, on_delta, on_drained);

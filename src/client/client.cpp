@@ -16,6 +16,11 @@ constexpr auto kRefreshMargin = std::chrono::seconds(30);
 
 api::Time Now() { return std::chrono::time_point_cast<api::Time::duration>(std::chrono::system_clock::now()); }
 
+template <class T>
+std::shared_ptr<const std::string> JsonBody(const T& record) {
+  return std::make_shared<const std::string>(api::Encode(record));
+}
+
 }  // namespace
 
 std::shared_ptr<Client> Client::New(std::string_view base_url, std::shared_ptr<TokenStore> store,
@@ -28,7 +33,7 @@ Client::Client(std::string base, std::shared_ptr<TokenStore> store, http::Option
     : base_(std::move(base)), hc_(std::move(options)), store_(std::move(store)) {}
 
 Result<http::Response> Client::Send(const Context& ctx, std::string_view method, std::string_view path,
-                                    std::optional<std::string_view> body, std::string_view access_token,
+                                    std::shared_ptr<const std::string> body, std::string_view access_token,
                                     bool streamed) {
   http::Request req;
   req.streamed = streamed;
@@ -36,7 +41,7 @@ Result<http::Response> Client::Send(const Context& ctx, std::string_view method,
   req.url = base_ + std::string(path);
   if (auto ok = http::CheckURL(req.url); !ok) return std::unexpected(ok.error());
   if (body) {
-    req.body = std::string(*body);
+    req.body = std::move(body);
     req.headers.emplace_back("Content-Type: application/json");
   }
   if (!access_token.empty()) req.headers.push_back(fmt::format("Authorization: Bearer {}", access_token));
@@ -88,7 +93,7 @@ Result<std::string> Client::Token(const Context& ctx, bool force) {
   }
   if (!force && Now() + kRefreshMargin < tok_->expires_at) return tok_->access_token;
 
-  auto resp = Send(ctx, "POST", "/v1/auth/refresh", api::Encode(api::RefreshRequest{tok_->refresh_token}));
+  auto resp = Send(ctx, "POST", "/v1/auth/refresh", JsonBody(api::RefreshRequest{tok_->refresh_token}));
   if (!resp) return std::unexpected(resp.error());
   api::TokenResponse fresh;
   if (auto ok = DecodeJSON(std::move(*resp), &fresh); !ok) {
@@ -114,7 +119,7 @@ Result<> Client::SetTokens(const api::TokenResponse& tok) {
 }
 
 Result<http::Response> Client::Authed(const Context& ctx, std::string_view method, std::string_view path,
-                                      std::optional<std::string_view> body, bool streamed) {
+                                      const std::shared_ptr<const std::string>& body, bool streamed) {
   auto access = Token(ctx, false);
   if (!access) return std::unexpected(access.error());
   auto resp = Send(ctx, method, path, body, *access, streamed);
@@ -152,7 +157,7 @@ Result<api::DeviceStartResponse> Client::DeviceStart(const Context& ctx) {
 }
 
 Result<> Client::DeviceToken(const Context& ctx, std::string_view device_code) {
-  auto resp = Send(ctx, "POST", "/v1/auth/token", api::Encode(api::DeviceTokenRequest{std::string(device_code)}));
+  auto resp = Send(ctx, "POST", "/v1/auth/token", JsonBody(api::DeviceTokenRequest{std::string(device_code)}));
   if (!resp) return std::unexpected(resp.error());
   api::TokenResponse tok;
   if (auto ok = DecodeJSON(std::move(*resp), &tok); !ok) return ok;
@@ -170,7 +175,7 @@ Result<> Client::Logout(const Context& ctx) {
   }
   if (!refresh.empty()) {
     // Best effort: the local sign-in goes away whatever the service says.
-    (void)Authed(ctx, "POST", "/v1/auth/logout", api::Encode(api::RefreshRequest{refresh}));
+    (void)Authed(ctx, "POST", "/v1/auth/logout", JsonBody(api::RefreshRequest{refresh}));
   }
   {
     std::lock_guard lock(mu_);

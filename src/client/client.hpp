@@ -74,8 +74,9 @@ class Client {
   /// arrived together have all been handed out, before waiting for more: the
   /// moment for a caller that buffers its output to pass it on. Blocks until
   /// the stream ends, fails or `ctx` ends.
-  ChatResult ChatStream(const Context& ctx, std::string_view model, const std::vector<Message>& messages,
-                        const DeltaFn& on_delta, const std::function<void()>& on_drained = {});
+  /// `body` is the request's JSON text (ChatRequestBody).
+  ChatResult ChatStream(const Context& ctx, std::string body, const DeltaFn& on_delta,
+                        const std::function<void()>& on_drained = {});
 
   // --- Building blocks of the endpoints (used inside this module) ---------
 
@@ -85,7 +86,7 @@ class Client {
   /// service's certificate is not trusted, or the Context's error once it
   /// has ended. `streamed`: see http::Request.
   Result<http::Response> Send(const Context& ctx, std::string_view method, std::string_view path,
-                              std::optional<std::string_view> body = std::nullopt, std::string_view access_token = {},
+                              std::shared_ptr<const std::string> body = nullptr, std::string_view access_token = {},
                               bool streamed = false);
   /// The APIError of a non-success answer; reads at most 64 KiB and closes.
   static dovrel::Error ReadErr(http::Response resp);
@@ -97,7 +98,7 @@ class Client {
   Result<> SetTokens(const api::TokenResponse& tok);
   /// A request with the bearer token; on 401 one forced refresh and one resend.
   Result<http::Response> Authed(const Context& ctx, std::string_view method, std::string_view path,
-                                std::optional<std::string_view> body = std::nullopt, bool streamed = false);
+                                const std::shared_ptr<const std::string>& body = nullptr, bool streamed = false);
 
   /// Status 300 or above: ReadErr. Otherwise decodes the body into `*target`
   /// (nullptr: the body is just closed).

@@ -1,78 +1,237 @@
 #include "history/codec.hpp"
 
+#include <array>
 #include <nlohmann/json.hpp>
 
 #include "api/json.hpp"
+#include "api/time.hpp"
 #include "history/local_time.hpp"
 
 namespace dovrel::history {
-
-using nlohmann::ordered_json;
 
 // Messages are written here rather than through the client's JSON form: the
 // file layout is this module's promise, whatever the wire format becomes.
 namespace {
 
-ordered_json EncodeMessages(const std::vector<api::Message>& messages) {
-  ordered_json out = ordered_json::array();
-  for (const api::Message& m : messages) {
-    ordered_json one;
-    one["role"] = m.role;
-    one["content"] = m.content;
-    out.push_back(std::move(one));
-  }
-  return out;
+using Json = nlohmann::json;
+
+void AppendMember(std::string& out, std::string_view key, std::string_view value) {
+  out += '"';
+  out += key;
+  out += "\":";
+  api::AppendString(out, value);
 }
 
-// Throws nlohmann's type_error for anything but an array of objects.
-std::vector<api::Message> DecodeMessages(const ordered_json& j) {
-  std::vector<api::Message> out;
-  auto it = j.find("messages");
-  if (it == j.end() || it->is_null()) return out;
-  for (const ordered_json& one : it->get_ref<const ordered_json::array_t&>()) {
-    api::json_detail::RequireObject(one, "Message");
-    api::Message m;
-    api::json_detail::Read(one, "role", m.role);
-    api::json_detail::Read(one, "content", m.content);
-    out.push_back(std::move(m));
-  }
-  return out;
+// The members of a session and of its messages that are read; the rest of
+// a file is skipped.
+enum class Field : std::uint8_t { kOther, kId, kTitle, kModel, kCwd, kUpdated, kMessages, kRole, kContent, kCount };
+
+Field SessionField(std::string_view key) {
+  if (key == "id") return Field::kId;
+  if (key == "title") return Field::kTitle;
+  if (key == "model") return Field::kModel;
+  if (key == "cwd") return Field::kCwd;
+  if (key == "updated") return Field::kUpdated;
+  if (key == "messages") return Field::kMessages;
+  return Field::kOther;
 }
+
+Field MessageField(std::string_view key) {
+  if (key == "role") return Field::kRole;
+  if (key == "content") return Field::kContent;
+  return Field::kOther;
+}
+
+/// Fills a Session from the parser's events as they come. The levels: 1 the
+/// session object, 2 its "messages" array, 3 one message. A value of the
+/// wrong type marks its member bad, and a bad member that no later one of
+/// the same name replaces makes the file no session, as when reading a
+/// document would have thrown.
+class SessionReader final : public nlohmann::json_sax<Json> {
+ public:
+  explicit SessionReader(Session& s) : s_(s) {}
+
+  bool Valid() const {
+    for (bool b : bad_) {
+      if (b) return false;
+    }
+    return true;
+  }
+
+  bool null() override { return Value(Kind::kNull, nullptr); }
+  bool boolean(bool /*value*/) override { return Value(Kind::kOther, nullptr); }
+  bool number_integer(number_integer_t /*value*/) override { return Value(Kind::kOther, nullptr); }
+  bool number_unsigned(number_unsigned_t /*value*/) override { return Value(Kind::kOther, nullptr); }
+  bool number_float(number_float_t /*value*/, const string_t& /*text*/) override {
+    return Value(Kind::kOther, nullptr);
+  }
+  bool string(string_t& value) override { return Value(Kind::kString, &value); }
+  bool binary(binary_t& /*value*/) override { return Value(Kind::kOther, nullptr); }
+  bool start_object(std::size_t /*elements*/) override { return Open(true); }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t /*elements*/) override { return Open(false); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
+                   const nlohmann::detail::exception& /*ex*/) override {
+    return false;
+  }
+
+  bool key(string_t& name) override {
+    if (skip_ > 0) return true;
+    if (level_ == 1) {
+      field_ = SessionField(name);
+      Mark(field_, false);  // a member given again replaces the earlier one, bad or not
+      if (field_ == Field::kMessages) s_.messages.clear();
+    } else if (level_ == 3) {
+      field_ = MessageField(name);
+      Mark(field_, false);
+    }
+    return true;
+  }
+
+ private:
+  enum class Kind : std::uint8_t { kNull, kString, kOther };
+
+  void Mark(Field f, bool bad) {
+    if (f != Field::kOther) bad_[static_cast<std::size_t>(f)] = bad;
+  }
+  bool Bad(Field f) const { return bad_[static_cast<std::size_t>(f)]; }
+
+  std::string* Text(Field f) {
+    switch (f) {
+      case Field::kId:
+        return &s_.id;
+      case Field::kTitle:
+        return &s_.title;
+      case Field::kModel:
+        return &s_.model;
+      case Field::kCwd:
+        return &s_.cwd;
+      case Field::kRole:
+        return &s_.messages.back().role;
+      case Field::kContent:
+        return &s_.messages.back().content;
+      default:
+        return nullptr;
+    }
+  }
+
+  bool Value(Kind kind, string_t* value) {
+    if (skip_ > 0) return true;
+    if (level_ == 0) return false;  // a document that is no object is no session
+    if (level_ == 2) {
+      Mark(Field::kMessages, true);  // every message is an object
+      return true;
+    }
+    if (field_ == Field::kOther) return true;
+    if (field_ == Field::kMessages) {
+      if (kind != Kind::kNull) Mark(field_, true);
+      return true;
+    }
+    if (field_ == Field::kUpdated) {
+      s_.updated = {};
+      if (kind != Kind::kString) {
+        Mark(field_, kind != Kind::kNull);
+        return true;
+      }
+      auto parsed = api::ParseTime(*value);
+      if (parsed) s_.updated = *parsed;
+      Mark(field_, !parsed);
+      return true;
+    }
+    std::string* target = Text(field_);
+    if (kind == Kind::kString) {
+      // Copied, not moved: the parser's buffer has grown by doubling, the
+      // copy is the text's own size, and the buffer is reused for the next.
+      target->assign(*value);
+    } else {
+      target->clear();
+      Mark(field_, kind != Kind::kNull);
+    }
+    return true;
+  }
+
+  bool Open(bool object) {
+    if (skip_ > 0 || (level_ == 1 && !object && field_ == Field::kMessages) || (level_ == 2 && object)) {
+      if (skip_ > 0) {
+        ++skip_;
+      } else {
+        if (level_ == 2) {
+          s_.messages.emplace_back();
+          Mark(Field::kRole, false);
+          Mark(Field::kContent, false);
+        }
+        ++level_;
+      }
+      return true;
+    }
+    if (level_ == 0) {
+      if (!object) return false;
+      level_ = 1;
+      return true;
+    }
+    // An object or array where text belongs, or the value of a member not read.
+    if (level_ == 2) {
+      Mark(Field::kMessages, true);
+    } else if (field_ != Field::kOther) {
+      Mark(field_, true);
+    }
+    skip_ = 1;
+    return true;
+  }
+
+  bool Close() {
+    if (skip_ > 0) {
+      --skip_;
+      return true;
+    }
+    if (level_ == 3 && (Bad(Field::kRole) || Bad(Field::kContent))) Mark(Field::kMessages, true);
+    --level_;
+    return true;
+  }
+
+  Session& s_;
+  int level_ = 0;
+  int skip_ = 0;  // the depth inside a value that is skipped
+  Field field_ = Field::kOther;
+  std::array<bool, static_cast<std::size_t>(Field::kCount)> bad_{};
+};
 
 }  // namespace
 
-Result<std::string> Encode(const Session& s) {
-  try {
-    ordered_json j;
-    j["id"] = s.id;
-    j["title"] = s.title;
-    j["model"] = s.model;
-    j["cwd"] = s.cwd;
-    j["updated"] = FormatLocal(s.updated);
-    j["messages"] = EncodeMessages(s.messages);
-    return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-  } catch (const std::exception& e) {
-    return Fail(Error("encode session: " + api::json_detail::CleanMessage(e.what())));
+std::string Encode(const Session& s) {
+  std::size_t size = s.id.size() + s.title.size() + s.model.size() + s.cwd.size() + 128;
+  for (const api::Message& m : s.messages) size += m.role.size() + m.content.size() + 32;
+  std::string out;
+  out.reserve(size);  // escapes aside, the file is written without growing
+  out += '{';
+  AppendMember(out, "id", s.id);
+  out += ',';
+  AppendMember(out, "title", s.title);
+  out += ',';
+  AppendMember(out, "model", s.model);
+  out += ',';
+  AppendMember(out, "cwd", s.cwd);
+  out += ',';
+  AppendMember(out, "updated", FormatLocal(s.updated));
+  out += R"(,"messages":[)";
+  for (std::size_t i = 0; i < s.messages.size(); ++i) {
+    if (i > 0) out += ',';
+    out += '{';
+    AppendMember(out, "role", s.messages[i].role);
+    out += ',';
+    AppendMember(out, "content", s.messages[i].content);
+    out += '}';
   }
+  out += "]}";
+  return out;
 }
 
 std::optional<Session> Decode(std::string_view text) {
-  const ordered_json j = ordered_json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return std::nullopt;
-  try {
-    Session s;
-    api::json_detail::Read(j, "id", s.id);
-    api::json_detail::Read(j, "title", s.title);
-    api::json_detail::Read(j, "model", s.model);
-    api::json_detail::Read(j, "cwd", s.cwd);
-    api::Time updated{};
-    api::json_detail::ReadTime(j, "updated", updated);
-    s.updated = updated;
-    s.messages = DecodeMessages(j);
-    return s;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  Session s;
+  SessionReader reader(s);
+  if (!Json::sax_parse(text, &reader) || !reader.Valid()) return std::nullopt;
+  return s;
 }
 
 }  // namespace dovrel::history

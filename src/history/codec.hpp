@@ -5,17 +5,19 @@
 #include <string>
 #include <string_view>
 
-#include "core/error.hpp"
 #include "history/history.hpp"
 
 namespace dovrel::history {
 
 /// One line, members in file order, strings as UTF-8 (bytes that are not
-/// UTF-8 become U+FFFD rather than failing the save).
-Result<std::string> Encode(const Session& s);
+/// UTF-8 become U+FFFD rather than failing the save). Written message by
+/// message: no JSON document of a long conversation is built.
+std::string Encode(const Session& s);
 
 /// The session in `text`; nullopt when it is not a well-formed session.
-/// Missing members read as empty, like every record the program reads.
+/// Missing members read as empty, like every record the program reads; of a
+/// member given twice the last counts. Read straight into the session,
+/// without a JSON document of the whole file beside it.
 std::optional<Session> Decode(std::string_view text);
 
 }  // namespace dovrel::history

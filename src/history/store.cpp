@@ -41,9 +41,7 @@ Result<> Save(Session& s) {
   s.updated = std::chrono::system_clock::now();
   if (s.title.empty()) s.title = Title(s.messages);
   s.id = ClaimID(*folder, s.id);
-  auto text = Encode(s);
-  if (!text) return Fail(text.error());
-  if (auto written = platform::WriteFileAtomic(SessionPath(*folder, s.id), *text, kFileMode); !written) {
+  if (auto written = platform::WriteFileAtomic(SessionPath(*folder, s.id), Encode(s), kFileMode); !written) {
     return written;
   }
   MarkSaved(s.id);

@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
+#include "client/chat_request.hpp"
 #include "client/client.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
@@ -44,14 +46,14 @@ runtime::Cmd Compaction::Start(const Conversation& chat, const Context& parent,
   notice = s.muted.Render("compacting conversation…");
   source = Source{chat.session_id, chat.history};
 
-  std::vector<api::Message> request = chat.history;
-  request.push_back({"user", std::string(kInstruction)});
+  const api::Message instruction{"user", std::string(kInstruction)};
+  auto body =
+      std::make_shared<std::string>(client::ChatRequestBody(chat.model_name, {chat.history, {&instruction, 1}}));
   // The run's own context: the turn keys (esc, ctrl+c) do not stop it. The
   // pieces are collected here, not posted: only the whole summary is of use.
-  return runtime::Stream([chat = stream, parent, alias = chat.model_name,
-                          request = std::move(request)](runtime::Post& /*post*/) -> runtime::Msg {
+  return runtime::Stream([chat = stream, parent, body](runtime::Post& /*post*/) -> runtime::Msg {
     std::string summary;
-    client::ChatResult result = chat(parent, alias, request, [&](const client::Delta& d) { summary += d.content; });
+    client::ChatResult result = chat(parent, std::move(*body), [&](const client::Delta& d) { summary += d.content; });
     return CompactMsg{std::move(summary), std::move(result.err)};  // its usage is not counted
   });
 }

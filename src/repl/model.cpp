@@ -29,7 +29,7 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   SetStyles(opt.styles);
   if (opt.resume) {
     // Said in the notice; the last answer is not printed again before the screen has its width.
-    (void)Resume(*opt.resume);
+    (void)Resume(std::move(*opt.resume));
     opt.resume.reset();
   } else {
     chat.session_id = opt.services.store.new_id();

@@ -73,7 +73,7 @@ struct Model final : runtime::Model {
   /// Echoes the request with its attachments and starts the turn.
   runtime::Cmd Send(Request req);
   /// Makes `saved` the current conversation; prints its last answer above.
-  runtime::Cmd Resume(const history::Session& saved);
+  runtime::Cmd Resume(history::Session saved);
   /// Makes `alias` the active model when the catalogue allows it; the
   /// command saves it in the settings.
   runtime::Cmd SwitchModel(std::string_view alias);

@@ -35,9 +35,9 @@ SavedMsg WriteQueue(const decltype(ConversationStore::save)& write, std::vector<
         break;
       }
     }
-    SavedMsg::Written done{.id = u.session.id, .saved_as = "", .version = u.version, .turns = u.turns, .ok = false};
-    auto written = write(u.session);
-    done.saved_as = u.session.id;
+    SavedMsg::Written done{.id = u.id, .saved_as = "", .version = u.version, .turns = u.turns, .ok = false};
+    auto written = write(*u.session);
+    done.saved_as = u.session->id;
     done.ok = written.has_value();
     if (!written) out.err = written.error();
     out.sessions.push_back(std::move(done));
@@ -48,14 +48,15 @@ SavedMsg WriteQueue(const decltype(ConversationStore::save)& write, std::vector<
 }  // namespace
 
 void SaveQueue::Queue(const Conversation& chat, const std::string& cwd, int new_turns) {
-  auto it = std::ranges::find(unsaved, chat.session_id, [](const Unsaved& u) { return u.session.id; });
-  if (it == unsaved.end()) it = unsaved.insert(unsaved.end(), Unsaved{});
-  it->session = {.id = chat.session_id,
-                 .title = chat.title,
-                 .model = chat.model_name,
-                 .cwd = cwd,
-                 .updated = {},
-                 .messages = chat.history};
+  auto it = std::ranges::find(unsaved, chat.session_id, &Unsaved::id);
+  if (it == unsaved.end())
+    it = unsaved.insert(unsaved.end(), Unsaved{.id = chat.session_id, .session = nullptr, .turns = 0, .version = 0});
+  it->session = std::make_shared<history::Session>(history::Session{.id = chat.session_id,
+                                                                    .title = chat.title,
+                                                                    .model = chat.model_name,
+                                                                    .cwd = cwd,
+                                                                    .updated = {},
+                                                                    .messages = chat.history});
   it->turns += new_turns;
   it->version = ++queue_versions_;
 }
@@ -112,9 +113,9 @@ runtime::Cmd SaveQueue::SaveAgain() {
 void SaveQueue::Settle(const SavedMsg::Written& written, Conversation& chat) {
   const bool moved = !written.saved_as.empty() && written.saved_as != written.id;
   if (moved && chat.session_id == written.id) chat.session_id = written.saved_as;
-  auto it = std::ranges::find(unsaved, written.id, [](const Unsaved& u) { return u.session.id; });
+  auto it = std::ranges::find(unsaved, written.id, &Unsaved::id);
   if (it == unsaved.end()) return;
-  if (moved) it->session.id = written.saved_as;
+  if (moved) it->id = written.saved_as;
   if (!written.ok) return;
   if (it->version == written.version) {
     unsaved.erase(it);

@@ -36,7 +36,11 @@ struct SaveQueue {
   /// has beyond what was written; kept until a save of this very state gets
   /// through, also after /new or /sessions leave it.
   struct Unsaved {
-    history::Session session;
+    std::string id;  // as the loop knows it; a save of a fresh conversation may move the session's own
+    /// Handed to the saves that write it rather than copied (a long
+    /// conversation is big): only a save touches it, one at a time, and a
+    /// newer state replaces it whole.
+    std::shared_ptr<history::Session> session;
     int turns = 0;
     std::uint64_t version = 0;  // changes whenever `session` does
   };

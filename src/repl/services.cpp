@@ -25,10 +25,9 @@ constexpr auto kReadInterval = kFramePeriod / 2;
 
 Services RealServices(std::shared_ptr<client::Client> client) {
   Services out;
-  out.chat_stream = [client](const Context& ctx, std::string_view alias, const std::vector<api::Message>& request,
-                             const client::DeltaFn& on_delta) {
+  out.chat_stream = [client](const Context& ctx, std::string body, const client::DeltaFn& on_delta) {
     auto next_read = std::chrono::steady_clock::now();
-    return client->ChatStream(ctx, alias, request, on_delta, [&] {
+    return client->ChatStream(ctx, std::move(body), on_delta, [&] {
       next_read += kReadInterval;
       const auto now = std::chrono::steady_clock::now();
       if (next_read > now) {

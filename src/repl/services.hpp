@@ -52,10 +52,9 @@ struct LocalEffects {
 };
 
 struct Services {
-  /// Streams one chat answer for `alias`, `on_delta` getting each piece.
-  std::function<client::ChatResult(const Context& ctx, std::string_view alias, const std::vector<api::Message>& request,
-                                   const client::DeltaFn& on_delta)>
-      chat_stream;
+  /// Streams one chat answer to the request `body` (client::ChatRequestBody),
+  /// `on_delta` getting each piece.
+  std::function<client::ChatResult(const Context& ctx, std::string body, const client::DeltaFn& on_delta)> chat_stream;
   std::function<Result<std::vector<api::Model>>(const Context& ctx)> models;
   std::function<Result<api::Usage>(const Context& ctx)> usage;
   std::function<Result<>(const Context& ctx)> logout;

@@ -21,17 +21,17 @@ runtime::Cmd CmdSessions(Model& m, std::string_view /*arg*/) {
 runtime::Cmd Model::OnSessions(const SessionsPicker::Outcome& out) {
   if (out.closed) input.Focus();
   if (out.notice) notice = *out.notice;
-  if (out.resume) return Resume(*out.resume);
+  if (out.resume) return Resume(std::move(*out.resume));  // handled once: the conversation moves, not copied
   return out.cmd;
 }
 
-runtime::Cmd Model::Resume(const history::Session& saved) {
+runtime::Cmd Model::Resume(history::Session saved) {
   chat.session_id = saved.id;
-  chat.history = saved.messages;
   chat.title = history::GivenTitle(saved);
-  rewind.Resumed(chat, saved.updated);
   notice = display.s.success.Render(
       fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(saved.title, false), saved.messages.size()));
+  chat.history = std::move(saved.messages);
+  rewind.Resumed(chat, saved.updated);  // it reads the messages just taken
   const std::string last = chat.LastAnswer();
   if (last.empty()) return {};
   return runtime::Println(display.s.subtle.Render("── last answer ──") + "\n" + TrimBreaks(display.Render(last)));

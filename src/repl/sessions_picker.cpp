@@ -126,7 +126,7 @@ SessionsPicker::Outcome SessionsPicker::OnKey(const runtime::KeyMsg& key, const 
             .cmd = [load = services.store.load, id]() -> runtime::Msg {
               auto s = load(id);
               if (!s) return SessionLoadedMsg{.session = nullptr, .err = s.error()};
-              return SessionLoadedMsg{.session = std::make_shared<const history::Session>(std::move(*s)), .err = {}};
+              return SessionLoadedMsg{.session = std::make_shared<history::Session>(std::move(*s)), .err = {}};
             },
             .resume = nullptr};
   }

@@ -57,9 +57,10 @@ struct SessionsFilteredMsg {
   std::shared_ptr<const std::vector<SessionHit>> hits;
 };
 
-/// The conversation chosen in the picker, read whole.
+/// The conversation chosen in the picker, read whole; the screen takes its
+/// messages when it handles this.
 struct SessionLoadedMsg {
-  std::shared_ptr<const history::Session> session;
+  std::shared_ptr<history::Session> session;
   std::optional<Error> err;
 };
 
@@ -74,7 +75,7 @@ struct SessionsPicker {
     bool closed = false;                // the input takes the focus back
     std::optional<std::string> notice;  // a styled notice line
     runtime::Cmd cmd;
-    std::shared_ptr<const history::Session> resume;  // the chosen conversation, read: the screen goes on with it
+    std::shared_ptr<history::Session> resume;  // the chosen conversation, read: the screen goes on with it
   };
 
   /// Opens the picker and starts reading the listing.

@@ -13,6 +13,7 @@
 
 #include "client/answer_limit.hpp"
 #include "client/api_error.hpp"
+#include "client/chat_request.hpp"
 #include "client/client.hpp"
 #include "prompt/attachment.hpp"
 #include "prompt/system_prompt.hpp"
@@ -35,14 +36,15 @@ constexpr std::array<std::string_view, 6> kThinkingPhrases = {
 
 /// The turn's request to the service, run off the loop: each piece of the
 /// answer becomes a DeltaMsg, the end a DoneMsg. It may outlive the screen.
-runtime::Cmd StreamTurn(decltype(Services::chat_stream) chat, const Context& turn_ctx, std::string alias,
-                        std::vector<api::Message> request) {
-  auto work = [chat = std::move(chat), turn_ctx, alias = std::move(alias),
-               request = std::move(request)](runtime::Post& post) -> runtime::Msg {
+runtime::Cmd StreamTurn(decltype(Services::chat_stream) chat, const Context& turn_ctx, std::string body) {
+  // Shared, so that the copies the run time makes of the work do not copy a
+  // long conversation's request; the one run takes it.
+  auto work = [chat = std::move(chat), turn_ctx,
+               body = std::make_shared<std::string>(std::move(body))](runtime::Post& post) -> runtime::Msg {
     CancelScope scope(turn_ctx);  // also stopped once the screen takes no more pieces
     client::ChatResult result;
     try {
-      result = chat(scope.Context(), alias, request, [&](const client::Delta& d) {
+      result = chat(scope.Context(), std::move(*body), [&](const client::Delta& d) {
         if (!post(DeltaMsg{d.content, d.reasoning})) scope.Cancel();
       });
     } catch (const std::exception& e) {
@@ -144,10 +146,8 @@ runtime::Cmd Model::Send(Request req) {
 runtime::Cmd Turn::Send(Conversation& chat, Request req, const TurnStart& start, const ui::Styles& s) {
   std::string echo = Echo(req, s);
   chat.history.push_back({"user", std::move(req.prompt)});
-  std::vector<api::Message> request;
-  request.reserve(chat.history.size() + 1);
-  request.push_back({"system", prompt::SystemPrompt(chat.model_name, start.cwd)});
-  request.insert(request.end(), chat.history.begin(), chat.history.end());
+  const api::Message system{"system", prompt::SystemPrompt(chat.model_name, start.cwd)};
+  std::string body = client::ChatRequestBody(chat.model_name, {{&system, 1}, chat.history});
 
   auto scope = std::make_shared<CancelScope>(start.parent);
   cancel = [scope] { scope->Cancel(); };
@@ -158,8 +158,7 @@ runtime::Cmd Turn::Send(Conversation& chat, Request req, const TurnStart& start,
   live.clear();
   cut = false;
   answer_stream = AnswerStream::New(start.render);
-  return runtime::Batch({runtime::Println(std::move(echo)),
-                         StreamTurn(start.chat, scope->Context(), chat.model_name, std::move(request))});
+  return runtime::Batch({runtime::Println(std::move(echo)), StreamTurn(start.chat, scope->Context(), std::move(body))});
 }
 
 // Only appends: the answer is laid out at the next frame, however many

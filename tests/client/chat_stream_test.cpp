@@ -13,6 +13,7 @@ namespace dovrel::client {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ChatBody;
 using testing::FakeService;
 using testing::MakeGate;
 using testing::Pair;
@@ -48,7 +49,7 @@ class ChatStreamTest : public ::testing::Test {
 
   Outcome Stream(const Context& ctx) {
     Outcome out;
-    out.result = client_->ChatStream(ctx, "m1", {{"user", "hi"}},
+    out.result = client_->ChatStream(ctx, ChatBody("m1", {{"user", "hi"}}),
                                      [&](const Delta& d) { out.pieces.push_back({d.content, d.reasoning}); });
     return out;
   }
@@ -168,9 +169,9 @@ TEST_F(ChatStreamTest, BytesThatAreNotUTF8GoOutAsReplacementCharacters) {
   // A Latin-1 attachment, a folder name from another system, a task typed
   // in a Latin-1 shell: the JSON encoder used to throw on them.
   ServeStream(200, Chunk(R"({"content":"ok"})") + "data: [DONE]\n");
-  ChatResult result =
-      client_->ChatStream(Context::Background(), "m1",
-                          {{"system", "cwd /tmp/caf\xe9"}, {"user", "a\xff\xfe b \xc3\xa9"}}, [](const Delta&) {});
+  ChatResult result = client_->ChatStream(
+      Context::Background(), ChatBody("m1", {{"system", "cwd /tmp/caf\xe9"}, {"user", "a\xff\xfe b \xc3\xa9"}}),
+      [](const Delta&) {});
   ASSERT_FALSE(result.err) << result.err->Message();
   ASSERT_EQ(svc_.Count("/v1/chat/completions"), 1);
   auto sent = nlohmann::json::parse(svc_.Seen().back().body);
@@ -224,7 +225,7 @@ TEST_F(ChatStreamTest, PiecesArriveBeforeTheStreamEnds) {
 
   std::vector<std::string> order;
   const auto caller = std::this_thread::get_id();
-  auto result = client_->ChatStream(Context::Background(), "m1", {{"user", "hi"}}, [&](const Delta& d) {
+  auto result = client_->ChatStream(Context::Background(), ChatBody("m1", {{"user", "hi"}}), [&](const Delta& d) {
     EXPECT_EQ(std::this_thread::get_id(), caller);
     std::lock_guard lock(mu);
     order.push_back(d.content + (seen_first ? " after release" : " before release"));
@@ -259,7 +260,7 @@ TEST_F(ChatStreamTest, DrainedRunsBeforeWaitingForMore) {
 
   std::vector<std::string> events;
   auto result = client_->ChatStream(
-      Context::Background(), "m1", {{"user", "hi"}},
+      Context::Background(), ChatBody("m1", {{"user", "hi"}}),
       [&](const Delta& d) {
         std::lock_guard lock(mu);
         events.push_back(d.content + (drained ? " after" : " before"));
@@ -332,7 +333,7 @@ TEST_F(ChatStreamTest, CancellationMidStreamEndsItWithTheCancellation) {
   CancelScope scope(Context::Background());
   std::thread canceller;
   std::vector<Piece> pieces;
-  auto result = client_->ChatStream(scope.Context(), "m1", {{"user", "hi"}}, [&](const Delta& d) {
+  auto result = client_->ChatStream(scope.Context(), ChatBody("m1", {{"user", "hi"}}), [&](const Delta& d) {
     pieces.push_back({d.content, d.reasoning});
     canceller = std::thread([&] { scope.Cancel(); });  // from another thread, while the client waits
   });

@@ -18,6 +18,7 @@ namespace dovrel::client {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ChatBody;
 using testing::FakeService;
 using testing::MakeGate;
 using testing::Pair;
@@ -81,7 +82,7 @@ TEST_F(ClientTest, RequestsCarryTheirHeadersAndBodies) {
   ASSERT_TRUE(start);
   EXPECT_EQ(start->device_code, "dc");
   EXPECT_EQ(start->interval, 5);
-  auto chat = client_->ChatStream(ctx_, "m1", {{"system", "be brief"}, {"user", "hi \"you\""}}, {});
+  auto chat = client_->ChatStream(ctx_, ChatBody("m1", {{"system", "be brief"}, {"user", "hi \"you\""}}), {});
   ASSERT_FALSE(chat.err) << chat.err->Message();
 
   auto seen = svc_.Seen();
@@ -438,14 +439,14 @@ TEST_F(ClientTest, StreamedAnswerOutlivesTheTotalLimitButNotSilence) {
   limits.idle = 5s;
   int pieces = 0;
   auto count = [&](const Delta&) { ++pieces; };
-  auto result = Client::New(svc_.URL(), store_, limits)->ChatStream(ctx_, "m", {{"user", "hi"}}, count);
+  auto result = Client::New(svc_.URL(), store_, limits)->ChatStream(ctx_, ChatBody("m", {{"user", "hi"}}), count);
   EXPECT_FALSE(result.err) << result.err->Message();
   EXPECT_EQ(pieces, 6) << "900 ms of answer under a 300 ms total limit";
 
   *silent_after = 2;
   pieces = 0;
   limits.idle = 400ms;
-  result = Client::New(svc_.URL(), store_, limits)->ChatStream(ctx_, "m", {{"user", "hi"}}, count);
+  result = Client::New(svc_.URL(), store_, limits)->ChatStream(ctx_, ChatBody("m", {{"user", "hi"}}), count);
   gate->Release();
   ASSERT_TRUE(result.err);
   EXPECT_EQ(result.err->Message(), "stream interrupted: nothing received for 0.4 s");
@@ -461,7 +462,7 @@ TEST_F(ClientTest, ServiceSilentBeforeAnsweringEndsAtTheIdleLimit) {
   });
   http::Options limits;
   limits.idle = 300ms;
-  auto result = Client::New(svc_.URL(), store_, limits)->ChatStream(ctx_, "m", {{"user", "hi"}}, nullptr);
+  auto result = Client::New(svc_.URL(), store_, limits)->ChatStream(ctx_, ChatBody("m", {{"user", "hi"}}), nullptr);
   gate->Release();
   ASSERT_TRUE(result.err);
   EXPECT_EQ(result.err->Message(), "cannot reach Dovrel API: nothing received for 0.3 s");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "api/records.hpp"
+#include "client/chat_request.hpp"
 
 namespace dovrel::client::testing {
 
@@ -125,6 +126,11 @@ class Gate {
 };
 
 inline std::shared_ptr<Gate> MakeGate() { return std::make_shared<Gate>(); }
+
+/// The body of a chat request for `messages`.
+inline std::string ChatBody(std::string_view model, const std::vector<Message>& messages) {
+  return ChatRequestBody(model, {messages});
+}
 
 /// A handler answering `status` with `body` as JSON.
 inline Handler Reply(int status, std::string body) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "client/chat_request.hpp"
 #include "repl/services.hpp"
 
 namespace dovrel::repl::testing {
@@ -116,16 +117,20 @@ class FakeServices {
 
   Services Make() const {
     Services out;
-    out.chat_stream = [s = state_](const Context& ctx, std::string_view alias, const std::vector<api::Message>& request,
-                                   const client::DeltaFn& on_delta) {
+    out.chat_stream = [s = state_](const Context& ctx, const std::string& body, const client::DeltaFn& on_delta) {
+      // A body that does not decode leaves no request behind, and the test
+      // that counts them fails.
+      auto request = api::Decode<client::ChatRequest>(body);
       std::vector<client::Delta> pieces;
       std::vector<client::Delta> tail;
       client::ChatResult result;
       std::string throws;
       {
         const std::lock_guard lock(s->mu);
-        s->requests.push_back(request);
-        s->aliases.emplace_back(alias);
+        if (request) {
+          s->requests.push_back(std::move(request->messages));
+          s->aliases.push_back(std::move(request->model));
+        }
         pieces = s->pieces;
         tail = s->tail;
         result = s->result;

@@ -146,7 +146,7 @@ TEST_F(SaveQueueTest, AFailedSaveKeepsTheQueueUntilOneGetsThrough) {
   EXPECT_EQ(m_->notice, "") << "told once";
   ASSERT_EQ(m_->saves.unsaved.size(), 1u);
   EXPECT_EQ(m_->saves.unsaved[0].turns, 2);
-  EXPECT_EQ(m_->saves.unsaved[0].session.messages.size(), 4u);
+  EXPECT_EQ(m_->saves.unsaved[0].session->messages.size(), 4u);
 
   const std::string first = m_->chat.session_id;
   Turn("/new");
@@ -216,7 +216,7 @@ TEST_F(SaveQueueTest, AConversationMovedToAnotherIDIsFollowedThere) {
   EXPECT_EQ(m_->chat.session_id, "moved");
   EXPECT_EQ(m_->notice, kNotSaved);
   ASSERT_EQ(m_->saves.unsaved.size(), 1u);
-  EXPECT_EQ(m_->saves.unsaved[0].session.id, "moved");
+  EXPECT_EQ(m_->saves.unsaved[0].id, "moved");
   EXPECT_EQ(m_->saves.unsaved[0].turns, 1) << "the first answer is written";
 
   Turn("three");

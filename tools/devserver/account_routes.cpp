@@ -15,7 +15,11 @@ void AddAccountRoutes(httplib::Server& server, Service& service) {
   });
   server.Get("/v1/models", [&](const httplib::Request& req, httplib::Response& res) {
     if (!Authorize(service, req, res)) return;
-    nlohmann::ordered_json list = ModelsFor(service.state.PlanName());
+    std::vector<api::Model> models = ModelsFor(service.state.PlanName());
+    if (service.options.context_window > 0) {
+      for (api::Model& m : models) m.context_window = service.options.context_window;
+    }
+    nlohmann::ordered_json list = models;
     res.set_content(list.dump(), "application/json");
   });
   server.Get("/v1/health", [&](const httplib::Request&, httplib::Response& res) {

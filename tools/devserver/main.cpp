@@ -27,6 +27,8 @@ int Parse(int argc, char** argv, Options& o) {
   app.add_option("--credits-used", o.credits_used, "credits used at start");
   app.add_option("--pace-ms", o.pace_ms, "pause between answer pieces");
   app.add_option("--pieces", o.pieces, "answer in exactly this many pieces (benchmarks)");
+  app.add_option("--context-window", o.context_window,
+                 "context size in tokens of every model (benchmarks of conversations longer than any model takes)");
   app.add_option("--fault", o.fault, "chat fault from the start")
       ->check(CLI::IsMember({"rate_limited", "quota_exceeded", "model_not_allowed", "status", "drop", "hang"}));
   app.add_option("--health-status", o.health_status, "status of GET /v1/health");

@@ -1,0 +1,30 @@
+#include "client/chat_request.hpp"
+
+namespace dovrel::client {
+
+std::string ChatRequestBody(std::string_view model, std::initializer_list<std::span<const Message>> parts) {
+  std::size_t size = model.size() + 48;
+  for (const auto& part : parts) {
+    for (const Message& m : part) size += m.role.size() + m.content.size() + 32;
+  }
+  std::string out;
+  out.reserve(size);  // escapes aside, the body is written without growing
+  out += R"({"messages":[)";
+  bool first = true;
+  for (const auto& part : parts) {
+    for (const Message& m : part) {
+      out += first ? R"({"role":)" : R"(,{"role":)";
+      first = false;
+      api::AppendString(out, m.role);
+      out += R"(,"content":)";
+      api::AppendString(out, m.content);
+      out += '}';
+    }
+  }
+  out += R"(],"model":)";
+  api::AppendString(out, model);
+  out += R"(,"stream":true})";
+  return out;
+}
+
+}  // namespace dovrel::client

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "api/json.hpp"
+
+namespace dovrel::api {
+namespace {
+
+// What nlohmann's own writer makes of `text`: the bytes every request and
+// conversation file had before strings were written one by one.
+std::string DocumentWriter(std::string_view text) {
+  return nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+TEST(AppendStringTest, WritesWhatTheDocumentWriterWrites) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"empty", "", R"("")"},
+      {"plain", "hello world", R"("hello world")"},
+      {"quote and backslash", R"(say "hi" \ back)", R"("say \"hi\" \\ back")"},
+      {"short escapes", "a\bb\fc\nd\re\tf", R"("a\bb\fc\nd\re\tf")"},
+      {"other control bytes", std::string("\x00\x01\x0b\x1f", 4), R"("\u0000\u0001\u000b\u001f")"},
+      {"delete stays",
+       "a\x7f"
+       "b",
+       "\"a\x7f"
+       "b\""},
+      {"slash stays", "a/b", R"("a/b")"},
+      {"two to four byte UTF-8", "é ✓ 日本 🚀", "\"é ✓ 日本 🚀\""},
+      {"escape at the very end", "line\n", R"("line\n")"},
+      {"escape at the very start", "\"quoted", R"("\"quoted")"},
+      {"a stray byte", "caf\xe9!", "\"caf\xef\xbf\xbd!\""},
+      {"a cut sequence at the end", "ok \xe2\x9c", "\"ok \xef\xbf\xbd\""},
+      {"an overlong form", "\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"a surrogate", "\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+      {"escapes before a stray byte", "\"\n\xff", "\"\\\"\\n\xef\xbf\xbd\""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "[";  // appended to what is there, never replacing it
+    AppendString(out, c.text);
+    EXPECT_EQ(out, "[" + c.want) << c.name;
+    EXPECT_EQ(out.substr(1), DocumentWriter(c.text)) << c.name;
+  }
+}
+
+TEST(AppendStringTest, EveryByteAloneAndInsideTextMatchesTheDocumentWriter) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string alone(1, static_cast<char>(b));
+    for (const std::string& text : {alone, "x" + alone + "y", "é" + alone + "✓"}) {
+      std::string out;
+      AppendString(out, text);
+      EXPECT_EQ(out, DocumentWriter(text)) << "byte " << b;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dovrel::api
