@@ -48,7 +48,7 @@ double ResidentMiB() {
 
 double ColdRender(const std::string& answer, int width) {
   const double start = CpuSeconds();
-  auto r = repl::NewRenderer(width, ui::ThemeByName("dovrel").first, repl::Options{});
+  auto r = repl::NewRenderer(width, ui::ThemeByName("dovrel").first, ui::Background::Dark, style::Profile::NoColor);
   auto out = r->Render(answer);
   const double spent = CpuSeconds() - start;
   if (!out || out->empty()) std::fprintf(stderr, "render failed\n");
@@ -73,7 +73,8 @@ StreamFigures StreamThrough(repl::Model& m, const std::string& answer, int width
   m.turn.answer.clear();
   m.turn.answer_stream.reset();
   if (auto presenter = markdown::AnswerPresenter::New(
-          repl::RendererOptions(width, ui::ThemeByName("dovrel").first, m.opt), markdown::CodeNumbers::Shown)) {
+          repl::RendererOptions(width, ui::ThemeByName("dovrel").first, m.opt.background, m.opt.profile),
+          markdown::CodeNumbers::Shown)) {
     m.turn.answer_stream.emplace(std::move(*presenter));
   }
   const double start = CpuSeconds();

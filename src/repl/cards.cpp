@@ -42,15 +42,15 @@ runtime::Cmd CmdWhoami(Model& m, std::string_view /*arg*/) {
   const api::Me& me = m.opt.me;
   std::vector<std::string> rows;
   auto row = [&](std::string_view label, std::string value) {
-    rows.push_back(m.s.muted.Render(PadCells(label, 10)) + value);
+    rows.push_back(m.display.s.muted.Render(PadCells(label, 10)) + value);
   };
-  row("operator", m.s.text.Render("@" + style::Sanitize(me.handle, false)));
-  if (!me.email.empty()) row("email", m.s.text.Render(style::Sanitize(me.email, false)));
-  row("plan", m.s.accent.Bold().Render(style::Sanitize(style::Upper(me.plan.name), false)));
-  row("credits", ui::CreditsBar(m.usage.credits_used, m.usage.credits_total, 20, m.s));
-  row("model", m.s.primary.Render(style::Sanitize(m.chat.model_name, false)));
-  if (me.plan_expires_at) row("renews", m.s.text.Render(DayMonthYear(*me.plan_expires_at)));
-  return PrintCard(m.s, "account", rows);
+  row("operator", m.display.s.text.Render("@" + style::Sanitize(me.handle, false)));
+  if (!me.email.empty()) row("email", m.display.s.text.Render(style::Sanitize(me.email, false)));
+  row("plan", m.display.s.accent.Bold().Render(style::Sanitize(style::Upper(me.plan.name), false)));
+  row("credits", ui::CreditsBar(m.account.usage.credits_used, m.account.usage.credits_total, 20, m.display.s));
+  row("model", m.display.s.primary.Render(style::Sanitize(m.chat.model_name, false)));
+  if (me.plan_expires_at) row("renews", m.display.s.text.Render(DayMonthYear(*me.plan_expires_at)));
+  return PrintCard(m.display.s, "account", rows);
 }
 
 std::string UsageCard(const api::Usage& usage, const ui::Styles& s) {

@@ -7,7 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/context.hpp"
+#include "repl/messages.hpp"
+#include "repl/services.hpp"
 #include "runtime/program.hpp"
+#include "ui/styles.hpp"
 
 namespace dovrel::repl {
 
@@ -33,10 +37,14 @@ runtime::Cmd CmdExport(Model& m, std::string_view arg);
 runtime::Cmd CmdCd(Model& m, std::string_view arg);
 /// The end of /cd's check: a folder becomes the project folder.
 void OnFolderChecked(Model& m, const FolderCheckedMsg& checked);
+/// A copy's end: `notice` tells it; the terminal's own copy when no clipboard took it.
+runtime::Cmd Copied(const CopiedMsg& copied, const ui::Styles& s, std::string& notice);
 // commands_account.cpp
 runtime::Cmd CmdUsage(Model& m, std::string_view arg);
 runtime::Cmd CmdUpgrade(Model& m, std::string_view arg);
 runtime::Cmd CmdLogout(Model& m, std::string_view arg);
+/// The sign-out's end: says so and quits, or `notice` tells why it failed.
+runtime::Cmd LoggedOut(const LoggedOutMsg& out, const ui::Styles& s, std::string& notice);
 runtime::Cmd CmdIntro(Model& m, std::string_view arg);
 runtime::Cmd CmdVersion(Model& m, std::string_view arg);
 // commands_table.cpp
@@ -61,6 +69,8 @@ runtime::Cmd CmdEdit(Model& m, std::string_view arg);
 /// them at once or after the question, as the mode says.
 runtime::Cmd OfferApply(Model& m, std::string_view arg);
 // pickers.cpp
+/// The catalogue, fetched off the loop under a 10-second limit from `parent`.
+runtime::Cmd FetchModels(const Services& services, const Context& parent);
 runtime::Cmd CmdMenu(Model& m, std::string_view arg);
 runtime::Cmd CmdModel(Model& m, std::string_view arg);
 runtime::Cmd CmdTheme(Model& m, std::string_view arg);

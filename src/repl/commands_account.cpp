@@ -44,13 +44,22 @@ runtime::Cmd CmdLogout(Model& m, std::string_view /*arg*/) {
   };
 }
 
+runtime::Cmd LoggedOut(const LoggedOutMsg& out, const ui::Styles& s, std::string& notice) {
+  if (out.err) {
+    notice = ErrorNotice(*out.err, s);
+    return {};
+  }
+  return runtime::Sequence({runtime::Println(s.success.Render("  ✓ signed out")), runtime::Quit()});
+}
+
 runtime::Cmd CmdUpgrade(Model& m, std::string_view /*arg*/) {
   if (m.opt.me.site_url.empty()) {
-    m.notice = m.s.warning.Render("website address unknown, visit your Dovrel dashboard");
+    m.notice = m.display.s.warning.Render("website address unknown, visit your Dovrel dashboard");
     return {};
   }
   // Started off the loop: a launcher may take its time.
-  return [open = m.opt.services.open_browser, url = DashboardURL(m.opt.me.site_url), s = m.s]() -> runtime::Msg {
+  return [open = m.opt.services.local.open_browser, url = DashboardURL(m.opt.me.site_url),
+          s = m.display.s]() -> runtime::Msg {
     // The address comes from the service: shown, it must not drive the terminal.
     const std::string shown = style::Sanitize(url, false);
     if (!open(url)) return NoticeMsg{s.muted.Render("open " + shown), false};
@@ -63,12 +72,12 @@ runtime::Cmd CmdIntro(Model& m, std::string_view arg) {
   if (arg == "on" || arg == "off") {
     on = arg == "on";
   } else if (!arg.empty() && arg != "toggle") {
-    m.notice = m.s.muted.Render("usage: /intro on|off");
+    m.notice = m.display.s.muted.Render("usage: /intro on|off");
     return {};
   }
-  return [services = m.opt.services, cwd = m.opt.cwd, on, s = m.s]() -> runtime::Msg {
-    const bool turn_on = on.value_or(!services.intro_setting(cwd));
-    if (auto saved = services.save_setting("intro", turn_on ? "true" : "false"); !saved) {
+  return [services = m.opt.services, cwd = m.opt.cwd, on, s = m.display.s]() -> runtime::Msg {
+    const bool turn_on = on.value_or(!services.local.intro_setting(cwd));
+    if (auto saved = services.local.save_setting("intro", turn_on ? "true" : "false"); !saved) {
       return NoticeMsg{s.error.Render("✗ " + style::Sanitize(saved.error().Message(), false)), false};
     }
     return NoticeMsg{s.success.Render(std::string("✓ startup animation ") + (turn_on ? "on" : "off")), false};
@@ -76,8 +85,8 @@ runtime::Cmd CmdIntro(Model& m, std::string_view arg) {
 }
 
 runtime::Cmd CmdVersion(Model& m, std::string_view /*arg*/) {
-  m.notice =
-      m.s.muted.Render(fmt::format("dovrel {} · {}/{}", config::kBuildVersion, platform::kOSName, platform::kArchName));
+  m.notice = m.display.s.muted.Render(
+      fmt::format("dovrel {} · {}/{}", config::kBuildVersion, platform::kOSName, platform::kArchName));
   return {};
 }
 

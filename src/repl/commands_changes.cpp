@@ -8,9 +8,7 @@
 #include <utility>
 
 #include "changes/commands.hpp"
-#include "changes/journal.hpp"
 #include "changes/proposal.hpp"
-#include "config/config.hpp"
 #include "markdown/code_blocks.hpp"
 #include "platform/os_name.hpp"
 #include "repl/attachments.hpp"
@@ -32,55 +30,48 @@ bool BlockNumber(std::string_view arg, std::optional<size_t>& n) {
   return true;
 }
 
-Result<std::string> Journal(const Model& m) {
-  auto dir = config::UserDir();
-  if (!dir) return Fail(dir.error());
-  return changes::JournalPath(*dir, m.chat.session_id);
-}
-
 /// Nothing else may start while a question waits or a write or run goes on.
 bool Busy(Model& m) {
   if (!m.proposals.busy && m.proposals.asking == Proposals::Question::None && !m.turn.streaming) return false;
-  m.notice = m.s.muted.Render("wait until the running step has ended");
+  m.notice = m.display.s.muted.Render("wait until the running step has ended");
   return true;
 }
-
-std::string Files(size_t n) { return fmt::format("{} file{}", n, n == 1 ? "" : "s"); }
 
 }  // namespace
 
 runtime::Cmd OfferApply(Model& m, std::string_view arg) {
   std::optional<size_t> only;
   if (!BlockNumber(arg, only)) {
-    m.notice = m.s.muted.Render(fmt::format("/apply takes a block number, not {}", style::Sanitize(arg, false)));
+    m.notice =
+        m.display.s.muted.Render(fmt::format("/apply takes a block number, not {}", style::Sanitize(arg, false)));
     return {};
   }
   auto proposed = changes::ProposedChanges(markdown::CodeBlockRecords(m.chat.LastAnswer()), only);
   if (!proposed) {
-    m.notice = m.s.muted.Render(style::Sanitize(proposed.error().Message(), false));
+    m.notice = m.display.s.muted.Render(style::Sanitize(proposed.error().Message(), false));
     return {};
   }
   auto plan = changes::PlanChanges(m.opt.cwd, *proposed);
   if (!plan) {
-    m.notice = m.s.error.Render("✗ nothing written: " + style::Sanitize(plan.error().Message(), false));
+    m.notice = m.display.s.error.Render("✗ nothing written: " + style::Sanitize(plan.error().Message(), false));
     return {};
   }
   if (plan->empty()) {
-    m.notice = m.s.muted.Render("nothing to change: the files already read so");
+    m.notice = m.display.s.muted.Render("nothing to change: the files already read so");
     return {};
   }
   m.proposals.plan = std::move(*plan);
   m.proposals.root = m.opt.cwd;
-  runtime::Cmd preview = runtime::Println(PreviewBlock(m.proposals.plan, m.s));
+  runtime::Cmd preview = runtime::Println(PreviewBlock(m.proposals.plan, m.display.s));
   if (m.opt.mode == "ask") {
     m.proposals.asking = Proposals::Question::Apply;
-    m.notice = m.s.warning.Render(fmt::format("apply the changes to {}? y/enter apply · n/esc nothing is written",
-                                              Files(m.proposals.plan.size())));
+    m.notice = m.display.s.warning.Render(fmt::format(
+        "apply the changes to {}? y/enter apply · n/esc nothing is written", FileCount(m.proposals.plan.size())));
     return preview;
   }
-  auto journal = Journal(m);
+  auto journal = JournalOf(m.chat.session_id);
   if (!journal) {
-    m.SetError(journal.error());
+    m.notice = ErrorNotice(journal.error(), m.display.s);
     return preview;
   }
   return runtime::Sequence({std::move(preview), m.proposals.Apply(*journal)});
@@ -93,9 +84,9 @@ runtime::Cmd CmdApply(Model& m, std::string_view arg) {
 
 runtime::Cmd CmdUndo(Model& m, std::string_view /*arg*/) {
   if (Busy(m)) return {};
-  auto journal = Journal(m);
+  auto journal = JournalOf(m.chat.session_id);
   if (!journal) {
-    m.SetError(journal.error());
+    m.notice = ErrorNotice(journal.error(), m.display.s);
     return {};
   }
   return m.proposals.Undo(*journal);
@@ -105,32 +96,32 @@ runtime::Cmd CmdRun(Model& m, std::string_view arg) {
   if (Busy(m)) return {};
   std::optional<size_t> only;
   if (!BlockNumber(arg, only)) {
-    m.notice = m.s.muted.Render(fmt::format("/run takes a block number, not {}", style::Sanitize(arg, false)));
+    m.notice = m.display.s.muted.Render(fmt::format("/run takes a block number, not {}", style::Sanitize(arg, false)));
     return {};
   }
   auto command =
       changes::ProposedCommand(markdown::CodeBlockRecords(m.chat.LastAnswer()), only, platform::kOSName == "windows");
   if (!command) {
-    m.notice = m.s.muted.Render(style::Sanitize(command.error().Message(), false));
+    m.notice = m.display.s.muted.Render(style::Sanitize(command.error().Message(), false));
     return {};
   }
   m.proposals.command = std::move(*command);
   const auto destructive = changes::DestructiveReason(m.proposals.command);
-  runtime::Cmd shown = runtime::Println("  " + m.s.secondary.Render("$ " + style::Sanitize(m.proposals.command, true)));
+  runtime::Cmd shown =
+      runtime::Println("  " + m.display.s.secondary.Render("$ " + style::Sanitize(m.proposals.command, true)));
   if (m.opt.mode == "yolo" && !destructive)
     return runtime::Sequence({std::move(shown), m.proposals.Run(m.ctx, m.opt.cwd)});
   m.proposals.asking = Proposals::Question::Run;
-  m.notice =
-      destructive
-          ? m.s.warning.Render(fmt::format("⚠ {}: this destroys data · run it? y/enter run · n/esc no", *destructive))
-          : m.s.warning.Render("run it? y/enter run · n/esc no");
+  m.notice = destructive ? m.display.s.warning.Render(
+                               fmt::format("⚠ {}: this destroys data · run it? y/enter run · n/esc no", *destructive))
+                         : m.display.s.warning.Render("run it? y/enter run · n/esc no");
   return shown;
 }
 
 runtime::Cmd CmdEdit(Model& m, std::string_view arg) {
   arg = TrimSpace(arg);
   if (arg.empty()) {
-    m.notice = m.s.muted.Render("/edit needs a request: /edit rename the flag in @src/main.cpp");
+    m.notice = m.display.s.muted.Render("/edit needs a request: /edit rename the flag in @src/main.cpp");
     return {};
   }
   if (Busy(m)) return {};
@@ -141,44 +132,5 @@ runtime::Cmd CmdEdit(Model& m, std::string_view arg) {
                  .files = std::move(ex.files),
                  .refused = ex.refused});
 }
-
-runtime::Cmd Model::OnQuestionKey(const runtime::KeyMsg& key) {
-  const bool yes = key.key == "enter" || key.key == "y" || key.key == "Y";
-  const bool no = key.key == "esc" || key.key == "n" || key.key == "N" || key.key == "ctrl+c";
-  if (!yes && !no) return {};
-  const Proposals::Question asked = std::exchange(proposals.asking, Proposals::Question::None);
-  if (no) {
-    proposals.plan.clear();
-    notice = s.muted.Render(asked == Proposals::Question::Apply ? "nothing written" : "not run");
-    return {};
-  }
-  notice.clear();
-  if (asked == Proposals::Question::Run) return proposals.Run(ctx, opt.cwd);
-  auto journal = Journal(*this);
-  if (!journal) {
-    SetError(journal.error());
-    return {};
-  }
-  return proposals.Apply(*journal);
-}
-
-runtime::Cmd Model::OnApplied(const AppliedMsg& applied) {
-  proposals.busy = false;
-  proposals.plan.clear();
-  if (applied.err) {
-    const std::string what = applied.undo ? "✗ nothing reverted: " : "✗ nothing written: ";
-    notice = s.error.Render(what + style::Sanitize(applied.err->Message(), false));
-    return {};
-  }
-  std::string paths;
-  for (const std::string& path : applied.paths) paths += (paths.empty() ? "" : ", ") + path;
-  const std::string done =
-      applied.undo ? fmt::format("✓ reverted {}: {}", Files(applied.paths.size()), paths)
-                   : fmt::format("✓ applied to {}: {} · /undo reverts it", Files(applied.paths.size()), paths);
-  notice = s.success.Render(style::Sanitize(done, false));
-  return {};
-}
-
-runtime::Cmd Model::OnRunDone(const RunDoneMsg& done) { return runtime::Println(proposals.OnRunDone(done, s, notice)); }
 
 }  // namespace dovrel::repl

@@ -77,8 +77,8 @@ std::string LineCount(std::string_view text) {
 /// with "> PATH" into that file.
 runtime::Cmd CopyOut(Model& m, std::string text, std::string done, std::optional<std::string_view> to) {
   if (!to) return CopyToClipboard(m, std::move(text), std::move(done));
-  return [write = m.opt.services.write_copy, cwd = m.opt.cwd, path = std::string(*to), text = std::move(text),
-          s = m.s]() -> runtime::Msg {
+  return [write = m.opt.services.local.write_copy, cwd = m.opt.cwd, path = std::string(*to), text = std::move(text),
+          s = m.display.s]() -> runtime::Msg {
     auto written = write(cwd, path, text);
     if (!written) return NoticeMsg{s.error.Render("✗ " + style::Sanitize(written.error().Message(), false)), false};
     return NoticeMsg{s.success.Render("✓ wrote " + style::Sanitize(*written, false) + " · " + LineCount(text)), false};
@@ -90,14 +90,14 @@ runtime::Cmd CopyOut(Model& m, std::string text, std::string done, std::optional
 runtime::Cmd CopyCode(Model& m, std::string_view number, std::optional<std::string_view> to) {
   const std::vector<std::string> blocks = markdown::CodeBlocks(m.chat.LastAnswer());
   if (blocks.empty()) {
-    m.notice = m.s.muted.Render("no code block to copy");
+    m.notice = m.display.s.muted.Render("no code block to copy");
     return {};
   }
   std::size_t n = blocks.size();
   if (!number.empty()) {
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
     if (ec != std::errc{} || end != number.data() + number.size() || n == 0 || n > blocks.size()) {
-      m.notice = m.s.muted.Render(
+      m.notice = m.display.s.muted.Render(
           fmt::format("no code block {} · the last answer has {}", style::Sanitize(number, false), blocks.size()));
       return {};
     }
@@ -115,20 +115,30 @@ runtime::Cmd CmdCopy(Model& m, std::string_view arg) {
   if (arg == "code" || arg.starts_with("code ")) return CopyCode(m, TrimSpace(arg.substr(4)), target.path);
   const std::string last = m.chat.LastAnswer();
   if (last.empty()) {
-    m.notice = m.s.muted.Render("no answer to copy yet");
+    m.notice = m.display.s.muted.Render("no answer to copy yet");
     return {};
   }
   return CopyOut(m, last, "✓ copied to clipboard", target.path);
 }
 
+runtime::Cmd Copied(const CopiedMsg& copied, const ui::Styles& s, std::string& notice) {
+  if (copied.terminal) {
+    // Written by the loop, between two frames.
+    notice = s.success.Render(copied.done);
+    return runtime::WriteTerminal(*copied.terminal);
+  }
+  notice = copied.err ? s.error.Render("✗ clipboard: " + copied.err->Message()) : s.success.Render(copied.done);
+  return {};
+}
+
 runtime::Cmd CmdExport(Model& m, std::string_view /*arg*/) {
   if (m.chat.history.empty()) {
-    m.notice = m.s.muted.Render("nothing to export yet");
+    m.notice = m.display.s.muted.Render("nothing to export yet");
     return {};
   }
   const std::string name = ExportName();
-  return [write = m.opt.services.write_file, path = platform::JoinPath(m.opt.cwd, name), name,
-          doc = ExportDocument(m.chat.history), s = m.s]() -> runtime::Msg {
+  return [write = m.opt.services.local.write_file, path = platform::JoinPath(m.opt.cwd, name), name,
+          doc = ExportDocument(m.chat.history), s = m.display.s]() -> runtime::Msg {
     if (auto written = write(path, doc); !written) {
       return NoticeMsg{s.error.Render("✗ " + style::Sanitize(written.error().Message(), false)), false};
     }
@@ -138,14 +148,15 @@ runtime::Cmd CmdExport(Model& m, std::string_view /*arg*/) {
 
 runtime::Cmd CmdCd(Model& m, std::string_view arg) {
   if (arg.empty()) {
-    m.notice = m.s.muted.Render("current folder: " + style::Sanitize(m.opt.cwd, false) + " · usage: /cd <path>");
+    m.notice =
+        m.display.s.muted.Render("current folder: " + style::Sanitize(m.opt.cwd, false) + " · usage: /cd <path>");
     return {};
   }
   fs::path target = ExpandHome(TrimAny(arg, "\"'"));
   if (!target.is_absolute()) target = Utf8Path(m.opt.cwd) / target;
   // Whether it is a folder is asked off the loop: a stat may hang on a
   // mount that went away.
-  return [is_folder = m.opt.services.is_folder, path = CleanPath(target)]() -> runtime::Msg {
+  return [is_folder = m.opt.services.local.is_folder, path = CleanPath(target)]() -> runtime::Msg {
     const bool folder = is_folder(path);
     return FolderCheckedMsg{.path = path, .folder = folder};
   };
@@ -153,12 +164,12 @@ runtime::Cmd CmdCd(Model& m, std::string_view arg) {
 
 void OnFolderChecked(Model& m, const FolderCheckedMsg& checked) {
   if (!checked.folder) {
-    m.notice = m.s.error.Render("✗ not a folder: " + style::Sanitize(checked.path, false));
+    m.notice = m.display.s.error.Render("✗ not a folder: " + style::Sanitize(checked.path, false));
     return;
   }
   m.opt.cwd = checked.path;
   m.palette.ForgetFiles();  // the palette walks the new folder on its next "@"
-  m.notice = m.s.success.Render("✓ project folder " + style::Sanitize(ui::ShortPath(checked.path, 50), false));
+  m.notice = m.display.s.success.Render("✓ project folder " + style::Sanitize(ui::ShortPath(checked.path, 50), false));
 }
 
 }  // namespace dovrel::repl

@@ -95,7 +95,8 @@ runtime::Cmd Model::Command(std::string_view line) {
   for (const repl::Command& c : Commands()) {
     if (c.name == name) return c.run(*this, arg);
   }
-  notice = s.warning.Render("unknown command " + style::Sanitize(name, false)) + s.muted.Render(" · type / to see all");
+  notice = display.s.warning.Render("unknown command " + style::Sanitize(name, false)) +
+           display.s.muted.Render(" · type / to see all");
   return {};
 }
 
@@ -108,27 +109,27 @@ runtime::Cmd PrintCard(const ui::Styles& s, std::string_view title, const std::v
 runtime::Cmd CmdHelp(Model& m, std::string_view /*arg*/) {
   std::string text;
   for (const repl::Command& c : Commands()) {
-    text += fmt::format("{} {} {}\n", m.s.primary.Render(PadCells(c.name, 10)), m.s.subtle.Render(PadCells(c.args, 8)),
-                        m.s.muted.Render(c.help));
+    text += fmt::format("{} {} {}\n", m.display.s.primary.Render(PadCells(c.name, 10)),
+                        m.display.s.subtle.Render(PadCells(c.args, 8)), m.display.s.muted.Render(c.help));
   }
-  text += "\n" + m.s.bold.Render("shortcuts") + "\n\n";
+  text += "\n" + m.display.s.bold.Render("shortcuts") + "\n\n";
   for (const Shortcut& k : kShortcuts) {
-    text += m.s.primary.Render(PadCells(k.key, 14)) + m.s.muted.Render(k.desc) + "\n";
+    text += m.display.s.primary.Render(PadCells(k.key, 14)) + m.display.s.muted.Render(k.desc) + "\n";
   }
-  return PrintCard(m.s, "commands", {TrimBreaks(std::move(text))});
+  return PrintCard(m.display.s, "commands", {TrimBreaks(std::move(text))});
 }
 
 runtime::Cmd CmdRetry(Model& m, std::string_view /*arg*/) {
   std::optional<Request> again = Turn::Retry(m.chat);
   if (!again) {
-    m.notice = m.s.muted.Render("nothing to retry");
+    m.notice = m.display.s.muted.Render("nothing to retry");
     return {};
   }
   return m.Send(std::move(*again));
 }
 
 runtime::Cmd CmdCompact(Model& m, std::string_view /*arg*/) {
-  return m.compaction.Start(m.chat, m.ctx, m.opt.services.chat_stream, m.s, m.notice);
+  return m.compaction.Start(m.chat, m.ctx, m.opt.services.chat_stream, m.display.s, m.notice);
 }
 
 }  // namespace dovrel::repl

@@ -60,24 +60,27 @@ runtime::Cmd Compaction::Start(const Conversation& chat, const Context& parent,
   });
 }
 
-Compaction::Outcome Compaction::OnCompact(const CompactMsg& compacted, Conversation& chat, const ui::Styles& s) {
+runtime::Cmd Compaction::OnCompact(const CompactMsg& compacted, Conversation& chat, SaveQueue& saves,
+                                   const std::string& cwd, const ui::Styles& s, std::string& notice) {
   running = false;
   const std::optional<Source> from = std::exchange(source, std::nullopt);
   if (compacted.err || TrimSpace(compacted.summary).empty()) {
-    std::string notice = s.error.Render("✗ compact failed");
+    notice = s.error.Render("✗ compact failed");
     if (compacted.err) notice += s.muted.Render(": " + style::Sanitize(compacted.err->Message(), false));
-    return {.notice = std::move(notice), .replaced = false};
+    return {};
   }
   // The conversation was replaced meanwhile (/new, /sessions): these notes
   // are about another one and must not overwrite the current one's file.
   if (!from || from->session_id != chat.session_id || !SameMessages(from->history, chat.history)) {
-    return {.notice = s.muted.Render("summary dropped · the conversation changed meanwhile"), .replaced = false};
+    notice = s.muted.Render("summary dropped · the conversation changed meanwhile");
+    return {};
   }
   const size_t before = chat.history.size();
   chat.history = {{"user", std::string(kNotesHeader) + compacted.summary}, {"assistant", std::string(kNotesReply)}};
   // The compaction is done once the summary is written: its notice waits
   // for the save, which may come after one that is running.
-  return {.notice = s.success.Render(fmt::format("✓ compacted {} messages into a summary", before)), .replaced = true};
+  saves.NoticeAfterNextSave(s.success.Render(fmt::format("✓ compacted {} messages into a summary", before)));
+  return saves.Save(chat, cwd, 0);  // a summary is no new answer
 }
 
 }  // namespace dovrel::repl

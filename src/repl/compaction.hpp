@@ -12,6 +12,7 @@
 #include "core/context.hpp"
 #include "repl/conversation.hpp"
 #include "repl/messages.hpp"
+#include "repl/save_queue.hpp"
 #include "repl/services.hpp"
 #include "runtime/program.hpp"
 #include "ui/styles.hpp"
@@ -22,12 +23,11 @@ struct Compaction {
   /// "/compact": `notice` says what happens; the summary request when one starts.
   runtime::Cmd Start(const Conversation& chat, const Context& parent, const decltype(Services::chat_stream)& stream,
                      const ui::Styles& s, std::string& notice);
-  /// What a summary's arrival does.
-  struct Outcome {
-    std::string notice;     // told at once, or, when `replaced`, once the summary is saved
-    bool replaced = false;  // the conversation is now the summary: save it
-  };
-  Outcome OnCompact(const CompactMsg& compacted, Conversation& chat, const ui::Styles& s);
+  /// A summary arrived: the conversation becomes it and is saved (in the
+  /// project folder `cwd`), the notice telling the outcome once the save got
+  /// through; a failed or stale summary only sets `notice`.
+  runtime::Cmd OnCompact(const CompactMsg& compacted, Conversation& chat, SaveQueue& saves, const std::string& cwd,
+                         const ui::Styles& s, std::string& notice);
 
   bool running = false;
   /// The conversation a running compaction summarises; its summary is only

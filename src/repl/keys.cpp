@@ -1,6 +1,5 @@
 // Key bindings of the chat screen: menu first, then the palette, then the
 // screen's own keys; everything else edits the input.
-#include <chrono>
 #include <utility>
 #include <variant>
 
@@ -15,11 +14,6 @@
 #include "ui/theme.hpp"
 
 namespace dovrel::repl {
-namespace {
-
-constexpr auto kQuitWindow = std::chrono::seconds(2);
-
-}  // namespace
 
 runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   // No alt+character is bound here but the input's own: any other is esc
@@ -28,19 +22,34 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
     if (const auto keys = runtime::SplitEscPrefix(key)) return runtime::Batch({OnKey((*keys)[0]), OnKey((*keys)[1])});
   }
   if (key.key != "esc") rewind.Disarm();
-  if (menus.IsOpen()) return OnMenuKey(key);
-  if (proposals.asking != Proposals::Question::None) return OnQuestionKey(key);
+  if (menus.IsOpen()) {
+    // Plain mode chooses by the number typed.
+    const auto menu_key = plain.on ? plain.NumberKey(key, menus.open->items.size(), menus.open->cursor) : key;
+    if (!menu_key) return {};
+    Menus::Outcome out = menus.OnKey(*menu_key);
+    if (out.closed) input.Focus();
+    return out.chosen ? OnChoice(*out.chosen) : runtime::Cmd{};
+  }
+  if (proposals.asking != Proposals::Question::None) {
+    return proposals.OnQuestionKey(key, ctx, opt.cwd, chat.session_id, display.s, notice);
+  }
   if (proposals.running && (key.key == "esc" || key.key == "ctrl+c")) {
     proposals.Stop();
     return {};
   }
-  if (sessions.IsOpen()) return OnSessionsKey(key);
-  if (search) return OnSearchKey(key);
-  if (key.key == "ctrl+x") {
-    after_ctrl_x = true;
+  if (sessions.IsOpen()) {
+    const auto picker_key = plain.on ? plain.NumberKey(key, sessions.hits.size(), sessions.cursor) : key;
+    return picker_key ? OnSessions(sessions.OnKey(*picker_key, opt.services)) : runtime::Cmd{};
+  }
+  if (typing.search) {
+    typing.OnSearchKey(key, input);
     return {};
   }
-  if (const bool prefixed = std::exchange(after_ctrl_x, false);
+  if (key.key == "ctrl+x") {
+    typing.after_ctrl_x = true;
+    return {};
+  }
+  if (const bool prefixed = std::exchange(typing.after_ctrl_x, false);
       key.key == "ctrl+g" || (prefixed && key.key == "ctrl+e")) {
     return turn.streaming ? runtime::Cmd{} : OpenEditor(opt.services, input);
   }
@@ -52,27 +61,27 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
 
   const std::string& k = key.key;
   if (k == "enter") {
-    if (turn.streaming && ahead.enabled) {
-      ahead.Queue(input);
+    if (turn.streaming && typing.ahead.enabled) {
+      typing.ahead.Queue(input);
       return {};
     }
     if (input.Value().empty()) {
-      if (auto next = ahead.Resume()) return SubmitText(std::move(*next));
+      if (auto next = typing.ahead.Resume()) return SubmitText(std::move(*next));
     }
     return Submit();
   }
   if (k == "esc") {
     // The first esc stops the answer (what was typed ahead waits), the next
     // one drops the queue.
-    if (turn.streaming && !ahead.waiting) {
+    if (turn.streaming && !typing.ahead.waiting) {
       turn.Cancel();
-      if (!ahead.queued.empty()) ahead.waiting = true;
+      if (!typing.ahead.queued.empty()) typing.ahead.waiting = true;
       return {};
     }
-    if (ahead.Clear()) return {};
+    if (typing.ahead.Clear()) return {};
     turn.Cancel();
-    ReadClock();
-    if (!turn.streaming && input.Value().empty() && rewind.OnEsc(now)) return CmdRewind(*this, "");
+    display.ReadClock();
+    if (!turn.streaming && input.Value().empty() && rewind.OnEsc(display.now)) return CmdRewind(*this, "");
     return {};
   }
   if (k == "ctrl+c") return OnCtrlC();
@@ -80,45 +89,20 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   if (k == "f3" || k == "ctrl+t") return turn.streaming ? runtime::Cmd{} : Command("/model");
   if (k == "f4") return Command("/status");
   if (k == "ctrl+r") {
-    if (!turn.streaming && !inputs.entries.empty()) search = HistorySearch::Open(inputs.entries);
+    if (!turn.streaming) typing.OpenSearch();
     return {};
   }
-  if ((k == "up" || k == "down") && input.LineCount() <= 1 && !inputs.entries.empty()) {
-    inputs.Browse(k == "up" ? Direction::Up : Direction::Down, input);
+  if ((k == "up" || k == "down") && input.LineCount() <= 1 && !typing.history.entries.empty()) {
+    typing.history.Browse(k == "up" ? Direction::Up : Direction::Down, input);
     return {};
   }
 
   // Only keys that reach the input disarm the double ctrl+c.
-  quit_armed_at = {};
+  typing.Disarm();
   palette.pos = 0;
   input.Update(key);
   ResizeInput(input);
   return {};
-}
-
-runtime::Cmd Model::OnSearchKey(const runtime::KeyMsg& key) {
-  switch (search->OnKey(key, inputs.entries)) {
-    case HistorySearch::Step::Searching:
-      return {};
-    case HistorySearch::Step::Take:
-      input.SetValue(inputs.entries[static_cast<size_t>(search->match)]);
-      inputs.pos = search->match;
-      ResizeInput(input);
-      break;
-    case HistorySearch::Step::Cancel:
-      break;
-  }
-  search.reset();
-  return {};
-}
-
-runtime::Cmd Model::OnMenuKey(const runtime::KeyMsg& key) {
-  const auto k = plain.on ? plain.NumberKey(key, menus.open->items.size(), menus.open->cursor) : key;
-  if (!k) return {};
-  Menus::Outcome out = menus.OnKey(*k);
-  if (out.closed) input.Focus();
-  if (!out.chosen) return {};
-  return OnChoice(*out.chosen);
 }
 
 runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
@@ -128,7 +112,7 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
       [&](const PickModel&) { return SwitchModel(row.value); },
       [&](const PickRewind&) {
         if (!rewind.Choose(row, chat, input))
-          notice = s.muted.Render("the conversation changed meanwhile: /rewind again");
+          notice = display.s.muted.Render("the conversation changed meanwhile: /rewind again");
         return runtime::Cmd{};
       },
       [&](const PickTheme&) {
@@ -136,7 +120,8 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
         if (!found) return runtime::Cmd{};
         SetStyles(ui::ChromeStyles(opt.nerd_font, theme, opt.background));
         // The new look holds for this run either way; only a save makes it last.
-        return runtime::Cmd([save = opt.services.save_setting, name = theme.name, st = s]() -> runtime::Msg {
+        return runtime::Cmd([save = opt.services.local.save_setting, name = theme.name,
+                             st = display.s]() -> runtime::Msg {
           if (auto saved = save("theme", Quote(name)); !saved) {
             return NoticeMsg{st.warning.Render("theme " + name + " for this run only") +
                              st.muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")")};
@@ -151,24 +136,25 @@ runtime::Cmd Model::OnChoice(const MenuChoice& choice) {
 runtime::Cmd Model::OnCtrlC() {
   if (turn.streaming) {
     turn.Cancel();
-    if (!ahead.queued.empty()) ahead.waiting = true;
+    if (!typing.ahead.queued.empty()) typing.ahead.waiting = true;
     return {};
   }
   if (rewind.Cancel(chat)) {
     input.Reset();
     ResizeInput(input);
-    notice = s.muted.Render("rewind cancelled: the conversation goes on as it was");
+    notice = display.s.muted.Render("rewind cancelled: the conversation goes on as it was");
     return {};
   }
-  if (!input.Value().empty()) {
-    input.Reset();
-    ResizeInput(input);
-    return {};
+  display.ReadClock();
+  switch (typing.OnCtrlC(input, display.now)) {
+    case Typing::CtrlC::Cleared:
+      break;
+    case Typing::CtrlC::Armed:
+      notice = display.s.muted.Render("press ctrl+c again to exit");
+      break;
+    case Typing::CtrlC::Quit:
+      return runtime::Quit();
   }
-  ReadClock();
-  if (quit_armed_at != Clock::time_point{} && now - quit_armed_at < kQuitWindow) return runtime::Quit();
-  quit_armed_at = now;
-  notice = s.muted.Render("press ctrl+c again to exit");
   return {};
 }
 

@@ -71,6 +71,7 @@ struct Menus {
   std::string View(const ui::Styles& s, int width, int height) const;
 
   std::optional<Menu> open;
+  bool pick_model_after_fetch = false;  // the model picker opens once the catalogue arrives
 };
 
 }  // namespace dovrel::repl

@@ -4,24 +4,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "config/config.hpp"
-#include "prompt/system_prompt.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {
 
-std::string Conversation::LastAnswer() const {
-  for (auto it = history.rbegin(); it != history.rend(); ++it) {
-    if (it->role == "assistant") return it->content;
-  }
-  return {};
-}
-
-void Conversation::DropUnanswered() {
-  if (!history.empty() && history.back().role == "user") history.pop_back();
-}
-
-Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves(opt.services.save) {
+Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves(opt.services.store.save) {
   input.placeholder = "Ask anything  ·  / for commands  ·  @ to attach a file";
   input.prompt = "❯ ";
   input.char_limit = 32000;
@@ -31,11 +18,15 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   input.keys.insert_newline = {"alt+enter", "ctrl+j", "shift+enter"};
   input.pastes = opt.pastes;
   input.Focus();
-  ahead.enabled = opt.type_ahead;
+  typing.ahead.enabled = opt.type_ahead;
   chat.model_name = opt.model;
-  notifier.after = std::chrono::seconds(opt.notify_after);
-  notifier.osc9 = TerminalShowsOsc9();
-  notifier.command = CommandWords(opt.notify_command);
+  turn.notifier.after = std::chrono::seconds(opt.notify_after);
+  turn.notifier.osc9 = TerminalShowsOsc9();
+  turn.notifier.command = CommandWords(opt.notify_command);
+  display.clock = opt.services.now;
+  display.background = opt.background;
+  display.profile = opt.profile;
+  display.plain = opt.plain;
   plain.on = opt.plain;
   SetStyles(opt.styles);
   if (opt.resume) {
@@ -43,71 +34,57 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
     (void)Resume(std::move(*opt.resume));
     opt.resume.reset();
   } else {
-    chat.session_id = opt.services.new_id();
+    chat.session_id = opt.services.store.new_id();
   }
-  if (opt.services.input_log) inputs.Load(opt.services.input_log());
-  usage = opt.usage;
-  ReadClock();
+  if (opt.services.input_log) typing.history.Load(opt.services.input_log());
+  account.usage = opt.usage;
+  display.ReadClock();
 }
 
 Model::~Model() { turn.Cancel(); }
-
-std::optional<std::int64_t> Model::ContextWindow() const { return ContextWindowOf(opt.models, chat.model_name); }
-
-std::int64_t Model::ContextTokens(std::string_view extra) const {
-  return gauge.Estimate(chat, extra, prompt::SystemPrompt(chat.model_name, opt.cwd).size());
-}
 
 // The input's cursor is the terminal's own: nothing to start.
 runtime::Cmd Model::Init() { return {}; }
 
 void Model::SetStyles(ui::Styles styles) {
-  s = plain.on ? ui::PlainStyles(std::move(styles)) : std::move(styles);
+  display.SetStyles(plain.on ? ui::PlainStyles(std::move(styles)) : std::move(styles));
+  const ui::Styles& s = display.s;
   input.focused_style.prompt = s.primary;
   input.blurred_style.prompt = s.subtle;
   // The cursor line keeps the widget's plain look: no background band.
   input.focused_style.cursor_line = style::Style();
   input.focused_style.placeholder = s.subtle;
   input.focused_style.text = s.text;
-  if (w > 0) md = NewRenderer(w, s.theme, opt);  // answers follow a theme switch
 }
 
 void Model::OpenMenu(Menu m) {
   if (!menus.Open(std::move(m))) {
-    notice = s.muted.Render("nothing to show");
+    notice = display.s.muted.Render("nothing to show");
     return;
   }
   input.Blur();
-}
-
-runtime::Cmd Model::FetchModels() {
-  return [models = opt.services.models, parent = ctx]() -> runtime::Msg {
-    CancelScope scope(parent, std::chrono::seconds(10));
-    auto list = models(scope.Context());
-    if (!list) return list.error();
-    return ModelsMsg{std::move(*list)};
-  };
 }
 
 runtime::Cmd Model::SwitchModel(std::string_view alias) {
   const std::string shown = style::Sanitize(alias, false);
   const auto found = std::ranges::find(opt.models, alias, &api::Model::alias);
   if (found == opt.models.end()) {
-    notice = s.warning.Render("unknown model " + shown) + s.muted.Render(" · F3 to pick");
+    notice = display.s.warning.Render("unknown model " + shown) + display.s.muted.Render(" · F3 to pick");
     return {};
   }
   if (!found->allowed) {
-    notice = s.warning.Render(shown + " needs the " + style::Sanitize(style::Upper(found->min_plan), false) + " plan") +
-             s.muted.Render(" · /upgrade");
+    notice = display.s.warning.Render(shown + " needs the " + style::Sanitize(style::Upper(found->min_plan), false) +
+                                      " plan") +
+             display.s.muted.Render(" · /upgrade");
     return {};
   }
   if (!found->available) {
-    notice = s.warning.Render(shown + " is coming soon");
+    notice = display.s.warning.Render(shown + " is coming soon");
     return {};
   }
   chat.model_name = found->alias;
-  notice = s.success.Render("✓ switched to " + shown);
-  return [save = opt.services.save_model, alias = chat.model_name, muted = s.muted]() -> runtime::Msg {
+  notice = display.s.success.Render("✓ switched to " + shown);
+  return [save = opt.services.local.save_model, alias = chat.model_name, muted = display.s.muted]() -> runtime::Msg {
     auto saved = save(alias);
     if (saved) return {};
     return NoticeMsg{muted.Render(" (not saved: " + style::Sanitize(saved.error().Message(), false) + ")"), true};
@@ -117,26 +94,9 @@ runtime::Cmd Model::SwitchModel(std::string_view alias) {
 runtime::Cmd Model::Save(int new_turns) { return saves.Save(chat, opt.cwd, new_turns); }
 
 std::optional<Error> Model::SaveAtExit() {
-  inputs.keeper.KeepAtExit(opt.services.keep_input);
+  typing.history.keeper.KeepAtExit(opt.services.keep_input);
   if (turn.Abandon(chat)) saves.Queue(chat, opt.cwd);  // as "esc" would save it
   return saves.SaveAtExit(chat);
-}
-
-void Model::SetError(const Error& err) {
-  // Error texts may carry the service's own words: never let them drive the terminal.
-  notice = s.error.Render("✗ " + style::Sanitize(err.Message(), false));
-}
-
-runtime::Cmd FrameTick() {
-  return runtime::Tick(kFramePeriod, [](Clock::time_point at) { return runtime::Msg(FrameMsg{at}); });
-}
-
-void Model::ReadClock() { now = opt.services.now(); }
-
-runtime::Cmd Model::StartTicking() {
-  if (ticking) return {};
-  ticking = true;
-  return FrameTick();
 }
 
 }  // namespace dovrel::repl

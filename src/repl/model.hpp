@@ -5,13 +5,13 @@
 // answer with one message (a turn's stream with one per piece of the
 // answer, then its end).
 //
-// The screen composes parts that own their state and handlers: the turn
-// (turn.hpp), the save queue (save_queue.hpp), the palette with the project
-// files (palette.hpp), the menus (menu.hpp; the pickers build them,
-// pickers.hpp), compaction (compaction.hpp) and the input's history
-// (input_box.hpp). Here are the loop (update.cpp), the keys (keys.cpp), the
-// live region (view.cpp) and what joins the parts; the slash commands are
-// functions of the screen (commands*.cpp, cards.cpp, sessions.cpp).
+// The screen composes parts that own their state and handlers (the README's
+// "Layout of the source" lists them), each handed only what it works on.
+// Here are the routing of messages (update.cpp) and keys (keys.cpp), the
+// live region joined from the parts' views (view.cpp), a turn from submit
+// to end (turn.cpp) and what joins the parts (model.cpp); the slash
+// commands are functions of the screen (commands*.cpp, cards.cpp,
+// sessions.cpp, pickers.cpp).
 #pragma once
 
 #include <chrono>
@@ -24,15 +24,13 @@
 #include "api/records.hpp"
 #include "core/context.hpp"
 #include "core/error.hpp"
-#include "markdown/renderer.hpp"
+#include "repl/accounting.hpp"
 #include "repl/compaction.hpp"
-#include "repl/context_gauge.hpp"
 #include "repl/conversation.hpp"
-#include "repl/history_search.hpp"
+#include "repl/display.hpp"
 #include "repl/input_box.hpp"
 #include "repl/menu.hpp"
 #include "repl/messages.hpp"
-#include "repl/notify.hpp"
 #include "repl/palette.hpp"
 #include "repl/plain.hpp"
 #include "repl/proposals.hpp"
@@ -41,22 +39,11 @@
 #include "repl/save_queue.hpp"
 #include "repl/sessions_picker.hpp"
 #include "repl/turn.hpp"
-#include "repl/type_ahead.hpp"
 #include "runtime/program.hpp"
 #include "ui/styles.hpp"
 #include "widget/input.hpp"
 
 namespace dovrel::repl {
-
-/// How answers are rendered for a terminal `width` cells wide, in the colours
-/// of `theme` made for the background and profile of `terminal`, line
-/// characters in ASCII in its plain mode.
-markdown::Options RendererOptions(int width, const ui::Theme& theme, const Options& terminal);
-
-/// The Markdown renderer for a terminal `width` cells wide, in the colours of
-/// `theme` made for the background and profile of `terminal`; nullopt when it
-/// cannot be built (answers are then shown as plain text).
-std::optional<markdown::Renderer> NewRenderer(int width, const ui::Theme& theme, const Options& terminal);
 
 struct Model final : runtime::Model {
   /// The input widget configured for chat, a new conversation id, the usage
@@ -71,10 +58,10 @@ struct Model final : runtime::Model {
   runtime::Cmd Init() override;
   runtime::Cmd Update(const runtime::Msg& msg) override;
   /// The live region as the state describes it: drawing changes nothing
-  /// and reads no clock (the time is `now`).
+  /// and reads no clock (the time is `display.now`).
   std::string View() const override;
 
-  // --- What the parts and the commands share (model.cpp, update.cpp) --------
+  // --- What the parts and the commands share (model.cpp, keys.cpp, turn.cpp) --
   runtime::Cmd OnKey(const runtime::KeyMsg& key);
   void SetStyles(ui::Styles styles);
   /// Opens `m` in place of the input box; an empty menu only says so.
@@ -93,87 +80,41 @@ struct Model final : runtime::Model {
   /// Makes `alias` the active model when the catalogue allows it; the
   /// command saves it in the settings.
   runtime::Cmd SwitchModel(std::string_view alias);
-  runtime::Cmd FetchModels();
   /// Queues the conversation and writes the queue off the loop.
   [[nodiscard]] runtime::Cmd Save(int new_turns = 1);
   /// At the end of the run: a turn that it cut off keeps what had arrived,
   /// and what is still queued is written (inputs kept for later runs too);
   /// the error naming the answers that are lost when that fails.
   std::optional<Error> SaveAtExit();
-  /// `markdown` rendered for the current width, or unchanged without a renderer.
-  std::string Render(std::string_view markdown);
-  void SetError(const Error& err);
-  /// Reads the clock into `now`.
-  void ReadClock();
-  std::string InputBox() const;
+  /// The status line: model, plan, credits, tokens, gauge, keys and folder.
   std::string StatusBar() const;
-  /// The active model's context window; nullopt when the catalogue gives none.
-  std::optional<std::int64_t> ContextWindow() const;
-  /// Tokens the conversation fills, with `extra` about to be sent.
-  std::int64_t ContextTokens(std::string_view extra) const;
 
   // --- State -----------------------------------------------------------------
   Context ctx;  // the run's context; parent of every request
   Options opt;
-  ui::Styles s;
-  int w = 0;  // terminal size; 0 until the first WindowSizeMsg
-  int h = 0;
+  Display display;  // size, styles, renderer, clock and frames
   widget::Input input;
-  std::optional<markdown::Renderer> md;  // built for `w`
   Conversation chat;
-  InputHistory inputs;
-  std::optional<HistorySearch> search;  // ctrl+r, while open
-  bool after_ctrl_x = false;            // ctrl+x waits for its second key (ctrl+e: the editor)
+  Typing typing;  // the history and its search, typing ahead, the keys that wait for a second
   Menus menus;
   SessionsPicker sessions;
   Palette palette;
-  Turn turn;
+  Turn turn;  // the request, its streamed answer and the rate-limit wait
   SaveQueue saves;
   Compaction compaction;
   Proposals proposals;
-  Rewind rewind;  // /rewind and esc esc: back to an earlier request, as a new conversation
-  ContextGauge gauge;
-  Notifier notifier;
-  TypeAhead ahead;                // requests typed while an answer streams (the type_ahead setting)
-  Plain plain;                    // plain mode: lines appended, numbered menus (the plain setting)
-  bool pick_after_fetch = false;  // open the model picker once the catalogue arrives
-  api::Usage usage;
-  std::int64_t session_tokens = 0;
-  std::string notice;       // one styled line; empty for none
-  Clock::time_point now{};  // the latest time the update loop saw: a frame's, or the clock's
-  std::int64_t frame = 0;
-  bool ticking = false;  // a frame tick is scheduled
-  Clock::time_point quit_armed_at{};
+  Accounting account;  // usage, the tokens counted, the context gauge
+  Rewind rewind;       // /rewind and esc esc: back to an earlier request, as a new conversation
+  Plain plain;         // plain mode: lines appended, numbered menus (the plain setting)
+  std::string notice;  // one styled line; empty for none
 
  private:
-  runtime::Cmd OnWindowSize(const runtime::WindowSizeMsg& size);
-  runtime::Cmd OnFrame(const FrameMsg& f);
   runtime::Cmd OnDone(const DoneMsg& done);
-  runtime::Cmd OnCompacted(const CompactMsg& compacted);
   runtime::Cmd OnModels(const ModelsMsg& catalogue);
-  runtime::Cmd OnLoggedOut(const LoggedOutMsg& out);
-  runtime::Cmd OnCopied(const CopiedMsg& copied);
-  runtime::Cmd OnSaved(const SavedMsg& saved);
-  runtime::Cmd OnMenuKey(const runtime::KeyMsg& key);
-  runtime::Cmd OnSessionsKey(const runtime::KeyMsg& key);
+  /// What the conversation picker leaves for the screen.
   runtime::Cmd OnSessions(const SessionsPicker::Outcome& out);
-  runtime::Cmd OnSessionLoaded(const SessionLoadedMsg& loaded);
   runtime::Cmd OnChoice(const MenuChoice& choice);
   runtime::Cmd OnCtrlC();
-  // What the last answer proposes (proposals.hpp, commands_changes.cpp).
-  runtime::Cmd OnQuestionKey(const runtime::KeyMsg& key);
-  runtime::Cmd OnApplied(const AppliedMsg& applied);
-  runtime::Cmd OnRunDone(const RunDoneMsg& done);
-  /// A key while the history search is open.
-  runtime::Cmd OnSearchKey(const runtime::KeyMsg& key);
-  runtime::Cmd OnPaste(const runtime::PasteMsg& paste);
-  /// The line over an answer: "◆ model", or plain mode's label.
-  std::string AnswerHeader() const;
-  /// Starts the frame tick chain unless one is running.
-  runtime::Cmd StartTicking();
 };
-
-/// 80 ms, then a FrameMsg.
-runtime::Cmd FrameTick();
 
 }  // namespace dovrel::repl

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "prompt/attachment.hpp"
+#include "repl/input_box.hpp"
 #include "repl/strings.hpp"
 
 namespace dovrel::repl {
@@ -18,6 +19,13 @@ std::string PasteRefusal(const widget::PasteOutcome& refused) {
   }
   return fmt::format("paste refused: {} characters, more than the {} the input holds", widget::Grouped(refused.size),
                      widget::Grouped(refused.limit));
+}
+
+std::string PasteInto(widget::Input& input, std::string_view text) {
+  if (!input.Focused()) return {};
+  const widget::PasteOutcome pasted = input.Paste(text);
+  ResizeInput(input);  // a pasted block may bring several lines: the box grows with them
+  return pasted.kind == widget::PasteOutcome::Kind::Refused ? PasteRefusal(pasted) : std::string();
 }
 
 std::string WithPastedBlocks(std::string prompt, const std::vector<widget::PastedText>& pasted) {

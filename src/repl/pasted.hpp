@@ -18,6 +18,10 @@ widget::PasteRules DefaultPasteRules();
 /// The notice for a refused paste: its size and the limit it broke.
 std::string PasteRefusal(const widget::PasteOutcome& refused);
 
+/// A paste into `input` while it has the focus, the box growing with its
+/// lines; the refusal to tell when it was refused ("" otherwise).
+std::string PasteInto(widget::Input& input, std::string_view text);
+
 /// `prompt` followed by one attachment block per pasted text, in order.
 std::string WithPastedBlocks(std::string prompt, const std::vector<widget::PastedText>& pasted);
 

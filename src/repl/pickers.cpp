@@ -117,6 +117,15 @@ Menu ThemePicker(const ui::Styles& s) {
   return menu;
 }
 
+runtime::Cmd FetchModels(const Services& services, const Context& parent) {
+  return [models = services.models, parent]() -> runtime::Msg {
+    CancelScope scope(parent, std::chrono::seconds(10));
+    auto list = models(scope.Context());
+    if (!list) return list.error();
+    return ModelsMsg{std::move(*list)};
+  };
+}
+
 runtime::Cmd CmdMenu(Model& m, std::string_view /*arg*/) {
   m.OpenMenu(MainMenu(m.opt.models.size()));
   return {};
@@ -125,15 +134,15 @@ runtime::Cmd CmdMenu(Model& m, std::string_view /*arg*/) {
 runtime::Cmd CmdModel(Model& m, std::string_view arg) {
   if (!arg.empty()) return m.SwitchModel(arg);
   if (m.opt.models.empty()) {
-    m.pick_after_fetch = true;
-    return m.FetchModels();
+    m.menus.pick_model_after_fetch = true;
+    return FetchModels(m.opt.services, m.ctx);
   }
-  m.OpenMenu(ModelPicker(m.opt.models, m.chat.model_name, m.s));
+  m.OpenMenu(ModelPicker(m.opt.models, m.chat.model_name, m.display.s));
   return {};
 }
 
 runtime::Cmd CmdTheme(Model& m, std::string_view /*arg*/) {
-  m.OpenMenu(ThemePicker(m.s));
+  m.OpenMenu(ThemePicker(m.display.s));
   return {};
 }
 

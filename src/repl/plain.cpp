@@ -19,7 +19,7 @@ constexpr std::size_t kMaxNumberDigits = 6;
 // The open list, if any: the main menu, a picker, the conversations.
 std::optional<Menu> OpenList(const Model& m) {
   if (m.menus.IsOpen()) return *m.menus.open;
-  if (m.sessions.IsOpen() && m.sessions.listing) return m.sessions.Rows(m.s, m.chat.session_id);
+  if (m.sessions.IsOpen() && m.sessions.listing) return m.sessions.Rows(m.display.s, m.chat.session_id);
   return std::nullopt;
 }
 
@@ -71,16 +71,20 @@ std::string YouLabel(const ui::Styles& s) { return s.primary.Render("you:") + " 
 
 std::string AnswerLabel(const ui::Styles& s) { return s.secondary.Render("dovrel:"); }
 
+std::string AnswerHeader(const Plain& plain, const ui::Styles& s, std::string_view model_name) {
+  return plain.on ? AnswerLabel(s) : s.secondary.Render("◆ " + std::string(model_name));
+}
+
 std::string StatusLine(const Model& m) {
-  const ui::Styles& s = m.s;
+  const ui::Styles& s = m.display.s;
   std::vector<std::string> parts = {
       "model " + s.primary.Render(style::Sanitize(m.chat.model_name, false)),
       "plan " + s.accent.Bold().Render(style::Upper(style::Sanitize(m.opt.me.plan.name, false))),
-      "credits " + ui::CreditsBar(m.usage.credits_used, m.usage.credits_total, 10, s),
+      "credits " + ui::CreditsBar(m.account.usage.credits_used, m.account.usage.credits_total, 10, s),
   };
-  if (m.session_tokens > 0) parts.push_back(s.muted.Render(ui::Compact(m.session_tokens) + " tokens"));
-  if (const auto window = m.ContextWindow(); window && !m.chat.history.empty()) {
-    parts.push_back(fmt::format("context {}%", ContextPercent(m.ContextTokens(""), *window)));
+  if (m.account.session_tokens > 0) parts.push_back(s.muted.Render(ui::Compact(m.account.session_tokens) + " tokens"));
+  if (const auto window = Accounting::Window(m.opt.models, m.chat); window && !m.chat.history.empty()) {
+    parts.push_back(fmt::format("context {}%", ContextPercent(m.account.Tokens(m.chat, m.opt.cwd, ""), *window)));
   }
   parts.push_back(s.subtle.Render(style::Sanitize(ui::ShortPath(m.opt.cwd, 40), false)));
   return s.muted.Render("status: ") + Join(parts, s.subtle.Render(" · "));
@@ -94,7 +98,7 @@ Plain::Before Plain::Snapshot(const Model& m, const runtime::Msg& msg) const {
           .enter = key != nullptr && key->key == "enter",
           .streaming = m.turn.streaming,
           .sending = m.turn.attaching || m.turn.streaming,
-          .accepted = m.inputs.entries.size(),
+          .accepted = m.typing.history.entries.size(),
           .retry_until = m.turn.retry_until};
 }
 
@@ -103,7 +107,8 @@ runtime::Cmd Plain::After(Model& m, const Before& before, runtime::Cmd cmd) {
   // A request goes out once its files are read: from the enter on, its echo
   // repeats the line.
   const bool sent = !before.sending && (m.turn.attaching || m.turn.streaming) &&
-                    m.inputs.entries.size() > before.accepted && !m.inputs.entries.back().starts_with('/');
+                    m.typing.history.entries.size() > before.accepted &&
+                    !m.typing.history.entries.back().starts_with('/');
   if (before.enter && !before.line.empty() && !sent && View(m) != before.line) {
     out.push_back(runtime::Println(before.line));
   }
@@ -115,20 +120,20 @@ runtime::Cmd Plain::After(Model& m, const Before& before, runtime::Cmd cmd) {
       listed = std::move(key);
       number.clear();
       if (list->items.empty()) {
-        out.push_back(runtime::Println(m.s.muted.Render("no conversation matches")));
+        out.push_back(runtime::Println(m.display.s.muted.Render("no conversation matches")));
       } else {
-        out.push_back(runtime::Println(NumberedList(*list, m.s)));
+        out.push_back(runtime::Println(NumberedList(*list, m.display.s)));
       }
     }
   } else {
     listed.clear();
   }
   if (!before.streaming && m.turn.streaming) {
-    out.push_back(runtime::Println(m.s.muted.Render("waiting for the answer")));
+    out.push_back(runtime::Println(m.display.s.muted.Render("waiting for the answer")));
   }
-  if (m.turn.retry_until != before.retry_until && m.turn.Waiting(m.now)) {
-    out.push_back(runtime::Println(m.s.warning.Render(
-        fmt::format("rate limited: wait {}s, then enter sends it again", m.turn.SecondsLeft(m.now)))));
+  if (m.turn.retry_until != before.retry_until && m.turn.Waiting(m.display.now)) {
+    out.push_back(runtime::Println(m.display.s.warning.Render(
+        fmt::format("rate limited: wait {}s, then enter sends it again", m.turn.SecondsLeft(m.display.now)))));
   }
   return runtime::Batch(std::move(out));
 }
@@ -137,17 +142,17 @@ std::string Plain::View(const Model& m) const {
   if (const std::optional<Menu> list = OpenList(m)) return NumberPrompt(list->items.size(), number);
   if (m.sessions.IsOpen()) return {};                              // reading the conversations
   if (m.proposals.asking != Proposals::Question::None) return {};  // the question is the notice
-  if (m.search) {
-    const int at = m.search->match;
+  if (m.typing.search) {
+    const int at = m.typing.search->match;
     std::string found = "no match";
     if (at >= 0) {
-      const std::string& entry = m.inputs.entries[static_cast<std::size_t>(at)];
+      const std::string& entry = m.typing.history.entries[static_cast<std::size_t>(at)];
       found = entry.substr(0, entry.find('\n'));
     }
-    return "search: " + style::Sanitize(m.search->query, false) + " -> " + style::Sanitize(found, false);
+    return "search: " + style::Sanitize(m.typing.search->query, false) + " -> " + style::Sanitize(found, false);
   }
-  if (m.turn.streaming && !m.ahead.enabled) return {};
-  return YouLabel(m.s) + m.s.text.Render(Untabbed(m.input.Value()));
+  if (m.turn.streaming && !m.typing.ahead.enabled) return {};
+  return YouLabel(m.display.s) + m.display.s.text.Render(Untabbed(m.input.Value()));
 }
 
 std::optional<runtime::KeyMsg> Plain::NumberKey(const runtime::KeyMsg& key, std::size_t rows, std::size_t& cursor) {

@@ -23,11 +23,15 @@
 namespace dovrel::repl {
 
 struct Model;
+struct Plain;
 
 /// "you: ", before the request typed and in its echo.
 std::string YouLabel(const ui::Styles& s);
 /// "dovrel:", over an answer.
 std::string AnswerLabel(const ui::Styles& s);
+
+/// The line over an answer: "◆ model", or plain mode's label.
+std::string AnswerHeader(const Plain& plain, const ui::Styles& s, std::string_view model_name);
 
 /// The status line as one line of words, printed by "/status" and F4 in
 /// either mode.

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "changes/journal.hpp"
+#include "config/config.hpp"
 #include "markdown/answer_presenter.hpp"
 #include "platform/shell.hpp"
 #include "prompt/attachment.hpp"
+#include "repl/display.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {
@@ -40,6 +43,14 @@ std::string Styled(const changes::PreviewLine& line, const ui::Styles& s) {
 }
 
 }  // namespace
+
+std::string FileCount(size_t n) { return fmt::format("{} file{}", n, n == 1 ? "" : "s"); }
+
+Result<std::string> JournalOf(std::string_view session_id) {
+  auto dir = config::UserDir();
+  if (!dir) return Fail(dir.error());
+  return changes::JournalPath(*dir, session_id);
+}
 
 std::string PreviewBlock(const std::vector<changes::PlannedFile>& plan, const ui::Styles& s) {
   std::string out;
@@ -139,6 +150,42 @@ std::string Proposals::OnRunDone(const RunDoneMsg& done, const ui::Styles& s, st
   notice = s.muted.Render("the output goes with your next request");
   output.clear();
   return printed;
+}
+
+runtime::Cmd Proposals::OnQuestionKey(const runtime::KeyMsg& key, const Context& parent, const std::string& cwd,
+                                      std::string_view session_id, const ui::Styles& s, std::string& notice) {
+  const bool yes = key.key == "enter" || key.key == "y" || key.key == "Y";
+  const bool no = key.key == "esc" || key.key == "n" || key.key == "N" || key.key == "ctrl+c";
+  if (!yes && !no) return {};
+  const Question asked = std::exchange(asking, Question::None);
+  if (no) {
+    plan.clear();
+    notice = s.muted.Render(asked == Question::Apply ? "nothing written" : "not run");
+    return {};
+  }
+  notice.clear();
+  if (asked == Question::Run) return Run(parent, cwd);
+  auto journal = JournalOf(session_id);
+  if (!journal) {
+    notice = ErrorNotice(journal.error(), s);
+    return {};
+  }
+  return Apply(*journal);
+}
+
+std::string Proposals::OnApplied(const AppliedMsg& applied, const ui::Styles& s) {
+  busy = false;
+  plan.clear();
+  if (applied.err) {
+    const std::string what = applied.undo ? "✗ nothing reverted: " : "✗ nothing written: ";
+    return s.error.Render(what + style::Sanitize(applied.err->Message(), false));
+  }
+  std::string paths;
+  for (const std::string& path : applied.paths) paths += (paths.empty() ? "" : ", ") + path;
+  const std::string done =
+      applied.undo ? fmt::format("✓ reverted {}: {}", FileCount(applied.paths.size()), paths)
+                   : fmt::format("✓ applied to {}: {} · /undo reverts it", FileCount(applied.paths.size()), paths);
+  return s.success.Render(style::Sanitize(done, false));
 }
 
 std::string Proposals::RunView(const ui::Styles& s, int width, int rows) const {

@@ -15,6 +15,7 @@
 #include "changes/plan.hpp"
 #include "changes/preview.hpp"
 #include "core/context.hpp"
+#include "core/error.hpp"
 #include "repl/messages.hpp"
 #include "runtime/program.hpp"
 #include "ui/styles.hpp"
@@ -27,6 +28,12 @@ inline constexpr size_t kMaxRunOutput = 200 * 1024;
 
 /// The instruction "/edit" adds at the end of the user message.
 extern const std::string_view kEditInstruction;
+
+/// "1 file", "3 files".
+std::string FileCount(size_t n);
+
+/// The journal of the applies to conversation `session_id`, in the user's folder.
+Result<std::string> JournalOf(std::string_view session_id);
 
 /// The previews of `plan` as the scroll-back shows them: each file's title
 /// with its counts, then its hunks, removed and added lines in the theme's
@@ -67,6 +74,13 @@ struct Proposals {
   /// The end of a run: what to print (the command and all its output, the
   /// exit status) and the notice; the output is kept for the next request.
   std::string OnRunDone(const RunDoneMsg& done, const ui::Styles& s, std::string& notice);
+  /// A key while a question waits: y or enter says yes, n, esc or ctrl+c
+  /// no, any other is ignored. `notice` says what happened; a yes starts
+  /// the write (journalled for `session_id`) or the run in `cwd`.
+  runtime::Cmd OnQuestionKey(const runtime::KeyMsg& key, const Context& parent, const std::string& cwd,
+                             std::string_view session_id, const ui::Styles& s, std::string& notice);
+  /// The end of an apply or an undo: the notice that tells it.
+  std::string OnApplied(const AppliedMsg& applied, const ui::Styles& s);
   /// The live region while a command runs: its last lines.
   std::string RunView(const ui::Styles& s, int width, int rows) const;
 };

@@ -175,10 +175,10 @@ runtime::Cmd CarryJournal(std::string from, std::string to) {
 }
 
 runtime::Cmd CmdRewind(Model& m, std::string_view /*arg*/) {
-  m.ReadClock();
-  Menu picker = m.rewind.Picker(m.chat, m.now);
+  m.display.ReadClock();
+  Menu picker = m.rewind.Picker(m.chat, m.display.now);
   if (picker.items.empty()) {
-    m.notice = m.s.muted.Render("no requests to rewind to yet");
+    m.notice = m.display.s.muted.Render("no requests to rewind to yet");
     return {};
   }
   m.OpenMenu(std::move(picker));

@@ -23,8 +23,8 @@ std::string ReasonFirst(const Error& err) {
 
 /// Writes `queued`, one conversation after another. With a `gate`, each
 /// write first makes sure the end of the run has not taken over.
-SavedMsg WriteQueue(const decltype(Services::save)& write, std::vector<SaveQueue::Unsaved> queued, std::uint64_t number,
-                    SaveGate* gate) {
+SavedMsg WriteQueue(const decltype(ConversationStore::save)& write, std::vector<SaveQueue::Unsaved> queued,
+                    std::uint64_t number, SaveGate* gate) {
   SavedMsg out{.number = number, .sessions = {}, .err = std::nullopt, .superseded = false};
   for (SaveQueue::Unsaved& u : queued) {
     std::unique_lock<std::mutex> lock;
@@ -76,14 +76,12 @@ runtime::Cmd SaveQueue::StartSave() {
   };
 }
 
-std::pair<std::optional<std::string>, runtime::Cmd> SaveQueue::OnSaved(const SavedMsg& saved, Conversation& chat,
-                                                                       const ui::Styles& s) {
+runtime::Cmd SaveQueue::OnSaved(const SavedMsg& saved, Conversation& chat, const ui::Styles& s, std::string& notice) {
   saving = false;
   for (const SavedMsg::Written& written : saved.sessions) Settle(written, chat);
   // Overtaken by the end of the run, whose own write says how it went.
-  if (saved.superseded) return {std::nullopt, SaveAgain()};
+  if (saved.superseded) return SaveAgain();
 
-  std::optional<std::string> notice;
   const bool was_failing = save_error.has_value();
   save_error = saved.err;
   const bool compacted = after_save_ && saved.number >= after_save_->save;
@@ -99,7 +97,7 @@ std::pair<std::optional<std::string>, runtime::Cmd> SaveQueue::OnSaved(const Sav
     if (!save_error) notice = after_save_->notice;
     after_save_.reset();
   }
-  return {std::move(notice), SaveAgain()};
+  return SaveAgain();
 }
 
 void SaveQueue::NoticeAfterNextSave(std::string notice) {

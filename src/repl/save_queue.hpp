@@ -45,7 +45,7 @@ struct SaveQueue {
     std::uint64_t version = 0;  // changes whenever `session` does
   };
 
-  explicit SaveQueue(decltype(Services::save) write) : write_(std::move(write)) {}
+  explicit SaveQueue(decltype(ConversationStore::save) write) : write_(std::move(write)) {}
 
   /// Puts the conversation's current state in the queue, `new_turns`
   /// answers longer than at its last save, without writing it.
@@ -54,11 +54,10 @@ struct SaveQueue {
   /// save that is running.
   [[nodiscard]] runtime::Cmd Save(const Conversation& chat, const std::string& cwd, int new_turns = 1);
   /// A save's end: written states leave the queue, a fresh conversation
-  /// that moved is followed to its new id in `chat`. Returns the notice
-  /// that tells the first failure, the recovery or an awaited outcome
-  /// (nullopt for none) and the save asked for meanwhile.
-  std::pair<std::optional<std::string>, runtime::Cmd> OnSaved(const SavedMsg& saved, Conversation& chat,
-                                                              const ui::Styles& s);
+  /// that moved is followed to its new id in `chat`. `notice` tells the
+  /// first failure, the recovery or an awaited outcome; returns the save
+  /// asked for meanwhile.
+  runtime::Cmd OnSaved(const SavedMsg& saved, Conversation& chat, const ui::Styles& s, std::string& notice);
   /// `notice` is told once the next save to start (or a later one) got through.
   void NoticeAfterNextSave(std::string notice);
   /// At the end of the run: writes what is still queued, on this thread,
@@ -85,7 +84,7 @@ struct SaveQueue {
   runtime::Cmd SaveAgain();
   void Settle(const SavedMsg::Written& written, Conversation& chat);
 
-  decltype(Services::save) write_;
+  decltype(ConversationStore::save) write_;
   std::uint64_t queue_versions_ = 0;  // the version the next change of the queue gets
   std::optional<AfterSave> after_save_;
   /// Shared with the running save: the exit's own write takes over from it.

@@ -12,6 +12,7 @@
 #include "platform/files.hpp"
 #include "repl/attachments.hpp"
 #include "repl/copy_target.hpp"
+#include "repl/display.hpp"
 #include "repl/external_editor.hpp"
 #include "repl/strings.hpp"
 
@@ -26,10 +27,10 @@ Services RealServices(std::shared_ptr<client::Client> client) {
   out.models = [client](const Context& ctx) { return client->Models(ctx); };
   out.usage = [client](const Context& ctx) { return client->Usage(ctx); };
   out.logout = [client](const Context& ctx) { return client->Logout(ctx); };
-  out.save = [](history::Session& session) { return history::Save(session); };
-  out.summaries = [] { return history::Summaries(); };
-  out.load = [](std::string_view id) { return history::Load(id); };
-  out.new_id = [] { return history::NewID(); };
+  out.store.save = [](history::Session& session) { return history::Save(session); };
+  out.store.summaries = [] { return history::Summaries(); };
+  out.store.load = [](std::string_view id) { return history::Load(id); };
+  out.store.new_id = [] { return history::NewID(); };
   out.copy = [](std::string_view text) { return platform::WriteClipboard(text); };
   out.terminal_copy = [](std::string_view text) { return platform::TerminalClipboard(text); };
   out.now = [] { return std::chrono::steady_clock::now(); };
@@ -42,30 +43,30 @@ Services RealServices(std::shared_ptr<client::Client> client) {
       (void)history::AppendInputLog(path, entry);  // a history that cannot be written only forgets
     };
   }
-  LocalEffects(out);
+  out.local = RealLocalEffects();
   return out;
 }
 
-void LocalEffects(Services& services) {
-  services.save_setting = [](std::string_view key, std::string_view value) {
-    return config::SaveUserSetting(key, value);
-  };
-  services.save_model = [](std::string_view alias) { return config::SaveUserModel(alias); };
+LocalEffects RealLocalEffects() {
+  LocalEffects local;
+  local.save_setting = [](std::string_view key, std::string_view value) { return config::SaveUserSetting(key, value); };
+  local.save_model = [](std::string_view alias) { return config::SaveUserModel(alias); };
   // A load error leaves the loaded value usable.
-  services.intro_setting = [](std::string_view cwd) { return config::Load(std::string(cwd)).cfg.intro; };
-  services.write_file = [](std::string_view path, std::string_view text) {
+  local.intro_setting = [](std::string_view cwd) { return config::Load(std::string(cwd)).cfg.intro; };
+  local.write_file = [](std::string_view path, std::string_view text) {
     return platform::WriteFileAtomic(std::string(path), text, 0644);
   };
   // Only web addresses are handed over, never through a shell.
-  services.open_browser = [](std::string_view url) { return platform::OpenBrowser(url); };
-  services.attach = [](std::string_view text, std::string_view cwd) { return ExpandFiles(text, cwd); };
-  services.write_copy = [](std::string_view cwd, std::string_view path, std::string_view text) {
+  local.open_browser = [](std::string_view url) { return platform::OpenBrowser(url); };
+  local.attach = [](std::string_view text, std::string_view cwd) { return ExpandFiles(text, cwd); };
+  local.write_copy = [](std::string_view cwd, std::string_view path, std::string_view text) {
     return WriteCopy(cwd, path, text);
   };
-  services.is_folder = [](std::string_view path) {
+  local.is_folder = [](std::string_view path) {
     std::error_code ec;
     return std::filesystem::is_directory(Utf8Path(path), ec);
   };
+  return local;
 }
 
 }  // namespace dovrel::repl

@@ -25,16 +25,8 @@
 
 namespace dovrel::repl {
 
-struct Services {
-  /// Streams one chat answer to the request `body` (client::ChatRequestBody),
-  /// `on_delta` getting each piece, read as `pacing` says.
-  std::function<client::ChatResult(const Context& ctx, std::string body, const client::Pacing& pacing,
-                                   const client::DeltaFn& on_delta)>
-      chat_stream;
-  std::function<Result<std::vector<api::Model>>(const Context& ctx)> models;
-  std::function<Result<api::Usage>(const Context& ctx)> usage;
-  std::function<Result<>(const Context& ctx)> logout;
-
+/// The saved conversations.
+struct ConversationStore {
   /// Writes a conversation; a fresh one may move to the next free id (see history::Save).
   std::function<Result<>(history::Session& session)> save;
   /// What a listing shows of every saved conversation, newest first; may take long.
@@ -43,16 +35,11 @@ struct Services {
   std::function<Result<history::Session>(std::string_view id)> load;
   /// An id for a new conversation.
   std::function<std::string()> new_id;
+};
 
-  /// Puts text on the clipboard; may take seconds.
-  std::function<Result<>(std::string_view text)> copy;
-  /// When Copy failed: what the terminal may take instead, to be written by the loop.
-  std::function<std::optional<std::string>(std::string_view text)> terminal_copy;
-  /// The steady clock.
-  std::function<std::chrono::steady_clock::time_point()> now;
-  /// The files below a project folder for the "@" palette; may take long.
-  std::function<std::vector<std::string>(std::string_view root)> files;
-
+/// The effects on the user's own files and desktop: the settings file,
+/// exports, the browser, the files a request or /copy and /cd name.
+struct LocalEffects {
   /// Writes one setting into the user's settings file, in place (`value` as TOML).
   std::function<Result<>(std::string_view key, std::string_view value)> save_setting;
   /// Makes `alias` the model of the user's settings file.
@@ -71,6 +58,30 @@ struct Services {
   std::function<Result<std::string>(std::string_view cwd, std::string_view path, std::string_view text)> write_copy;
   /// Whether `path` is a folder (or a link to one).
   std::function<bool(std::string_view path)> is_folder;
+};
+
+struct Services {
+  /// Streams one chat answer to the request `body` (client::ChatRequestBody),
+  /// `on_delta` getting each piece, read as `pacing` says.
+  std::function<client::ChatResult(const Context& ctx, std::string body, const client::Pacing& pacing,
+                                   const client::DeltaFn& on_delta)>
+      chat_stream;
+  std::function<Result<std::vector<api::Model>>(const Context& ctx)> models;
+  std::function<Result<api::Usage>(const Context& ctx)> usage;
+  std::function<Result<>(const Context& ctx)> logout;
+
+  ConversationStore store;
+
+  /// Puts text on the clipboard; may take seconds.
+  std::function<Result<>(std::string_view text)> copy;
+  /// When Copy failed: what the terminal may take instead, to be written by the loop.
+  std::function<std::optional<std::string>(std::string_view text)> terminal_copy;
+  /// The steady clock.
+  std::function<std::chrono::steady_clock::time_point()> now;
+  /// The files below a project folder for the "@" palette; may take long.
+  std::function<std::vector<std::string>(std::string_view root)> files;
+
+  LocalEffects local;
 
   /// The inputs kept from earlier runs, oldest first; unset or failing: none.
   std::function<std::vector<std::string>()> input_log;
@@ -84,12 +95,12 @@ struct Services {
 /// The real services: `client` for the service, the files under the user's
 /// sessions folder, the platform clipboard, the steady clock, the folder walk,
 /// the input history file (history/input_log) and the local effects of
-/// `LocalEffects`.
+/// `RealLocalEffects`.
 Services RealServices(std::shared_ptr<client::Client> client);
 
 /// The effects on the user's own files and desktop, as they really happen:
-/// the settings file, exports, the browser and the reading of attachments. The screen's tests that check
-/// them run them in a throw-away home.
-void LocalEffects(Services& services);
+/// the settings file, exports, the browser, the reading of attachments.
+/// The screen's tests that check them run them in a throw-away home.
+LocalEffects RealLocalEffects();
 
 }  // namespace dovrel::repl

@@ -18,46 +18,35 @@ runtime::Cmd CmdSessions(Model& m, std::string_view /*arg*/) {
   return m.sessions.Open(m.opt.services);
 }
 
-runtime::Cmd Model::OnSessionsKey(const runtime::KeyMsg& key) {
-  const auto k = plain.on ? plain.NumberKey(key, sessions.hits.size(), sessions.cursor) : key;
-  return k ? OnSessions(sessions.OnKey(*k, opt.services)) : runtime::Cmd{};
-}
-
 runtime::Cmd Model::OnSessions(const SessionsPicker::Outcome& out) {
   if (out.closed) input.Focus();
   if (out.notice) notice = *out.notice;
+  if (out.resume) return Resume(std::move(*out.resume));  // handled once: the conversation moves, not copied
   return out.cmd;
-}
-
-runtime::Cmd Model::OnSessionLoaded(const SessionLoadedMsg& loaded) {
-  if (loaded.err) {
-    notice = s.error.Render("✗ " + style::Sanitize(loaded.err->Message(), false));
-    return {};
-  }
-  return Resume(std::move(*loaded.session));  // handled once: the conversation moves, not copied
 }
 
 runtime::Cmd Model::Resume(history::Session saved) {
   chat.session_id = saved.id;
   chat.title = history::GivenTitle(saved);
-  notice = s.success.Render(
+  notice = display.s.success.Render(
       fmt::format("✓ resumed \"{}\" · {} messages", style::Sanitize(saved.title, false), saved.messages.size()));
   chat.history = std::move(saved.messages);
   rewind.Resumed(chat, saved.updated);  // it reads the messages just taken
   const std::string last = chat.LastAnswer();
   if (last.empty()) return {};
-  const std::string rule = RepeatText(s.icons.rule, 2);
-  return runtime::Println(s.subtle.Render(rule + " last answer " + rule) + "\n" + TrimBreaks(Render(last)));
+  const std::string rule = RepeatText(display.s.icons.rule, 2);
+  return runtime::Println(display.s.subtle.Render(rule + " last answer " + rule) + "\n" +
+                          TrimBreaks(display.Render(last)));
 }
 
 runtime::Cmd CmdRename(Model& m, std::string_view arg) {
   const std::string title = history::ShortTitle(arg);
   if (title.empty()) {
-    m.notice = m.s.muted.Render("usage: /rename <title>");
+    m.notice = m.display.s.muted.Render("usage: /rename <title>");
     return {};
   }
   m.chat.title = title;
-  m.notice = m.s.success.Render(fmt::format("✓ renamed \"{}\"", style::Sanitize(title, false)));
+  m.notice = m.display.s.success.Render(fmt::format("✓ renamed \"{}\"", style::Sanitize(title, false)));
   // A conversation with a file gets the title there now; a new one with its first answer.
   if (m.chat.history.empty()) return {};
   return m.Save(0);
@@ -66,11 +55,11 @@ runtime::Cmd CmdRename(Model& m, std::string_view arg) {
 runtime::Cmd CmdNew(Model& m, std::string_view /*arg*/) {
   m.chat.history.clear();
   m.chat.title.clear();
-  m.chat.session_id = m.opt.services.new_id();
-  m.session_tokens = 0;
-  m.notice = m.s.success.Render("✓ new conversation");
-  const int width = std::max(10, std::min(60, m.w - 4));
-  return runtime::Println("\n" + m.s.subtle.Render(RepeatText(m.s.icons.rule, width)));
+  m.chat.session_id = m.opt.services.store.new_id();
+  m.account.session_tokens = 0;
+  m.notice = m.display.s.success.Render("✓ new conversation");
+  const int width = std::max(10, std::min(60, m.display.w - 4));
+  return runtime::Println("\n" + m.display.s.subtle.Render(RepeatText(m.display.s.icons.rule, width)));
 }
 
 }  // namespace dovrel::repl

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "repl/display.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::repl {
@@ -21,7 +22,7 @@ void DropLastCharacter(std::string& text) {
   }
 }
 
-Corpus ReadCorpus(const history::Listing& listing, const decltype(Services::load)& load) {
+Corpus ReadCorpus(const history::Listing& listing, const decltype(ConversationStore::load)& load) {
   Corpus out;
   out.reserve(listing.conversations.size());
   for (const history::Summary& c : listing.conversations) {
@@ -61,7 +62,7 @@ runtime::Cmd SessionsPicker::Open(const Services& services) {
                          .hits = {},
                          .cursor = 0,
                          .told_too_large = std::move(told_too_large)};
-  return [summaries = services.summaries, opening = opening]() -> runtime::Msg {
+  return [summaries = services.store.summaries, opening = opening]() -> runtime::Msg {
     auto listed = summaries();
     if (!listed) return SessionsListedMsg{.opening = opening, .listing = nullptr, .err = listed.error()};
     return SessionsListedMsg{
@@ -73,7 +74,7 @@ SessionsPicker::Outcome SessionsPicker::OnListed(const SessionsListedMsg& msg, c
   if (!open || msg.opening != opening) return {};
   if (msg.err) {
     open = false;
-    return {.closed = true, .notice = s.error.Render("✗ " + style::Sanitize(msg.err->Message(), false)), .cmd = {}};
+    return {.closed = true, .notice = ErrorNotice(*msg.err, s), .cmd = {}, .resume = nullptr};
   }
   listing = msg.listing;
   std::vector<std::string> untold;
@@ -84,11 +85,19 @@ SessionsPicker::Outcome SessionsPicker::OnListed(const SessionsListedMsg& msg, c
   if (!untold.empty()) notice = s.warning.Render(style::Sanitize(history::TooLargeNote(untold), false));
   if (listing->conversations.empty()) {
     open = false;
-    return {.closed = true, .notice = notice ? notice : s.muted.Render("no saved conversations yet"), .cmd = {}};
+    return {.closed = true,
+            .notice = notice ? notice : s.muted.Render("no saved conversations yet"),
+            .cmd = {},
+            .resume = nullptr};
   }
   // Keys typed while it was read already count: titles first, the rest follows.
   hits = FilterSessions(*listing, nullptr, query, query.empty() ? kNewest : kMatches);
-  return {.closed = false, .notice = std::move(notice), .cmd = {}};
+  return {.closed = false, .notice = std::move(notice), .cmd = {}, .resume = nullptr};
+}
+
+SessionsPicker::Outcome SessionsPicker::OnLoaded(const SessionLoadedMsg& loaded, const ui::Styles& s) {
+  if (loaded.err) return {.closed = false, .notice = ErrorNotice(*loaded.err, s), .cmd = {}, .resume = nullptr};
+  return {.closed = false, .notice = std::nullopt, .cmd = {}, .resume = loaded.session};
 }
 
 SessionsPicker::Outcome SessionsPicker::OnKey(const runtime::KeyMsg& key, const Services& services) {
@@ -106,25 +115,28 @@ SessionsPicker::Outcome SessionsPicker::OnKey(const runtime::KeyMsg& key, const 
   if (k == "end" || k == "pgdown") return move_to(n - 1);
   if (k == "esc" || k == "left" || k == "ctrl+c" || (k == "q" && !filtering)) {
     open = false;
-    return {.closed = true, .notice = std::nullopt, .cmd = {}};
+    return {.closed = true, .notice = std::nullopt, .cmd = {}, .resume = nullptr};
   }
   if (k == "enter" || k == "right") {
     if (!listing || hits.empty()) return {};
     open = false;
     const std::string id = listing->conversations[hits[cursor].index].id;
-    return {.closed = true, .notice = std::nullopt, .cmd = [load = services.load, id]() -> runtime::Msg {
+    return {.closed = true,
+            .notice = std::nullopt,
+            .cmd = [load = services.store.load, id]() -> runtime::Msg {
               auto s = load(id);
               if (!s) return SessionLoadedMsg{.session = nullptr, .err = s.error()};
               return SessionLoadedMsg{.session = std::make_shared<history::Session>(std::move(*s)), .err = {}};
-            }};
+            },
+            .resume = nullptr};
   }
   if (k == "backspace" && filtering) {
     DropLastCharacter(query);
-    return {.closed = false, .notice = std::nullopt, .cmd = Refilter(services)};
+    return {.closed = false, .notice = std::nullopt, .cmd = Refilter(services), .resume = nullptr};
   }
   if (!key.text.empty() && !key.alt) {
     query += key.text;
-    return {.closed = false, .notice = std::nullopt, .cmd = Refilter(services)};
+    return {.closed = false, .notice = std::nullopt, .cmd = Refilter(services), .resume = nullptr};
   }
   return {};
 }
@@ -134,7 +146,7 @@ runtime::Cmd SessionsPicker::Refilter(const Services& services) {
   std::vector<runtime::Cmd> cmds;
   if (!corpus_asked && !query.empty()) {
     corpus_asked = true;
-    cmds.push_back([listing = listing, load = services.load, opening = opening]() -> runtime::Msg {
+    cmds.push_back([listing = listing, load = services.store.load, opening = opening]() -> runtime::Msg {
       return SessionsCorpusMsg{.opening = opening,
                                .corpus = std::make_shared<const Corpus>(ReadCorpus(*listing, load))};
     });

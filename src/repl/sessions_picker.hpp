@@ -75,6 +75,7 @@ struct SessionsPicker {
     bool closed = false;                // the input takes the focus back
     std::optional<std::string> notice;  // a styled notice line
     runtime::Cmd cmd;
+    std::shared_ptr<history::Session> resume;  // the chosen conversation, read: the screen goes on with it
   };
 
   /// Opens the picker and starts reading the listing.
@@ -83,6 +84,8 @@ struct SessionsPicker {
 
   Outcome OnListed(const SessionsListedMsg& msg, const ui::Styles& s);
   Outcome OnKey(const runtime::KeyMsg& key, const Services& services);
+  /// The chosen conversation was read, or why it could not be.
+  static Outcome OnLoaded(const SessionLoadedMsg& loaded, const ui::Styles& s);
   runtime::Cmd OnCorpus(const SessionsCorpusMsg& msg, const Services& services);
   void OnFiltered(const SessionsFilteredMsg& msg);
 

@@ -1,6 +1,8 @@
-// A turn, from the request to the end of its answer. The background task
-// touches nothing of the screen: it posts the answer's pieces, which the
-// loop appends and lays out once per frame.
+// A turn, from the enter key to the end of its answer, in the order it
+// happens: the screen's submit and send, the request and its stream off the
+// loop, each piece, each frame, the end and what the screen makes of it. The
+// background task touches nothing of the screen: it posts the answer's
+// pieces, which the loop appends and lays out once per frame.
 #include "repl/turn.hpp"
 
 #include <fmt/format.h>
@@ -15,6 +17,11 @@
 #include "client/client.hpp"
 #include "prompt/attachment.hpp"
 #include "prompt/system_prompt.hpp"
+#include "repl/attachments.hpp"
+#include "repl/commands.hpp"
+#include "repl/model.hpp"
+#include "repl/pasted.hpp"
+#include "repl/rewind.hpp"
 #include "repl/strings.hpp"
 #include "style/style.hpp"
 #include "ui/welcome.hpp"
@@ -63,12 +70,85 @@ std::string Echo(const Request& req, std::string_view mark, const ui::Styles& s)
 }  // namespace
 
 runtime::Cmd Turn::ReadAttachments(std::string text, std::vector<widget::PastedText> pasted, std::string cwd,
-                                   const decltype(Services::attach)& attach) {
+                                   const decltype(LocalEffects::attach)& attach) {
   attaching = true;
   return [text = std::move(text), pasted = std::move(pasted), cwd = std::move(cwd), attach]() mutable -> runtime::Msg {
     Expansion expansion = attach(text, cwd);
     return AttachedMsg{.text = std::move(text), .expansion = std::move(expansion), .pasted = std::move(pasted)};
   };
+}
+
+runtime::Cmd Model::Submit() {
+  const std::string text(TrimRequest(input.Value()));
+  if (text.empty() || turn.attaching || turn.streaming || compaction.running) return {};
+  display.ReadClock();
+  if (turn.Waiting(display.now)) {
+    notice = display.s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(display.now)));
+    return {};
+  }
+  runtime::Cmd kept = typing.history.keeper.Keep(opt.services.keep_input, input.Value(), text);
+  std::vector<widget::PastedText> pasted = input.Chips();
+  input.Reset();
+  ResizeInput(input);
+  return runtime::Batch({std::move(kept), SubmitText(text, std::move(pasted))});
+}
+
+runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText> pasted) {
+  if (text.empty() || turn.attaching || turn.streaming || compaction.running) return {};
+  display.ReadClock();
+  if (turn.Waiting(display.now)) {
+    notice = display.s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(display.now)));
+    return {};
+  }
+  typing.history.Add(text);
+  notice.clear();
+  if (text.starts_with('/')) return Command(text);
+  // The files are read off the loop; the request goes once they are in.
+  return turn.ReadAttachments(std::move(text), std::move(pasted), opt.cwd, opt.services.local.attach);
+}
+
+runtime::Cmd Model::OnAttached(const AttachedMsg& attached) {
+  turn.attaching = false;
+  const std::string& text = attached.text;
+  const std::vector<widget::PastedText>& pasted = attached.pasted;
+  Expansion ex = attached.expansion;
+  proposals.AttachOutput(ex.prompt, ex.files);
+  for (const widget::PastedText& p : pasted) ex.files.push_back(p.Name());
+  ex.prompt = WithPastedBlocks(std::move(ex.prompt), pasted);
+  if (const auto window = Accounting::Window(opt.models, chat)) {
+    // The service would refuse it after the whole upload: say so now, and keep the text.
+    if (const std::int64_t tokens = account.Tokens(chat, opt.cwd, ex.prompt); ClearlyExceeds(tokens, *window)) {
+      notice = display.s.warning.Render(fmt::format("too long for the context of {}: about {} of {} tokens",
+                                                    style::Sanitize(chat.model_name, false), ui::Compact(tokens),
+                                                    ui::Compact(*window))) +
+               display.s.muted.Render(" · /compact or /new first");
+      if (input.Value().empty()) input.SetValue(text);  // never over what was typed meanwhile
+      ResizeInput(input);
+      return {};
+    }
+  }
+  return Send({.display = text, .prompt = std::move(ex.prompt), .files = std::move(ex.files), .refused = ex.refused});
+}
+
+runtime::Cmd Model::Send(Request req) {
+  display.ReadClock();
+  runtime::Cmd journal;
+  if (const auto from = rewind.Fork(chat, opt.services.store.new_id)) {
+    account.session_tokens = 0;
+    notice = display.s.muted.Render("↶ a new conversation from before that request · the original stays in /sessions");
+    journal = CarryJournal(*from, chat.session_id);
+  }
+  runtime::Cmd sent = turn.Send(chat, std::move(req),
+                                {.parent = ctx,
+                                 .chat = opt.services.chat_stream,
+                                 .cwd = opt.cwd,
+                                 .render = display.RenderOptions(),
+                                 .now = display.now,
+                                 .echo_mark = plain.on ? YouLabel(display.s) : ""},
+                                display.s);
+  rewind.Sent(chat, display.now);
+  if (!typing.ahead.enabled) input.Blur();  // typing ahead keeps the input editable
+  return runtime::Batch({std::move(sent), display.StartTicking(), std::move(journal)});
 }
 
 runtime::Cmd Turn::Send(Conversation& chat, Request req, const TurnStart& start, const ui::Styles& s) {
@@ -103,12 +183,27 @@ void Turn::OnDelta(const DeltaMsg& delta) {
   dirty = dirty || !kept.empty() || !delta.reasoning.empty();
 }
 
-std::string Turn::OnFrame(int budget, std::string_view header,
-                          const std::function<std::string(std::string_view)>& render) {
+runtime::Cmd Turn::OnFrame(const FrameMsg& tick, Display& display, std::string_view header) {
+  display.OnFrame(tick);
+  // Lines of the live region an answer may fill before its final blocks move
+  // to the scroll-back: the streaming area's own budget, and three lines in a
+  // window too low for one. Plain mode prints each block as soon as it is
+  // final: nothing is redrawn.
+  const int budget = display.plain ? 0 : std::max(display.h - 8, 3);
+  std::string above = LayOut(budget, header, display);
+  if (!above.empty()) return runtime::Batch({runtime::Println(std::move(above)), FrameTick()});
+  if (!streaming && tick.at >= retry_until) {
+    display.ticking = false;  // the chain ends until a turn or a wait starts it again
+    return {};
+  }
+  return FrameTick();
+}
+
+std::string Turn::LayOut(int budget, std::string_view header, Display& display) {
   if (!streaming || !dirty || answer.empty()) return {};
   dirty = false;
   if (!answer_stream) {
-    live = render(answer);
+    live = display.Render(answer);
     return {};
   }
   // A long answer's final blocks go to the scroll-back as they complete.
@@ -117,8 +212,42 @@ std::string Turn::OnFrame(int budget, std::string_view header,
   return above;
 }
 
-TurnEnd Turn::Finish(const DoneMsg& done, Conversation& chat, const ui::Styles& s, Clock::time_point now,
-                     std::string_view header, const std::function<std::string(std::string_view)>& render) {
+runtime::Cmd Model::OnDone(const DoneMsg& done) {
+  input.Focus();
+  display.ReadClock();
+  TurnEnd end = turn.Finish(done, chat, display, AnswerHeader(plain, display.s, chat.model_name));
+  std::vector<runtime::Cmd> cmds;
+  if (end.answered) cmds.push_back(Save());
+  for (runtime::Cmd& print : end.print) cmds.push_back(std::move(print));
+  account.Counted(done.usage, chat);
+  if (end.notice) notice = std::move(*end.notice);
+  // An /edit's answer is previewed for applying as soon as it is in.
+  if (std::exchange(proposals.edit_pending, false) && end.answered) cmds.push_back(OfferApply(*this, ""));
+  if (const auto window = Accounting::Window(opt.models, chat); window && !end.notice) {
+    if (auto hint = account.SuggestCompact(*window, chat, opt.cwd, display.s)) notice = std::move(*hint);
+  }
+  if (!done.err || !IsCanceled(*done.err)) {
+    // A stop the user asked for needs no word; any other end of a long turn does.
+    if (std::string word = turn.notifier.TurnEnded(display.now - turn.started, chat.model_name); !word.empty()) {
+      cmds.push_back(runtime::WriteTerminal(std::move(word)));
+    }
+    cmds.push_back(turn.notifier.RunCommand(display.now - turn.started, chat.model_name, chat.session_id));
+  }
+  if (end.rate_limited) {
+    if (!typing.history.entries.empty()) input.SetValue(typing.history.entries.back());
+    ResizeInput(input);
+    cmds.push_back(display.StartTicking());
+  }
+  // The next request typed ahead goes as if entered now, the input left as
+  // the user is editing it.
+  if (auto next = typing.ahead.Next(done.err.has_value() || end.rate_limited))
+    cmds.push_back(SubmitText(std::move(*next)));
+  return runtime::Batch(std::move(cmds));
+}
+
+TurnEnd Turn::Finish(const DoneMsg& done, Conversation& chat, Display& display, std::string_view header) {
+  const ui::Styles& s = display.s;
+  const Clock::time_point now = display.now;
   streaming = false;
   if (cancel) cancel();  // releases the turn's context
   TurnEnd end;
@@ -135,7 +264,7 @@ TurnEnd Turn::Finish(const DoneMsg& done, Conversation& chat, const ui::Styles& 
       const std::string rest = answer_stream->End();
       end.print.push_back(runtime::Println(rest.empty() ? stats : rest + "\n" + stats));
     } else {
-      const std::string text = answer_stream ? answer_stream->End() : render(answer);
+      const std::string text = answer_stream ? answer_stream->End() : display.Render(answer);
       end.print.push_back(runtime::Println(std::string(header) + stats + "\n" + TrimBreaks(text)));
     }
   } else if (done.err) {
@@ -224,10 +353,12 @@ std::string Turn::Countdown(const ui::Styles& s, Clock::time_point now) const {
          s.muted.Render(fmt::format("retry in {}s · press enter to resend", n));
 }
 
-std::string Turn::View(const ui::Styles& s, std::string_view model_name, Clock::time_point now, std::int64_t frame,
-                       int height) const {
+std::string Turn::View(const Display& display, std::string_view model_name) const {
+  const ui::Styles& s = display.s;
+  const std::int64_t frame = display.frame;
   // A frame's time may trail the turn's start by a moment: never "-0.0s".
-  const double seconds = std::chrono::duration<double>(std::max(now - started, Clock::duration::zero())).count();
+  const double seconds =
+      std::chrono::duration<double>(std::max(display.now - started, Clock::duration::zero())).count();
   const std::string elapsed = s.subtle.Render(fmt::format("{:.1f}s", seconds));
   const std::string spinner = s.primary.Render(kSpinnerFrames[static_cast<size_t>(frame % 10)]);
   // The waiting line until the answer shows; an answer partly printed above
@@ -245,7 +376,7 @@ std::string Turn::View(const ui::Styles& s, std::string_view model_name, Clock::
   std::string_view text = live;
   while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   // The start of a long open block scrolls away while it streams.
-  const int budget = height - 8;
+  const int budget = display.h - 8;
   if (budget > 3) text = markdown::LastLines(text, budget);
   const std::string header =
       s.secondary.Render("◆ " + style::Sanitize(model_name, false)) + "  " + spinner + "  " + elapsed;

@@ -1,7 +1,7 @@
 // One turn of the conversation: the request goes out with the system prompt
 // and the whole conversation, a background task posts the answer's pieces,
 // each frame lays out what came, and the end prints, records and explains.
-// The screen holds one `Turn` and hands it the conversation and the styles;
+// The screen holds one `Turn` and hands it the conversation and the display;
 // what the end leaves for the rest of the screen comes back as `TurnEnd`.
 #pragma once
 
@@ -17,9 +17,10 @@
 #include "core/context.hpp"
 #include "core/error.hpp"
 #include "markdown/answer_presenter.hpp"
-#include "markdown/renderer.hpp"
 #include "repl/conversation.hpp"
+#include "repl/display.hpp"
 #include "repl/messages.hpp"
+#include "repl/notify.hpp"
 #include "repl/services.hpp"
 #include "runtime/program.hpp"
 #include "ui/styles.hpp"
@@ -27,10 +28,6 @@
 
 namespace dovrel::repl {
 
-using Clock = std::chrono::steady_clock;
-
-/// Period of the frame tick that animates the live view.
-inline constexpr std::chrono::milliseconds kFramePeriod{80};
 /// How a streamed answer reaches the screen: read and shown by its frames.
 inline constexpr client::Pacing kScreenPacing = client::FramePacing(kFramePeriod);
 
@@ -66,20 +63,20 @@ struct Turn {
   /// Reads the files the request `text` names below `cwd` off the loop; its
   /// AttachedMsg, carrying `pasted` along, lets the turn start.
   runtime::Cmd ReadAttachments(std::string text, std::vector<widget::PastedText> pasted, std::string cwd,
-                               const decltype(Services::attach)& attach);
+                               const decltype(LocalEffects::attach)& attach);
   /// Appends the request to `chat` and starts streaming its answer: the
   /// echo printed above, the stream off the loop.
   runtime::Cmd Send(Conversation& chat, Request req, const TurnStart& start, const ui::Styles& s);
   /// A piece of the answer: appended, drawn at the next frame.
   void OnDelta(const DeltaMsg& delta);
-  /// Lays out what came since the last frame; returns the final blocks of a
-  /// long answer to print above ("" for none). `budget` is the answer's room.
-  std::string OnFrame(int budget, std::string_view header, const std::function<std::string(std::string_view)>& render);
+  /// A frame tick: what came since the last frame is laid out, the final
+  /// blocks of a long answer printed above; the next tick while the turn
+  /// streams or the rate-limit wait lasts, none after (the chain ends).
+  /// `header` goes over the answer.
+  runtime::Cmd OnFrame(const FrameMsg& tick, Display& display, std::string_view header);
   /// The end of the stream: the answer joins `chat` (or a failed request
-  /// leaves it), and a failure is explained.
-  /// `header` goes over the answer, as in OnFrame.
-  TurnEnd Finish(const DoneMsg& done, Conversation& chat, const ui::Styles& s, Clock::time_point now,
-                 std::string_view header, const std::function<std::string(std::string_view)>& render);
+  /// leaves it), rendered under `header` and printed, and a failure is explained.
+  TurnEnd Finish(const DoneMsg& done, Conversation& chat, Display& display, std::string_view header);
   /// The last request again: it and what followed leave `chat`; nullopt
   /// when there is none.
   static std::optional<Request> Retry(Conversation& chat);
@@ -90,8 +87,7 @@ struct Turn {
   bool Abandon(Conversation& chat);
 
   /// The streaming area: the waiting line, or the answer so far under its header.
-  std::string View(const ui::Styles& s, std::string_view model_name, Clock::time_point now, std::int64_t frame,
-                   int height) const;
+  std::string View(const Display& display, std::string_view model_name) const;
   /// The rate-limit line while the wait lasts at `now`.
   std::string Countdown(const ui::Styles& s, Clock::time_point now) const;
   bool Waiting(Clock::time_point now) const { return now < retry_until; }
@@ -115,6 +111,12 @@ struct Turn {
   bool dirty = false;                                      // `answer` or the width changed since `live`
   Clock::time_point started{};
   Clock::time_point retry_until{};  // end of a rate-limit wait; zero for none
+  Notifier notifier;                // the word when a long answer is ready and the user looks elsewhere
+
+ private:
+  /// Lays out what came since the last frame; returns the final blocks of a
+  /// long answer to print above ("" for none). `budget` is the answer's room.
+  std::string LayOut(int budget, std::string_view header, Display& display);
 };
 
 }  // namespace dovrel::repl

@@ -1,22 +1,16 @@
 // The update loop: every message of the chat screen arrives here, one at a
 // time, and goes to the part that owns it; what a part's handler leaves for
 // the rest of the screen is applied here.
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <utility>
 #include <variant>
 
-#include "repl/attachments.hpp"
 #include "repl/cards.hpp"
 #include "repl/commands.hpp"
 #include "repl/external_editor.hpp"
 #include "repl/model.hpp"
 #include "repl/pasted.hpp"
-#include "repl/strings.hpp"
 #include "runtime/as.hpp"
-#include "style/style.hpp"
-#include "ui/welcome.hpp"
 
 namespace dovrel::repl {
 
@@ -28,63 +22,79 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       plain.on ? std::optional<Plain::Before>(plain.Snapshot(*this, msg)) : std::nullopt;
   const runtime::Overloaded handlers{
       [this](const runtime::KeyMsg& key) { return OnKey(key); },
-      [this](const runtime::PasteMsg& paste) { return OnPaste(paste); },
+      [this](const runtime::PasteMsg& paste) {
+        if (const std::string refused = PasteInto(input, paste.text); !refused.empty()) {
+          notice = display.s.warning.Render(refused);
+        }
+        return runtime::Cmd{};
+      },
       [this](const EditedMsg& edited) {
-        if (const std::string why = TakeEdited(edited, input); !why.empty()) notice = s.error.Render(why);
+        if (const std::string why = TakeEdited(edited, input); !why.empty()) notice = display.s.error.Render(why);
         ResizeInput(input);
         return runtime::Cmd{};
       },
-      [this](const runtime::WindowSizeMsg& size) { return OnWindowSize(size); },
-      [this](const runtime::FocusMsg& focus) {
-        notifier.focused = focus.focused;
+      [this](const runtime::WindowSizeMsg& size) {
+        display.Resize(size);
+        input.SetWidth(std::max(display.w - 8, 10));
+        if (turn.answer_stream) turn.answer_stream->Resize(display.RenderOptions());
+        turn.dirty = true;
         return runtime::Cmd{};
       },
-      [this](const FrameMsg& tick) { return OnFrame(tick); },
+      [this](const runtime::FocusMsg& focus) {
+        turn.notifier.focused = focus.focused;
+        return runtime::Cmd{};
+      },
+      [this](const FrameMsg& tick) {
+        return turn.OnFrame(tick, display, AnswerHeader(plain, display.s, chat.model_name));
+      },
       [this](const DeltaMsg& delta) {
         turn.OnDelta(delta);
         return runtime::Cmd{};
       },
       [this](const DoneMsg& done) { return OnDone(done); },
-      [this](const CompactMsg& compacted) { return OnCompacted(compacted); },
+      [this](const CompactMsg& compacted) {
+        return compaction.OnCompact(compacted, chat, saves, opt.cwd, display.s, notice);
+      },
       [this](const ModelsMsg& catalogue) { return OnModels(catalogue); },
       [this](const UsageMsg& fresh) {
-        usage =
-            api::Usage{fresh.plan,      fresh.period, fresh.credits_used, fresh.credits_total, fresh.credits_remaining,
-                       fresh.resets_at, fresh.rpm};
-        return runtime::Println(UsageCard(usage, s));
+        account.OnUsage(fresh);
+        return runtime::Println(UsageCard(account.usage, display.s));
       },
-      [this](const LoggedOutMsg& out) { return OnLoggedOut(out); },
+      [this](const LoggedOutMsg& out) { return LoggedOut(out, display.s, notice); },
       [this](const FilesMsg& listed) {
         palette.OnFiles(listed, opt.cwd);
         return runtime::Cmd{};
       },
-      [this](const CopiedMsg& copied) { return OnCopied(copied); },
-      [this](const SavedMsg& saved) { return OnSaved(saved); },
-      [this](const AppliedMsg& applied) { return OnApplied(applied); },
+      [this](const CopiedMsg& copied) { return Copied(copied, display.s, notice); },
+      [this](const SavedMsg& saved) { return saves.OnSaved(saved, chat, display.s, notice); },
+      [this](const AppliedMsg& applied) {
+        notice = proposals.OnApplied(applied, display.s);
+        return runtime::Cmd{};
+      },
       [this](const RunOutputMsg& piece) {
         proposals.OnOutput(piece);
         return runtime::Cmd{};
       },
-      [this](const RunDoneMsg& done) { return OnRunDone(done); },
+      [this](const RunDoneMsg& done) { return runtime::Println(proposals.OnRunDone(done, display.s, notice)); },
       [this](const NoticeMsg& told) {
         notice = told.append ? notice + told.notice : told.notice;
         return runtime::Cmd{};
       },
-      [this](const SessionsListedMsg& listed) { return OnSessions(sessions.OnListed(listed, s)); },
+      [this](const SessionsListedMsg& listed) { return OnSessions(sessions.OnListed(listed, display.s)); },
       [this](const SessionsCorpusMsg& corpus) { return sessions.OnCorpus(corpus, opt.services); },
       [this](const SessionsFilteredMsg& filtered) {
         sessions.OnFiltered(filtered);
         return runtime::Cmd{};
       },
-      [this](const SessionLoadedMsg& loaded) { return OnSessionLoaded(loaded); },
+      [this](const SessionLoadedMsg& loaded) { return OnSessions(SessionsPicker::OnLoaded(loaded, display.s)); },
       [this](const AttachedMsg& attached) { return OnAttached(attached); },
-      [this](const InputKeptMsg&) { return inputs.keeper.OnKept(opt.services.keep_input); },
+      [this](const InputKeptMsg&) { return typing.history.keeper.OnKept(opt.services.keep_input); },
       [this](const FolderCheckedMsg& checked) {
         OnFolderChecked(*this, checked);
         return runtime::Cmd{};
       },
       [this](const Error& err) {
-        SetError(err);
+        notice = ErrorNotice(err, display.s);
         return runtime::Cmd{};
       },
   };
@@ -96,204 +106,14 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   return before ? plain.After(*this, *before, std::move(cmd)) : cmd;
 }
 
-runtime::Cmd Model::OnWindowSize(const runtime::WindowSizeMsg& size) {
-  w = size.width;
-  h = size.height;
-  input.SetWidth(std::max(w - 8, 10));
-  md = NewRenderer(w, s.theme, opt);
-  if (turn.answer_stream) turn.answer_stream->Resize(RendererOptions(w, s.theme, opt));
-  turn.dirty = true;
-  return {};
-}
-
-runtime::Cmd Model::OnFrame(const FrameMsg& f) {
-  ++frame;
-  now = f.at;
-  // Lines of the live region an answer may fill before its final blocks move
-  // to the scroll-back: the streaming area's own budget, and three lines in a
-  // window too low for one.
-  // Plain mode prints each block as soon as it is final: nothing is redrawn.
-  const int budget = plain.on ? 0 : std::max(h - 8, 3);
-  std::string above = turn.OnFrame(budget, AnswerHeader(), [this](std::string_view text) { return Render(text); });
-  if (!above.empty()) return runtime::Batch({runtime::Println(std::move(above)), FrameTick()});
-  if (!turn.streaming && f.at >= turn.retry_until) {
-    ticking = false;
-    return {};
-  }
-  return FrameTick();
-}
-
-runtime::Cmd Model::Submit() {
-  const std::string text(TrimRequest(input.Value()));
-  if (text.empty() || turn.attaching || turn.streaming || compaction.running) return {};
-  ReadClock();
-  if (turn.Waiting(now)) {
-    notice = s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
-    return {};
-  }
-  runtime::Cmd kept = inputs.keeper.Keep(opt.services.keep_input, input.Value(), text);
-  std::vector<widget::PastedText> pasted = input.Chips();
-  input.Reset();
-  ResizeInput(input);
-  return runtime::Batch({std::move(kept), SubmitText(text, std::move(pasted))});
-}
-
-runtime::Cmd Model::SubmitText(std::string text, std::vector<widget::PastedText> pasted) {
-  if (text.empty() || turn.attaching || turn.streaming || compaction.running) return {};
-  ReadClock();
-  if (turn.Waiting(now)) {
-    notice = s.warning.Render(fmt::format("rate limited · wait {}s", turn.SecondsLeft(now)));
-    return {};
-  }
-  inputs.Add(text);
-  notice.clear();
-  if (text.starts_with('/')) return Command(text);
-  // The files are read off the loop; the request goes once they are in.
-  return turn.ReadAttachments(std::move(text), std::move(pasted), opt.cwd, opt.services.attach);
-}
-
-runtime::Cmd Model::OnAttached(const AttachedMsg& attached) {
-  turn.attaching = false;
-  const std::string& text = attached.text;
-  const std::vector<widget::PastedText>& pasted = attached.pasted;
-  Expansion ex = attached.expansion;
-  proposals.AttachOutput(ex.prompt, ex.files);
-  for (const widget::PastedText& p : pasted) ex.files.push_back(p.Name());
-  ex.prompt = WithPastedBlocks(std::move(ex.prompt), pasted);
-  if (const auto window = ContextWindow()) {
-    // The service would refuse it after the whole upload: say so now, and keep the text.
-    if (const std::int64_t tokens = ContextTokens(ex.prompt); ClearlyExceeds(tokens, *window)) {
-      notice = s.warning.Render(fmt::format("too long for the context of {}: about {} of {} tokens",
-                                            style::Sanitize(chat.model_name, false), ui::Compact(tokens),
-                                            ui::Compact(*window))) +
-               s.muted.Render(" · /compact or /new first");
-      if (input.Value().empty()) input.SetValue(text);  // never over what was typed meanwhile
-      ResizeInput(input);
-      return {};
-    }
-  }
-  return Send({.display = text, .prompt = std::move(ex.prompt), .files = std::move(ex.files), .refused = ex.refused});
-}
-
-runtime::Cmd Model::OnPaste(const runtime::PasteMsg& paste) {
-  if (!input.Focused()) return {};
-  const widget::PasteOutcome pasted = input.Paste(paste.text);
-  if (pasted.kind == widget::PasteOutcome::Kind::Refused) notice = s.warning.Render(PasteRefusal(pasted));
-  ResizeInput(input);  // a pasted block may bring several lines: the box grows with them
-  return {};
-}
-
-runtime::Cmd Model::Send(Request req) {
-  ReadClock();
-  runtime::Cmd journal;
-  if (const auto from = rewind.Fork(chat, opt.services.new_id)) {
-    session_tokens = 0;
-    notice = s.muted.Render("↶ a new conversation from before that request · the original stays in /sessions");
-    journal = CarryJournal(*from, chat.session_id);
-  }
-  runtime::Cmd sent = turn.Send(chat, std::move(req),
-                                {.parent = ctx,
-                                 .chat = opt.services.chat_stream,
-                                 .cwd = opt.cwd,
-                                 .render = RendererOptions(w, s.theme, opt),
-                                 .now = now,
-                                 .echo_mark = plain.on ? YouLabel(s) : ""},
-                                s);
-  rewind.Sent(chat, now);
-  if (!ahead.enabled) input.Blur();  // typing ahead keeps the input editable
-  return runtime::Batch({std::move(sent), StartTicking(), std::move(journal)});
-}
-
-runtime::Cmd Model::OnDone(const DoneMsg& done) {
-  input.Focus();
-  ReadClock();
-  TurnEnd end = turn.Finish(done, chat, s, now, AnswerHeader(), [this](std::string_view text) { return Render(text); });
-  std::vector<runtime::Cmd> cmds;
-  if (end.answered) cmds.push_back(Save());
-  for (runtime::Cmd& print : end.print) cmds.push_back(std::move(print));
-  const api::UsageDelta& delta = done.usage;
-  if (delta.credits_total > 0) {
-    usage.credits_used = delta.credits_used;
-    usage.credits_total = delta.credits_total;
-    usage.credits_remaining = std::max<std::int64_t>(0, delta.credits_total - delta.credits_used);
-    session_tokens += delta.prompt_tokens + delta.completion_tokens;
-  }
-  if (end.notice) notice = std::move(*end.notice);
-  // An /edit's answer is previewed for applying as soon as it is in.
-  if (std::exchange(proposals.edit_pending, false) && end.answered) cmds.push_back(OfferApply(*this, ""));
-  gauge.Measured(delta, chat);
-  if (const auto window = ContextWindow(); window && !end.notice && gauge.suggested_for != chat.session_id) {
-    if (const int percent = ContextPercent(ContextTokens(""), *window); percent >= kGaugeWarnPercent) {
-      gauge.suggested_for = chat.session_id;  // once per conversation
-      notice = s.warning.Render(fmt::format("context {}% full", percent)) +
-               s.muted.Render(" · /compact summarises the conversation");
-    }
-  }
-  if (!done.err || !IsCanceled(*done.err)) {
-    // A stop the user asked for needs no word; any other end of a long turn does.
-    if (std::string word = notifier.TurnEnded(now - turn.started, chat.model_name); !word.empty()) {
-      cmds.push_back(runtime::WriteTerminal(std::move(word)));
-    }
-    cmds.push_back(notifier.RunCommand(now - turn.started, chat.model_name, chat.session_id));
-  }
-  if (end.rate_limited) {
-    if (!inputs.entries.empty()) input.SetValue(inputs.entries.back());
-    ResizeInput(input);
-    cmds.push_back(StartTicking());
-  }
-  // The next request typed ahead goes as if entered now, the input left as
-  // the user is editing it.
-  if (auto next = ahead.Next(done.err.has_value() || end.rate_limited)) cmds.push_back(SubmitText(std::move(*next)));
-  return runtime::Batch(std::move(cmds));
-}
-
-std::string Model::AnswerHeader() const {
-  return plain.on ? AnswerLabel(s) : s.secondary.Render("◆ " + chat.model_name);
-}
-
-runtime::Cmd Model::OnCompacted(const CompactMsg& compacted) {
-  Compaction::Outcome out = compaction.OnCompact(compacted, chat, s);
-  if (!out.replaced) {
-    notice = std::move(out.notice);
-    return {};
-  }
-  saves.NoticeAfterNextSave(std::move(out.notice));
-  return Save(0);  // a summary is no new answer
-}
-
 runtime::Cmd Model::OnModels(const ModelsMsg& catalogue) {
   opt.models = catalogue.models;
-  if (!pick_after_fetch) return {};
-  pick_after_fetch = false;
+  if (!std::exchange(menus.pick_model_after_fetch, false)) return {};
   if (opt.models.empty()) {
-    notice = s.muted.Render("nothing to show");
+    notice = display.s.muted.Render("nothing to show");
     return {};
   }
   return Command("/model");
-}
-
-runtime::Cmd Model::OnLoggedOut(const LoggedOutMsg& out) {
-  if (out.err) {
-    SetError(*out.err);
-    return {};
-  }
-  return runtime::Sequence({runtime::Println(s.success.Render("  ✓ signed out")), runtime::Quit()});
-}
-
-runtime::Cmd Model::OnCopied(const CopiedMsg& copied) {
-  if (copied.terminal) {
-    // Written by the loop, between two frames.
-    notice = s.success.Render(copied.done);
-    return runtime::WriteTerminal(*copied.terminal);
-  }
-  notice = copied.err ? s.error.Render("✗ clipboard: " + copied.err->Message()) : s.success.Render(copied.done);
-  return {};
-}
-
-runtime::Cmd Model::OnSaved(const SavedMsg& saved) {
-  auto [told, again] = saves.OnSaved(saved, chat, s);
-  if (told) notice = std::move(*told);
-  return std::move(again);
 }
 
 }  // namespace dovrel::repl

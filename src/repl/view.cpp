@@ -23,55 +23,44 @@ std::string Join(const std::vector<std::string>& blocks) {
 }  // namespace
 
 std::string Model::View() const {
-  if (w == 0) return {};
+  if (display.w == 0) return {};
   if (plain.on) return plain.View(*this);
   std::vector<std::string> blocks;
-  if (turn.streaming) blocks.push_back(turn.View(s, chat.model_name, now, frame, h));
-  if (proposals.running) blocks.push_back(proposals.RunView(s, w, std::max(h - 10, 3)));
-  if (turn.Waiting(now)) {
-    blocks.push_back(turn.Countdown(s, now));
+  if (turn.streaming) blocks.push_back(turn.View(display, chat.model_name));
+  if (proposals.running) blocks.push_back(proposals.RunView(display.s, display.w, std::max(display.h - 10, 3)));
+  if (turn.Waiting(display.now)) {
+    blocks.push_back(turn.Countdown(display.s, display.now));
   } else if (!notice.empty()) {
     blocks.push_back("  " + notice);
   }
   if (menus.IsOpen()) {
-    blocks.push_back(menus.View(s, w, h));
+    blocks.push_back(menus.View(display.s, display.w, display.h));
   } else if (sessions.IsOpen()) {
-    blocks.push_back(sessions.View(s, w, h, chat.session_id));
+    blocks.push_back(sessions.View(display.s, display.w, display.h, chat.session_id));
   } else {
-    if (search) {
-      blocks.push_back(search->View(inputs.entries, s, w));
+    if (typing.search) {
+      blocks.push_back(typing.search->View(typing.history.entries, display.s, display.w));
     } else if (!turn.streaming && !palette.entries.empty()) {
-      blocks.push_back(palette.View(s));
+      blocks.push_back(palette.View(display.s));
     }
-    if (std::string rewound = rewind.View(chat, s, w); !rewound.empty()) blocks.push_back(std::move(rewound));
-    blocks.push_back(InputBox());
+    if (std::string rewound = rewind.View(chat, display.s, display.w); !rewound.empty()) {
+      blocks.push_back(std::move(rewound));
+    }
+    blocks.push_back(typing.InputBox(input, turn.streaming || compaction.running, display.s, display.w));
   }
   blocks.push_back(StatusBar());
   return Join(blocks);
 }
 
-std::string Model::InputBox() const {
-  const std::string& border = turn.streaming || compaction.running ? s.theme.subtle : s.theme.secondary;
-  return style::Style()
-      .RoundedBorder()
-      .BorderForeground(border)
-      .Padding(0, 1)
-      .Width(std::max(10, w - 4))
-      .Render(ahead.queued.empty() ? input.View() : ahead.Line(s, std::max(10, w - 6)) + "\n" + input.View());
-}
-
 std::string Model::StatusBar() const {
-  const std::string sep = s.subtle.Render("  │  ");
-  std::string left = " " + s.primary.Render(style::Sanitize(chat.model_name, false)) + sep +
-                     s.accent.Bold().Render(style::Upper(style::Sanitize(opt.me.plan.name, false))) + sep +
-                     ui::CreditsBar(usage.credits_used, usage.credits_total, 10, s);
-  if (session_tokens > 0) left += sep + s.muted.Render("⇅ " + ui::Compact(session_tokens) + " tok");
-  if (const auto window = ContextWindow(); window && !chat.history.empty()) {
-    left += sep + GaugeSegment(ContextPercent(ContextTokens(""), *window), s);
-  }
+  const std::string sep = display.s.subtle.Render("  │  ");
+  std::string left = " " + display.s.primary.Render(style::Sanitize(chat.model_name, false)) + sep +
+                     display.s.accent.Bold().Render(style::Upper(style::Sanitize(opt.me.plan.name, false))) + sep +
+                     ui::CreditsBar(account.usage.credits_used, account.usage.credits_total, 10, display.s) +
+                     account.Segments(Accounting::Window(opt.models, chat), chat, opt.cwd, display.s, sep);
   const std::string right =
-      s.subtle.Render("F2 menu · F3 models  ") + s.subtle.Render(ui::ShortPath(opt.cwd, 28)) + " ";
-  const int gap = w - style::StringWidth(left) - style::StringWidth(right) - 2;
+      display.s.subtle.Render("F2 menu · F3 models  ") + display.s.subtle.Render(ui::ShortPath(opt.cwd, 28)) + " ";
+  const int gap = display.w - style::StringWidth(left) - style::StringWidth(right) - 2;
   if (gap < 2) return left;
   return left + std::string(static_cast<size_t>(gap), ' ') + right;
 }

@@ -49,18 +49,19 @@ TEST_F(CardsTest, AccountCardWithEveryRow) {
   m_->opt.me.email = "ada@example.org";
   m_->opt.me.plan_expires_at = At("2027-03-09T10:00:00Z");
   Submit("/whoami");
-  EXPECT_EQ(CardRows(), (std::vector<std::string>{"account", "", "operator  @ada", "email     ada@example.org",
-                                                  "plan      PRO", "credits   " + ui::CreditsBar(10, 100, 20, m_->s),
-                                                  "model     demo-chat", "renews    09.03.2027"}));
+  EXPECT_EQ(CardRows(),
+            (std::vector<std::string>{"account", "", "operator  @ada", "email     ada@example.org", "plan      PRO",
+                                      "credits   " + ui::CreditsBar(10, 100, 20, m_->display.s), "model     demo-chat",
+                                      "renews    09.03.2027"}));
 }
 
 TEST_F(CardsTest, AccountCardLeavesOutMissingRowsAndFollowsTheUsage) {
   m_->opt.me.handle.clear();
-  m_->usage.credits_used = 55;
+  m_->account.usage.credits_used = 55;
   Submit("/whoami");
-  EXPECT_EQ(CardRows(),
-            (std::vector<std::string>{"account", "", "operator  @", "plan      PRO",
-                                      "credits   " + ui::CreditsBar(55, 100, 20, m_->s), "model     demo-chat"}));
+  EXPECT_EQ(CardRows(), (std::vector<std::string>{"account", "", "operator  @", "plan      PRO",
+                                                  "credits   " + ui::CreditsBar(55, 100, 20, m_->display.s),
+                                                  "model     demo-chat"}));
 }
 
 TEST_F(CardsTest, RenewalIsShownInLocalTime) {
@@ -85,16 +86,18 @@ TEST_F(CardsTest, UsageCardLinesAndTheRunningLowRule) {
   } cases[] = {{19, 100, true}, {20, 100, false}, {0, 0, false}, {0, 1, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(fmt::format("{} of {}", c.remaining, c.total));
-    m_->usage = {.plan = "pro",
-                 .period = "2027-03",
-                 .credits_used = c.total - c.remaining,
-                 .credits_total = c.total,
-                 .credits_remaining = c.remaining,
-                 .resets_at = At("2027-03-05T08:00:00Z"),
-                 .rpm = 60};
-    d_->Send(UsageMsg{m_->usage.plan, m_->usage.period, m_->usage.credits_used, m_->usage.credits_total,
-                      m_->usage.credits_remaining, m_->usage.resets_at, m_->usage.rpm});
-    std::vector<std::string> want{"usage  ·  2027-03", "", ui::CreditsBar(c.total - c.remaining, c.total, 30, m_->s),
+    m_->account.usage = {.plan = "pro",
+                         .period = "2027-03",
+                         .credits_used = c.total - c.remaining,
+                         .credits_total = c.total,
+                         .credits_remaining = c.remaining,
+                         .resets_at = At("2027-03-05T08:00:00Z"),
+                         .rpm = 60};
+    d_->Send(UsageMsg{m_->account.usage.plan, m_->account.usage.period, m_->account.usage.credits_used,
+                      m_->account.usage.credits_total, m_->account.usage.credits_remaining, m_->account.usage.resets_at,
+                      m_->account.usage.rpm});
+    std::vector<std::string> want{"usage  ·  2027-03", "",
+                                  ui::CreditsBar(c.total - c.remaining, c.total, 30, m_->display.s),
                                   ui::Compact(c.remaining) + " remaining  ·  resets 5 Mar  ·  60 req/min"};
     if (c.low) {
       want.push_back("");

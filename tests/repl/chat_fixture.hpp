@@ -97,12 +97,16 @@ class Screen {
   void Submit(const std::string& text) {
     d_->Type(text);
     Key("enter");
-    while ((m_->inputs.keeper.Writing() || m_->turn.attaching) && d_->RunPending(1) > 0) {
+    while ((m_->typing.history.keeper.Writing() || m_->turn.attaching) && d_->RunPending(1) > 0) {
     }
   }
   /// The streaming area and the open menu as the screen draws them.
-  std::string LiveView() const { return m_->turn.View(m_->s, m_->chat.model_name, m_->now, m_->frame, m_->h); }
-  std::string MenuView() const { return m_->menus.View(m_->s, m_->w, m_->h); }
+  std::string LiveView() const { return m_->turn.View(m_->display, m_->chat.model_name); }
+  std::string MenuView() const { return m_->menus.View(m_->display.s, m_->display.w, m_->display.h); }
+  /// The input box as the screen draws it.
+  std::string InputBox() const {
+    return m_->typing.InputBox(m_->input, m_->turn.streaming || m_->compaction.running, m_->display.s, m_->display.w);
+  }
 
   /// Delivers what the turn's stream posts until the turn has ended.
   void RunTurn() { d_->RunPending(); }

@@ -330,10 +330,10 @@ TEST_F(CommandsTest, UsageFetchesStoresAndPrintsTheCard) {
   fresh.rpm = 60;
   fake_.SharedState().usage = fresh;
   Run("/usage");
-  EXPECT_EQ(m_->usage.credits_used, 850);
-  EXPECT_EQ(m_->usage.period, "2026-12");
+  EXPECT_EQ(m_->account.usage.credits_used, 850);
+  EXPECT_EQ(m_->account.usage.period, "2026-12");
   ASSERT_EQ(d_->Printed().size(), 1u);
-  EXPECT_EQ(d_->Printed()[0], UsageCard(m_->usage, m_->s));
+  EXPECT_EQ(d_->Printed()[0], UsageCard(m_->account.usage, m_->display.s));
   EXPECT_NE(d_->Printed()[0].find("running low"), std::string::npos);
 }
 
@@ -342,7 +342,7 @@ TEST_F(CommandsTest, UsageFailureBecomesTheNotice) {
   Run("/usage");
   EXPECT_EQ(m_->notice, "✗ try later");
   EXPECT_TRUE(d_->Printed().empty());
-  EXPECT_EQ(m_->usage.credits_used, 10);
+  EXPECT_EQ(m_->account.usage.credits_used, 10);
 }
 
 TEST_F(CommandsTest, LogoutSignsOutThenQuits) {

@@ -46,8 +46,8 @@ TEST_F(CompactTest, FourMessagesBecomeTheNotesPair) {
   EXPECT_EQ(m_->chat.history[1].role, "assistant");
   EXPECT_EQ(m_->chat.history[1].content, "Got it, I'll continue from these notes.");
   // The summary's cost is not counted, and nothing is printed.
-  EXPECT_EQ(m_->usage.credits_used, 10);
-  EXPECT_EQ(m_->session_tokens, 0);
+  EXPECT_EQ(m_->account.usage.credits_used, 10);
+  EXPECT_EQ(m_->account.session_tokens, 0);
   EXPECT_TRUE(d_->Printed().empty());
 
   const auto requests = fake_.Requests();

@@ -155,7 +155,7 @@ class FakeServices {
       ++s->logouts;
       return s->logout;
     };
-    out.save = [s = state_](history::Session& session) -> Result<> {
+    out.store.save = [s = state_](history::Session& session) -> Result<> {
       // Like the store, a moved conversation follows its new id also when the write fails.
       if (auto moved = s->moves.find(session.id); moved != s->moves.end()) session.id = moved->second;
       if (s->save_error) return Fail(*s->save_error);
@@ -163,21 +163,21 @@ class FakeServices {
       s->writes.push_back(session);
       return {};
     };
-    out.summaries = [s = state_]() -> Result<history::Listing> {
+    out.store.summaries = [s = state_]() -> Result<history::Listing> {
       ++s->listings_asked;
       if (s->list_error) return Fail(*s->list_error);
       history::Listing listing{.conversations = {}, .too_large = s->too_large};
       for (const history::Session& c : s->listed) listing.conversations.push_back(history::Summarize(c));
       return listing;
     };
-    out.load = [s = state_](std::string_view id) -> Result<history::Session> {
+    out.store.load = [s = state_](std::string_view id) -> Result<history::Session> {
       s->loads.emplace_back(id);
       for (const history::Session& c : s->listed) {
         if (c.id == id) return c;
       }
       return Fail(fmt::format("no saved conversation \"{}\"", id));
     };
-    out.new_id = [s = state_] { return fmt::format("chat-{}", ++s->ids); };
+    out.store.new_id = [s = state_] { return fmt::format("chat-{}", ++s->ids); };
     out.copy = [s = state_](std::string_view text) -> Result<> {
       if (s->copy_error) return Fail(*s->copy_error);
       s->copied.emplace_back(text);
@@ -194,7 +194,7 @@ class FakeServices {
     };
     // Settings, exports and the browser are the real ones: the tests that
     // use them run in a throw-away home and read what they wrote.
-    LocalEffects(out);
+    out.local = RealLocalEffects();
     out.edit = [s = state_](const std::string& text) -> Result<std::string> {
       s->edited.push_back(text);
       if (!s->editor) return Fail("vi exited with status 1");

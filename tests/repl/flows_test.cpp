@@ -95,7 +95,7 @@ TEST_F(FlowsTest, ASlowAnswerRingsOnlyWhileTheWindowIsElsewhere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
-    m_->notifier.osc9 = false;
+    m_->turn.notifier.osc9 = false;
     if (c.focus) d_->Send(runtime::FocusMsg{*c.focus});
     client::ChatResult result;
     if (c.stopped) result.err = ErrCanceled;  // how a turn stopped with esc ends
@@ -112,7 +112,7 @@ TEST_F(FlowsTest, ASlowAnswerRingsOnlyWhileTheWindowIsElsewhere) {
 TEST_F(FlowsTest, FocusReportsNeverReachTheInput) {
   d_->Type("ab\x1b[Oc\x1b[I");
   EXPECT_EQ(m_->input.Value(), "abc");
-  EXPECT_TRUE(m_->notifier.focused);
+  EXPECT_TRUE(m_->turn.notifier.focused);
 }
 
 }  // namespace

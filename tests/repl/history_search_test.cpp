@@ -96,7 +96,7 @@ TEST_F(HistoryScreenTest, CtrlRFindsTakesAndCancels) {
   EXPECT_NE(d_->View().find("explain the upload handler"), std::string::npos);
   EXPECT_EQ(m_->input.Value(), "draft") << "the input waits for the choice";
   Key("esc");
-  EXPECT_FALSE(m_->search);
+  EXPECT_FALSE(m_->typing.search);
   EXPECT_EQ(m_->input.Value(), "draft") << "cancelling restores the input";
   EXPECT_EQ(d_->View().find("⌕ history"), std::string::npos);
 

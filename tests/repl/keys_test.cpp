@@ -78,8 +78,8 @@ TEST_F(KeysTest, LineBreakKeysGrowTheBoxUpToEightRows) {
 }
 
 TEST_F(KeysTest, HistoryBrowsing) {
-  m_->inputs.entries = {"first", "second"};
-  m_->inputs.pos = 2;
+  m_->typing.history.entries = {"first", "second"};
+  m_->typing.history.pos = 2;
   struct Step {
     const char* key;
     const char* value;
@@ -92,35 +92,35 @@ TEST_F(KeysTest, HistoryBrowsing) {
     SCOPED_TRACE(::testing::Message() << s.key << " -> " << s.value);
     Key(s.key);
     EXPECT_EQ(m_->input.Value(), s.value);
-    EXPECT_EQ(m_->inputs.pos, s.pos);
+    EXPECT_EQ(m_->typing.history.pos, s.pos);
     EXPECT_EQ(m_->input.Cursor(), m_->input.Value().size());
   }
 }
 
 TEST_F(KeysTest, UpInsideAMultiLineInputMovesTheCursor) {
-  m_->inputs.entries = {"old"};
-  m_->inputs.pos = 1;
+  m_->typing.history.entries = {"old"};
+  m_->typing.history.pos = 1;
   d_->Type("one");
   Key("alt+enter");
   d_->Type("two");
   Key("up");
   EXPECT_EQ(m_->input.Value(), "one\ntwo");
   EXPECT_EQ(m_->input.Line(), 0);
-  EXPECT_EQ(m_->inputs.pos, 1);
+  EXPECT_EQ(m_->typing.history.pos, 1);
 }
 
 TEST_F(KeysTest, ArrowsWithoutHistoryGoToTheInput) {
   d_->Type("abc");
   Key("up");
   EXPECT_EQ(m_->input.Value(), "abc");
-  EXPECT_EQ(m_->inputs.pos, 0);
+  EXPECT_EQ(m_->typing.history.pos, 0);
 }
 
 TEST_F(KeysTest, AcceptedInputsJoinTheHistoryAndBrowsingStartsFromTheNewest) {
   Submit("/exit-not");  // unknown commands are accepted inputs too
   Submit("/nope");
-  EXPECT_EQ(m_->inputs.entries, (std::vector<std::string>{"/exit-not", "/nope"}));
-  EXPECT_EQ(m_->inputs.pos, 2);
+  EXPECT_EQ(m_->typing.history.entries, (std::vector<std::string>{"/exit-not", "/nope"}));
+  EXPECT_EQ(m_->typing.history.pos, 2);
   Key("up");
   EXPECT_EQ(m_->input.Value(), "/nope");
 }

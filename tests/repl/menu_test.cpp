@@ -142,7 +142,7 @@ TEST_F(MenuTest, CardLayout) {
 
 TEST_F(MenuTest, RowStylesFollowCursorAndDim) {
   ScopedProfile color(style::Profile::TrueColor);
-  const ui::Styles& s = m_->s;
+  const ui::Styles& s = m_->display.s;
   m_->OpenMenu(
       {.title = "T", .items = {Row("dimmed", "", "", true), Row("plain")}, .cursor = 0, .purpose = PickCommand{}});
   std::string view = MenuView();
@@ -184,7 +184,7 @@ TEST_F(MenuTest, KeysMoveWrapCloseAndPick) {
     EXPECT_EQ(m_->notice, "") << "nothing was chosen";
     EXPECT_TRUE(m_->input.Focused());
   }
-  EXPECT_EQ(m_->quit_armed_at, Clock::time_point{});  // ctrl+c only closed the menu
+  EXPECT_EQ(m_->typing.quit_armed_at, Clock::time_point{});  // ctrl+c only closed the menu
 }
 
 TEST_F(MenuTest, AnEmptyMenuNeverOpens) {
@@ -218,9 +218,9 @@ TEST_F(MenuTest, ModelsRowFetchesTheCatalogueThenOpensThePicker) {
   fake_.SharedState().catalogue = Catalogue();
   m_->Command("/menu");
   Key("enter");
-  EXPECT_TRUE(m_->pick_after_fetch);
+  EXPECT_TRUE(m_->menus.pick_model_after_fetch);
   d_->RunPending();
-  EXPECT_FALSE(m_->pick_after_fetch);
+  EXPECT_FALSE(m_->menus.pick_model_after_fetch);
   ASSERT_TRUE(m_->menus.open.has_value());
   EXPECT_EQ(m_->menus.open->title, "Choose a model");
   EXPECT_EQ(m_->opt.models.size(), 4u);
@@ -260,9 +260,9 @@ TEST_F(MenuTest, ModelPickerRowsBadgesAndCursor) {
     EXPECT_EQ(items[i].badge, want[i].badge);
     EXPECT_EQ(items[i].dim, want[i].dim);
   }
-  EXPECT_EQ(items[1].badge_style.ForegroundColour(), m_->s.success.ForegroundColour());
-  EXPECT_EQ(items[2].badge_style.ForegroundColour(), m_->s.accent.ForegroundColour());
-  EXPECT_EQ(items[3].badge_style.ForegroundColour(), m_->s.subtle.ForegroundColour());
+  EXPECT_EQ(items[1].badge_style.ForegroundColour(), m_->display.s.success.ForegroundColour());
+  EXPECT_EQ(items[2].badge_style.ForegroundColour(), m_->display.s.accent.ForegroundColour());
+  EXPECT_EQ(items[3].badge_style.ForegroundColour(), m_->display.s.subtle.ForegroundColour());
 
   m_->chat.model_name = "elsewhere";
   Key("esc");
@@ -356,8 +356,8 @@ TEST_F(MenuSettingsTest, ThemePickerRestylesAndSaves) {
   Key("down");
   Key("enter");
   d_->RunPending();  // the setting is written off the loop
-  EXPECT_EQ(m_->s.theme.name, "midnight");
-  EXPECT_EQ(m_->input.focused_style.prompt.ForegroundColour(), m_->s.primary.ForegroundColour());
+  EXPECT_EQ(m_->display.s.theme.name, "midnight");
+  EXPECT_EQ(m_->input.focused_style.prompt.ForegroundColour(), m_->display.s.primary.ForegroundColour());
   EXPECT_EQ(m_->notice, "✓ theme midnight");
   EXPECT_NE(Read(UserFile()).find("\ntheme = \"midnight\"\n"), std::string::npos) << Read(UserFile());
   m_->Command("/theme");
@@ -370,8 +370,8 @@ TEST_F(MenuSettingsTest, AThemeThatCannotBeSavedIsNotReportedAsSaved) {
   m_->Command("/theme");
   Key("down");
   Key("enter");
-  d_->RunPending();                         // the setting is written off the loop
-  EXPECT_EQ(m_->s.theme.name, "midnight");  // the look changes for this run
+  d_->RunPending();                                 // the setting is written off the loop
+  EXPECT_EQ(m_->display.s.theme.name, "midnight");  // the look changes for this run
   EXPECT_EQ(m_->notice.find("✓"), std::string::npos) << m_->notice;
   EXPECT_NE(m_->notice.find("theme midnight for this run only (not saved: parse "), std::string::npos) << m_->notice;
   EXPECT_EQ(Read(UserFile()), "theme = = broken\n");

@@ -146,7 +146,7 @@ TEST_F(PaletteTest, EnterRunsTheHighlightedCommandWithoutArgument) {
   Key("enter");
   ASSERT_TRUE(m_->menus.open.has_value());
   EXPECT_EQ(m_->menus.open->title, "Dovrel · main menu");
-  EXPECT_EQ(m_->inputs.entries.back(), "/menu");
+  EXPECT_EQ(m_->typing.history.entries.back(), "/menu");
 
   Key("esc");
   m_->opt.models = {{"demo-chat", "Fast chat", 128000, 1, "free", true, true}};
@@ -174,12 +174,12 @@ TEST_F(PaletteTest, ViewShowsAWindowOfEightWithTheRestCounted) {
   const auto entries = m_->palette.Suggestions(m_->input.Value());
   ASSERT_EQ(entries.size(), 12u);
   m_->palette.pos = 10;
-  EXPECT_EQ(m_->palette.View(entries, m_->s),
+  EXPECT_EQ(m_->palette.View(entries, m_->display.s),
             "  @many/f03  \n  @many/f04  \n  @many/f05  \n  @many/f06  \n  @many/f07  \n  @many/f08  \n"
             "  @many/f09  \n❯ @many/f10  \n  … 1 more\n  tab complete  ·  ↑↓ choose");
 
   Input("/c");
-  EXPECT_EQ(m_->palette.View(m_->palette.Suggestions(m_->input.Value()), m_->s),
+  EXPECT_EQ(m_->palette.View(m_->palette.Suggestions(m_->input.Value()), m_->display.s),
             "❯ /compact  summarize the chat to save credits\n"
             "  /copy     copy the last answer\n"
             "  /cd       change the project folder\n"

@@ -23,8 +23,8 @@ class SaveTest : public HomeScreenTest {
     HomeScreenTest::SetUp();
     fake_.Answer({"answer"});
     // The real store, with the ids it takes.
-    opt_.services.save = [](history::Session& session) { return history::Save(session); };
-    opt_.services.new_id = [] { return history::NewID(); };
+    opt_.services.store.save = [](history::Session& session) { return history::Save(session); };
+    opt_.services.store.new_id = [] { return history::NewID(); };
     Restart();
   }
   std::string Folder() const { return Home() + "/.dovrel/sessions"; }

@@ -81,14 +81,14 @@ TEST_F(RealServicesTest, CatalogueUsageAndSignOutComeFromTheService) {
                                           R"("credits_remaining":150,"resets_at":"2027-01-01T12:00:00Z","rpm":60})"));
   Submit("/usage");
   d_->RunPending();
-  EXPECT_EQ(m_->usage.credits_used, 850);
-  EXPECT_EQ(m_->usage.period, "2026-12");
+  EXPECT_EQ(m_->account.usage.credits_used, 850);
+  EXPECT_EQ(m_->account.usage.period, "2026-12");
 
   svc_.Handle("GET", "/v1/me/usage", client::testing::Reply(503, ErrorBody("down", "try later")));
   Submit("/usage");
   d_->RunPending();
   EXPECT_TRUE(m_->notice.starts_with("✗ ")) << m_->notice;
-  EXPECT_EQ(m_->usage.credits_used, 850);
+  EXPECT_EQ(m_->account.usage.credits_used, 850);
 
   svc_.Handle("POST", "/v1/auth/logout", client::testing::Reply(204, ""));
   Submit("/logout");

@@ -63,7 +63,7 @@ TEST_F(SessionsTest, PickerListsTheThirtyNewestWithTheCurrentOneMarked) {
   Submit("/sessions");
   d_->RunPending();
   ASSERT_TRUE(m_->sessions.IsOpen());
-  const Menu rows = m_->sessions.Rows(m_->s, m_->chat.session_id);
+  const Menu rows = m_->sessions.Rows(m_->display.s, m_->chat.session_id);
   EXPECT_EQ(rows.title, "Resume a conversation");
   const auto& items = rows.items;
   ASSERT_EQ(items.size(), 30u);
@@ -73,14 +73,14 @@ TEST_F(SessionsTest, PickerListsTheThirtyNewestWithTheCurrentOneMarked) {
   EXPECT_EQ(items[29].label, "question 29");
   EXPECT_EQ(rows.cursor, 0u);
   for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].badge, i == 3 ? "● current" : "") << i;
-  EXPECT_EQ(items[3].badge_style.ForegroundColour(), m_->s.success.ForegroundColour());
+  EXPECT_EQ(items[3].badge_style.ForegroundColour(), m_->display.s.success.ForegroundColour());
 }
 
 TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
   Saved(
       "20261201-090000", std::chrono::minutes(90),
       {{"user", "first"}, {"assistant", "an **old** answer\n\n"}, {"user", "again"}, {"assistant", "the *last* one"}});
-  m_->session_tokens = 77;
+  m_->account.session_tokens = 77;
   Submit("/sessions");
   d_->RunPending();
   Key("enter");
@@ -97,7 +97,7 @@ TEST_F(SessionsTest, ResumingTakesTheMessagesAndReprintsTheLastAnswer) {
   // Only the conversation changes: model, folder and counters stay.
   EXPECT_EQ(m_->chat.model_name, "demo-chat");
   EXPECT_EQ(m_->opt.cwd, kCwd);
-  EXPECT_EQ(m_->session_tokens, 77);
+  EXPECT_EQ(m_->account.session_tokens, 77);
 
   // The next answer is saved into the resumed conversation's own file.
   fake_.Answer({"new answer"});
@@ -144,7 +144,7 @@ TEST_F(SessionsTest, TypingFiltersByTitleThenByWhatWasSaid) {
   d_->RunPending();
   const auto ids = [&] {
     std::vector<std::string> out;
-    for (const MenuItem& row : m_->sessions.Rows(m_->s, "").items) out.push_back(row.value + "|" + row.detail);
+    for (const MenuItem& row : m_->sessions.Rows(m_->display.s, "").items) out.push_back(row.value + "|" + row.detail);
     return out;
   };
   EXPECT_EQ(ids(), (std::vector<std::string>{"20261201-090002|We EVICT the oldest entries.", "20261201-090001|"}));
@@ -286,7 +286,7 @@ TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
   const std::string old_id = m_->chat.session_id;
   ASSERT_EQ(Stored(old_id).messages.size(), 2u);
   const size_t writes = fake_.SharedState().writes.size();
-  m_->session_tokens = 12;
+  m_->account.session_tokens = 12;
 
   struct {
     int width;
@@ -301,7 +301,7 @@ TEST_F(SessionsTest, NewStartsAFreshConversationAndLeavesTheOldFile) {
     Submit(c.line);
     EXPECT_TRUE(m_->chat.history.empty());
     EXPECT_NE(m_->chat.session_id, before);
-    EXPECT_EQ(m_->session_tokens, 0);
+    EXPECT_EQ(m_->account.session_tokens, 0);
     EXPECT_EQ(m_->notice, "✓ new conversation");
     ASSERT_EQ(d_->Printed().size(), printed + 1);
     std::string rule;

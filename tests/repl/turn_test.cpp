@@ -41,7 +41,7 @@ TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
   Submit("  hi there ");
   EXPECT_TRUE(m_->turn.streaming);
   EXPECT_FALSE(m_->input.Focused());
-  EXPECT_TRUE(m_->ticking);
+  EXPECT_TRUE(m_->display.ticking);
   ASSERT_EQ(d_->Printed().size(), 1u);
   EXPECT_EQ(d_->Printed()[0], "\n❯ hi there");
 
@@ -56,9 +56,9 @@ TEST_F(TurnTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
   EXPECT_EQ(m_->chat.history[0].content, "hi there");
   EXPECT_EQ(m_->chat.history[1].role, "assistant");
   EXPECT_EQ(m_->chat.history[1].content, "Hello **world**");
-  EXPECT_EQ(m_->usage.credits_used, 13);
-  EXPECT_EQ(m_->usage.credits_remaining, 87);
-  EXPECT_EQ(m_->session_tokens, 30);
+  EXPECT_EQ(m_->account.usage.credits_used, 13);
+  EXPECT_EQ(m_->account.usage.credits_remaining, 87);
+  EXPECT_EQ(m_->account.session_tokens, 30);
   EXPECT_EQ(m_->turn.live, "");
 
   EXPECT_EQ(fake_.Aliases(), std::vector<std::string>{"demo-chat"});
@@ -106,8 +106,8 @@ TEST_F(TurnTest, CreditsPartOnlyForPositiveCreditsAndCountersOnlyWithATotal) {
   Fake().now += 1200ms;
   RunTurn();
   EXPECT_EQ(d_->Printed().back(), "◆ demo-chat  1.2s\n  x");
-  EXPECT_EQ(m_->usage.credits_used, 10) << "no totals in the delta: usage unchanged";
-  EXPECT_EQ(m_->session_tokens, 0);
+  EXPECT_EQ(m_->account.usage.credits_used, 10) << "no totals in the delta: usage unchanged";
+  EXPECT_EQ(m_->account.session_tokens, 0);
 }
 
 TEST_F(TurnTest, EmptyAnswerKeepsTheRequestPrintsAndSavesNothing) {
@@ -233,7 +233,7 @@ TEST_F(TurnTest, SubmitRefusals) {
     Submit(c.text);
     EXPECT_EQ(m_->input.Value(), c.text) << "the text stays";
     EXPECT_EQ(m_->notice, "");
-    EXPECT_TRUE(m_->inputs.entries.empty());
+    EXPECT_TRUE(m_->typing.history.entries.empty());
     EXPECT_TRUE(d_->Printed().empty());
   }
   EXPECT_TRUE(fake_.Requests().empty());
@@ -246,7 +246,7 @@ TEST_F(TurnTest, EnterWhileStreamingStartsNoSecondTurn) {
   fake_.Release();
   RunTurn();
   EXPECT_EQ(fake_.Requests().size(), 1u);
-  EXPECT_EQ(m_->inputs.entries.size(), 1u);
+  EXPECT_EQ(m_->typing.history.entries.size(), 1u);
 }
 
 TEST_F(TurnTest, ExplainTurnsErrorsIntoNotices) {
@@ -270,7 +270,7 @@ TEST_F(TurnTest, ExplainTurnsErrorsIntoNotices) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TurnEnd end;
-    m_->turn.Explain(c.err, m_->s, m_->now, end);
+    m_->turn.Explain(c.err, m_->display.s, m_->display.now, end);
     EXPECT_FALSE(end.rate_limited);
     EXPECT_EQ(end.notice.value_or("(none)"), c.notice);
     EXPECT_EQ(m_->turn.retry_until, Clock::time_point{});
@@ -286,7 +286,7 @@ TEST_F(TurnTest, RateLimitRestoresTheInputAndCountsDown) {
   EXPECT_TRUE(m_->chat.history.empty());
   EXPECT_EQ(m_->notice, "") << "the countdown speaks instead";
   EXPECT_EQ(m_->turn.retry_until - Fake().now, 7s);
-  EXPECT_TRUE(m_->ticking);
+  EXPECT_TRUE(m_->display.ticking);
   EXPECT_NE(d_->View().find("⏳ rate limit"), std::string::npos);
 
   Fake().now += 300ms;  // a moment later
@@ -299,7 +299,7 @@ TEST_F(TurnTest, RateLimitRestoresTheInputAndCountsDown) {
   fake_.Answer({"ok"});
   Fake().now += 7s - 300ms;
   d_->Advance(7s + kFramePeriod);
-  EXPECT_FALSE(m_->ticking);
+  EXPECT_FALSE(m_->display.ticking);
   Key("enter");
   RunTurn();
   EXPECT_EQ(m_->chat.history.size(), 2u);
@@ -341,8 +341,8 @@ TEST_F(TurnTest, CountdownCells) {
     SCOPED_TRACE(c.n);
     std::string bar;
     for (int i = 0; i < 20; ++i) bar += i < c.filled ? "▰" : "▱";
-    m_->turn.retry_until = m_->now + c.left;
-    EXPECT_EQ(m_->turn.Countdown(m_->s, m_->now),
+    m_->turn.retry_until = m_->display.now + c.left;
+    EXPECT_EQ(m_->turn.Countdown(m_->display.s, m_->display.now),
               fmt::format("  ⏳ rate limit  {}  retry in {}s · press enter to resend", bar, c.n));
   }
 }
@@ -444,7 +444,7 @@ TEST_F(TurnTest, ALongAnswerReachesTheScrollBackBlockByBlock) {
   RunTurn();
   std::string printed;
   for (std::size_t i = 1; i < d_->Printed().size(); ++i) printed += d_->Printed()[i] + "\n";
-  const std::string whole = m_->Render(head + "The last words.");
+  const std::string whole = m_->display.Render(head + "The last words.");
   EXPECT_EQ(printed, "◆ demo-chat\n" + whole + "\n" + "  2.0s  ·  3 credits\n");
   EXPECT_EQ(m_->chat.history.back().content, head + "The last words.");
 }
@@ -476,13 +476,13 @@ TEST_F(TurnTest, TickChainStopsAfterTheTurn) {
   fake_.Answer({"x"});
   Submit("hello");
   RunTurn();
-  EXPECT_TRUE(m_->ticking);
+  EXPECT_TRUE(m_->display.ticking);
   d_->Advance(100ms);
-  EXPECT_FALSE(m_->ticking);
+  EXPECT_FALSE(m_->display.ticking);
   d_->Advance(1s);
-  const auto frames = m_->frame;
+  const auto frames = m_->display.frame;
   d_->Advance(1s);
-  EXPECT_EQ(m_->frame, frames);
+  EXPECT_EQ(m_->display.frame, frames);
 }
 
 }  // namespace

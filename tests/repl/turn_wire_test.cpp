@@ -29,7 +29,7 @@ TEST_F(TurnWireTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
   Submit("  hi there ");
   EXPECT_TRUE(m_->turn.streaming);
   EXPECT_FALSE(m_->input.Focused());
-  EXPECT_TRUE(m_->ticking);
+  EXPECT_TRUE(m_->display.ticking);
   ASSERT_EQ(d_->Printed().size(), 1u);
   EXPECT_EQ(d_->Printed()[0], "\n❯ hi there");
 
@@ -44,9 +44,9 @@ TEST_F(TurnWireTest, AnsweredTurnPrintsRecordsSavesAndCounts) {
   EXPECT_EQ(m_->chat.history[0].content, "hi there");
   EXPECT_EQ(m_->chat.history[1].role, "assistant");
   EXPECT_EQ(m_->chat.history[1].content, "Hello **world**");
-  EXPECT_EQ(m_->usage.credits_used, 13);
-  EXPECT_EQ(m_->usage.credits_remaining, 87);
-  EXPECT_EQ(m_->session_tokens, 30);
+  EXPECT_EQ(m_->account.usage.credits_used, 13);
+  EXPECT_EQ(m_->account.usage.credits_remaining, 87);
+  EXPECT_EQ(m_->account.session_tokens, 30);
   EXPECT_EQ(m_->turn.live, "");
 
   const auto requests = ChatRequests();

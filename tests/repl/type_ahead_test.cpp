@@ -32,14 +32,14 @@ TEST_F(TypeAheadTest, RequestsEnteredMidAnswerGoOutWhenItEnds) {
   ASSERT_TRUE(m_->turn.streaming);
   Submit("two");
   Submit("three");
-  EXPECT_EQ(m_->ahead.queued, (std::deque<std::string>{"two", "three"}));
+  EXPECT_EQ(m_->typing.ahead.queued, (std::deque<std::string>{"two", "three"}));
   const std::string view = d_->View();
   EXPECT_NE(view.find("queued for after this answer"), std::string::npos) << view;
   EXPECT_NE(view.find("two (+1 more)"), std::string::npos) << view;
   d_->Type("a draft");  // still being written when the answers end
   RunTurn();
   EXPECT_EQ(Sent(), (std::vector<std::string>{"one", "two", "three"})) << "one per answer, in order";
-  EXPECT_EQ(m_->inputs.entries, (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(m_->typing.history.entries, (std::vector<std::string>{"one", "two", "three"}));
   EXPECT_EQ(m_->input.Value(), "a draft") << "the input is left as it was being edited";
   EXPECT_EQ(d_->View().find("queued"), std::string::npos);
 }
@@ -52,7 +52,7 @@ TEST_F(TypeAheadTest, EscStopsTheAnswerAndASecondEscDropsTheQueue) {
   EXPECT_EQ(Sent(), (std::vector<std::string>{"one"})) << "a stopped answer sends nothing after it";
   EXPECT_NE(d_->View().find("queued, waiting"), std::string::npos) << d_->View();
   Key("esc");
-  EXPECT_TRUE(m_->ahead.queued.empty());
+  EXPECT_TRUE(m_->typing.ahead.queued.empty());
   EXPECT_EQ(d_->View().find("queued"), std::string::npos);
   Key("enter");
   RunTurn();
@@ -97,7 +97,7 @@ TEST_F(ScreenTest, WithoutTypeAheadKeysTypedMidAnswerAreDropped) {
   EXPECT_EQ(m_->input.Value(), "");
   RunTurn();
   ASSERT_EQ(fake_.Requests().size(), 1u);
-  EXPECT_TRUE(m_->ahead.queued.empty());
+  EXPECT_TRUE(m_->typing.ahead.queued.empty());
 }
 
 }  // namespace

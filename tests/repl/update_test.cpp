@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "repl/chat_fixture.hpp"
+#include "repl/commands.hpp"
 #include "ui/chrome.hpp"
 
 namespace dovrel::repl::testing {
@@ -13,21 +14,21 @@ TEST_F(UpdateTest, StartsFocusedWithNewConversationAndOptionsUsage) {
   EXPECT_TRUE(m_->input.Focused());
   EXPECT_EQ(m_->chat.model_name, "demo-chat");
   EXPECT_EQ(m_->chat.session_id, "chat-1") << "a new conversation, named by the store";
-  EXPECT_EQ(m_->usage.credits_total, 100);
+  EXPECT_EQ(m_->account.usage.credits_total, 100);
   EXPECT_EQ(m_->input.Height(), 1);
   EXPECT_EQ(m_->input.char_limit, 32000);
   EXPECT_EQ(m_->input.keys.insert_newline, (std::vector<std::string>{"alt+enter", "ctrl+j", "shift+enter"}));
-  EXPECT_EQ(m_->inputs.pos, 0);
+  EXPECT_EQ(m_->typing.history.pos, 0);
   EXPECT_TRUE(m_->chat.history.empty());
 }
 
 TEST_F(UpdateTest, BeforeTheFirstSizeNothingIsDrawnAndAnswersPassThrough) {
   Model fresh(Context::Background(), m_->opt);
   EXPECT_EQ(fresh.View(), "");
-  EXPECT_FALSE(fresh.md.has_value());
-  EXPECT_EQ(fresh.Render("# title\n**bold**"), "# title\n**bold**");
+  EXPECT_FALSE(fresh.display.md.has_value());
+  EXPECT_EQ(fresh.display.Render("# title\n**bold**"), "# title\n**bold**");
   // Raw text never drives the terminal, even before a renderer exists.
-  EXPECT_EQ(fresh.Render("a\x1b[2Jb"), "a␛[2Jb");
+  EXPECT_EQ(fresh.display.Render("a\x1b[2Jb"), "a␛[2Jb");
 }
 
 TEST_F(UpdateTest, WindowSizeSizesTheInputAndRebuildsTheRenderer) {
@@ -37,12 +38,12 @@ TEST_F(UpdateTest, WindowSizeSizesTheInputAndRebuildsTheRenderer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.w);
     m_->turn.dirty = false;
-    m_->md.reset();
+    m_->display.md.reset();
     d_->Resize(c.w, c.h);
-    EXPECT_EQ(m_->w, c.w);
-    EXPECT_EQ(m_->h, c.h);
+    EXPECT_EQ(m_->display.w, c.w);
+    EXPECT_EQ(m_->display.h, c.h);
     EXPECT_EQ(m_->input.Width(), c.input_width);
-    EXPECT_TRUE(m_->md.has_value());
+    EXPECT_TRUE(m_->display.md.has_value());
     EXPECT_TRUE(m_->turn.dirty);
   }
 }
@@ -53,12 +54,12 @@ TEST_F(UpdateTest, AnswersAreRenderedInTheThemeAndFollowASwitch) {
   const std::string answer = "# Plan\n\nSee [the docs](https://x.example) and `code`.";
   m_->SetStyles(ui::NewStyles(false, ui::ThemeByName("mono").first));
   d_->Resize(80, 24);
-  const std::string mono = m_->Render(answer);
+  const std::string mono = m_->display.Render(answer);
   EXPECT_NE(mono.find("\x1b[1;4m# Plan"), std::string::npos) << mono;  // attributes only
   EXPECT_EQ(mono.find("38;"), std::string::npos) << mono;
   const ui::Theme midnight = ui::ThemeByName("midnight").first;
   m_->SetStyles(ui::NewStyles(false, midnight));  // the theme picker's switch, no resize
-  const std::string coloured = m_->Render(answer);
+  const std::string coloured = m_->display.Render(answer);
   EXPECT_NE(coloured.find(style::ForegroundSequence(midnight.primary, style::Profile::TrueColor) + "# Plan"),
             std::string::npos)
       << coloured;
@@ -76,18 +77,19 @@ TEST_F(UpdateTest, AnswersAndThemeSwitchesFollowTheBackgroundGivenAtStart) {
     opt_.background = background;
     Restart();
     d_->Resize(80, 24);
-    auto want = markdown::Renderer::New(
-        {.width = 74, .palette = ui::AnswerPalette(m_->s.theme, background), .profile = style::Profile::TrueColor});
+    auto want = markdown::Renderer::New({.width = 74,
+                                         .palette = ui::AnswerPalette(m_->display.s.theme, background),
+                                         .profile = style::Profile::TrueColor});
     ASSERT_TRUE(want.has_value());
-    rendered.push_back(m_->Render(answer));
+    rendered.push_back(m_->display.Render(answer));
     EXPECT_EQ(rendered.back(), want->Render(answer).value());
 
     m_->Command("/theme");
     Key("down");
     Key("enter");
     d_->RunPending();
-    EXPECT_EQ(m_->s.theme.primary, ui::ChromeTheme(midnight, background).primary);
-    EXPECT_EQ(m_->s.theme.muted, ui::ChromeTheme(midnight, background).muted);
+    EXPECT_EQ(m_->display.s.theme.primary, ui::ChromeTheme(midnight, background).primary);
+    EXPECT_EQ(m_->display.s.theme.muted, ui::ChromeTheme(midnight, background).muted);
   }
   EXPECT_NE(rendered[0], rendered[1]) << "the two backgrounds have palettes of their own";
 }
@@ -111,9 +113,9 @@ TEST_F(UpdateTest, FrameRendersOnlyWhatChangedWhileStreaming) {
   m_->turn.streaming = true;
   m_->turn.answer = "**bold** text";
   m_->turn.dirty = true;
-  const auto before = m_->frame;
+  const auto before = m_->display.frame;
   runtime::Cmd next = m_->Update(FrameMsg{Clock::now()});
-  EXPECT_EQ(m_->frame, before + 1);
+  EXPECT_EQ(m_->display.frame, before + 1);
   EXPECT_EQ(m_->turn.live, "  bold text");
   EXPECT_FALSE(m_->turn.dirty);
   EXPECT_TRUE(next) << "the chain goes on while streaming";
@@ -140,10 +142,10 @@ TEST_F(UpdateTest, FrameChainEndsWhenNeitherStreamingNorWaiting) {
     SCOPED_TRACE(c.name);
     m_->turn.streaming = c.streaming;
     m_->turn.retry_until = c.retry_until;
-    m_->ticking = true;
+    m_->display.ticking = true;
     runtime::Cmd next = m_->Update(FrameMsg{now});
     EXPECT_EQ(static_cast<bool>(next), c.goes_on);
-    EXPECT_EQ(m_->ticking, c.goes_on);
+    EXPECT_EQ(m_->display.ticking, c.goes_on);
   }
   m_->turn.streaming = false;
 }
@@ -161,10 +163,10 @@ TEST_F(UpdateTest, CatalogueReplacesTheListAndAnswersAPendingPicker) {
   ASSERT_EQ(m_->opt.models.size(), 1u);
   EXPECT_EQ(m_->notice, "");
 
-  m_->pick_after_fetch = true;
+  m_->menus.pick_model_after_fetch = true;
   d_->Send(ModelsMsg{});
   EXPECT_TRUE(m_->opt.models.empty());
-  EXPECT_FALSE(m_->pick_after_fetch);
+  EXPECT_FALSE(m_->menus.pick_model_after_fetch);
   EXPECT_EQ(m_->notice, "nothing to show");
   EXPECT_EQ(d_->PendingCount(), 0u) << "an empty catalogue is not fetched again";
 }
@@ -173,12 +175,12 @@ TEST_F(UpdateTest, FetchModelsYieldsTheCatalogueOrTheError) {
   api::Model one;
   one.alias = "a1";
   fake_.SharedState().catalogue = std::vector<api::Model>{one};
-  runtime::Msg got = m_->FetchModels()();
+  runtime::Msg got = FetchModels(m_->opt.services, m_->ctx)();
   ASSERT_NE(std::any_cast<ModelsMsg>(&got), nullptr);
   EXPECT_EQ(std::any_cast<ModelsMsg>(got).models.at(0).alias, "a1");
 
   fake_.SharedState().catalogue = Fail("catalogue down");
-  got = m_->FetchModels()();
+  got = FetchModels(m_->opt.services, m_->ctx)();
   ASSERT_NE(std::any_cast<Error>(&got), nullptr);
   d_->Send(got);
   EXPECT_EQ(m_->notice, "✗ catalogue down");
@@ -187,12 +189,12 @@ TEST_F(UpdateTest, FetchModelsYieldsTheCatalogueOrTheError) {
 
 TEST_F(UpdateTest, UsageMsgStoresTheRecordAndPrintsTheCard) {
   d_->Send(UsageMsg{"pro", "2025-03", 40, 500, 460, {}, 30});
-  EXPECT_EQ(m_->usage.plan, "pro");
-  EXPECT_EQ(m_->usage.period, "2025-03");
-  EXPECT_EQ(m_->usage.credits_used, 40);
-  EXPECT_EQ(m_->usage.credits_total, 500);
-  EXPECT_EQ(m_->usage.credits_remaining, 460);
-  EXPECT_EQ(m_->usage.rpm, 30);
+  EXPECT_EQ(m_->account.usage.plan, "pro");
+  EXPECT_EQ(m_->account.usage.period, "2025-03");
+  EXPECT_EQ(m_->account.usage.credits_used, 40);
+  EXPECT_EQ(m_->account.usage.credits_total, 500);
+  EXPECT_EQ(m_->account.usage.credits_remaining, 460);
+  EXPECT_EQ(m_->account.usage.rpm, 30);
   EXPECT_EQ(d_->Printed().size(), 1u);
 }
 

@@ -30,7 +30,7 @@ std::string Numbered(int n) {
 }
 
 TEST_F(ViewTest, NoSizeNoScreenEvenWhileStreaming) {
-  m_->w = 0;
+  m_->display.w = 0;
   m_->turn.streaming = true;
   EXPECT_EQ(m_->View(), "");
 }
@@ -57,7 +57,7 @@ TEST_F(ViewTest, LiveAnswerKeepsTheLastLinesOfItsBudget) {
   } cases[] = {{30, 22, 19}, {11, 40, 1}, {12, 4, 37}, {13, 5, 36}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.h);
-    m_->h = c.h;
+    m_->display.h = c.h;
     m_->turn.streaming = true;
     m_->turn.live = Numbered(40);
     const auto lines = Lines(LiveView());
@@ -69,7 +69,7 @@ TEST_F(ViewTest, LiveAnswerKeepsTheLastLinesOfItsBudget) {
 }
 
 TEST_F(ViewTest, WaitingLineAnimatesWithTheFrame) {
-  m_->turn.started = m_->now;
+  m_->turn.started = m_->display.now;
   struct Case {
     std::int64_t frame;
     std::string expected;
@@ -80,19 +80,19 @@ TEST_F(ViewTest, WaitingLineAnimatesWithTheFrame) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frame);
-    m_->frame = c.frame;
+    m_->display.frame = c.frame;
     EXPECT_EQ(LiveView(), c.expected);
   }
-  m_->frame = 47;
+  m_->display.frame = 47;
   m_->turn.reasoning = std::string(2500, 'r');
   EXPECT_EQ(LiveView(), "\n  ⠧ reasoning · 2.5k chars  0.0s  esc to stop");
 }
 
 TEST_F(ViewTest, ElapsedTimeHasOneDecimal) {
-  m_->turn.started = m_->now - 3400ms;
+  m_->turn.started = m_->display.now - 3400ms;
   m_->turn.live = "text";
   EXPECT_TRUE(LiveView().starts_with("◆ demo-chat  ⠋  3.4s\n")) << LiveView();
-  m_->now = m_->turn.started - 300ms;  // a frame's time trailing the start
+  m_->display.now = m_->turn.started - 300ms;  // a frame's time trailing the start
   EXPECT_TRUE(LiveView().starts_with("◆ demo-chat  ⠋  0.0s\n")) << LiveView();
 }
 
@@ -103,7 +103,7 @@ TEST_F(ViewTest, StatusLineFillsTheWidthOrDropsItsRightPart) {
   } cases[] = {{120, true}, {100, true}, {50, false}, {20, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.w);
-    m_->w = c.w;
+    m_->display.w = c.w;
     const std::string bar = m_->StatusBar();
     EXPECT_EQ(bar.find("F2 menu · F3 models") != std::string::npos, c.right) << bar;
     EXPECT_TRUE(bar.starts_with(" demo-chat  │  PRO  │  ")) << "the left part is never cut";
@@ -117,7 +117,7 @@ TEST_F(ViewTest, StatusLineFillsTheWidthOrDropsItsRightPart) {
 TEST_F(ViewTest, TokenSegmentOnlyWithTokens) {
   EXPECT_EQ(m_->StatusBar().find("tok"), std::string::npos);
   EXPECT_EQ(m_->StatusBar().find("⇅"), std::string::npos);
-  m_->session_tokens = 1234;
+  m_->account.session_tokens = 1234;
   EXPECT_NE(m_->StatusBar().find("  │  ⇅ 1.2k tok"), std::string::npos) << m_->StatusBar();
 }
 
@@ -125,18 +125,18 @@ TEST_F(ViewTest, CountdownAndNoticeShareOneSlot) {
   m_->notice = "✓ something";
   EXPECT_EQ(Lines(m_->View()).at(0), "  ✓ something");
 
-  m_->turn.retry_until = m_->now + 5s;
+  m_->turn.retry_until = m_->display.now + 5s;
   std::string screen = m_->View();
   EXPECT_EQ(screen.find("something"), std::string::npos) << "the countdown wins";
   EXPECT_TRUE(screen.starts_with("  ⏳ rate limit  ")) << screen;
 
-  m_->turn.retry_until = m_->now - 1ms;
+  m_->turn.retry_until = m_->display.now - 1ms;
   EXPECT_EQ(Lines(m_->View()).at(0), "  ✓ something") << "the notice comes back";
 }
 
 TEST_F(ViewTest, StreamingAreaComesFirstAndKeepsTheInputBox) {
   m_->turn.streaming = true;
-  m_->turn.started = m_->now;
+  m_->turn.started = m_->display.now;
   m_->notice = "note";
   const auto lines = Lines(m_->View());
   ASSERT_GE(lines.size(), 6u);
@@ -150,16 +150,16 @@ TEST_F(ViewTest, StreamingAreaComesFirstAndKeepsTheInputBox) {
 TEST_F(ViewTest, AnOpenMenuReplacesTheInputBox) {
   OpenMenu();
   EXPECT_NE(m_->View().find(MenuView()), std::string::npos);
-  EXPECT_EQ(m_->View().find(m_->InputBox()), std::string::npos);
+  EXPECT_EQ(m_->View().find(InputBox()), std::string::npos);
   EXPECT_EQ(m_->View().find("Ask anything"), std::string::npos);
 }
 
 TEST_F(ViewTest, InputBorderDimsWhileBusy) {
   const auto previous = style::CurrentProfile();
   style::SetProfile(style::Profile::TrueColor);
-  const auto& theme = m_->s.theme;
+  const auto& theme = m_->display.s.theme;
   const auto border_colour = [&] {
-    const std::string box = m_->InputBox();
+    const std::string box = InputBox();
     const auto corner = box.find("╭");
     return box.substr(0, corner);
   };
