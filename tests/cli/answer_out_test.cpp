@@ -7,26 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "support/file_text.hpp"
+
 namespace dovrel::cli {
 namespace {
-
-// Everything written to `out` so far.
-std::string Contents(std::FILE* out) {
-  std::fflush(out);
-  std::rewind(out);
-  std::string text;
-  char buf[256];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) text.append(buf, n);
-  return text;
-}
 
 std::string Written(bool terminal, const std::vector<std::string>& pieces) {
   std::FILE* file = std::tmpfile();
   AnswerOut out(file, terminal);
   for (const auto& p : pieces) out.Write(p);
   out.End();
-  std::string text = Contents(file);
+  std::string text = dovrel::testing::WrittenTo(file);
   std::fclose(file);
   return text;
 }

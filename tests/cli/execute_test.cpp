@@ -8,6 +8,7 @@
 #include "cli/root.hpp"
 #include "platform/signals.hpp"
 #include "style/style.hpp"
+#include "support/file_text.hpp"
 
 namespace dovrel::cli {
 namespace {
@@ -21,10 +22,7 @@ struct Finished {
 Finished Finish(const Result<>& outcome) {
   std::FILE* f = std::tmpfile();
   int code = cli::Finish(outcome, f);
-  std::string text;
-  std::rewind(f);
-  char buf[512];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  std::string text = dovrel::testing::WrittenTo(f);
   std::fclose(f);
   return {code, text};
 }

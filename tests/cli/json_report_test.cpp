@@ -9,21 +9,12 @@
 
 #include "client/api_error.hpp"
 #include "core/context.hpp"
+#include "support/file_text.hpp"
 
 namespace dovrel::cli {
 namespace {
 
 using nlohmann::json;
-
-std::string Contents(std::FILE* out) {
-  std::fflush(out);
-  std::rewind(out);
-  std::string text;
-  char buf[256];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, out)) > 0) text.append(buf, n);
-  return text;
-}
 
 std::vector<json> Lines(const std::string& text) {
   std::vector<json> out;
@@ -95,7 +86,7 @@ TEST(JsonReportTest, StreamShapeIsOneEventALine) {
     if (!c.saved.empty()) report.Saved(c.saved);
     report.Finish(c.outcome);
     report.Finish(Fail("a second end is not written"));
-    const std::vector<json> got = Lines(Contents(file));
+    const std::vector<json> got = Lines(dovrel::testing::WrittenTo(file));
     std::fclose(file);
     std::vector<std::string> types;
     for (const auto& j : got) types.push_back(j.at("type"));
@@ -142,12 +133,12 @@ TEST(JsonReportTest, WholeShapeIsOneObjectAtTheEnd) {
     report.Reason("hmm");
     report.Write("one ");
     report.Flush();
-    EXPECT_EQ(Contents(file), "") << "nothing before the end";
+    EXPECT_EQ(dovrel::testing::WrittenTo(file), "") << "nothing before the end";
     report.Write("two");
     report.Usage(c.with_usage ? api::UsageDelta{5, 7, 1, 1, 0} : api::UsageDelta{});
     if (!c.saved.empty()) report.Saved(c.saved);
     report.Finish(c.outcome);
-    const std::vector<json> got = Lines(Contents(file));
+    const std::vector<json> got = Lines(dovrel::testing::WrittenTo(file));
     std::fclose(file);
     ASSERT_EQ(got.size(), 1U);
     json j = got[0];

@@ -14,6 +14,7 @@
 
 #include "cli/oneshot.hpp"
 #include "prompt/attachment.hpp"
+#include "support/file_text.hpp"
 
 namespace dovrel::cli {
 namespace {
@@ -44,9 +45,7 @@ struct Outcome {
 Outcome ReadWith(std::chrono::milliseconds grace) {
   std::FILE* notice = std::tmpfile();
   Outcome out{ReadPipedInput(Context::Background(), grace, notice), ""};
-  std::rewind(notice);
-  char buf[512];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, notice)) > 0;) out.notice.append(buf, n);
+  out.notice = dovrel::testing::WrittenTo(notice);
   std::fclose(notice);
   return out;
 }
