@@ -49,45 +49,7 @@ TEST(RendererCache, RenderingTheSameTextTwiceIsIdentical) {
 // late definitions, CR line ends), streamed in random pieces and edited in
 // the middle: every rendering equals a fresh renderer's.
 TEST(RendererCache, RandomDocumentsMatchFreshRendering) {
-  const std::vector<std::string> fragments = {
-      "# H\n",
-      "para [a] text\n",
-      "[a]: /x\n",
-      "[b]: /y \"t\"\n",
-      "- item\n",
-      "  - sub [b]\n",
-      "1. one\n",
-      "2) two\n",
-      "\n",
-      "> quote\n",
-      "lazy line\n",
-      "---\n",
-      "===\n",
-      "```py\nx = 1\n",
-      "```\n",
-      "    code\n",
-      "| a | b |\n",
-      "|---|---|\n",
-      "| 1 | [a] |\n",
-      "<div>\n",
-      "</div>\n",
-      "*em* **st** ~~s~~ `c`\n",
-      "- [ ] task\n",
-      "![i](p)\n",
-      "[a]\n",
-      "text\\\n",
-      "www.x.com\n",
-      "\t- tab\n",
-      "  > nested\n",
-      "Title\n",
-      "a\r\nb\r",
-      "*open em\n",
-      "close* end\n",
-      "[a][b]\n",
-      "10. ten\n",
-      "~~~\n",
-      "[a]:\n/url\n",
-  };
+  const std::vector<std::string> fragments = testing::ChangingFragments();
   std::mt19937 random(7);
   const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
   for (int doc = 0; doc < 150; ++doc) {

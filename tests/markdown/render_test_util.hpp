@@ -100,4 +100,57 @@ no language, a line that is definitely longer than the narrowest width we test w
 )";
 }
 
+// Pieces of Markdown that make cmark change its mind as text arrives
+// (setext underlines, tables taking a paragraph's last line, lazy lines, late
+// and early definitions, footnotes, CR line ends): random documents are
+// stitched from them.
+inline std::vector<std::string> ChangingFragments() {
+  return {
+      "# H\n",
+      "para [a] text\n",
+      "[a]: /x\n",
+      "[b]: /y \"t\"\n",
+      "- item\n",
+      "  - sub [b]\n",
+      "1. one\n",
+      "2) two\n",
+      "\n",
+      "\n\n",
+      "> quote\n",
+      "lazy line\n",
+      "---\n",
+      "===\n",
+      "```py\nx = 1\n",
+      "```\n",
+      "    code\n",
+      "| a | b |\n",
+      "|---|---|\n",
+      "| 1 | [a] |\n",
+      "<div>\n",
+      "</div>\n",
+      "*em* **st** ~~s~~ `c`\n",
+      "- [ ] task\n",
+      "![i](p)\n",
+      "[a]\n",
+      "text\\\n",
+      "www.x.com\n",
+      "\t- tab\n",
+      "  > nested\n",
+      "Title\n",
+      "a\r\nb\r",
+      "*open em\n",
+      "close* end\n",
+      "[a][b]\n",
+      "10. ten\n",
+      "~~~\n",
+      "[a]:\n/url\n",
+      "note[^1]\n",
+      "[^1]: the note\n",
+      "plain words here\n",
+      "[c]: /z\n\nuses [c] and [a]\n",
+      "<!-- c -->\n",
+      "- [x] done\n",
+  };
+}
+
 }  // namespace dovrel::markdown::testing
