@@ -9,6 +9,7 @@
 # is sent.
 . "$(dirname "$0")/lib/service.sh"
 . "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/project.sh"
 e2e_setup "$@"
 tmux_setup apply
 
@@ -20,15 +21,10 @@ project=$E2E_TMP/project
 mkdir -p "$project/src"
 cd "$project"
 
-# The knob's answer: the text on stdin, as JSON.
-answer() { knobs "$URL" "$(python3 -c 'import json,sys; print(json.dumps({"answer": sys.stdin.read()}))')"; }
 chats() { service_stat chats; }
 # Runs the program as capture does, but with no controlling terminal at all.
 detached() { set +e; setsid -w "$DOVREL" "$@" </dev/null >"$out" 2>"$err"; status=$?; set -e; }
 out=$E2E_TMP/out err=$E2E_TMP/err
-mode() { mkdir -p .dovrel && printf 'mode = "%s"\n' "$1" >.dovrel/config.toml; }
-# A digest of every file of the project (bytes and modes), the config aside.
-snapshot() { find . -path ./.dovrel -prune -o -type f -printf '%p %m\n' -exec sha1sum {} \; | sort; }
 fresh() {
   printf 'int a = 1;\nint b = 2;\n' >src/a.c
   printf 'x\ny\n' >src/b.c

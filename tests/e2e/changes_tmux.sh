@@ -8,6 +8,7 @@
 # group, its output going along with the next request as a 📎 block.
 . "$(dirname "$0")/lib/service.sh"
 . "$(dirname "$0")/lib/tmux.sh"
+. "$(dirname "$0")/lib/project.sh"
 e2e_setup "$@"
 tmux_setup changes
 export BROWSER=/nonexistent/launcher
@@ -23,9 +24,6 @@ printf 'int a = 1;\nint b = 2;\n' >src/a.c
 printf 'x\r\ny\r\n' >src/b.c
 chmod 0640 src/b.c
 
-answer() { knobs "$URL" "$(python3 -c 'import json,sys; print(json.dumps({"answer": sys.stdin.read()}))')"; }
-snapshot() { find . -path ./.dovrel -prune -o -type f -printf '%p %m\n' -exec sha1sum {} \; | sort; }
-mode() { mkdir -p .dovrel && printf 'mode = "%s"\n' "$1" >.dovrel/config.toml; }
 start() { # session
   target=$1
   tm_new_session -d -s "$1" -x 110 -y 32 -c "$project" "sh $E2E_LIB/report_exit.sh CHAT $DOVREL --no-intro"

@@ -1,0 +1,10 @@
+# Shared helpers of the end-to-end scripts that apply answers to a project
+# folder (the current folder). Source it after lib/service.sh, with $URL the
+# reference service.
+
+# The knob's answer: the text on stdin, as JSON.
+answer() { knobs "$URL" "$(python3 -c 'import json,sys; print(json.dumps({"answer": sys.stdin.read()}))')"; }
+# The project's permission mode, in its own settings file.
+mode() { mkdir -p .dovrel && printf 'mode = "%s"\n' "$1" >.dovrel/config.toml; }
+# A digest of every file of the project (bytes and modes), the config aside.
+snapshot() { find . -path ./.dovrel -prune -o -type f -printf '%p %m\n' -exec sha1sum {} \; | sort; }
