@@ -24,7 +24,7 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
   if (key.key != "esc") rewind.Disarm();
   if (menus.IsOpen()) {
     // Plain mode chooses by the number typed.
-    const auto menu_key = plain.on ? plain.NumberKey(key, menus.open->items.size(), menus.open->cursor) : key;
+    const auto menu_key = display.plain ? plain.NumberKey(key, menus.open->items.size(), menus.open->cursor) : key;
     if (!menu_key) return {};
     Menus::Outcome out = menus.OnKey(*menu_key);
     if (out.closed) input.Focus();
@@ -38,7 +38,7 @@ runtime::Cmd Model::OnKey(const runtime::KeyMsg& key) {
     return {};
   }
   if (sessions.IsOpen()) {
-    const auto picker_key = plain.on ? plain.NumberKey(key, sessions.hits.size(), sessions.cursor) : key;
+    const auto picker_key = display.plain ? plain.NumberKey(key, sessions.hits.size(), sessions.cursor) : key;
     return picker_key ? OnSessions(sessions.OnKey(*picker_key, opt.services)) : runtime::Cmd{};
   }
   if (typing.search) {

@@ -27,7 +27,6 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
   display.background = opt.background;
   display.profile = opt.profile;
   display.plain = opt.plain;
-  plain.on = opt.plain;
   SetStyles(opt.styles);
   if (opt.resume) {
     // Said in the notice; the last answer is not printed again before the screen has its width.
@@ -47,7 +46,7 @@ Model::~Model() { turn.Cancel(); }
 runtime::Cmd Model::Init() { return {}; }
 
 void Model::SetStyles(ui::Styles styles) {
-  display.SetStyles(plain.on ? ui::PlainStyles(std::move(styles)) : std::move(styles));
+  display.SetStyles(display.plain ? ui::PlainStyles(std::move(styles)) : std::move(styles));
   const ui::Styles& s = display.s;
   input.focused_style.prompt = s.primary;
   input.blurred_style.prompt = s.subtle;

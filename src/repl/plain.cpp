@@ -71,8 +71,8 @@ std::string YouLabel(const ui::Styles& s) { return s.primary.Render("you:") + " 
 
 std::string AnswerLabel(const ui::Styles& s) { return s.secondary.Render("dovrel:"); }
 
-std::string AnswerHeader(const Plain& plain, const ui::Styles& s, std::string_view model_name) {
-  return plain.on ? AnswerLabel(s) : s.secondary.Render("◆ " + std::string(model_name));
+std::string AnswerHeader(const Display& display, std::string_view model_name) {
+  return display.plain ? AnswerLabel(display.s) : display.s.secondary.Render("◆ " + std::string(model_name));
 }
 
 std::string StatusLine(const Model& m) {

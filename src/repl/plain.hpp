@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "repl/display.hpp"
 #include "repl/turn.hpp"
 #include "runtime/program.hpp"
 #include "ui/styles.hpp"
@@ -23,7 +24,6 @@
 namespace dovrel::repl {
 
 struct Model;
-struct Plain;
 
 /// "you: ", before the request typed and in its echo.
 std::string YouLabel(const ui::Styles& s);
@@ -31,15 +31,13 @@ std::string YouLabel(const ui::Styles& s);
 std::string AnswerLabel(const ui::Styles& s);
 
 /// The line over an answer: "◆ model", or plain mode's label.
-std::string AnswerHeader(const Plain& plain, const ui::Styles& s, std::string_view model_name);
+std::string AnswerHeader(const Display& display, std::string_view model_name);
 
 /// The status line as one line of words, printed by "/status" and F4 in
 /// either mode.
 std::string StatusLine(const Model& m);
 
 struct Plain {
-  bool on = false;
-
   /// What a message is compared with once it is handled.
   struct Before {
     std::string line;  // the view

@@ -144,7 +144,7 @@ runtime::Cmd Model::Send(Request req) {
                                  .cwd = opt.cwd,
                                  .render = display.RenderOptions(),
                                  .now = display.now,
-                                 .echo_mark = plain.on ? YouLabel(display.s) : ""},
+                                 .echo_mark = display.plain ? YouLabel(display.s) : ""},
                                 display.s);
   rewind.Sent(chat, display.now);
   if (!typing.ahead.enabled) input.Blur();  // typing ahead keeps the input editable
@@ -215,7 +215,7 @@ std::string Turn::LayOut(int budget, std::string_view header, Display& display) 
 runtime::Cmd Model::OnDone(const DoneMsg& done) {
   input.Focus();
   display.ReadClock();
-  TurnEnd end = turn.Finish(done, chat, display, AnswerHeader(plain, display.s, chat.model_name));
+  TurnEnd end = turn.Finish(done, chat, display, AnswerHeader(display, chat.model_name));
   std::vector<runtime::Cmd> cmds;
   if (end.answered) cmds.push_back(Save());
   for (runtime::Cmd& print : end.print) cmds.push_back(std::move(print));

@@ -19,7 +19,7 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   // A message of no kind this screen knows is dropped: never guessed to be input.
   if (!typed) return {};
   const std::optional<Plain::Before> before =
-      plain.on ? std::optional<Plain::Before>(plain.Snapshot(*this, msg)) : std::nullopt;
+      display.plain ? std::optional<Plain::Before>(plain.Snapshot(*this, msg)) : std::nullopt;
   const runtime::Overloaded handlers{
       [this](const runtime::KeyMsg& key) { return OnKey(key); },
       [this](const runtime::PasteMsg& paste) {
@@ -44,9 +44,7 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
         turn.notifier.focused = focus.focused;
         return runtime::Cmd{};
       },
-      [this](const FrameMsg& tick) {
-        return turn.OnFrame(tick, display, AnswerHeader(plain, display.s, chat.model_name));
-      },
+      [this](const FrameMsg& tick) { return turn.OnFrame(tick, display, AnswerHeader(display, chat.model_name)); },
       [this](const DeltaMsg& delta) {
         turn.OnDelta(delta);
         return runtime::Cmd{};
@@ -100,8 +98,9 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   };
   runtime::Cmd cmd = std::visit(handlers, *typed);
   // Plain mode has no palette: a list that only shows would be keys that surprise.
-  runtime::Cmd listing = palette.Sync(input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen() || plain.on,
-                                      opt.cwd, opt.services.files);
+  runtime::Cmd listing =
+      palette.Sync(input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen() || display.plain, opt.cwd,
+                   opt.services.files);
   if (listing) cmd = runtime::Batch({std::move(cmd), std::move(listing)});
   return before ? plain.After(*this, *before, std::move(cmd)) : cmd;
 }

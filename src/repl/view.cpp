@@ -24,7 +24,7 @@ std::string Join(const std::vector<std::string>& blocks) {
 
 std::string Model::View() const {
   if (display.w == 0) return {};
-  if (plain.on) return plain.View(*this);
+  if (display.plain) return plain.View(*this);
   std::vector<std::string> blocks;
   if (turn.streaming) blocks.push_back(turn.View(display, chat.model_name));
   if (proposals.running) blocks.push_back(proposals.RunView(display.s, display.w, std::max(display.h - 10, 3)));
