@@ -76,9 +76,9 @@ inline constexpr std::chrono::seconds kStampFresh{2};
 /// times are in the system's own units.
 struct FolderStamp {
   std::uint64_t device = 0;
-  std::uint64_t id = 0;         // the folder's number on its device
-  std::int64_t modified = 0;    // the last change of its entries
-  std::int64_t changed = 0;     // the last change of the folder itself
+  std::uint64_t id = 0;       // the folder's number on its device
+  std::int64_t modified = 0;  // the last change of its entries
+  std::int64_t changed = 0;   // the last change of the folder itself
   /// The folder changed so shortly before it was stamped that a change
   /// right after could keep the same times (they are coarse): a stamp taken
   /// later, alike, does not prove that nothing changed.

@@ -165,10 +165,10 @@ struct InputKeptMsg {};
 /// work's, and the error a background command failed with. `Update` drops
 /// anything else.
 
-using ChatMsg =
-    std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, runtime::FocusMsg, FrameMsg, DeltaMsg,
-                 DoneMsg, CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, WalkAheadMsg, WalkedAheadMsg, CopiedMsg, SavedMsg, NoticeMsg,
-                 AppliedMsg, RunOutputMsg, RunDoneMsg, SessionsListedMsg, SessionsCorpusMsg, SessionsFilteredMsg,
-                 SessionLoadedMsg, EditedMsg, AttachedMsg, InputKeptMsg, FolderCheckedMsg, Error>;
+using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, runtime::FocusMsg, FrameMsg,
+                             DeltaMsg, DoneMsg, CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, WalkAheadMsg,
+                             WalkedAheadMsg, CopiedMsg, SavedMsg, NoticeMsg, AppliedMsg, RunOutputMsg, RunDoneMsg,
+                             SessionsListedMsg, SessionsCorpusMsg, SessionsFilteredMsg, SessionLoadedMsg, EditedMsg,
+                             AttachedMsg, InputKeptMsg, FolderCheckedMsg, Error>;
 
 }  // namespace dovrel::repl

@@ -9,8 +9,8 @@
 #include <memory>
 #include <utility>
 
-#include "repl/attachments.hpp"
 #include "platform/files.hpp"
+#include "repl/attachments.hpp"
 #include "repl/commands.hpp"
 #include "style/style.hpp"
 
@@ -72,10 +72,7 @@ void Palette::OnFiles(const FilesMsg& listed, const std::string& cwd) {
 }
 
 runtime::Cmd Palette::WalkAheadSoon(const std::string& cwd) {
-  // The loop draws the first frame in its first step, right after Init:
-  // out well before this is due, so the walk never holds the screen back.
-  constexpr auto kAfterFirstFrame = std::chrono::milliseconds(10);
-  return runtime::Tick(kAfterFirstFrame, [cwd](auto) -> runtime::Msg { return WalkAheadMsg{cwd}; });
+  return runtime::Tick(kWalkAheadAfter, [cwd](auto) -> runtime::Msg { return WalkAheadMsg{cwd}; });
 }
 
 runtime::Cmd Palette::OnWalkAhead(const WalkAheadMsg& due, const std::string& cwd, const Services& services) {

@@ -3,6 +3,7 @@
 // behind the "@" completion.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ struct Suggestion {
 /// Whether the palette completes files for `value`: its last word starts
 /// with "@" and no slash command is being typed.
 bool WantsFiles(std::string_view value);
+
+/// How long after start the project folder is walked ahead of the first
+/// "@": the loop draws the first frame in its first step, right after Init,
+/// so it is out before this is due and the walk never holds it back.
+inline constexpr std::chrono::milliseconds kWalkAheadAfter{10};
 
 /// What a key did to the palette.
 enum class PaletteKey {

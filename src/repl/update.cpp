@@ -100,9 +100,8 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   };
   runtime::Cmd cmd = std::visit(handlers, *typed);
   // Plain mode has no palette: a list that only shows would be keys that surprise.
-  runtime::Cmd listing =
-      palette.Sync(input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen() || display.plain, opt.cwd,
-                   opt.services);
+  runtime::Cmd listing = palette.Sync(
+      input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen() || display.plain, opt.cwd, opt.services);
   if (listing) cmd = runtime::Batch({std::move(cmd), std::move(listing)});
   return before ? plain.After(*this, *before, std::move(cmd)) : cmd;
 }

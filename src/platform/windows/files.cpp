@@ -114,8 +114,9 @@ Result<FolderStamp> StampFolder(const std::string& path) {
   FILETIME now{};
   ::GetSystemTimeAsFileTime(&now);  // the clock the file system stamps with
   // Backup semantics open a folder; reading its attributes needs no right to list it.
-  Handle h{::CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  Handle h{::CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
   if (h.h == INVALID_HANDLE_VALUE) return Fail(SysError("stat", path, ::GetLastError()));
   BY_HANDLE_FILE_INFORMATION info{};
   FILE_BASIC_INFO basic{};
