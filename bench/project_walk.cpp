@@ -146,8 +146,8 @@ int main(int argc, char** argv) {
     const std::string what =
         i < std::size(kSizes) ? fmt::format("{:>6} files", kSizes[i]) : fmt::format("tree of {} folders", kTreeFolders);
     const Ahead ahead = TimeAhead(dirs[i]);
-    fmt::print("  {:>18}: this walk {:6.2f} list {:6.2f} ahead {:6.2f} check {:5.3f} ({} folders{})", what, walk,
-               list, ahead.walk_ms, ahead.check_ms, ahead.folders, ahead.current ? "" : ", NOT CURRENT");
+    fmt::print("  {:>18}: this walk {:6.2f} list {:6.2f} ahead {:6.2f} check {:5.3f} ({} folders{})", what, walk, list,
+               ahead.walk_ms, ahead.check_ms, ahead.folders, ahead.current ? "" : ", NOT CURRENT");
     double base_walk = 0, base_list = 0;
     if (i < base.size() && std::sscanf(base[i].c_str(), "%lf %lf", &base_walk, &base_list) == 2) {
       fmt::print("   baseline walk {:6.2f}   \"@\" {:.0f}x faster", base_walk,
