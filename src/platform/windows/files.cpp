@@ -110,11 +110,11 @@ Result<FolderStamp> StampFolder(const std::string& path) {
   Handle h{::CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-  if (h.h == INVALID_HANDLE_VALUE) return Fail(SysError("stat", path, ::GetLastError()));
+  if (!h.Valid()) return Fail(SysError("stat", path, ::GetLastError()));
   BY_HANDLE_FILE_INFORMATION info{};
   FILE_BASIC_INFO basic{};
-  if (!::GetFileInformationByHandle(h.h, &info) ||
-      !::GetFileInformationByHandleEx(h.h, FileBasicInfo, &basic, sizeof basic)) {
+  if (!::GetFileInformationByHandle(h.Get(), &info) ||
+      !::GetFileInformationByHandleEx(h.Get(), FileBasicInfo, &basic, sizeof basic)) {
     return Fail(SysError("stat", path, ::GetLastError()));
   }
   FolderStamp out{.device = info.dwVolumeSerialNumber,
