@@ -30,6 +30,9 @@ start_devserver --pace-ms 0
 describe_service
 sign_in "$DEVSERVER_URL"
 export DOVREL_API_URL=$DEVSERVER_URL
+# A session that outlives every measured one, so that the server (started
+# here, with the environment above) never exits between two of them.
+tm_new_session -d -s keep "sleep 3600"
 
 # A flat folder of $1 empty files, created in shuffled name order.
 flat_folder() {
@@ -54,7 +57,7 @@ palette_ms() {
   target=palette
   local launched start end
   launched=$(now_ns)
-  tm new-session -d -s "$target" -x 120 -y 40 -c "$2" "$1" --no-intro
+  tm_new_session -d -s "$target" -x 120 -y 40 -c "$2" "$1" --no-intro
   until screen_has "Ask anything"; do
     [ $(($(now_ns) - launched)) -lt 60000000000 ] || die "no input box after 60 s"
   done
