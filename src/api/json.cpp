@@ -25,6 +25,17 @@ constexpr std::array<std::string_view, 256> kEscapes = [] {
 
 }  // namespace
 
+std::size_t StringSizeBound(std::string_view text) {
+  // Every control byte counted at its longest escape: a loop the compiler
+  // makes wide, where the exact escape sizes would be a look-up per byte.
+  std::size_t extra = 0;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    extra += b < 0x20 ? 5 : static_cast<std::size_t>(b == '"' || b == '\\');
+  }
+  return text.size() + extra + 2;
+}
+
 void AppendString(std::string& out, std::string_view text) {
   const std::size_t start = out.size();
   out.reserve(start + text.size() + 2);
