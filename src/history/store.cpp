@@ -41,9 +41,9 @@ Result<> Save(Session& s) {
   s.updated = std::chrono::system_clock::now();
   if (s.title.empty()) s.title = Title(s.messages);
   s.id = ClaimID(*folder, s.id);
-  if (auto written = platform::WriteFileAtomic(SessionPath(*folder, s.id), Encode(s), kFileMode); !written) {
-    return written;
-  }
+  auto written = platform::WriteFileAtomicPieces(
+      SessionPath(*folder, s.id), [&s](const platform::PieceWriter& write) { return Encode(s, write); }, kFileMode);
+  if (!written) return written;
   MarkSaved(s.id);
   return {};
 }
