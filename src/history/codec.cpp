@@ -236,4 +236,9 @@ std::optional<Session> Decode(std::string_view text) {
   return s;
 }
 
+Result<> WriteSessionFile(const std::string& path, const Session& s, unsigned mode) {
+  return platform::WriteFileAtomicPieces(
+      path, [&s](const platform::PieceWriter& write) { return Encode(s, write); }, mode);
+}
+
 }  // namespace dovrel::history

@@ -18,6 +18,10 @@ namespace dovrel::history {
 /// whole text of a long conversation is built. Stops at a piece's error.
 Result<> Encode(const Session& s, const platform::PieceWriter& write);
 
+/// Encode into the file `path`, written whole (a temporary file, then a
+/// rename) with permissions `mode`.
+Result<> WriteSessionFile(const std::string& path, const Session& s, unsigned mode);
+
 /// The size past which Encode hands what it wrote on (a piece is larger
 /// only by the message that passed it).
 inline constexpr std::size_t kEncodePiece = std::size_t{64} << 10;

@@ -41,8 +41,7 @@ Result<> Save(Session& s) {
   s.updated = std::chrono::system_clock::now();
   if (s.title.empty()) s.title = Title(s.messages);
   s.id = ClaimID(*folder, s.id);
-  auto written = platform::WriteFileAtomicPieces(
-      SessionPath(*folder, s.id), [&s](const platform::PieceWriter& write) { return Encode(s, write); }, kFileMode);
+  auto written = WriteSessionFile(SessionPath(*folder, s.id), s, kFileMode);
   if (!written) return written;
   MarkSaved(s.id);
   return {};
