@@ -90,6 +90,9 @@ struct Renderer::State {
   Result<std::string> Render(std::string_view markdown) {
     auto document = Parse(markdown, extensions);
     if (!document) return Fail(document.error());
+    // Laying out asks cmark for literals, which it copies: into the
+    // document's memory, with the rest of the tree.
+    const auto in_document = document->Use();
     ++generation;
     const auto starts = BlockStarts(document->get(), markdown);
     std::string out;
