@@ -12,11 +12,14 @@ namespace {
 constexpr std::size_t kAlign = 16;  // what malloc promises
 // A parse takes about 16 bytes of allocations per byte of text (nodes,
 // their buffers, the inline parser's scratch); the first chunk holds that,
-// within bounds, and later ones double. Chunks stay small enough for malloc
-// to serve them from its heap again rather than map fresh pages each time.
+// within bounds, and later ones double up to a size that lets part of a
+// large parse's memory be kept (see kSpareBytes).
 constexpr std::size_t kBytesPerTextByte = 16;
 constexpr std::size_t kSmallestChunk = 16 << 10;
 constexpr std::size_t kLargestChunk = 1 << 20;
+// Chunks kept per thread once their arena is gone: what parsing an answer
+// of a few hundred KB takes.
+constexpr std::size_t kSpareBytes = 4 << 20;
 
 constexpr std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
 
@@ -31,6 +34,19 @@ cmark_mem& Heap() { return *cmark_get_default_mem_allocator(); }
 
 struct alignas(kAlign) ParseArena::Chunk {
   Chunk* previous;
+  std::size_t size;  // bytes, this head included
+};
+
+struct ParseArena::Spares {
+  Chunk* first = nullptr;
+  std::size_t bytes = 0;
+
+  Spares() = default;
+  Spares(const Spares&) = delete;
+  Spares& operator=(const Spares&) = delete;
+  ~Spares() {
+    while (first != nullptr) Heap().free(std::exchange(first, first->previous));
+  }
 };
 
 struct alignas(kAlign) ParseArena::Header {
@@ -87,7 +103,21 @@ ParseArena::ParseArena(std::size_t text_size)
     : next_chunk_(std::clamp(text_size * kBytesPerTextByte, kSmallestChunk, kLargestChunk)) {}
 
 ParseArena::~ParseArena() {
-  while (chunks_ != nullptr) Heap().free(std::exchange(chunks_, chunks_->previous));
+  Spares& spares = ThreadSpares();
+  while (chunks_ != nullptr) {
+    Chunk* chunk = std::exchange(chunks_, chunks_->previous);
+    if (spares.bytes + chunk->size > kSpareBytes) {
+      Heap().free(chunk);
+      continue;
+    }
+    chunk->previous = std::exchange(spares.first, chunk);
+    spares.bytes += chunk->size;
+  }
+}
+
+ParseArena::Spares& ParseArena::ThreadSpares() {
+  thread_local Spares spares;
+  return spares;
 }
 
 cmark_mem* ParseArena::Allocator() {
@@ -111,12 +141,19 @@ ParseArena::Header* ParseArena::Allocate(std::size_t size) {
   }
   const std::size_t need = sizeof(Header) + room;
   if (static_cast<std::size_t>(end_ - top_) < need) {
-    const std::size_t bytes = std::max(next_chunk_, sizeof(Chunk) + need);
-    auto* chunk = static_cast<Chunk*>(Heap().realloc(nullptr, bytes));
-    chunk->previous = chunks_;
-    chunks_ = chunk;
+    Spares& spares = ThreadSpares();
+    Chunk* chunk = spares.first;
+    if (chunk != nullptr && chunk->size >= sizeof(Chunk) + need) {
+      spares.first = chunk->previous;
+      spares.bytes -= chunk->size;
+    } else {
+      const std::size_t bytes = std::max(next_chunk_, sizeof(Chunk) + need);
+      chunk = static_cast<Chunk*>(Heap().realloc(nullptr, bytes));
+      chunk->size = bytes;
+    }
+    chunk->previous = std::exchange(chunks_, chunk);
     top_ = reinterpret_cast<std::byte*>(chunk + 1);
-    end_ = reinterpret_cast<std::byte*>(chunk) + bytes;
+    end_ = reinterpret_cast<std::byte*>(chunk) + chunk->size;
     next_chunk_ = std::min(next_chunk_ * 2, kLargestChunk);
   }
   auto* header = reinterpret_cast<Header*>(top_);

@@ -53,7 +53,13 @@ class ParseArena {
  private:
   struct Chunk;
   struct Header;
+  struct Spares;
   friend struct ArenaCalls;
+
+  // This thread's chunks of arenas gone, kept for the next parse: the
+  // memory stays the process's own instead of going back to the system
+  // and being faulted in again on every render.
+  static Spares& ThreadSpares();
 
   Header* Allocate(std::size_t size);
   // Grows `block` to `size` bytes in place when it is the last one handed

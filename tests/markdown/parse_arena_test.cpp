@@ -114,6 +114,22 @@ TEST(ParseArena, OutsideAnArenaBlocksComeFromTheHeap) {
   EXPECT_EQ(ParseArena::HeapBlocks(), before + 1);
 }
 
+// The chunks of an arena gone serve the next one on the thread: parsing on
+// every frame reuses the same memory instead of asking the system again.
+TEST(ParseArena, ChunksServeTheNextArena) {
+  void* first = nullptr;
+  {
+    ParseArena arena(0);
+    const ParseArena::Use use(arena);
+    first = Mem().calloc(1, 64);
+  }
+  ParseArena arena(0);
+  const ParseArena::Use use(arena);
+  const auto* again = static_cast<const char*>(Mem().calloc(1, 64));
+  EXPECT_EQ(again, first);
+  EXPECT_TRUE(All(again, 64, '\0'));
+}
+
 TEST(ParseArena, UseNestsAndRestores) {
   ParseArena outer(0);
   ParseArena inner(0);
