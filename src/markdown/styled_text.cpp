@@ -128,9 +128,32 @@ void BreakWords(std::string_view plain, int width, std::vector<Span>& spans) {
       ++pos;
       continue;
     }
+    if (ascii) {
+      // A word starts where the line so far could not take it: the line
+      // that starts here ends at its last word end within the width.
+      if (open) spans.push_back(line);
+      const std::size_t limit = std::min(pos + static_cast<std::size_t>(width), plain.size());
+      const std::string_view room = plain.substr(pos, limit - pos);
+      std::size_t end = room.find('\n');
+      if (end == std::string_view::npos) {
+        const bool word_ends = limit == plain.size() || plain[limit] == ' ' || plain[limit] == '\n';
+        end = word_ends ? room.size() : room.rfind(' ');
+      }
+      if (end == std::string_view::npos) {  // a word longer than the line: cut at its end
+        spans.push_back(Span{pos, limit, width});
+        pos = limit;
+        open = false;
+        continue;
+      }
+      while (room[end - 1] == ' ') --end;
+      line = Span{pos, pos + end, static_cast<int>(end)};
+      open = true;
+      pos += end;
+      continue;
+    }
     std::size_t word_begin = pos;
     while (pos < plain.size() && plain[pos] != ' ' && plain[pos] != '\n') ++pos;
-    int word_width = ascii ? static_cast<int>(pos - word_begin) : CellWidth(plain.substr(word_begin, pos - word_begin));
+    int word_width = CellWidth(plain.substr(word_begin, pos - word_begin));
     if (open) {
       const int gap = static_cast<int>(word_begin - line.end);
       if (line.width + gap + word_width <= width) {
