@@ -87,7 +87,7 @@ class Document {
   Document& operator=(Document&&) = delete;  // the old tree would outlive its memory
   ~Document();
 
-  cmark_node* get() const { return root_.get(); }
+  cmark_node* Root() const { return root_.get(); }
 
   /// While the returned guard lives, what cmark allocates on this thread
   /// (a literal's copy, an iterator) comes from the document's memory too.

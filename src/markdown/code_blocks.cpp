@@ -65,7 +65,7 @@ std::vector<CodeBlock> CodeBlockRecords(std::string_view markdown) {
   std::vector<CodeBlock> blocks;
   const auto document = ParseText(markdown);
   if (!document) return blocks;
-  ForEachCodeBlock(document->get(), [&](cmark_node* node) {
+  ForEachCodeBlock(document->Root(), [&](cmark_node* node) {
     CodeBlock block;
     block.code = LiteralOf(node);
     if (block.code.ends_with('\n')) block.code.pop_back();
@@ -110,7 +110,7 @@ std::string CodeBlockStream::Scan(std::size_t end) {
   if (!document) return {};
   std::string out;
   std::size_t index = 0;
-  ForEachCodeBlock(document->get(), [&](cmark_node* node) {
+  ForEachCodeBlock(document->Root(), [&](cmark_node* node) {
     const std::string_view code = LiteralOf(node);
     if (index == shown_.size()) {
       shown_.push_back(0);
@@ -123,7 +123,7 @@ std::string CodeBlockStream::Scan(std::size_t end) {
   // Every top-level block before the last one is final: its code is out,
   // and nothing after it needs it.
   // (Footnote definitions are moved to the end: then nothing is cut.)
-  cmark_node* last = cmark_node_last_child(document->get());
+  cmark_node* last = cmark_node_last_child(document->Root());
   if (last == nullptr || KindOf(last) == NodeKind::FootnoteDefinition) return out;
   const int line = cmark_node_get_start_line(last);
   if (line <= 1) return out;

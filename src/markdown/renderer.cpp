@@ -112,7 +112,7 @@ struct Renderer::State {
     // document's memory, with the rest of the tree.
     const auto in_document = document->Use();
     ++generation;
-    const auto starts = BlockStarts(document->get(), markdown);
+    const auto starts = BlockStarts(document->Root(), markdown);
     std::string out;
     // One allocation, not a chain of doublings: the last output and what
     // came since, or for a first rendering what escape sequences and

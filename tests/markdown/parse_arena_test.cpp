@@ -152,7 +152,7 @@ TEST(ParseArena, LiteralsCopiedForADocument) {
     auto document = Parse("some *text* here\n", *extensions);
     ASSERT_TRUE(document);
     const auto before = ParseArena::HeapBlocks();
-    cmark_node* text = cmark_node_first_child(cmark_node_first_child(document->get()));
+    cmark_node* text = cmark_node_first_child(cmark_node_first_child(document->Root()));
     std::string literal;
     if (in_document) {
       const auto use = document->Use();
