@@ -65,7 +65,7 @@ void Fill(const fs::path& folder, int count) {
       s.messages.push_back({"assistant", fmt::format("Because the symbol is missing. {}", std::string(400, 'a'))});
     }
     if (i % 97 == 0) s.messages.back().content += " We should evict stale entries first.";
-    (void)platform::WriteFileAtomic((folder / (id + ".json")).string(), history::Encode(s), 0600);
+    (void)history::WriteSessionFile((folder / (id + ".json")).string(), s, 0600);
   }
   fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours{1});
 }

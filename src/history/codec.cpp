@@ -199,11 +199,9 @@ class SessionReader final : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
-std::string Encode(const Session& s) {
-  std::size_t size = s.id.size() + s.title.size() + s.model.size() + s.cwd.size() + 128;
-  for (const api::Message& m : s.messages) size += m.role.size() + m.content.size() + 32;
+Result<> Encode(const Session& s, const platform::PieceWriter& write) {
   std::string out;
-  out.reserve(size);  // escapes aside, the file is written without growing
+  out.reserve(2 * kEncodePiece);  // a message of common length fits beside a full piece
   out += '{';
   AppendMember(out, "id", s.id);
   out += ',';
@@ -222,9 +220,13 @@ std::string Encode(const Session& s) {
     out += ',';
     AppendMember(out, "content", s.messages[i].content);
     out += '}';
+    if (out.size() >= kEncodePiece) {
+      if (auto written = write(out); !written) return written;
+      out.clear();
+    }
   }
   out += "]}";
-  return out;
+  return write(out);
 }
 
 std::optional<Session> Decode(std::string_view text) {
@@ -232,6 +234,11 @@ std::optional<Session> Decode(std::string_view text) {
   SessionReader reader(s);
   if (!Json::sax_parse(text, &reader) || !reader.Valid()) return std::nullopt;
   return s;
+}
+
+Result<> WriteSessionFile(const std::string& path, const Session& s, unsigned mode) {
+  return platform::WriteFileAtomicPieces(
+      path, [&s](const platform::PieceWriter& write) { return Encode(s, write); }, mode);
 }
 
 }  // namespace dovrel::history
