@@ -67,6 +67,29 @@ struct FolderListing {
 /// before it. Error: "open folder <path>: <cause>".
 Result<FolderListing> ListFolder(const std::string& path);
 
+/// How long a folder's stamp stays fresh after a change: file systems stamp
+/// with a coarse clock (a few ms on Linux), keep whole seconds, or (FAT) two.
+inline constexpr std::chrono::seconds kStampFresh{2};
+
+/// What tells whether the entries of a folder may have changed since it was
+/// stamped: adding, removing or renaming an entry, a change of the folder's
+/// permissions and another folder in its place all give another stamp. The
+/// times are in the system's own units.
+struct FolderStamp {
+  std::uint64_t device = 0;
+  std::uint64_t id = 0;       // the folder's number on its device
+  std::int64_t modified = 0;  // the last change of its entries
+  std::int64_t changed = 0;   // the last change of the folder itself
+  /// The folder changed so shortly before it was stamped that a change
+  /// right after could keep the same times (they are coarse): a stamp taken
+  /// later, alike, does not prove that nothing changed.
+  bool fresh = false;
+  friend bool operator==(const FolderStamp&, const FolderStamp&) = default;
+};
+
+/// The stamp of the folder `path` as it is now. Error: "stat <path>: <cause>".
+Result<FolderStamp> StampFolder(const std::string& path);
+
 /// Reads a whole file. Errors: "open <path>: <cause>" (wrapping ErrNotExist
 /// when the file is missing) or "read <path>: <cause>".
 Result<std::string> ReadFile(const std::string& path);

@@ -38,10 +38,12 @@ bool LeadsToSpecial(const fs::path& file) {
 struct Walker {
   using Entry = platform::FolderListing::Entry;
   std::vector<std::string>& out;
+  WalkAhead* ahead = nullptr;  // set: what the walk read is recorded there
 
   /// Lists the folder `dir` whose path below the root is `rel` ("" for the
-  /// root itself); false once the list is full.
+  /// root itself); false once the list is full or the walk cannot be recorded.
   bool Walk(const std::string& dir, const std::string& rel) {
+    if (ahead && !Stamp(dir)) return false;
     auto listed = platform::ListFolder(dir);
     if (!listed) return true;  // unreadable: left out
     const platform::FolderListing& folder = *listed;
@@ -72,10 +74,28 @@ struct Walker {
       if (Skipped(name) || std::count(path.begin(), path.end(), '/') >= kMaxSeparators) return true;
       return Walk(platform::JoinPath(dir, name), path);
     }
-    if (kind == EntryKind::Link && LeadsToSpecial(Utf8Path(platform::JoinPath(dir, name)))) return true;
+    if (kind == EntryKind::Link) {
+      std::string link = platform::JoinPath(dir, name);
+      const bool special = LeadsToSpecial(Utf8Path(link));
+      if (ahead) ahead->links.emplace_back(std::move(link), !special);
+      if (special) return true;
+    }
     std::replace(path.begin(), path.end(), '\\', '/');
     out.push_back(std::move(path));
     return out.size() < kMaxProjectFiles;
+  }
+
+  /// Stamps `dir` before it is read: a change after the stamp gives
+  /// another, a change before it is in what is read. False when the stamp
+  /// could not tell a later change.
+  bool Stamp(const std::string& dir) {
+    auto stamp = platform::StampFolder(dir);
+    if (!stamp || stamp->fresh) {
+      ahead->settled = false;
+      return false;
+    }
+    ahead->folders.emplace_back(dir, *stamp);
+    return true;
   }
 };
 
@@ -98,6 +118,23 @@ std::vector<std::string> WalkProject(std::string_view root) {
   std::vector<std::string> out;
   Walker{out}.Walk(std::string(root), "");
   return out;
+}
+
+WalkAhead WalkProjectAhead(std::string_view root) {
+  WalkAhead out;
+  Walker{out.files, &out}.Walk(std::string(root), "");
+  if (!out.settled) out.files.clear();
+  return out;
+}
+
+bool StillCurrent(const WalkAhead& walk) {
+  if (!walk.settled) return false;
+  for (const auto& [dir, stamp] : walk.folders) {
+    auto now = platform::StampFolder(dir);
+    if (!now || *now != stamp) return false;
+  }
+  return std::ranges::all_of(walk.links,
+                             [](const auto& link) { return LeadsToSpecial(Utf8Path(link.first)) != link.second; });
 }
 
 std::string_view LastWord(std::string_view text) {

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/files.hpp"
 
 namespace dovrel::repl {
 
@@ -20,6 +23,27 @@ inline constexpr std::size_t kMaxProjectFiles = 3000;
 /// Unreadable entries are left out, and so are pipes, devices and sockets
 /// (also behind a link). Symbolic links are listed, never followed.
 std::vector<std::string> WalkProject(std::string_view root);
+
+/// The walk of WalkProject done ahead of the first "@", with what tells
+/// later whether it still lists what a walk then would: the stamp of every
+/// folder it read (or failed to) and what each link it looked behind led to.
+struct WalkAhead {
+  std::vector<std::string> files;
+  std::vector<std::pair<std::string, platform::FolderStamp>> folders;
+  std::vector<std::pair<std::string, bool>> links;  // true: listed
+  /// False when a folder had changed too shortly before it was read (or
+  /// could not be stamped) to tell a later change by: the walk stopped
+  /// there and is not to be used.
+  bool settled = true;
+};
+
+/// WalkProject's walk of `root`, stamping each folder before reading it.
+WalkAhead WalkProjectAhead(std::string_view root);
+
+/// Whether WalkProject would list `walk.files` now: the walk is settled, no
+/// folder it read has another stamp, no link it looked behind leads
+/// elsewhere. One look at each of those folders and links.
+bool StillCurrent(const WalkAhead& walk);
 
 /// A submitted text with its attachments: the text to send (the text
 /// followed by one block per attached file), the attached paths, and one

@@ -36,7 +36,7 @@ runtime::Cmd CmdCopy(Model& m, std::string_view arg);
 runtime::Cmd CmdExport(Model& m, std::string_view arg);
 runtime::Cmd CmdCd(Model& m, std::string_view arg);
 /// The end of /cd's check: a folder becomes the project folder.
-void OnFolderChecked(Model& m, const FolderCheckedMsg& checked);
+runtime::Cmd OnFolderChecked(Model& m, const FolderCheckedMsg& checked);
 /// A copy's end: `notice` tells it; the terminal's own copy when no clipboard took it.
 runtime::Cmd Copied(const CopiedMsg& copied, const ui::Styles& s, std::string& notice);
 // commands_account.cpp

@@ -162,14 +162,14 @@ runtime::Cmd CmdCd(Model& m, std::string_view arg) {
   };
 }
 
-void OnFolderChecked(Model& m, const FolderCheckedMsg& checked) {
+runtime::Cmd OnFolderChecked(Model& m, const FolderCheckedMsg& checked) {
   if (!checked.folder) {
     m.notice = m.display.s.error.Render("✗ not a folder: " + style::Sanitize(checked.path, false));
-    return;
+    return {};
   }
   m.opt.cwd = checked.path;
-  m.palette.ForgetFiles();  // the palette walks the new folder on its next "@"
   m.notice = m.display.s.success.Render("✓ project folder " + style::Sanitize(ui::ShortPath(checked.path, 50), false));
+  return m.palette.ForgetFiles(m.opt.cwd);  // the palette lists the new folder on its next "@"
 }
 
 }  // namespace dovrel::repl

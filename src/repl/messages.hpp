@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -71,6 +72,18 @@ struct FrameMsg {
 struct FilesMsg {
   std::string cwd;
   std::vector<std::string> files;
+};
+
+/// Time to walk the project folder `cwd` ahead of the first "@".
+struct WalkAheadMsg {
+  std::string cwd;
+};
+
+/// The walk of `cwd` done ahead of the first "@" (shared: a message is copied
+/// on its way).
+struct WalkedAheadMsg {
+  std::string cwd;
+  std::shared_ptr<const WalkAhead> walk;
 };
 
 /// The end of a copy to the clipboard: what was copied, in the words of the
@@ -152,10 +165,10 @@ struct InputKeptMsg {};
 /// work's, and the error a background command failed with. `Update` drops
 /// anything else.
 
-using ChatMsg =
-    std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, runtime::FocusMsg, FrameMsg, DeltaMsg,
-                 DoneMsg, CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, CopiedMsg, SavedMsg, NoticeMsg,
-                 AppliedMsg, RunOutputMsg, RunDoneMsg, SessionsListedMsg, SessionsCorpusMsg, SessionsFilteredMsg,
-                 SessionLoadedMsg, EditedMsg, AttachedMsg, InputKeptMsg, FolderCheckedMsg, Error>;
+using ChatMsg = std::variant<runtime::KeyMsg, runtime::PasteMsg, runtime::WindowSizeMsg, runtime::FocusMsg, FrameMsg,
+                             DeltaMsg, DoneMsg, CompactMsg, ModelsMsg, UsageMsg, LoggedOutMsg, FilesMsg, WalkAheadMsg,
+                             WalkedAheadMsg, CopiedMsg, SavedMsg, NoticeMsg, AppliedMsg, RunOutputMsg, RunDoneMsg,
+                             SessionsListedMsg, SessionsCorpusMsg, SessionsFilteredMsg, SessionLoadedMsg, EditedMsg,
+                             AttachedMsg, InputKeptMsg, FolderCheckedMsg, Error>;
 
 }  // namespace dovrel::repl

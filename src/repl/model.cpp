@@ -42,8 +42,9 @@ Model::Model(Context c, Options o) : ctx(std::move(c)), opt(std::move(o)), saves
 
 Model::~Model() { turn.Cancel(); }
 
-// The input's cursor is the terminal's own: nothing to start.
-runtime::Cmd Model::Init() { return {}; }
+// The input's cursor is the terminal's own; the project files are walked
+// ahead of the first "@".
+runtime::Cmd Model::Init() { return Palette::WalkAheadSoon(opt.cwd); }
 
 void Model::SetStyles(ui::Styles styles) {
   display.SetStyles(display.plain ? ui::PlainStyles(std::move(styles)) : std::move(styles));

@@ -5,7 +5,11 @@
 #include "repl/palette.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <utility>
 
+#include "platform/files.hpp"
 #include "repl/attachments.hpp"
 #include "repl/commands.hpp"
 #include "style/style.hpp"
@@ -43,21 +47,61 @@ std::vector<Suggestion> Palette::Suggestions(std::string_view value) const {
   return out;
 }
 
-runtime::Cmd Palette::Sync(std::string_view value, bool hidden, const std::string& cwd,
-                           const std::function<std::vector<std::string>(std::string_view)>& list) {
+runtime::Cmd Palette::Sync(std::string_view value, bool hidden, const std::string& cwd, const Services& services) {
   entries.clear();
   if (hidden) return {};
   entries = Suggestions(value);
   if (!entries.empty()) pos = std::min(pos, static_cast<int>(entries.size()) - 1);
   if (files || listing_files || !WantsFiles(value)) return {};
+  // The walk ahead is the walk this would start: its end lists the files.
+  if (walking_ahead == cwd) return {};
   listing_files = true;
-  return [list, cwd]() -> runtime::Msg { return FilesMsg{cwd, list(cwd)}; };
+  std::shared_ptr<const WalkAhead> walk = ahead.cwd == cwd ? std::move(ahead.walk) : nullptr;
+  ahead = {};
+  return [walk, cwd, list = services.files, current = services.still_current]() -> runtime::Msg {
+    // Only a walk that a walk now would repeat name for name is taken.
+    if (walk && current(*walk)) return FilesMsg{cwd, walk->files};
+    return FilesMsg{cwd, list(cwd)};
+  };
 }
 
 void Palette::OnFiles(const FilesMsg& listed, const std::string& cwd) {
   listing_files = false;
   // A list of the folder left by /cd meanwhile is stale: the next "@" lists the new one.
   if (listed.cwd == cwd) files = listed.files;
+}
+
+runtime::Cmd Palette::WalkAheadSoon(const std::string& cwd) {
+  return runtime::Tick(kWalkAheadAfter, [cwd](auto) -> runtime::Msg { return WalkAheadMsg{cwd}; });
+}
+
+runtime::Cmd Palette::OnWalkAhead(const WalkAheadMsg& due, const std::string& cwd, const Services& services) {
+  if (due.cwd != cwd || files || listing_files || walking_ahead || ahead.walk) return {};
+  walking_ahead = cwd;
+  return [cwd, walk = services.walk_ahead]() -> runtime::Msg {
+    return WalkedAheadMsg{cwd, std::make_shared<const WalkAhead>(walk(cwd))};
+  };
+}
+
+runtime::Cmd Palette::OnWalkedAhead(const WalkedAheadMsg& walked, const std::string& cwd) {
+  walking_ahead.reset();
+  // /cd came meanwhile: the new folder's walk waited for this one.
+  if (walked.cwd != cwd) return runtime::Emit(WalkAheadMsg{cwd});
+  if (files) return {};
+  if (walked.walk->settled) {
+    ahead = walked;
+    return {};
+  }
+  if (std::exchange(walked_again, true)) return {};
+  // Stamps taken after the folder has been left alone for this long can tell.
+  return runtime::Tick(platform::kStampFresh, [cwd](auto) -> runtime::Msg { return WalkAheadMsg{cwd}; });
+}
+
+runtime::Cmd Palette::ForgetFiles(const std::string& cwd) {
+  files.reset();
+  ahead = {};
+  walked_again = false;
+  return runtime::Emit(WalkAheadMsg{cwd});
 }
 
 std::optional<PaletteKey> Palette::OnKey(const runtime::KeyMsg& key, widget::Input& input) {

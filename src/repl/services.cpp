@@ -35,6 +35,8 @@ Services RealServices(std::shared_ptr<client::Client> client) {
   out.terminal_copy = [](std::string_view text) { return platform::TerminalClipboard(text); };
   out.now = [] { return std::chrono::steady_clock::now(); };
   out.files = [](std::string_view root) { return WalkProject(root); };
+  out.walk_ahead = [](std::string_view root) { return WalkProjectAhead(root); };
+  out.still_current = [](const WalkAhead& walk) { return StillCurrent(walk); };
   if (auto dir = config::UserDir()) {
     const std::string path = history::InputLogPath(*dir);
     out.input_log = [path] { return history::ReadInputLog(path).value_or(std::vector<std::string>{}); };

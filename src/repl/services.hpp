@@ -80,6 +80,10 @@ struct Services {
   std::function<std::chrono::steady_clock::time_point()> now;
   /// The files below a project folder for the "@" palette; may take long.
   std::function<std::vector<std::string>(std::string_view root)> files;
+  /// The same walk done ahead of the first "@", and whether one still lists
+  /// what `files` would now (a look at each folder it read).
+  std::function<WalkAhead(std::string_view root)> walk_ahead;
+  std::function<bool(const WalkAhead& walk)> still_current;
 
   LocalEffects local;
 

@@ -63,6 +63,11 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
         palette.OnFiles(listed, opt.cwd);
         return runtime::Cmd{};
       },
+      // Plain mode has no palette to walk ahead for.
+      [this](const WalkAheadMsg& due) {
+        return display.plain ? runtime::Cmd{} : palette.OnWalkAhead(due, opt.cwd, opt.services);
+      },
+      [this](const WalkedAheadMsg& walked) { return palette.OnWalkedAhead(walked, opt.cwd); },
       [this](const CopiedMsg& copied) { return Copied(copied, display.s, notice); },
       [this](const SavedMsg& saved) { return saves.OnSaved(saved, chat, display.s, notice); },
       [this](const AppliedMsg& applied) {
@@ -87,10 +92,7 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
       [this](const SessionLoadedMsg& loaded) { return OnSessions(SessionsPicker::OnLoaded(loaded, display.s)); },
       [this](const AttachedMsg& attached) { return OnAttached(attached); },
       [this](const InputKeptMsg&) { return typing.history.keeper.OnKept(opt.services.keep_input); },
-      [this](const FolderCheckedMsg& checked) {
-        OnFolderChecked(*this, checked);
-        return runtime::Cmd{};
-      },
+      [this](const FolderCheckedMsg& checked) { return OnFolderChecked(*this, checked); },
       [this](const Error& err) {
         notice = ErrorNotice(err, display.s);
         return runtime::Cmd{};
@@ -98,9 +100,8 @@ runtime::Cmd Model::Update(const runtime::Msg& msg) {
   };
   runtime::Cmd cmd = std::visit(handlers, *typed);
   // Plain mode has no palette: a list that only shows would be keys that surprise.
-  runtime::Cmd listing =
-      palette.Sync(input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen() || display.plain, opt.cwd,
-                   opt.services.files);
+  runtime::Cmd listing = palette.Sync(
+      input.Value(), turn.streaming || menus.IsOpen() || sessions.IsOpen() || display.plain, opt.cwd, opt.services);
   if (listing) cmd = runtime::Batch({std::move(cmd), std::move(listing)});
   return before ? plain.After(*this, *before, std::move(cmd)) : cmd;
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "support/temp_home.hpp"
 
@@ -57,6 +60,51 @@ TEST_F(FilesTest, ListFolderFailsOnWhatIsNoFolder) {
     ASSERT_FALSE(listed);
     EXPECT_TRUE(listed.error().Message().starts_with("open folder " + path + ": ")) << listed.error().Message();
   }
+}
+
+// A stamp changes with every entry added, removed or renamed and is the
+// same while nothing changes; a folder changed a moment ago stamps fresh,
+// as a change right after could keep its times.
+TEST_F(FilesTest, AFolderStampChangesWithItsEntries) {
+  const std::string dir = Home() + "/stamped";
+  std::filesystem::create_directories(dir + "/sub");
+  std::ofstream(dir + "/a.txt") << "x";
+  auto just_changed = StampFolder(dir);
+  ASSERT_TRUE(just_changed) << just_changed.error().Message();
+  EXPECT_TRUE(just_changed->fresh);
+  auto sub = StampFolder(dir + "/sub");
+  ASSERT_TRUE(sub);
+  EXPECT_NE(sub->id, just_changed->id) << "another folder";
+
+  std::this_thread::sleep_for(kStampFresh + std::chrono::milliseconds(100));
+  const auto settled = StampFolder(dir);
+  ASSERT_TRUE(settled);
+  EXPECT_FALSE(settled->fresh);
+  EXPECT_EQ(StampFolder(dir).value_or(FolderStamp{}), *settled) << "nothing changed";
+  std::ofstream(dir + "/a.txt") << "more";  // the content of an entry is not the folder's
+  EXPECT_EQ(StampFolder(dir).value_or(FolderStamp{}), *settled);
+
+  const std::function<void()> changes[] = {
+      [&] { std::ofstream(dir + "/b.txt") << "x"; },
+      [&] { std::filesystem::rename(dir + "/b.txt", dir + "/c.txt"); },
+      [&] { std::filesystem::remove(dir + "/c.txt"); },
+  };
+  auto before = *settled;
+  for (const auto& change : changes) {
+    change();
+    const auto after = StampFolder(dir);
+    ASSERT_TRUE(after);
+    EXPECT_NE(*after, before);
+    EXPECT_TRUE(after->fresh);
+    before = *after;
+  }
+}
+
+TEST_F(FilesTest, StampingWhatIsMissingFails) {
+  const std::string path = Home() + "/missing";
+  auto stamp = StampFolder(path);
+  ASSERT_FALSE(stamp);
+  EXPECT_TRUE(stamp.error().Message().starts_with("stat " + path + ": ")) << stamp.error().Message();
 }
 
 TEST_F(FilesTest, MissingFileIsRecognisable) {

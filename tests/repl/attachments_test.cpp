@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "platform/files.hpp"
 #include "prompt/attachment.hpp"
 #include "repl/chat_fixture.hpp"
 
@@ -22,6 +25,16 @@ class AttachmentsTest : public HomeScreenTest {
   std::string File(const std::string& rel, const std::string& content = "x") {
     Write(Cwd() + "/" + rel, content);
     return rel;
+  }
+  // A project with files at the top and in sub-folders, a link out of it, a
+  // skipped folder and one too deep to enter, under `root`.
+  static void SmallProject(const std::string& root, const std::string& outside) {
+    for (const char* f :
+         {"a.txt", "b.txt", "sub/c.txt", "sub/d.txt", "sub/deeper/e.txt", "node_modules/x.js", "1/2/3/4/5/6/six.txt"}) {
+      Write(root + "/" + f, "x");
+    }
+    Write(outside + "/target.txt", "x");
+    fs::create_symlink(outside + "/target.txt", root + "/link");
   }
 };
 
@@ -87,6 +100,80 @@ TEST_F(AttachmentsTest, LinksAreListedNotFollowed) {
   fs::create_directory_symlink(Cwd() + "/real", Cwd() + "/link");
   fs::create_directory_symlink(Cwd(), Cwd() + "/real/loop");
   EXPECT_EQ(WalkProject(Cwd()), (std::vector<std::string>{"link", "real/inner.txt", "real/loop"}));
+}
+
+// A walk done ahead is taken on the first "@" only while a walk then would
+// list the same: every change to the names of a folder it read, or to what
+// a link leads to, makes it stale; changes it did not read do not. A walk
+// that met a folder changed just before is never taken.
+TEST_F(AttachmentsTest, AWalkAheadHoldsUntilAFolderItReadChanges) {
+  using Change = void (*)(const std::string& root, const std::string& outside);
+  struct Case {
+    const char* name;
+    Change change;
+    bool current;
+    bool lists_differently;  // what a walk now lists is not the walk ahead's
+  };
+  const Case cases[] = {
+      {"nothing", [](const std::string&, const std::string&) {}, true, false},
+      {"a file's content", [](const std::string& r, const std::string&) { Write(r + "/a.txt", "y"); }, true, false},
+      {"a file in a skipped folder",
+       [](const std::string& r, const std::string&) { Write(r + "/node_modules/y.js", "x"); }, true, false},
+      {"a file in a folder too deep to enter",
+       [](const std::string& r, const std::string&) { Write(r + "/1/2/3/4/5/6/seven.txt", "x"); }, true, false},
+      {"a file created at the top", [](const std::string& r, const std::string&) { Write(r + "/aa.txt", "x"); }, false,
+       true},
+      {"a file deleted at the top", [](const std::string& r, const std::string&) { fs::remove(r + "/b.txt"); }, false,
+       true},
+      {"a file renamed at the top",
+       [](const std::string& r, const std::string&) { fs::rename(r + "/a.txt", r + "/z.txt"); }, false, true},
+      {"a file created in a sub-folder",
+       [](const std::string& r, const std::string&) { Write(r + "/sub/deeper/f.txt", "x"); }, false, true},
+      {"a file deleted in a sub-folder", [](const std::string& r, const std::string&) { fs::remove(r + "/sub/c.txt"); },
+       false, true},
+      {"a file renamed in a sub-folder",
+       [](const std::string& r, const std::string&) { fs::rename(r + "/sub/d.txt", r + "/sub/dd.txt"); }, false, true},
+      {"a sub-folder's permissions",
+       [](const std::string& r, const std::string&) { fs::permissions(r + "/sub/deeper", fs::perms::none); }, false,
+       false},
+      {"the link's target became a pipe",
+       [](const std::string&, const std::string& o) {
+         fs::remove(o + "/target.txt");
+         ASSERT_EQ(::mkfifo((o + "/target.txt").c_str(), 0600), 0);
+       },
+       false, true},
+  };
+  const auto root = [&](std::size_t i) { return Cwd() + fmt::format("/p{}", i); };
+  const auto outside = [&](std::size_t i) { return Home() + fmt::format("/outside{}", i); };
+  for (std::size_t i = 0; i < std::size(cases); ++i) SmallProject(root(i), outside(i));
+  Write(Cwd() + "/settled/sub/a.txt", "x");
+  // A walk of folders changed a moment ago cannot tell a later change.
+  std::this_thread::sleep_for(platform::kStampFresh + std::chrono::milliseconds(100));
+
+  // ... so a walk that meets one is not used, also when only a sub-folder is.
+  Write(Cwd() + "/settled/sub/b.txt", "x");
+  SmallProject(Cwd() + "/fresh", Home() + "/outside");
+  for (const char* project : {"/fresh", "/settled"}) {
+    SCOPED_TRACE(project);
+    const WalkAhead walk = WalkProjectAhead(Cwd() + project);
+    EXPECT_FALSE(walk.settled);
+    EXPECT_TRUE(walk.files.empty());
+    EXPECT_FALSE(StillCurrent(walk));
+  }
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const WalkAhead walk = WalkProjectAhead(root(i));
+    ASSERT_TRUE(walk.settled);
+    ASSERT_EQ(walk.files, WalkProject(root(i)));
+    EXPECT_EQ(walk.folders.size(), 8u) << "the top, sub, sub/deeper and 1 to 1/2/3/4/5: the folders read";
+    cases[i].change(root(i), outside(i));
+    EXPECT_EQ(StillCurrent(walk), cases[i].current);
+    if (cases[i].current || cases[i].lists_differently) {
+      EXPECT_EQ(WalkProject(root(i)) != walk.files, cases[i].lists_differently);
+    }
+    fs::permissions(root(i) + "/sub/deeper", fs::perms::owner_all);  // for the clean-up
+  }
 }
 
 TEST_F(AttachmentsTest, ProjectFilesAreListedOnceUntilDropped) {

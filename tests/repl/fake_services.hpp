@@ -62,6 +62,9 @@ class FakeServices {
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     std::vector<std::string> files;
     std::vector<std::string> listings;                              // the folders listed, in order
+    std::vector<std::string> walks_ahead;                           // the folders walked ahead, in order
+    bool settled = true;                                            // false: walks ahead find a folder just changed
+    int checks = 0;                                                 // walks ahead checked on an "@"
     std::vector<std::string> input_log;                             // the inputs of earlier runs
     std::vector<std::string> kept;                                  // every input kept for later runs, in order
     std::vector<std::string> edited;                                // every text opened in the editor
@@ -191,6 +194,16 @@ class FakeServices {
     out.files = [s = state_](std::string_view root) {
       s->listings.emplace_back(root);
       return s->files;
+    };
+    // The folder "changes" when `files` does; a walk ahead sees it as it is then.
+    out.walk_ahead = [s = state_](std::string_view root) {
+      s->walks_ahead.emplace_back(root);
+      return s->settled ? WalkAhead{.files = s->files, .folders = {}, .links = {}, .settled = true}
+                        : WalkAhead{.files = {}, .folders = {}, .links = {}, .settled = false};
+    };
+    out.still_current = [s = state_](const WalkAhead& walk) {
+      ++s->checks;
+      return walk.settled && walk.files == s->files;
     };
     // Settings, exports and the browser are the real ones: the tests that
     // use them run in a throw-away home and read what they wrote.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/files.hpp"
 #include "repl/chat_fixture.hpp"
 #include "repl/commands.hpp"
 
@@ -225,6 +226,112 @@ TEST_F(PaletteTest, AListingOfAFolderLeftMeanwhileIsDropped) {
   d_->RunPending();
   EXPECT_EQ(Inserts().size(), 4u);
   EXPECT_EQ(fake_.SharedState().listings, std::vector<std::string>{opt_.cwd});
+}
+
+// The project folder is walked once the screen has drawn its first frame;
+// the first "@" takes that walk while the folder still lists the same, else
+// walks it anew.
+TEST_F(PaletteTest, TheFirstAtTakesTheWalkAheadWhileTheFolderListsTheSame) {
+  auto& state = fake_.SharedState();
+  for (const bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed" : "unchanged");
+    Restart();
+    state.walks_ahead.clear();
+    state.listings.clear();
+    state.checks = 0;
+    EXPECT_EQ(d_->PendingCount(), 0u) << "nothing walked before the first frame";
+    d_->Advance(kWalkAheadAfter);
+    d_->RunPending();
+    EXPECT_EQ(state.walks_ahead, std::vector<std::string>{opt_.cwd});
+    if (changed) Walked({"docs/new.md"});
+    d_->Type("@");
+    EXPECT_EQ(d_->PendingCount(), 1u) << "checked off the loop";
+    d_->RunPending();
+    EXPECT_EQ(state.checks, 1);
+    EXPECT_EQ(state.listings, changed ? std::vector<std::string>{opt_.cwd} : std::vector<std::string>{});
+    EXPECT_EQ(m_->palette.files, state.files);
+    EXPECT_EQ(Inserts().size(), state.files.size());
+  }
+}
+
+TEST_F(PaletteTest, AnAtWhileTheWalkAheadRunsWaitsForIt) {
+  auto& state = fake_.SharedState();
+  d_->Advance(kWalkAheadAfter);
+  ASSERT_EQ(d_->PendingCount(), 1u) << "the walk ahead, running";
+  d_->Type("@doc");
+  EXPECT_EQ(d_->PendingCount(), 1u) << "no second walk";
+  EXPECT_TRUE(Inserts().empty());
+  d_->RunPending();
+  EXPECT_EQ(Inserts(), (std::vector<std::string>{"@docs/Other.txt", "@docs/notes.md"}));
+  EXPECT_EQ(state.walks_ahead.size(), 1u);
+  EXPECT_EQ(state.checks, 1) << "what changed while it ran is looked for too";
+  EXPECT_TRUE(state.listings.empty());
+}
+
+TEST_F(PaletteTest, AnAtBeforeTheWalkAheadListsAtOnceAndNoWalkFollows) {
+  auto& state = fake_.SharedState();
+  d_->Type("@");
+  d_->RunPending();
+  d_->Advance(kWalkAheadAfter);
+  EXPECT_EQ(d_->PendingCount(), 0u);
+  EXPECT_TRUE(state.walks_ahead.empty());
+  EXPECT_EQ(state.listings, std::vector<std::string>{opt_.cwd});
+  EXPECT_EQ(Inserts().size(), 4u);
+}
+
+// A walk ahead that met a folder changed just before is not used: it is
+// tried once more when that has settled, and else "@" walks as it would.
+TEST_F(PaletteTest, AWalkAheadOfAFolderJustChangedIsTriedOnceMore) {
+  auto& state = fake_.SharedState();
+  for (const bool settles : {true, false}) {
+    SCOPED_TRACE(settles ? "settles" : "keeps changing");
+    Restart();
+    state.walks_ahead.clear();
+    state.listings.clear();
+    state.checks = 0;
+    state.settled = false;
+    d_->Advance(kWalkAheadAfter);
+    d_->RunPending();
+    state.settled = settles;
+    for (int i = 0; i < 3; ++i) {
+      d_->Advance(platform::kStampFresh);
+      d_->RunPending();
+    }
+    EXPECT_EQ(state.walks_ahead.size(), 2u);
+    d_->Type("@");
+    d_->RunPending();
+    EXPECT_EQ(state.checks, settles ? 1 : 0);
+    EXPECT_EQ(state.listings, settles ? std::vector<std::string>{} : std::vector<std::string>{opt_.cwd});
+    EXPECT_EQ(Inserts().size(), 4u);
+  }
+  state.settled = true;
+}
+
+// After /cd the new folder is walked ahead; a walk of the old one still
+// running then is dropped, and the new one walked after it.
+TEST_F(PaletteTest, ANewProjectFolderIsWalkedAhead) {
+  auto& state = fake_.SharedState();
+  d_->Advance(kWalkAheadAfter);
+  ASSERT_EQ(d_->PendingCount(), 1u);
+  d_->Send(FolderCheckedMsg{.path = "/home/ada/other", .folder = true});
+  d_->RunPending();
+  EXPECT_EQ(state.walks_ahead, (std::vector<std::string>{std::string(kCwd), "/home/ada/other"}));
+  EXPECT_FALSE(m_->palette.files.has_value());
+  d_->Type("@");
+  d_->RunPending();
+  EXPECT_EQ(state.checks, 1);
+  EXPECT_TRUE(state.listings.empty());
+  EXPECT_EQ(Inserts().size(), 4u);
+}
+
+TEST_F(PaletteTest, PlainModeWalksNothingAhead) {
+  opt_.plain = true;
+  Restart();
+  d_->Advance(kWalkAheadAfter);
+  EXPECT_EQ(d_->PendingCount(), 0u);
+  d_->Send(FolderCheckedMsg{.path = "/home/ada/other", .folder = true});
+  d_->RunPending();
+  EXPECT_TRUE(fake_.SharedState().walks_ahead.empty());
 }
 
 TEST_F(PaletteTest, NoPaletteWhileStreamingOrWithAMenu) {

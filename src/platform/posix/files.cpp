@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <utility>
 
@@ -90,6 +93,28 @@ Result<bool> PathExists(const std::string& path) {
   if (::stat(path.c_str(), &st) == 0) return true;
   if (errno == ENOENT || errno == ENOTDIR) return false;
   return Fail(SysError("stat", path, errno));
+}
+
+namespace {
+
+constexpr std::int64_t kFreshNs = std::chrono::nanoseconds(kStampFresh).count();
+
+std::int64_t Nanoseconds(const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+}  // namespace
+
+Result<FolderStamp> StampFolder(const std::string& path) {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);  // the clock the file system stamps with
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return Fail(SysError("stat", path, errno));
+  FolderStamp out{.device = st.st_dev,
+                  .id = st.st_ino,
+                  .modified = Nanoseconds(st.st_mtim),
+                  .changed = Nanoseconds(st.st_ctim),
+                  .fresh = false};
+  out.fresh = std::max(out.modified, out.changed) > Nanoseconds(now) - kFreshNs;
+  return out;
 }
 
 namespace {

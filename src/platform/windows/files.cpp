@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -90,6 +92,39 @@ Result<bool> PathExists(const std::string& path) {
   DWORD code = ::GetLastError();
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return false;
   return Fail(SysError("stat", path, code));
+}
+
+namespace {
+
+/// kStampFresh in the 100 ns units of FILETIME.
+constexpr std::int64_t kFresh = std::chrono::nanoseconds(kStampFresh).count() / 100;
+
+std::int64_t Ticks(LARGE_INTEGER t) { return t.QuadPart; }
+
+}  // namespace
+
+Result<FolderStamp> StampFolder(const std::string& path) {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);  // the clock the file system stamps with
+  // Backup semantics open a folder; reading its attributes needs no right to list it.
+  Handle h{::CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  if (!h.Valid()) return Fail(SysError("stat", path, ::GetLastError()));
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandle(h.Get(), &info) ||
+      !::GetFileInformationByHandleEx(h.Get(), FileBasicInfo, &basic, sizeof basic)) {
+    return Fail(SysError("stat", path, ::GetLastError()));
+  }
+  FolderStamp out{.device = info.dwVolumeSerialNumber,
+                  .id = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                  .modified = Ticks(basic.LastWriteTime),
+                  .changed = Ticks(basic.ChangeTime),
+                  .fresh = false};
+  const std::int64_t clock = (std::int64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+  out.fresh = std::max(out.modified, out.changed) > clock - kFresh;
+  return out;
 }
 
 Result<std::string> ReadFile(const std::string& path) {

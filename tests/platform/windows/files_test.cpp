@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "platform/windows/temp_dir.hpp"
 
@@ -70,6 +72,31 @@ TEST_F(FilesTest, ListFolderNamesEveryEntryAndItsKind) {
   EXPECT_EQ(got, (std::vector<std::pair<std::string, EntryKind>>{
                      {"caf\xc3\xa9.txt", EntryKind::File}, {"file.txt", EntryKind::File}, {"sub", EntryKind::Folder}}));
   EXPECT_FALSE(ListFolder(Path("missing")));
+}
+
+// A folder's stamp from its handle: every entry added, renamed or removed
+// gives another, a folder changed a moment ago stamps fresh.
+TEST_F(FilesTest, AFolderStampChangesWithItsEntries) {
+  EXPECT_TRUE(StampFolder(Path("missing")).error().Message().starts_with("stat " + Path("missing") + ": "));
+  Write(Path("a.txt"), "x");
+  auto just_changed = StampFolder(Path());
+  ASSERT_TRUE(just_changed) << just_changed.error().Message();
+  EXPECT_TRUE(just_changed->fresh);
+
+  std::this_thread::sleep_for(kStampFresh + std::chrono::milliseconds(100));
+  FolderStamp before = StampFolder(Path()).value_or(FolderStamp{});
+  EXPECT_FALSE(before.fresh);
+  EXPECT_EQ(before.id, just_changed->id);
+  EXPECT_EQ(StampFolder(Path()).value_or(FolderStamp{}), before) << "nothing changed";
+  for (const auto& change : {std::function<void()>([&] { Write(Path("b.txt"), "x"); }),
+                             std::function<void()>([&] { std::filesystem::rename(Path("b.txt"), Path("c.txt")); }),
+                             std::function<void()>([&] { std::filesystem::remove(Path("c.txt")); })}) {
+    change();
+    const FolderStamp after = StampFolder(Path()).value_or(FolderStamp{});
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after.fresh);
+    before = after;
+  }
 }
 
 TEST_F(FilesTest, WriteReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {
