@@ -16,8 +16,8 @@ std::string Encode(const Session& s);
 
 /// The session in `text`; nullopt when it is not a well-formed session.
 /// Missing members read as empty, like every record the program reads; of a
-/// member given twice the last counts. Read straight into the session,
-/// without a JSON document of the whole file beside it.
-std::optional<Session> Decode(std::string_view text);
+/// member given twice the last counts. Parsed in place over `text`, which
+/// it takes: nothing but the file's text and the session is ever held.
+std::optional<Session> Decode(std::string text);
 
 }  // namespace dovrel::history

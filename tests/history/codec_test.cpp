@@ -162,6 +162,15 @@ TEST(CodecTest, ReadsFilesWrittenByHandOrByOtherPrograms) {
        "second",
        {{"assistant", "b"}}},
       {"a bad member given again is replaced", R"({"title":5,"title":"ok","messages":[]})", "ok", {}},
+      {"numbers of any size in members not read",
+       R"({"big":123456789012345678901234567890,"tiny":1.5e-400,"title":"t","messages":[]})",
+       "t",
+       {}},
+      {"unknown members nested ten thousand deep",
+       R"({"deep":)" + std::string(10000, '[') + std::string(10000, ']') + R"(,"title":"t","messages":[]})",
+       "t",
+       {}},
+      {"nothing read past a NUL byte", std::string("{\"title\":\"t\",\"messages\":[]}\0{", 30), "t", {}},
   };
   for (const Case& c : cases) {
     auto s = Decode(c.text);
@@ -202,6 +211,12 @@ TEST(CodecTest, RefusesWhatIsNotASession) {
       {"bad messages after good ones", R"({"messages":[],"messages":[1]})"},
       {"a raw line break in a string", "{\"title\":\"a\nb\"}"},
       {"a lone surrogate escape", R"({"title":"\ud83d"})"},
+      {"a lone low surrogate escape", R"({"title":"\ude80"})"},
+      {"a surrogate written as UTF-8", "{\"title\":\"\xED\xA0\x80\"}"},
+      {"a key that is not UTF-8", "{\"caf\xe9\":1,\"title\":\"t\"}"},
+      {"a number too large for a double", R"({"v":1e400,"title":"t"})"},
+      {"a byte order mark inside", " \xEF\xBB\xBF{\"title\":\"t\"}"},
+      {"a string cut short by a NUL byte", std::string("{\"title\":\"t\0\"}", 14)},
       {"bytes that are not UTF-8", "{\"title\":\"caf\xe9\"}"},
       {"a malformed number in a member not read", R"({"v":01,"title":"t"})"},
   };
