@@ -170,7 +170,7 @@ TEST(CodecTest, ReadsFilesWrittenByHandOrByOtherPrograms) {
        R"({"deep":)" + std::string(10000, '[') + std::string(10000, ']') + R"(,"title":"t","messages":[]})",
        "t",
        {}},
-      {"nothing read past a NUL byte", std::string("{\"title\":\"t\",\"messages\":[]}\0{", 30), "t", {}},
+      {"nothing read past a NUL byte", std::string("{\"title\":\"t\",\"messages\":[]}\0{", 29), "t", {}},
   };
   for (const Case& c : cases) {
     auto s = Decode(c.text);
