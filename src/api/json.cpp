@@ -1,6 +1,8 @@
 #include "api/json.hpp"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "core/utf8.hpp"
 
@@ -23,6 +25,23 @@ constexpr std::array<std::string_view, 256> kEscapes = [] {
   return out;
 }();
 
+// Where the first byte at or after `i` that needs a look is, or the end:
+// one that is not ASCII, a control character, or one JSON quotes. Eight
+// bytes at a time, as most of a conversation's text goes as it is.
+std::size_t PlainEnd(std::string_view s, std::size_t i) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = kOnes * 0x80;
+  // The high bit of each byte of `v` that is below `n` (at most 0x80).
+  const auto below = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v; };
+  for (std::uint64_t word = 0; i + sizeof word <= s.size(); i += sizeof word) {
+    std::memcpy(&word, s.data() + i, sizeof word);
+    const std::uint64_t marked =
+        word | below(word, 0x20) | below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * '\\'), 1);
+    if ((marked & kHighBits) != 0) break;
+  }
+  return i;
+}
+
 }  // namespace
 
 void AppendString(std::string& out, std::string_view text) {
@@ -30,7 +49,7 @@ void AppendString(std::string& out, std::string_view text) {
   out.reserve(start + text.size() + 2);
   out += '"';
   std::size_t run = 0;  // where the bytes not yet copied begin
-  for (std::size_t i = 0; i < text.size();) {
+  for (std::size_t i = PlainEnd(text, 0); i < text.size(); i = PlainEnd(text, i)) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b >= 0x80) {
       char32_t cp = 0;
