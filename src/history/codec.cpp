@@ -195,9 +195,9 @@ class SessionReader final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<
 
 std::string Encode(const Session& s) {
   std::size_t size = s.id.size() + s.title.size() + s.model.size() + s.cwd.size() + 128;
-  for (const api::Message& m : s.messages) size += m.role.size() + m.content.size() + m.content.size() / 8 + 32;
+  for (const api::Message& m : s.messages) size += m.role.size() + m.content.size() + 32;
   std::string out;
-  out.reserve(size);  // room for an escape in every eighth byte: the file is written without growing
+  out.reserve(size);  // escapes aside, the file is written without growing
   out += '{';
   AppendMember(out, "id", s.id);
   out += ',';
