@@ -1,6 +1,7 @@
 #include "api/json.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -26,18 +27,26 @@ constexpr std::array<std::string_view, 256> kEscapes = [] {
 }();
 
 // Where the first byte at or after `i` that needs a look is, or the end:
-// one that is not ASCII, a control character, or one JSON quotes. Eight
-// bytes at a time, as most of a conversation's text goes as it is.
-std::size_t PlainEnd(std::string_view s, std::size_t i) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = kOnes * 0x80;
-  // The high bit of each byte of `v` that is below `n` (at most 0x80).
-  const auto below = [](std::uint64_t v, std::uint64_t n) { return (v - kOnes * n) & ~v; };
-  for (std::uint64_t word = 0; i + sizeof word <= s.size(); i += sizeof word) {
-    std::memcpy(&word, s.data() + i, sizeof word);
-    const std::uint64_t marked =
-        word | below(word, 0x20) | below(word ^ (kOnes * '"'), 1) | below(word ^ (kOnes * '\\'), 1);
-    if ((marked & kHighBits) != 0) break;
+// one that is not ASCII, a control character, or one JSON quotes. Sixteen
+// bytes at a time (the compiler's vectors), as most of a conversation's
+// text goes as it is.
+inline std::size_t PlainEnd(std::string_view s, std::size_t i) {
+  using Block = unsigned char __attribute__((vector_size(16)));
+  using Words = std::array<std::uint64_t, 2>;
+  for (; i + sizeof(Block) <= s.size(); i += sizeof(Block)) {
+    Block b;
+    std::memcpy(&b, s.data() + i, sizeof b);
+    // Each byte of the mask is 0xFF where the text's byte needs a look.
+    const auto mask = (b < 0x20) | (b >= 0x80) | (b == '"') | (b == '\\');
+    Words words;
+    std::memcpy(words.data(), &mask, sizeof words);
+    if (words[0] != 0) return i + static_cast<std::size_t>(std::countr_zero(words[0])) / 8;
+    if (words[1] != 0) return i + 8 + static_cast<std::size_t>(std::countr_zero(words[1])) / 8;
+  }
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+    ++i;
   }
   return i;
 }

@@ -61,8 +61,8 @@ TEST(AppendStringTest, EveryByteAloneAndInsideTextMatchesTheDocumentWriter) {
   }
 }
 
-// Plain text is passed over a word at a time: a byte that needs a look is
-// found wherever in the word it falls, also where a neighbour could carry.
+// Plain text is passed over a block at a time: a byte that needs a look is
+// found wherever in the block it falls, beside neighbours of every kind.
 TEST(AppendStringTest, EveryByteAtEveryPlaceOfALongRunMatchesTheDocumentWriter) {
   for (int b = 0; b < 256; ++b) {
     for (std::size_t at = 0; at <= 16; ++at) {
