@@ -47,7 +47,8 @@ Field MessageField(std::string_view key) {
 /// wrong type marks its member bad, and a bad member that no later one of
 /// the same name replaces makes the file no session, as when reading a
 /// document would have thrown. Every string must be UTF-8, keys included:
-/// the parser copies the bytes and the code points of escapes as they are.
+/// the parser passes raw bytes and escaped code points (a lone low
+/// surrogate among them) on unchecked.
 class SessionReader final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, SessionReader> {
  public:
   explicit SessionReader(Session& s) : s_(s) {}
@@ -228,7 +229,8 @@ std::optional<Session> Decode(std::string text) {
   Session s;
   SessionReader reader(s);
   // In place: each string is unescaped over its own text, so nothing but the
-  // text and the session is ever held. The text ends at its first NUL byte.
+  // text and the session is ever held. Iterative: nesting, however deep,
+  // takes no stack. The text ends at its first NUL byte, as it always has.
   rapidjson::InsituStringStream in(text.data() + from);
   rapidjson::Reader parser;
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag;
