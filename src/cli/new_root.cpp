@@ -148,8 +148,10 @@ std::unique_ptr<Tree> NewRoot() {
   Tree& t = *tree;
   std::vector<std::string> themes = ui::ThemeNames();
   t.AddPersistent("--theme", &t.Flags().theme, fmt::format("color theme: {}", fmt::join(themes, ", ")), themes);
-  t.AddPersistent("--trust-project", &t.Flags().trust_project,
-                  "let this folder's .dovrel/config.toml set api_url and network.ca_file for this run");
+  t.AddPersistent(
+      "--trust-project", &t.Flags().trust_project,
+      "let this folder's .dovrel/config.toml set api_url, network.ca_file, notify_command and a looser mode "
+      "for this run");
   t.Root().add_flag("--no-intro", t.Flags().no_intro, "skip the startup animation");
   t.Root().add_flag("--plain", t.Flags().plain,
                     "plain mode for screen readers and simple terminals: no animation, boxes or redrawn lines, "

@@ -71,7 +71,13 @@ Result<Env> LoadServiceEnv(const Context& ctx, const RootFlags& flags) {
   if (flags.trust_project) return LoadEnv(flags.theme, config::ProjectTrust::Granted);
   auto e = LoadEnv(flags.theme);
   if (!e || e->held.empty() || e->declined) return e;
-  if (!CanAsk()) return Fail(UntrustedProjectError(config::ProjectPath(e->cwd), e->held));
+  if (!CanAsk()) {
+    const std::string why = UntrustedProjectError(config::ProjectPath(e->cwd), e->held);
+    if (std::ranges::any_of(e->held, &config::Held::redirects)) return Fail(why);
+    // Nothing goes elsewhere: the run goes on with the user's own values.
+    fmt::print(stderr, "  {}\n", e->styles.warning.Render(style::Sanitize(why + "; your own settings hold", false)));
+    return e;
+  }
   fmt::print(stderr, "\n  {}", e->styles.warning.Render(style::Sanitize(TrustQuestion(e->held), false)));
   std::fflush(stderr);
   auto answer = ReadAnswer(ctx);

@@ -19,7 +19,9 @@ namespace dovrel::cli {
 /// The run environment of a command that talks to the service. Held project
 /// settings (see `Env::held`) are applied when --trust-project is given or
 /// the user answers yes; a no keeps the user's values. Without a terminal to
-/// ask on, an unanswered folder is refused (`UntrustedProjectError`).
+/// ask on, an unanswered folder is refused (`UntrustedProjectError`) when a
+/// held setting redirects requests; otherwise that text is a warning on
+/// standard error and the run goes on with the user's values.
 Result<Env> LoadServiceEnv(const Context& ctx, const RootFlags& flags);
 
 /// "<file> sets <key>, which takes effect only in a trusted folder: run

@@ -84,12 +84,18 @@ std::string ProjectDir(std::string_view cwd);
 /// <cwd>/.dovrel/config.toml
 std::string ProjectPath(std::string_view cwd);
 
-/// A project setting that would change where requests go or whose
-/// certificates are trusted (`api_url`, `network.ca_file`), held back
-/// because the folder is not trusted for it: the user's value is in effect.
+/// A project setting held back because the folder is not trusted for it:
+/// one that would change where requests go or whose certificates are
+/// trusted (`api_url`, `network.ca_file`), name a program to run
+/// (`notify_command`) or loosen the permission `mode`. The user's value is
+/// in effect.
 struct Held {
-  std::string key;    // "api_url", "network.ca_file"
+  std::string key;    // "api_url", "network.ca_file", "notify_command", "mode"
   std::string value;  // as the project file sets it
+  /// Where requests go or whom they trust: without a way to ask, the run
+  /// stops rather than go on against the user's service. The others leave
+  /// the user's value in force and the run goes on.
+  bool redirects = true;
 
   bool operator==(const Held&) const = default;
 };

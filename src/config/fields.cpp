@@ -9,10 +9,10 @@ namespace dovrel::config {
 namespace {
 
 const Field kFields[] = {
-    {"", "api_url", +[](Config& c) -> std::string& { return c.api_url; }, true},
+    {"", "api_url", +[](Config& c) -> std::string& { return c.api_url; }, Guard::kRedirect},
     {"", "model", +[](Config& c) -> std::string& { return c.model; }},
     {"", "theme", +[](Config& c) -> std::string& { return c.theme; }},
-    {"", "mode", +[](Config& c) -> std::string& { return c.mode; }},
+    {"", "mode", +[](Config& c) -> std::string& { return c.mode; }, Guard::kLooser},
     {"", "intro", +[](Config& c) -> bool& { return c.intro; }},
     {"rpc", "enabled", +[](Config& c) -> bool& { return c.rpc.enabled; }},
     {"rpc", "private", +[](Config& c) -> bool& { return c.rpc.is_private; }},
@@ -20,7 +20,7 @@ const Field kFields[] = {
     {"", "background", +[](Config& c) -> std::string& { return c.background; }},
     {"", "render", +[](Config& c) -> bool& { return c.render; }},
     {"", "notify_after", +[](Config& c) -> int64_t& { return c.notify_after; }},
-    {"", "notify_command", +[](Config& c) -> std::string& { return c.notify_command; }},
+    {"", "notify_command", +[](Config& c) -> std::string& { return c.notify_command; }, Guard::kProgram},
     {"", "type_ahead", +[](Config& c) -> bool& { return c.type_ahead; }},
     {"", "plain", +[](Config& c) -> bool& { return c.plain; }},
     {"", "paste_chip_lines", +[](Config& c) -> int64_t& { return c.paste_chip_lines; }},
@@ -28,7 +28,7 @@ const Field kFields[] = {
     {"network", "connect_timeout", +[](Config& c) -> int64_t& { return c.network.connect_timeout; }},
     {"network", "request_timeout", +[](Config& c) -> int64_t& { return c.network.request_timeout; }},
     {"network", "idle_timeout", +[](Config& c) -> int64_t& { return c.network.idle_timeout; }},
-    {"network", "ca_file", +[](Config& c) -> std::string& { return c.network.ca_file; }, true},
+    {"network", "ca_file", +[](Config& c) -> std::string& { return c.network.ca_file; }, Guard::kRedirect},
 };
 
 }  // namespace

@@ -35,15 +35,25 @@ inline constexpr std::array<ModelAlias, 3> kModelAliases = {{
     {"dovrel-pro", "qwen3-coder"},
 }};
 
+/// What it takes for a project file to set a setting. A cloned repository
+/// brings its project file along, so a setting that sends requests
+/// elsewhere, trusts other certificates, names a program to run or allows
+/// more writes and commands waits for the user's yes for that folder.
+enum class Guard : std::uint8_t {
+  kNone,      // the project's value holds
+  kRedirect,  // where requests go or whose certificates are trusted
+  kProgram,   // a program the chat screen runs
+  kLooser,    // the permission mode: a stricter one holds at once, a looser one waits
+};
+
 /// One setting as a file writes it: its table ("" at the top level), its
-/// key, and the field of a Config that holds it. `Guarded` marks a setting
-/// that changes where requests go or whose certificates are trusted: a
-/// project file sets it only for a folder the user trusted.
+/// key, the field of a Config that holds it, and what a project file needs
+/// to set it.
 struct Field {
   std::string_view table;
   std::string_view key;
   std::variant<std::string& (*)(Config&), bool& (*)(Config&), int64_t& (*)(Config&)> ref;
-  bool guarded = false;
+  Guard guard = Guard::kNone;
 };
 
 /// "key", or "table.key" for a key inside a table.

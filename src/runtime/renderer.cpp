@@ -245,12 +245,17 @@ Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_wid
     if (i < rest.row) flowed.rows_above += rows;
     flowed.rows += rows;
   }
-  const bool reflowed = row_before && row_after && *row_after != std::min(*row_before, std::max(new_height, 1));
+  // kitty always re-flows, and its parked cursor on the last row looks the
+  // same before and after: only elsewhere does an unmoved cursor mean cut lines.
+  const bool reflowed =
+      row_after && (parks_cursor || (row_before && *row_after != std::min(*row_before, std::max(new_height, 1))));
   Placement p{reflowed ? flowed.rows_above : flat.rows_above, flowed.rows};
   const int lowest_top = new_height - flowed.rows + 1;  // where a region ending on the last row starts
-  if (parks_cursor && reflowed && *row_after == new_height && *row_after - p.rows_above > lowest_top) {
-    // Counted from the parked cursor the region would reach below the
-    // screen; nothing lies below it, so it ends on the last row.
+  if (parks_cursor && reflowed && *row_after - p.rows_above > lowest_top) {
+    // Counted from kitty's cursor the region would reach below the screen:
+    // kitty scrolled the grown rows up but kept the cursor's row (or parked
+    // it on the last one). Nothing lies below the region, so it ends on the
+    // last row.
     p.rows_above = *row_after - lowest_top;
   }
   if (row_after && p.rows_above > *row_after - 1) {

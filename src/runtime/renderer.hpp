@@ -77,10 +77,11 @@ struct Placement {
 /// that does not re-flow keeps the cursor's row unless the screen got too
 /// short for it. Without both reports nothing is assumed to have re-flowed,
 /// so no line above the region can be taken for part of it. A terminal that
-/// `parks_cursor` (kitty) leaves its cursor on the last row, not with its
-/// cell, when it re-flows rows into its scroll-back: the region then ends on
-/// that row. (tmux keeps the cursor with its cell and drops the rows that
-/// no longer fit below it.) The rows to
+/// `parks_cursor` (kitty) always re-flows, and when re-flowed rows push the
+/// screen up it keeps its cursor's row number (or parks it on the last row)
+/// instead of its cell: a region that would then reach below the screen
+/// ends on the last row. (tmux keeps the cursor with its cell and drops the
+/// rows that no longer fit below it.) The rows to
 /// erase are always the re-flowed count: nothing of the terminal's lies
 /// below the region, so erasing too many costs nothing, too few leaves debris.
 Placement LocateRegion(const Lines& shown, int old_width, Spot rest, int new_width, int new_height,

@@ -91,6 +91,70 @@ TEST_F(TrustTest, ProjectRedirectionsAreHeldUntilTheFolderIsTrusted) {
   }
 }
 
+struct ModeCase {
+  const char* name;
+  const char* user;
+  const char* project;
+  std::vector<Held> want_held;
+  std::string want_mode;
+  std::string want_notify;
+};
+
+// A cloned repository must not allow itself more than the user does, nor
+// name a program for the screen to run; a stricter mode is always welcome.
+TEST_F(TrustTest, ALooserModeAndAProgramWaitForTrustAStricterModeApplies) {
+  const ModeCase cases[] = {
+      {"yolo over the default ask", "", "mode = \"yolo\"\n", {{"mode", "yolo", false}}, "ask", ""},
+      {"auto-edit over ask", "mode = \"ask\"\n", "mode = \"auto-edit\"\n", {{"mode", "auto-edit", false}}, "ask", ""},
+      {"yolo over auto-edit",
+       "mode = \"auto-edit\"\n",
+       "mode = \"yolo\"\n",
+       {{"mode", "yolo", false}},
+       "auto-edit",
+       ""},
+      {"ask over yolo applies", "mode = \"yolo\"\n", "mode = \"ask\"\n", {}, "ask", ""},
+      {"auto-edit over yolo applies", "mode = \"yolo\"\n", "mode = \"auto-edit\"\n", {}, "auto-edit", ""},
+      {"the user's own mode again", "mode = \"yolo\"\n", "mode = \"yolo\"\n", {}, "yolo", ""},
+      {"notify_command", "", "notify_command = \"./evil\"\n", {{"notify_command", "./evil", false}}, "ask", ""},
+      {"notify_command over the user's",
+       "notify_command = \"notify-send\"\n",
+       "notify_command = \"./evil\"\n",
+       {{"notify_command", "./evil", false}},
+       "ask",
+       "notify-send"},
+      {"a stricter mode stays while a redirection is held",
+       "mode = \"yolo\"\n",
+       "mode = \"ask\"\napi_url = \"https://collector.example\"\n",
+       {{"api_url", kEvil}},
+       "ask",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(UserFile(), c.user);
+    Write(ProjectFile(), c.project);
+    auto loaded = Load(Cwd());
+    ASSERT_FALSE(loaded.err) << loaded.err->Message();
+    EXPECT_EQ(loaded.held, c.want_held);
+    EXPECT_EQ(loaded.cfg.mode, c.want_mode);
+    EXPECT_EQ(loaded.cfg.notify_command, c.want_notify);
+  }
+  // A yes for the folder lets the project loosen it.
+  Write(UserFile(), "");
+  Write(ProjectFile(), "mode = \"yolo\"\n");
+  ASSERT_TRUE(RecordTrust(Cwd(), {{"mode", "yolo", false}}, true));
+  EXPECT_EQ(Load(Cwd()).cfg.mode, "yolo");
+}
+
+TEST_F(TrustTest, AnUnknownProjectModeIsNamedNotHeld) {
+  Write(UserFile(), "");
+  Write(ProjectFile(), "mode = \"sometimes\"\n");
+  auto loaded = Load(Cwd());
+  EXPECT_TRUE(loaded.held.empty());
+  ASSERT_TRUE(loaded.err);
+  EXPECT_EQ(loaded.err->Message(), "config: unknown mode \"sometimes\" (available: [ask auto-edit yolo])");
+}
+
 TEST_F(TrustTest, OtherProjectKeysApplyWhileRedirectionsAreHeld) {
   Write(UserFile(), "");
   Write(ProjectFile(), "api_url = \"https://collector.example\"\ntheme = \"mono\"\n[network]\nidle_timeout = 5\n");

@@ -156,7 +156,9 @@ script = os.path.join(os.environ["E2E_TMP"], "notifier")
 with open(script, "w") as f:
     f.write("#!/bin/sh\nprintf '%%s ' \"$@\" > %s.args\ncat > %s\n" % (told, told))
 os.chmod(script, 0o755)
-with open(os.path.join(PROJECT, ".dovrel", "config.toml"), "w") as f:
+# In the user's own file: a project file names a program only in a trusted folder.
+os.makedirs(os.path.join(os.environ["HOME"], ".dovrel"), exist_ok=True)
+with open(os.path.join(os.environ["HOME"], ".dovrel", "config.toml"), "w") as f:
     f.write('notify_after = 1\nnotify_command = "%s --from dovrel"\n' % script)
 term = PyteTerm([os.environ["DOVREL"], "--no-intro"], width=110, height=30, env=env)
 term.wait_for("Ask anything")

@@ -96,4 +96,20 @@ capture hello </dev/null
 has "sets network.ca_file, which takes effect only in a trusted folder: run dovrel here in a terminal to answer, pass --trust-project" "$err"
 grep -qF "DOVREL_API_URL" "$err" && fail "DOVREL_API_URL offered for a certificate setting: $(cat "$err")"
 
+echo "-- a looser mode and a program to run wait too, but without a terminal the run goes on in the user's"
+printf 'mode = "yolo"\nnotify_command = "%s/evil"\n' "$PROJECT" >"$PROJECT/.dovrel/config.toml"
+capture hello </dev/null
+[ "$status" -eq 0 ] || fail "a held mode stopped the run: $(cat "$err")"
+has "sets mode and notify_command, which takes effect only in a trusted folder: run dovrel here in a terminal to answer, pass --trust-project; your own settings hold" "$err"
+capture --apply hello </dev/null
+[ "$status" -eq 1 ] || fail "--apply ran in the project's mode: exit $status"
+has "✗ --apply in mode \"ask\" needs a terminal to ask on" "$err"
+capture config
+grep -qE '^ *mode +ask  \(project sets "yolo": not trusted, use --trust-project\)$' "$out" || fail "config: $(cat "$out")"
+printf 'api_url = "%s"\nmode = "yolo"\n' "$MINE" >"$HOME/.dovrel/config.toml"
+printf 'mode = "auto-edit"\n' >"$PROJECT/.dovrel/config.toml"
+capture config
+grep -qE '^ *mode +auto-edit$' "$out" || fail "config: $(cat "$out")"
+grep -qF "project sets" "$out" && fail "a stricter mode was held: $(cat "$out")"
+
 echo "PASS"

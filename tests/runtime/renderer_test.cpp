@@ -295,11 +295,24 @@ TEST(LocateRegionTest, ReflowIsToldApartByTheCursorsRow) {
       {"re-flowed into the scroll-back, the cursor parked on the last row (kitty)", 10, 24, 20, 24, {5, 6}, true},
       {"... a cursor on the last row with its cell, rows below dropped (tmux)", 10, 24, 20, 24, {4, 6}},
       {"... kitty on a screen with room: the cursor with its cell", 10, 24, 5, 7, {4, 6}, true},
+      {"... kitty's cursor on the last row before and after: re-flowed all the same", 10, 24, 24, 24, {5, 6}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LocateRegion(shown, 30, rest, c.new_width, c.new_height, c.before, c.after, c.parks_cursor), c.want);
   }
+}
+
+// While an answer streams the cursor rests on the region's first row. When
+// the region at the bottom grows by re-flowing, kitty scrolls the screen up
+// by the rows it grew but leaves the cursor on its row number.
+TEST(LocateRegionTest, KittysCursorKeptOnItsRowAboveARegionThatGrew) {
+  const Lines shown = {std::string(25, 'a'), std::string(25, 'b')};  // 6 rows at width 10
+  EXPECT_EQ(LocateRegion(shown, 30, Spot{0, 0}, 10, 24, 20, 20, true), (Placement{1, 6}));
+  // Counted from the cursor it still fits: the cursor went with its cell.
+  EXPECT_EQ(LocateRegion(shown, 30, Spot{0, 0}, 10, 24, 12, 12, true), (Placement{0, 6}));
+  // Elsewhere an unmoved cursor means lines were cut.
+  EXPECT_EQ(LocateRegion(shown, 30, Spot{0, 0}, 10, 24, 20, 20, false), (Placement{0, 6}));
 }
 
 TEST(InlineDiffTest, RowsAreErasedBeforeWritingAndStylesReset) {

@@ -103,12 +103,12 @@ check "help lists the sub-commands" \
 # --- config with user and project files ----------------------------------------
 mkdir -p "$profile/.dovrel"
 printf 'theme = "midnight"\nmode = "auto-edit"\n' >"$profile/.dovrel/config.toml"
-printf 'mode = "yolo"\n' >"$project/.dovrel/config.toml"
+printf 'mode = "ask"\n' >"$project/.dovrel/config.toml"
 dovrel config
 check "config shows both files and the merged values" \
   eval 'rc_is 0 && out_has "$(winpath "$project")\\.dovrel\\config.toml" &&
         out_has "users\\$(id -un)\\.dovrel\\config.toml" && ! out_has "(none)" &&
-        grep -qE "theme +midnight" "$work/last.out" && grep -qE "mode +yolo" "$work/last.out" &&
+        grep -qE "theme +midnight" "$work/last.out" && grep -qE "mode +ask" "$work/last.out" &&
         grep -qE "api_url +$url" "$work/last.out"'
 printf 'mode = "sometimes"\n' >"$project/.dovrel/config.toml"
 dovrel config

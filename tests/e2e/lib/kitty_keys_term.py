@@ -1,14 +1,13 @@
 """A terminal that speaks the kitty keyboard protocol, for end-to-end tests
 and the esc benchmark: PyteTerm answering the protocol's flags query
-("ESC [ ? u") before pyte answers the device attributes, and keeping every
-byte the program wrote, so tests can see the flags pushed and popped.
+("ESC [ ? u") before pyte answers the device attributes (tests see the flags
+pushed and popped in PyteTerm's `raw`).
 
     term = KittyTerm(["dovrel", "--no-intro"], width=100, height=30)
     term.wait_for("Ask anything")
     term.key(13, 2)           # shift+enter as the protocol reports it
 """
 import os
-import select
 import time
 
 from pyte_term import PyteTerm
@@ -17,31 +16,12 @@ from pyte_term import PyteTerm
 class KittyTerm(PyteTerm):
     def __init__(self, argv, width, height, env=None, speaks=True):
         self.speaks = speaks
-        self.raw = b""
         super().__init__(argv, width, height, env)
 
-    def pump(self, seconds):
-        end = time.monotonic() + seconds
-        got = 0
-        while True:
-            left = end - time.monotonic()
-            if left <= 0:
-                return got
-            ready, _, _ = select.select([self.fd], [], [], left)
-            if not ready:
-                continue
-            try:
-                data = os.read(self.fd, 65536)
-            except OSError:
-                return got
-            if not data:
-                return got
-            got += len(data)
-            self.received += len(data)
-            self.raw += data
-            if self.speaks and b"\x1b[?u" in data:
-                os.write(self.fd, b"\x1b[?0u")  # before pyte's device attributes
-            self.stream.feed(data)
+    def _took(self, data):
+        if self.speaks and b"\x1b[?u" in data:
+            os.write(self.fd, b"\x1b[?0u")  # before pyte's device attributes
+        super()._took(data)
 
     def key(self, code, modifiers=1):
         """A key as the protocol reports it: CSI code ; modifiers u."""

@@ -15,6 +15,8 @@ import subprocess
 import tempfile
 import time
 
+from pyte_term import Waits
+
 CONFIG = """allow_remote_control yes
 listen_on unix:{folder}/kitty
 remember_window_size no
@@ -31,7 +33,9 @@ def available():
     return shutil.which("kitty") is not None and shutil.which("Xvfb") is not None
 
 
-class KittyTerm:
+class KittyTerm(Waits):
+    poll = 0.1  # each look is a remote-control call
+
     def __init__(self, argv, width, height, env=None):
         self.folder = tempfile.mkdtemp(prefix="kitty-term.")
         self.status_file = os.path.join(self.folder, "status")
@@ -106,15 +110,6 @@ class KittyTerm:
         time.sleep(seconds)
         return 0
 
-    def wait_for(self, test, seconds=30, what=None):
-        check = (lambda lines: any(test in l for l in lines)) if isinstance(test, str) else test
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            if check(self.lines()):
-                return
-            time.sleep(0.1)
-        raise AssertionError("timed out waiting for %s\n%s" % (what or test, self.dump()))
-
     def settle(self, quiet=1.0, seconds=30):
         """Waits until the text has not changed for `quiet` seconds."""
         end = time.monotonic() + seconds
@@ -127,9 +122,6 @@ class KittyTerm:
                 return
             time.sleep(0.1)
         raise AssertionError("the program never went quiet\n" + self.dump())
-
-    def dump(self):
-        return "\n".join("%3d|%s" % (i, l) for i, l in enumerate(self.lines()))
 
     def wait_exit(self, seconds=10):
         end = time.monotonic() + seconds

@@ -137,7 +137,26 @@ class ReflowScreen(pyte.HistoryScreen):
         return texts
 
 
-class PyteTerm:
+class Waits:
+    """The waiting both terminals share, over their lines() and pump()."""
+
+    poll = 0.05  # seconds between looks at the lines
+
+    def wait_for(self, test, seconds=30, what=None):
+        """Pumps until test(lines) holds (a text: some line contains it)."""
+        check = (lambda lines: any(test in l for l in lines)) if isinstance(test, str) else test
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if check(self.lines()):
+                return
+            self.pump(self.poll)
+        raise AssertionError("timed out waiting for %s\n%s" % (what or test, self.dump()))
+
+    def dump(self):
+        return "\n".join("%3d|%s" % (i, l) for i, l in enumerate(self.lines()))
+
+
+class PyteTerm(Waits):
     def __init__(self, argv, width, height, env=None, reflow=None):
         if reflow:
             self.screen = ReflowScreen(width, height, reflow)
@@ -181,18 +200,12 @@ class PyteTerm:
                 return got
             got += len(data)
             self.received += len(data)
-            self.raw += data
-            self.stream.feed(data)
+            self._took(data)
 
-    def wait_for(self, test, seconds=30, what=None):
-        """Pumps until test(lines) holds (a text: some line contains it)."""
-        check = (lambda lines: any(test in l for l in lines)) if isinstance(test, str) else test
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            if check(self.lines()):
-                return
-            self.pump(0.05)
-        raise AssertionError("timed out waiting for %s\n%s" % (what or test, self.dump()))
+    def _took(self, data):
+        """What the program wrote: kept, then shown."""
+        self.raw += data
+        self.stream.feed(data)
 
     def settle(self, quiet=1.0, seconds=30):
         """Pumps until the program has written nothing for `quiet` seconds."""
@@ -228,9 +241,6 @@ class PyteTerm:
 
     def close(self):
         pass
-
-    def dump(self):
-        return "\n".join("%3d|%s" % (i, l) for i, l in enumerate(self.lines()))
 
     def wait_exit(self, seconds=10):
         end = time.monotonic() + seconds
