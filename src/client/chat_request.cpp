@@ -1,5 +1,7 @@
 #include "client/chat_request.hpp"
 
+#include "platform/huge_pages.hpp"
+
 namespace dovrel::client {
 
 std::string ChatRequestBody(std::string_view model, std::initializer_list<std::span<const Message>> parts) {
@@ -9,6 +11,7 @@ std::string ChatRequestBody(std::string_view model, std::initializer_list<std::s
   }
   std::string out;
   out.reserve(size);  // escapes aside, the body is written without growing
+  platform::PreferHugePages(out.data(), out.capacity());
   out += R"({"messages":[)";
   bool first = true;
   for (const auto& part : parts) {
