@@ -68,6 +68,8 @@ endif()
 # control event to a program.
 add_executable(dovrel-send-ctrl-c tests/windows/send_ctrl_c.cpp)
 target_link_options(dovrel-send-ctrl-c PRIVATE -municode)
+# The command line quoted as the program itself quotes it.
+target_link_libraries(dovrel-send-ctrl-c PRIVATE platform)
 dovrel_set_options(dovrel-send-ctrl-c)
 
 add_test(NAME windows_smoke COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/smoke.sh)

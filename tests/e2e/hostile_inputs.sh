@@ -7,8 +7,21 @@
 e2e_setup "$@"
 cd "$E2E_TMP"
 
+# A service of one Python handler class H (read from standard input) on
+# loopback, with a sign-in stored for it; sets URL.
+fake_service() {
+  local port="$E2E_TMP/port.$RANDOM"
+  { cat; printf '%s\n' 's = http.server.HTTPServer(("127.0.0.1", 0), H)' \
+      'open(sys.argv[1], "w").write(str(s.server_port))' 's.serve_forever()'; } | python3 - "$port" &
+  E2E_PIDS+=($!)
+  for _ in $(seq 100); do [ -s "$port" ] && break; sleep 0.05; done
+  URL=http://127.0.0.1:$(cat "$port")
+  printf '{"access_token":"a","refresh_token":"r","expires_at":"2099-01-01T00:00:00Z"}' |
+    secret-tool store --label=x service dovrel username "$(host_of "$URL")"
+}
+
 echo "-- a service answering 1e111"
-python3 - "$E2E_TMP/port" <<'PY' &
+fake_service <<'PY'
 import http.server, json, sys
 class H(http.server.BaseHTTPRequestHandler):
     def log_message(self, *a): pass
@@ -19,37 +32,21 @@ class H(http.server.BaseHTTPRequestHandler):
         body = bodies.get(self.path, '{}').encode()
         self.send_response(200); self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(body))); self.end_headers(); self.wfile.write(body)
-s = http.server.HTTPServer(("127.0.0.1", 0), H)
-open(sys.argv[1], "w").write(str(s.server_port))
-s.serve_forever()
 PY
-E2E_PIDS+=($!)
-for _ in $(seq 100); do [ -s "$E2E_TMP/port" ] && break; sleep 0.05; done
-URL=http://127.0.0.1:$(cat "$E2E_TMP/port")
-printf '{"access_token":"a","refresh_token":"r","expires_at":"2099-01-01T00:00:00Z"}' |
-  secret-tool store --label=x service dovrel username "$(host_of "$URL")"
 DOVREL_API_URL=$URL capture whoami
 [ "$status" -eq 1 ] || fail "whoami exited $status: $(cat "$err")"
 has "number out of range" "$err"
 
 echo "-- a service answering with a 2 MB header"
-python3 - "$E2E_TMP/port2" <<'PY' &
+fake_service <<'PY'
 import http.server, sys
 class H(http.server.BaseHTTPRequestHandler):
     def log_message(self, *a): pass
     def do_GET(self):
         self.send_response(200); self.send_header("X-Padding", "p" * 2_000_000)
         self.send_header("Content-Length", "2"); self.end_headers(); self.wfile.write(b"{}")
-s = http.server.HTTPServer(("127.0.0.1", 0), H)
-open(sys.argv[1], "w").write(str(s.server_port))
-s.serve_forever()
 PY
-E2E_PIDS+=($!)
-for _ in $(seq 100); do [ -s "$E2E_TMP/port2" ] && break; sleep 0.05; done
-URL2=http://127.0.0.1:$(cat "$E2E_TMP/port2")
-printf '{"access_token":"a","refresh_token":"r","expires_at":"2099-01-01T00:00:00Z"}' |
-  secret-tool store --label=x service dovrel username "$(host_of "$URL2")"
-DOVREL_API_URL=$URL2 capture whoami
+DOVREL_API_URL=$URL capture whoami
 [ "$status" -eq 1 ] || fail "whoami exited $status: $(cat "$err")"
 has "✗ cannot reach Dovrel API: the answer's headers are too large" "$err"
 grep -qF "out of memory" "$err" && fail "reads as out of memory: $(cat "$err")"

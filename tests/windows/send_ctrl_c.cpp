@@ -15,16 +15,9 @@
 #include <cstdio>
 #include <string>
 
-namespace {
+#include "platform/windows/command_line.hpp"
 
-std::wstring Quote(const wchar_t* arg) {
-  std::wstring out = L"\"";
-  for (const wchar_t* p = arg; *p != L'\0'; ++p) {
-    if (*p == L'"') out += L'\\';
-    out += *p;
-  }
-  return out + L"\"";
-}
+namespace {
 
 BOOL WINAPI Swallow(DWORD) { return TRUE; }
 
@@ -42,7 +35,7 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   std::wstring command;
-  for (int i = 2; i < argc; ++i) command += (i > 2 ? L" " : L"") + Quote(argv[i]);
+  for (int i = 2; i < argc; ++i) command += (i > 2 ? L" " : L"") + dovrel::platform::windows::QuoteArgument(argv[i]);
 
   // This program is not the one to stop. A handler, not the NULL "ignore"
   // switch: that switch would be inherited and make the command deaf too.

@@ -86,20 +86,7 @@ struct Fd {
 std::optional<std::string> FindProgram(std::string_view name) {
   if (name.empty()) return std::nullopt;
   if (name.find('/') != std::string_view::npos) return std::string(name);
-  // An empty entry of $PATH is the current folder: never searched.
-  const std::string path = GetEnv("PATH").value_or("");
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    if (!dir.empty() && dir.front() == '/') {
-      std::string candidate = dir + "/" + std::string(name);
-      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    start = end + 1;
-  }
-  return std::nullopt;
+  return posix::FindOnPath(std::string(name));
 }
 
 Result<> RunWithInput(const std::string& program, const std::vector<std::string>& argv_in, std::string_view input,

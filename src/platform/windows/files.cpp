@@ -5,8 +5,8 @@
 #include <atomic>
 #include <filesystem>
 #include <system_error>
-#include <utility>
 
+#include "platform/windows/handle.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace dovrel::platform {
@@ -21,14 +21,7 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Closes the handle on every path out of a function.
-struct Handle {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  ~Handle() {
-    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-  }
-  HANDLE Release() { return std::exchange(h, INVALID_HANDLE_VALUE); }
-};
+using windows::Handle;
 
 // A new temporary file beside `target`, named by process id and a
 // per-process counter, so two threads writing the same file never share one.
@@ -102,12 +95,12 @@ Result<bool> PathExists(const std::string& path) {
 Result<std::string> ReadFile(const std::string& path) {
   Handle f{::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr)};
-  if (f.h == INVALID_HANDLE_VALUE) return Fail(SysError("open", path, ::GetLastError()));
+  if (!f.Valid()) return Fail(SysError("open", path, ::GetLastError()));
   std::string out;
   char buf[16384];
   for (;;) {
     DWORD n = 0;
-    if (!::ReadFile(f.h, buf, sizeof buf, &n, nullptr)) {
+    if (!::ReadFile(f.Get(), buf, sizeof buf, &n, nullptr)) {
       return Fail(SysError("read", path, ::GetLastError()));
     }
     if (n == 0) break;
@@ -151,23 +144,23 @@ Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigne
   std::wstring target = Widen(path);
   std::wstring tmp;
   Handle f{CreateTemporary(target, tmp)};
-  if (f.h == INVALID_HANDLE_VALUE) {
+  if (!f.Valid()) {
     return Fail(SysError("create temporary file for", path, ::GetLastError()));
   }
   auto fail = [&](const char* op) {
     DWORD code = ::GetLastError();
-    ::CloseHandle(f.Release());
+    f.Close();
     ::DeleteFileW(tmp.c_str());
     return Fail(SysError(op, path, code));
   };
   while (!data.empty()) {
     DWORD n = 0;
     DWORD chunk = data.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(data.size());
-    if (!::WriteFile(f.h, data.data(), chunk, &n, nullptr)) return fail("write");
+    if (!::WriteFile(f.Get(), data.data(), chunk, &n, nullptr)) return fail("write");
     data.remove_prefix(n);
   }
-  if (!::FlushFileBuffers(f.h)) return fail("sync");
-  ::CloseHandle(f.Release());
+  if (!::FlushFileBuffers(f.Get())) return fail("sync");
+  f.Close();
   // Unlike POSIX rename, MoveFileEx replaces an existing file only when asked.
   if (!::MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD code = ::GetLastError();

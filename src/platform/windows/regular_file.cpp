@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/windows/handle.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace dovrel::platform {
@@ -13,12 +14,7 @@ using windows::Widen;
 
 namespace {
 
-struct Handle {
-  HANDLE h = INVALID_HANDLE_VALUE;
-  ~Handle() {
-    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-  }
-};
+using windows::Handle;
 
 // FILETIME counts 100 ns from 1601; the stamp counts ns from 1970.
 std::int64_t UnixNanoseconds(FILETIME t) {
@@ -34,11 +30,11 @@ bool IsFolder(DWORD attributes) { return (attributes & FILE_ATTRIBUTE_DIRECTORY)
 Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_bytes) {
   Handle f{::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr)};
-  if (f.h == INVALID_HANDLE_VALUE) return Fail(SysError("open", path, ::GetLastError()));
+  if (!f.Valid()) return Fail(SysError("open", path, ::GetLastError()));
   // Pipes and consoles are not disk files; a folder cannot be opened this way.
-  if (::GetFileType(f.h) != FILE_TYPE_DISK) return Fail(Error::Wrap("read " + path, ErrNotRegular));
+  if (::GetFileType(f.Get()) != FILE_TYPE_DISK) return Fail(Error::Wrap("read " + path, ErrNotRegular));
   LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(f.h, &size)) return Fail(SysError("read", path, ::GetLastError()));
+  if (!::GetFileSizeEx(f.Get(), &size)) return Fail(SysError("read", path, ::GetLastError()));
   if (static_cast<std::uint64_t>(size.QuadPart) > max_bytes) return Fail(Error::Wrap("read " + path, ErrTooLarge));
   std::string out(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
   std::size_t have = 0;
@@ -49,7 +45,8 @@ Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_byt
     }
     DWORD n = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size() - have, 1u << 30));
-    if (!::ReadFile(f.h, out.data() + have, want, &n, nullptr)) return Fail(SysError("read", path, ::GetLastError()));
+    if (!::ReadFile(f.Get(), out.data() + have, want, &n, nullptr))
+      return Fail(SysError("read", path, ::GetLastError()));
     if (n == 0) break;
     have += n;
   }

@@ -10,21 +10,12 @@
 
 #include "platform/terminal_info.hpp"
 #include "platform/windows/command_line.hpp"
+#include "platform/windows/handle.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace dovrel::platform {
-namespace {
 
-struct Handle {
-  HANDLE h = nullptr;
-  ~Handle() { Close(); }
-  void Close() {
-    if (h != nullptr && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-    h = nullptr;
-  }
-};
-
-}  // namespace
+using windows::Handle;
 
 std::optional<std::string> FindProgram(std::string_view name) {
   if (name.empty()) return std::nullopt;
@@ -46,16 +37,16 @@ Result<> RunWithInput(const std::string& program, const std::vector<std::string>
   // A pipe that holds all of the input: writing it never waits for the
   // child, so a program that never reads cannot hold us past the deadline.
   const DWORD room = static_cast<DWORD>(std::max<size_t>(input.size() + 1, 4096));
-  if (!::CreatePipe(&read_end.h, &write_end.h, &inherit, room)) {
+  if (!::CreatePipe(read_end.Out(), write_end.Out(), &inherit, room)) {
     return Fail(windows::SysError("pipe for", name, ::GetLastError()));
   }
-  ::SetHandleInformation(write_end.h, HANDLE_FLAG_INHERIT, 0);  // only the child's end is inherited
+  ::SetHandleInformation(write_end.Get(), HANDLE_FLAG_INHERIT, 0);  // only the child's end is inherited
   std::wstring command = windows::QuoteArgument(windows::Widen(program));
   for (size_t i = 1; i < argv.size(); ++i) command += L" " + windows::QuoteArgument(windows::Widen(argv[i]));
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = read_end.h;
+  startup.hStdInput = read_end.Get();
   startup.hStdOutput = nullptr;
   startup.hStdError = nullptr;
   PROCESS_INFORMATION process{};
@@ -71,20 +62,20 @@ Result<> RunWithInput(const std::string& program, const std::vector<std::string>
   while (!input.empty()) {
     DWORD wrote = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(input.size(), 1 << 16));
-    if (!::WriteFile(write_end.h, input.data(), chunk, &wrote, nullptr)) {
+    if (!::WriteFile(write_end.Get(), input.data(), chunk, &wrote, nullptr)) {
       fed = false;
       break;
     }
     input.remove_prefix(wrote);
   }
   write_end.Close();  // end of input
-  if (::WaitForSingleObject(child.h, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
-    ::TerminateProcess(child.h, 1);
-    ::WaitForSingleObject(child.h, INFINITE);
+  if (::WaitForSingleObject(child.Get(), static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
+    ::TerminateProcess(child.Get(), 1);
+    ::WaitForSingleObject(child.Get(), INFINITE);
     return Fail(name + ": did not finish");
   }
   DWORD code = 0;
-  ::GetExitCodeProcess(child.h, &code);
+  ::GetExitCodeProcess(child.Get(), &code);
   if (code != 0) return Fail(name + ": exit status " + std::to_string(code));
   if (!fed) return Fail(name + ": did not read the text");
   return {};

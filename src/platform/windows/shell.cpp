@@ -6,31 +6,13 @@
 #include <array>
 #include <string>
 
+#include "platform/windows/handle.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace dovrel::platform {
 namespace {
 
-/// A handle closed when it goes out of scope.
-class Handle {
- public:
-  explicit Handle(HANDLE h = nullptr) : h_(h) {}
-  ~Handle() {
-    if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE Get() const { return h_; }
-  HANDLE* Out() { return &h_; }
-  /// Closes the handle now rather than at the end of the scope.
-  void Close() {
-    if (h_ != nullptr && h_ != INVALID_HANDLE_VALUE) ::CloseHandle(h_);
-    h_ = nullptr;
-  }
-
- private:
-  HANDLE h_;
-};
+using windows::Handle;
 
 /// PowerShell's -EncodedCommand form: the command as UTF-16LE in base64, so
 /// no quoting of the command line can change what runs.

@@ -4,29 +4,20 @@
 
 #include <string>
 
+#include "platform/windows/handle.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace dovrel::platform {
 namespace {
 
-/// A console handle opened by name, so it is the console even when the
-/// standard handles are pipes; closed when it goes out of scope.
-class Console {
- public:
-  explicit Console(const wchar_t* name)
-      : handle_(::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr)) {}
-  ~Console() {
-    if (Ok()) ::CloseHandle(handle_);
-  }
-  Console(const Console&) = delete;
-  Console& operator=(const Console&) = delete;
-  bool Ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return handle_; }
+using windows::Handle;
 
- private:
-  HANDLE handle_;
-};
+/// A console handle opened by name, so it is the console even when the
+/// standard handles are pipes.
+Handle OpenConsole(const wchar_t* name) {
+  return Handle(::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr));
+}
 
 bool IsYes(std::wstring answer) {
   while (!answer.empty() && (answer.back() == L'\r' || answer.back() == L'\n' || answer.back() == L' ')) {
@@ -37,12 +28,12 @@ bool IsYes(std::wstring answer) {
 
 }  // namespace
 
-bool HasQuestionTerminal() { return Console(L"CONIN$").Ok() && Console(L"CONOUT$").Ok(); }
+bool HasQuestionTerminal() { return OpenConsole(L"CONIN$").Valid() && OpenConsole(L"CONOUT$").Valid(); }
 
 Result<bool> AskOnTerminal(std::string_view question) {
-  Console in(L"CONIN$");
-  Console out(L"CONOUT$");
-  if (!in.Ok() || !out.Ok()) return Fail("no terminal to ask on");
+  const Handle in = OpenConsole(L"CONIN$");
+  const Handle out = OpenConsole(L"CONOUT$");
+  if (!in.Valid() || !out.Valid()) return Fail("no terminal to ask on");
   const std::wstring wide = windows::Widen(question);
   DWORD written = 0;
   if (!::WriteConsoleW(out.Get(), wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) {
