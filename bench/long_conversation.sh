@@ -4,9 +4,10 @@
 # about 0.13 / 1.3 / 13 MB), against the reference service:
 # - the chat screen resumed on it (`dovrel -r ID`): its peak resident
 #   memory once one more turn has been answered and saved, beside the file's
-#   size and beside the same screen on a fresh conversation; and the CPU
-#   time from the enter key to the service holding the whole request (the
-#   service holds the answer back meanwhile, so nothing else runs);
+#   size and beside the same screen on a fresh conversation; what it holds
+#   while the answer is awaited (the request sent); and the CPU time from
+#   the enter key to the service holding the whole request (the service
+#   holds the answer back meanwhile, so nothing else runs);
 # - `dovrel -c "task"`: CPU time (user + system) and peak memory of the
 #   whole run, beside curl posting the very same request body to the same
 #   service (the floor: the bytes of the history read and sent once).
@@ -84,6 +85,7 @@ saved_at_least() { [ "$(messages_saved)" -ge "$1" ]; }
 # process's CPU clock: /proc/PID/stat counts in ticks of 10 ms).
 cpu_of_pid() { python3 -c 'import sys, time; print("%.6f" % time.clock_gettime((~int(sys.argv[1]) << 3) | 2))' "$1"; }
 peak_of_pid() { awk '/^VmHWM/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+resident_of_pid() { awk '/^VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
 chats() { service_stat chats; }
 chats_above() { [ "$(chats)" -gt "$1" ]; }
 
@@ -95,8 +97,9 @@ pane_pid() {
 }
 
 # The chat screen of program $1 (on the saved conversation when $2 is
-# "resume"): one turn; prints "cpu_ms peak_mib", the CPU from the enter key
-# to the service holding the request, and the peak memory after the save.
+# "resume"): one turn; prints "cpu_ms peak_mib waiting_mib", the CPU from
+# the enter key to the service holding the request, the peak memory after
+# the save, and the memory held while the answer is awaited.
 screen_turn() {
   target=bench
   restore "$1"
@@ -119,11 +122,14 @@ screen_turn() {
   type_line "one more question"
   poll 120 "the request did not arrive" chats_above "$before_chats"
   cpu1=$(cpu_of_pid "$pid")
+  sleep 0.5  # the answer's headers are in, its first piece held back
+  local waiting
+  waiting=$(resident_of_pid "$pid")
   poll 120 "the turn was not saved" saved_at_least "$want"
   local peak
   peak=$(peak_of_pid "$pid")
   tm kill-session -t "$target"
-  awk -v a="$cpu1" -v b="$cpu0" -v p="$peak" 'BEGIN { printf "%.1f %s\n", (a - b) * 1000, p }'
+  awk -v a="$cpu1" -v b="$cpu0" -v p="$peak" -v w="$waiting" 'BEGIN { printf "%.1f %s %s\n", (a - b) * 1000, p, w }'
 }
 
 # "cpu_ms peak_mib" of one command (stdout dropped).
@@ -164,17 +170,18 @@ sys.stdout.write(json.dumps(body, ensure_ascii=False, separators=(",", ":")))' >
 # All figures of program $1 at the current size, labelled $2.
 measure() {
   local label=$2 empty resumed cont kurl
-  read -r _ empty <<<"$(screen_turn "$1" fresh)"
+  read -r _ empty _ <<<"$(screen_turn "$1" fresh)"
   resumed=$(screen_turn "$1" resume)
   cont=$(continue_cost "$1")
   kurl=$(curl_cost)
-  read -r turn_cpu peak <<<"$resumed"
+  read -r turn_cpu peak waiting <<<"$resumed"
   read -r c_cpu c_peak <<<"$cont"
   read -r k_cpu k_peak <<<"$kurl"
-  awk -v l="$label" -v size="$size_mib" -v e="$empty" -v p="$peak" -v t="$turn_cpu" \
+  awk -v l="$label" -v size="$size_mib" -v e="$empty" -v p="$peak" -v w="$waiting" -v t="$turn_cpu" \
     -v c="$c_cpu" -v cp="$c_peak" -v k="$k_cpu" -v kp="$k_peak" 'BEGIN {
     over = p - e; if (over < 0) over = 0
-    printf "  %-8s screen peak %6.1f MiB (%5.1f over a fresh screen = %4.1fx the file)  next turn %7.1f ms cpu", l, p, over, over / size, t
+    printf "  %-8s screen peak %6.1f MiB (%5.1f over a fresh screen = %4.1fx the file), %6.1f MiB awaiting the answer", l, p, over, over / size, w
+    printf "  next turn %7.1f ms cpu", t
     printf "  | -c %6.1f ms cpu %6.1f MiB, curl %5.1f ms %5.1f MiB: %4.1fx curl\n", c, cp, k, kp, (k > 0 ? c / k : 0)
   }'
 }

@@ -56,7 +56,7 @@ void Fill(const fs::path& folder, int count) {
       s.messages.push_back({"assistant", fmt::format("Because the symbol is missing. {}", std::string(400, 'a'))});
     }
     if (i % 97 == 0) s.messages.back().content += " We should evict stale entries first.";
-    (void)platform::WriteFileAtomic((folder / (std::string(id) + ".json")).string(), history::Encode(s), 0600);
+    (void)history::WriteSessionFile((folder / (std::string(id) + ".json")).string(), s, 0600);
   }
 }
 
@@ -66,7 +66,7 @@ std::size_t DecodeAll(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     auto text = platform::ReadFile(entry.path().string());
     if (!text) continue;
-    if (auto s = history::Decode(*text)) all.push_back(std::move(*s));
+    if (auto s = history::Decode(std::move(*text))) all.push_back(std::move(*s));
   }
   std::ranges::sort(all, std::greater<>{}, &history::Session::updated);
   return all.size();
@@ -85,7 +85,7 @@ void Measure(const fs::path& home, int count) {
   const double current = Ms([] { (void)history::Summaries(); }, 5);
   const double newest = Ms([] { (void)history::Newest(); }, 5);
   auto one = history::Load(history::Summaries()->conversations.back().id);
-  (void)platform::WriteFileAtomic((folder / (one->id + ".json")).string(), history::Encode(*one), 0600);
+  (void)history::WriteSessionFile((folder / (one->id + ".json")).string(), *one, 0600);
   const double after_save = Ms([] { (void)history::Summaries(); });
 
   auto listed = history::Summaries();

@@ -65,7 +65,7 @@ void Fill(const fs::path& folder, int count) {
       s.messages.push_back({"assistant", fmt::format("Because the symbol is missing. {}", std::string(400, 'a'))});
     }
     if (i % 97 == 0) s.messages.back().content += " We should evict stale entries first.";
-    (void)platform::WriteFileAtomic((folder / (id + ".json")).string(), history::Encode(s), 0600);
+    (void)history::WriteSessionFile((folder / (id + ".json")).string(), s, 0600);
   }
   fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours{1});
 }
@@ -80,7 +80,7 @@ double OldListing(const fs::path& folder) {
   for (const fs::path& p : files) {
     auto text = platform::ReadFile(p.string());
     if (!text) continue;
-    if (auto s = history::Decode(*text)) all.push_back(std::move(*s));
+    if (auto s = history::Decode(std::move(*text))) all.push_back(std::move(*s));
   }
   std::ranges::stable_sort(all, std::greater<>{}, &history::Session::updated);
   all.resize(std::min<std::size_t>(all.size(), 30));

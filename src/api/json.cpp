@@ -51,7 +51,27 @@ inline std::size_t PlainEnd(std::string_view s, std::size_t i) {
   return i;
 }
 
+// The most writing byte `b` adds: a control byte at its longest escape.
+constexpr unsigned ExtraBound(unsigned char b) { return (b < 0x20 ? 5U : 0U) + (b == '"') + (b == '\\'); }
+
 }  // namespace
+
+std::size_t StringSizeBound(std::string_view text) {
+  // In blocks whose count fits a byte (48 bytes of at most 5 each), which
+  // the compiler counts many bytes at a time: a long conversation is
+  // megabytes of text.
+  constexpr std::size_t kBlock = 48;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t extra = 0;
+  std::size_t i = 0;
+  for (; i + kBlock <= text.size(); i += kBlock) {
+    std::uint8_t block = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) block = static_cast<std::uint8_t>(block + ExtraBound(bytes[i + k]));
+    extra += block;
+  }
+  for (; i < text.size(); ++i) extra += ExtraBound(bytes[i]);
+  return text.size() + extra + 2;
+}
 
 void AppendString(std::string& out, std::string_view text) {
   const std::size_t start = out.size();

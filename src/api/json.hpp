@@ -173,6 +173,11 @@ void from_json(const J& j, R& value) {
 /// message by message with it, without a JSON document of the whole.
 void AppendString(std::string& out, std::string_view text);
 
+/// At least the size AppendString gives `text` (bytes that are not UTF-8
+/// aside), for a buffer that long texts are written into without growing:
+/// a grown buffer holds its old and its new bytes at once.
+std::size_t StringSizeBound(std::string_view text);
+
 /// Compact JSON text of a record, members in the record's field order.
 /// Bytes that are not UTF-8 (a Latin-1 file, a folder name from another
 /// system) go out as U+FFFD instead of throwing: JSON cannot carry them, and

@@ -1,5 +1,6 @@
 #include "client/chat_request.hpp"
 
+#include "api/json.hpp"
 #include "platform/huge_pages.hpp"
 
 namespace dovrel::client {
@@ -7,10 +8,10 @@ namespace dovrel::client {
 std::string ChatRequestBody(std::string_view model, std::initializer_list<std::span<const Message>> parts) {
   std::size_t size = model.size() + 48;
   for (const auto& part : parts) {
-    for (const Message& m : part) size += m.role.size() + m.content.size() + 32;
+    for (const Message& m : part) size += m.role.size() + api::StringSizeBound(m.content) + 32;
   }
   std::string out;
-  out.reserve(size);  // escapes aside, the body is written without growing
+  out.reserve(size);  // not grown (bytes that are not UTF-8 aside): a long body is never held twice
   platform::PreferHugePages(out.data(), out.capacity());
   out += R"({"messages":[)";
   bool first = true;

@@ -189,6 +189,7 @@ class Transfer {
   Error TransportFailure() const;
   Error IdleFailure() const;
   void SetLimitsAndTrust();
+  void ReleaseSentBody();
 
   std::shared_ptr<Transport::Pool> pool_;
   Slot slot_;
@@ -363,14 +364,27 @@ Error Transfer::IdleFailure() const {
 
 Result<> Transfer::WaitHeaders() {
   if (auto ok = Pump([this] { return headers_done_; }); !ok) return ok;
-  if (headers_done_) return {};
-  if (result_ != CURLE_OK) return Fail(TransportFailure());
-  // Finished without a header block curl showed us; trust curl's status.
-  long code = 0;
-  curl_easy_getinfo(slot_.easy, CURLINFO_RESPONSE_CODE, &code);
-  status_ = static_cast<int>(code);
-  headers_done_ = true;
+  if (!headers_done_) {
+    if (result_ != CURLE_OK) return Fail(TransportFailure());
+    // Finished without a header block curl showed us; trust curl's status.
+    long code = 0;
+    curl_easy_getinfo(slot_.easy, CURLINFO_RESPONSE_CODE, &code);
+    status_ = static_cast<int>(code);
+    headers_done_ = true;
+  }
+  ReleaseSentBody();
   return {};
+}
+
+// Once the answer has begun, curl sends nothing again (no redirects or
+// authentication rounds are asked of it; a resend is its caller's, with
+// the caller's own body): a body sent whole need not stay for an answer
+// that may stream for minutes, and a long conversation's is megabytes.
+void Transfer::ReleaseSentBody() {
+  if (!req_.body) return;
+  curl_off_t sent = 0;
+  if (curl_easy_getinfo(slot_.easy, CURLINFO_SIZE_UPLOAD_T, &sent) != CURLE_OK) return;
+  if (sent == static_cast<curl_off_t>(req_.body->size())) req_.body.reset();
 }
 
 Result<std::string_view> Transfer::Next() {

@@ -22,8 +22,10 @@ namespace dovrel::client::http {
 struct Request {
   std::string method;  // "GET", "POST", ...
   std::string url;
-  std::shared_ptr<const std::string> body;  // sent as is; null: no body (shared, never copied: it may be long)
-  std::vector<std::string> headers;         // "Name: value"
+  /// Sent as is; null: no body. Shared, never copied (it may be long), and let
+  /// go once it has gone whole and the answer has begun.
+  std::shared_ptr<const std::string> body;
+  std::vector<std::string> headers;  // "Name: value"
   /// The body may take any time (an answer streamed as it is written): only
   /// the connect and idle limits apply, not the total one.
   bool streamed = false;

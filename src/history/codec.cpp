@@ -194,11 +194,9 @@ class SessionReader final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<
 
 }  // namespace
 
-std::string Encode(const Session& s) {
-  std::size_t size = s.id.size() + s.title.size() + s.model.size() + s.cwd.size() + 128;
-  for (const api::Message& m : s.messages) size += m.role.size() + m.content.size() + 32;
+Result<> Encode(const Session& s, const platform::PieceWriter& write) {
   std::string out;
-  out.reserve(size);  // escapes aside, the file is written without growing
+  out.reserve(2 * kEncodePiece);  // a message of common length fits beside a full piece
   out += '{';
   AppendMember(out, "id", s.id);
   out += ',';
@@ -217,9 +215,13 @@ std::string Encode(const Session& s) {
     out += ',';
     AppendMember(out, "content", s.messages[i].content);
     out += '}';
+    if (out.size() >= kEncodePiece) {
+      if (auto written = write(out); !written) return written;
+      out.clear();
+    }
   }
   out += "]}";
-  return out;
+  return write(out);
 }
 
 std::optional<Session> Decode(std::string text) {
@@ -236,6 +238,11 @@ std::optional<Session> Decode(std::string text) {
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag;
   if (parser.Parse<kFlags>(in, reader).IsError() || !reader.Valid()) return std::nullopt;
   return s;
+}
+
+Result<> WriteSessionFile(const std::string& path, const Session& s, unsigned mode) {
+  return platform::WriteFileAtomicPieces(
+      path, [&s](const platform::PieceWriter& write) { return Encode(s, write); }, mode);
 }
 
 }  // namespace dovrel::history

@@ -41,9 +41,8 @@ Result<> Save(Session& s) {
   s.updated = std::chrono::system_clock::now();
   if (s.title.empty()) s.title = Title(s.messages);
   s.id = ClaimID(*folder, s.id);
-  if (auto written = platform::WriteFileAtomic(SessionPath(*folder, s.id), Encode(s), kFileMode); !written) {
-    return written;
-  }
+  auto written = WriteSessionFile(SessionPath(*folder, s.id), s, kFileMode);
+  if (!written) return written;
   MarkSaved(s.id);
   return {};
 }

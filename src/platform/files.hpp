@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,15 @@ Result<> MakeDirs(const std::string& path, unsigned mode);
 /// touched, as it may be a project's and its files another program's. On Windows `mode` has no meaning. Errors
 /// name the failing step and path ("write <path>: <cause>").
 Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode);
+
+/// Writes the next piece of a file's content; an error ends the file.
+using PieceWriter = std::function<Result<>(std::string_view piece)>;
+
+/// WriteFileAtomic of content made while it is written, so that a long file
+/// is never held whole: `produce` is handed the writer of the pieces, in
+/// order. Its error, or a piece's, fails the whole as a failed write does.
+Result<> WriteFileAtomicPieces(const std::string& path, const std::function<Result<>(const PieceWriter&)>& produce,
+                               unsigned mode);
 
 /// The file `path` leads to: through a symbolic link (a dotfile manager's
 /// settings file) its target, else `path` itself; also `path` when the link

@@ -76,5 +76,38 @@ TEST(AppendStringTest, EveryByteAtEveryPlaceOfALongRunMatchesTheDocumentWriter) 
   }
 }
 
+// The bound sizes the buffers long texts are written into: below the
+// written size, the buffer grows and holds its text twice for a moment.
+TEST(StringSizeBoundTest, NeverBelowWhatIsWrittenAndExactForTextWithoutControlBytes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool exact;  // nothing in it is counted at more than it takes
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"plain", "hello world", true},
+      {"quote and backslash", R"(say "hi" \ back)", true},
+      {"UTF-8", "é ✓ 日本 🚀", true},
+      {"short escapes", "a\bb\fc\nd\re\tf", false},
+      {"other control bytes", std::string("\x00\x01\x0b\x1f", 4), true},
+      {"all of them", std::string(64, '\n') + "\"\\\x01", false},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendString(out, c.text);
+    EXPECT_GE(StringSizeBound(c.text), out.size()) << c.name;
+    if (c.exact) {
+      EXPECT_EQ(StringSizeBound(c.text), out.size()) << c.name;
+    }
+  }
+  for (int b = 0; b < 128; ++b) {  // the bytes that are UTF-8 alone
+    const std::string text = "x" + std::string(1, static_cast<char>(b)) + "y";
+    std::string out;
+    AppendString(out, text);
+    EXPECT_GE(StringSizeBound(text), out.size()) << "byte " << b;
+  }
+}
+
 }  // namespace
 }  // namespace dovrel::api

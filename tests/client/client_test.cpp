@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "client/fake_service.hpp"
+#include "client/http.hpp"
 #include "client/memory_store.hpp"
 
 namespace dovrel::client {
@@ -179,6 +180,53 @@ TEST_F(ClientTest, Unauthorized401ForcesOneRefreshAndOneResend) {
   EXPECT_EQ(again.error().Message(), "bad token");
   EXPECT_EQ(svc_.Count("/v1/auth/refresh"), 2);
   EXPECT_EQ(svc_.Count("/v1/me"), 4);
+}
+
+// The resend after a refresh is the caller's, with its own body: the
+// transport letting the first one's go must not leave the second empty.
+TEST_F(ClientTest, AChatRequestRefusedWith401IsSentAgainWithTheSameBody) {
+  SignIn(3600s);
+  ServeRefresh();
+  svc_.Handle("POST", "/v1/chat/completions", [](const httplib::Request& req, httplib::Response& res) {
+    const bool ok = req.get_header_value("Authorization") == "Bearer acc-2";
+    res.status = ok ? 200 : 401;
+    res.set_content(ok ? "data: [DONE]\n" : R"({"error":{"code":"unauthorized","message":"bad token"}})",
+                    ok ? "text/event-stream" : "application/json");
+  });
+  std::vector<Message> messages;
+  for (int i = 0; i < 2000; ++i) messages.push_back({"user", fmt::format("question {}: {}", i, std::string(500, 'q'))});
+  const std::string body = ChatBody("m1", messages);
+
+  auto chat = client_->ChatStream(ctx_, body, {});
+  ASSERT_FALSE(chat.err) << chat.err->Message();
+  std::vector<std::string> sent;
+  for (const auto& r : svc_.Seen()) {
+    if (r.path == "/v1/chat/completions") sent.push_back(r.body);
+  }
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], body);
+  EXPECT_EQ(sent[1], body);
+}
+
+// A long conversation's request is not kept for the whole answer, which may
+// stream for minutes: the body goes once it is sent and the answer begins.
+TEST_F(ClientTest, ABodySentWholeIsLetGoOnceTheAnswerBegins) {
+  svc_.Handle("POST", "/echo", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(std::to_string(req.body.size()), "text/plain");
+  });
+  http::Transport transport;
+  auto body = std::make_shared<const std::string>(std::size_t{3} << 20, 'x');  // many socket buffers' worth
+  const std::weak_ptr<const std::string> held = body;
+  auto resp = transport.Do(ctx_, {.method = "POST",
+                                  .url = svc_.URL() + "/echo",
+                                  .body = std::move(body),
+                                  .headers = {"Content-Type: application/json"},
+                                  .streamed = true});
+  ASSERT_TRUE(resp) << resp.error().Message();
+  EXPECT_TRUE(held.expired());  // the answer is still to be read
+  auto answer = resp->ReadAll();
+  ASSERT_TRUE(answer) << answer.error().Message();
+  EXPECT_EQ(*answer, std::to_string(std::size_t{3} << 20));
 }
 
 TEST_F(ClientTest, RefreshRefusedWith401ForgetsTheSignIn) {

@@ -32,6 +32,25 @@ std::string DocumentText(const Session& s) {
   return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
+// What Encode writes, whole, and the sizes of the pieces it came in.
+struct Written {
+  std::string text;
+  std::vector<std::size_t> pieces;
+};
+
+Written Encoded(const Session& s) {
+  Written out;
+  auto done = Encode(s, [&out](std::string_view piece) -> Result<> {
+    out.text += piece;
+    out.pieces.push_back(piece.size());
+    return {};
+  });
+  EXPECT_TRUE(done) << done.error().Message();
+  return out;
+}
+
+std::string EncodedText(const Session& s) { return Encoded(s).text; }
+
 void ExpectSame(const Session& got, const Session& want, const std::string& name) {
   EXPECT_EQ(got.id, want.id) << name;
   EXPECT_EQ(got.title, want.title) << name;
@@ -105,13 +124,48 @@ std::vector<Conversation> Conversations() {
 
 TEST(CodecTest, WritesTheBytesOfADocumentAndReadsThemBack) {
   for (const Conversation& c : Conversations()) {
-    const std::string text = Encode(c.session);
+    const std::string text = EncodedText(c.session);
     EXPECT_EQ(text, DocumentText(c.session)) << c.name;
     auto back = Decode(text);
     ASSERT_TRUE(back) << c.name;
     ExpectSame(*back, c.session, c.name);
-    EXPECT_EQ(Encode(*back), text) << c.name;
+    EXPECT_EQ(EncodedText(*back), text) << c.name;
   }
+}
+
+// A long conversation is never held whole as text: it leaves in pieces of
+// about kEncodePiece, larger only by the one message that passed it.
+TEST(CodecTest, ALongConversationIsWrittenInBoundedPieces) {
+  Session s{.id = "20260305-140709", .title = "long", .model = "swift", .cwd = "/p", .updated = {}, .messages = {}};
+  for (int i = 0; i < 3000; ++i) {
+    s.messages.push_back({"user", "question " + std::to_string(i) + "\n\"why?\""});
+    s.messages.push_back({"assistant", std::string(300, 'a') + "\n✓"});
+  }
+  const std::string huge(5 * kEncodePiece, 'x');
+  s.messages[1000].content = huge;
+  const Written w = Encoded(s);
+  EXPECT_EQ(w.text, DocumentText(s));
+  const std::size_t room = kEncodePiece + huge.size() + 64;  // the huge message's own piece
+  EXPECT_GE(w.pieces.size(), w.text.size() / room);
+  std::size_t over = 0;  // pieces larger than a full piece and one ordinary message
+  for (std::size_t size : w.pieces) {
+    EXPECT_LE(size, room);
+    if (size > kEncodePiece + 400) ++over;
+  }
+  EXPECT_EQ(over, 1u);
+}
+
+TEST(CodecTest, AFailedPieceEndsTheWriting) {
+  Session s{.id = "20260305-140709", .title = "t", .model = "swift", .cwd = "/p", .updated = {}, .messages = {}};
+  for (int i = 0; i < 2000; ++i) s.messages.push_back({"assistant", std::string(200, 'a')});
+  int pieces = 0;
+  auto done = Encode(s, [&pieces](std::string_view /*piece*/) -> Result<> {
+    if (++pieces == 2) return Fail("write: no space left on device");
+    return {};
+  });
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().Message(), "write: no space left on device");
+  EXPECT_EQ(pieces, 2);
 }
 
 TEST(CodecTest, BytesThatAreNotUTF8AreWrittenAsReplacementCharacters) {
@@ -121,7 +175,7 @@ TEST(CodecTest, BytesThatAreNotUTF8AreWrittenAsReplacementCharacters) {
             .cwd = "/tmp/caf\xe9",
             .updated = {},
             .messages = {{"user", "a\xff\xfe b \xc3\xa9"}}};
-  const std::string text = Encode(s);
+  const std::string text = EncodedText(s);
   EXPECT_EQ(text, DocumentText(s));
   auto back = Decode(text);
   ASSERT_TRUE(back);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "history/codec.hpp"
 #include "history/history.hpp"
 #include "history/index.hpp"
 #include "platform/files.hpp"
@@ -100,6 +101,36 @@ TEST_F(StoreTest, OnlyPlainIdsAreSavedOrLoaded) {
   }
   EXPECT_FALSE(fs::exists(Folder()));  // nothing written anywhere
   EXPECT_FALSE(fs::exists(fs::path(Home()) / "pwned.json"));
+}
+
+// Written piece by piece, a long conversation still reaches its file whole
+// or not at all: a save that fails partway keeps the file it would replace.
+TEST_F(StoreTest, ALongConversationIsSavedWholeOrNotAtAll) {
+  Session s{.id = "20260305-140709", .title = "long", .model = "swift", .cwd = "/p", .updated = {}, .messages = {}};
+  for (int i = 0; i < 2000; ++i) {
+    s.messages.push_back({"user", fmt::format("question {}", i)});
+    s.messages.push_back({"assistant", std::string(300, 'a') + "\n\"ok\""});
+  }
+  ASSERT_TRUE(Save(s));
+  const std::string first = Slurp(File(s.id));
+  ASSERT_GT(first.size(), 8 * kEncodePiece);
+  auto loaded = Load(s.id);
+  ASSERT_TRUE(loaded) << loaded.error().Message();
+  ASSERT_EQ(loaded->messages.size(), s.messages.size());
+  EXPECT_EQ(loaded->messages[3999].content, s.messages[3999].content);
+
+  s.messages.push_back({"user", "one more"});
+  s.messages.push_back({"assistant", std::string(4 * kEncodePiece, 'b')});
+  {
+    testing::FileSizeLimit limit(first.size() + kEncodePiece);  // room for the old file, not for the new
+    auto saved = Save(s);
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().Message().find("file too large"), std::string::npos) << saved.error().Message();
+  }
+  EXPECT_EQ(Slurp(File(s.id)), first);
+  for (const auto& e : fs::directory_iterator(Folder())) {
+    EXPECT_EQ(e.path().filename().string().find("dovrel-tmp"), std::string::npos) << e.path();
+  }
 }
 
 TEST_F(StoreTest, FilesNotNamedAfterAnIdAreNotConversations) {

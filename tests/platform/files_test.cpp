@@ -111,6 +111,33 @@ TEST_F(FilesTest, FailedWriteKeepsOldContentAndRemovesTemporaryFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Home()), std::filesystem::directory_iterator()), 1);
 }
 
+TEST_F(FilesTest, PiecesMakeTheFileAndAFailedOneKeepsTheOld) {
+  const std::string path = Home() + "/pieces.json";
+  ASSERT_TRUE(WriteFileAtomicPieces(
+      path,
+      [](const PieceWriter& write) -> Result<> {
+        for (std::string_view piece : {"{\"a\":", "", "[1,2]", "}"}) {
+          if (auto r = write(piece); !r) return r;
+        }
+        return {};
+      },
+      0600));
+  EXPECT_EQ(Read(path), "{\"a\":[1,2]}");
+  EXPECT_EQ(Mode(path), 0600u);
+
+  auto r = WriteFileAtomicPieces(
+      path,
+      [](const PieceWriter& write) -> Result<> {
+        if (auto w = write("{\"half\":"); !w) return w;
+        return Fail("encode: gave up");
+      },
+      0600);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message(), "encode: gave up");
+  EXPECT_EQ(Read(path), "{\"a\":[1,2]}");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Home()), std::filesystem::directory_iterator()), 1);
+}
+
 TEST_F(FilesTest, TemporariesOfKilledWritersAreRemovedOnTheNextWrite) {
   namespace fs = std::filesystem;
   const auto aged = [&](const std::string& name, std::chrono::seconds age) {

@@ -174,6 +174,11 @@ bool IsTemporaryName(std::string_view name, std::string_view base) {
 }
 
 Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+  return WriteFileAtomicPieces(path, [data](const PieceWriter& write) { return write(data); }, mode);
+}
+
+Result<> WriteFileAtomicPieces(const std::string& path, const std::function<Result<>(const PieceWriter&)>& produce,
+                               unsigned mode) {
   std::string dir = ParentDir(path);
   std::string base = path.substr(path.find_last_of('/') + 1);  // npos + 1 == 0
   RemoveStaleTemporaries(dir, base);
@@ -187,7 +192,9 @@ Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigne
     return Fail(std::move(e));
   };
   if (::fchmod(f.fd, static_cast<mode_t>(mode)) != 0) return fail(SysError("chmod", tmp, errno));
-  if (auto r = WriteAll(f.fd, data, path); !r) return fail(r.error());
+  if (auto r = produce([&](std::string_view piece) { return WriteAll(f.fd, piece, path); }); !r) {
+    return fail(r.error());
+  }
   if (RetryEintr([&] { return ::fsync(f.fd); }) != 0) return fail(SysError("sync", path, errno));
   if (::close(f.Release()) != 0) {
     ::unlink(tmp.c_str());

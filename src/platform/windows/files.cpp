@@ -138,7 +138,12 @@ bool IsTemporaryName(std::string_view name, std::string_view base) {
   return dash != std::string_view::npos && digits(tail.substr(0, dash)) && digits(tail.substr(dash + 1));
 }
 
-Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned) {
+Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+  return WriteFileAtomicPieces(path, [data](const PieceWriter& write) { return write(data); }, mode);
+}
+
+Result<> WriteFileAtomicPieces(const std::string& path, const std::function<Result<>(const PieceWriter&)>& produce,
+                               unsigned) {
   const std::string dir = ParentDir(path);
   RemoveStaleTemporaries(dir, path.substr(path.find_last_of("/\\") + 1));  // npos + 1 == 0
   std::wstring target = Widen(path);
@@ -147,19 +152,24 @@ Result<> WriteFileAtomic(const std::string& path, std::string_view data, unsigne
   if (!f.Valid()) {
     return Fail(SysError("create temporary file for", path, ::GetLastError()));
   }
-  auto fail = [&](const char* op) {
-    DWORD code = ::GetLastError();
+  auto discard = [&](Error e) {
     f.Close();
     ::DeleteFileW(tmp.c_str());
-    return Fail(SysError(op, path, code));
+    return Fail(std::move(e));
   };
-  while (!data.empty()) {
-    DWORD n = 0;
-    DWORD chunk = data.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(data.size());
-    if (!::WriteFile(f.Get(), data.data(), chunk, &n, nullptr)) return fail("write");
-    data.remove_prefix(n);
-  }
-  if (!::FlushFileBuffers(f.Get())) return fail("sync");
+  auto write = [&](std::string_view data) -> Result<> {
+    while (!data.empty()) {
+      DWORD n = 0;
+      DWORD chunk = data.size() > 1u << 30 ? 1u << 30 : static_cast<DWORD>(data.size());
+      if (!::WriteFile(f.Get(), data.data(), chunk, &n, nullptr)) {
+        return Fail(SysError("write", path, ::GetLastError()));
+      }
+      data.remove_prefix(n);
+    }
+    return {};
+  };
+  if (auto r = produce(write); !r) return discard(r.error());
+  if (!::FlushFileBuffers(f.Get())) return discard(SysError("sync", path, ::GetLastError()));
   f.Close();
   // Unlike POSIX rename, MoveFileEx replaces an existing file only when asked.
   if (!::MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -82,6 +82,32 @@ TEST_F(FilesTest, WriteReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"out.md"});
 }
 
+TEST_F(FilesTest, PiecesMakeTheFileAndAFailedOneKeepsTheOld) {
+  const std::string file = Path("pieces.json");
+  ASSERT_TRUE(WriteFileAtomicPieces(
+      file,
+      [](const PieceWriter& write) -> Result<> {
+        for (std::string_view piece : {"{\"a\":", "", "[1,2]", "}"}) {
+          if (auto r = write(piece); !r) return r;
+        }
+        return {};
+      },
+      0600));
+  EXPECT_EQ(Read(file), "{\"a\":[1,2]}");
+
+  auto r = WriteFileAtomicPieces(
+      file,
+      [](const PieceWriter& write) -> Result<> {
+        if (auto w = write("{\"half\":"); !w) return w;
+        return Fail("encode: gave up");
+      },
+      0600);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().Message(), "encode: gave up");
+  EXPECT_EQ(Read(file), "{\"a\":[1,2]}");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"pieces.json"});
+}
+
 TEST_F(FilesTest, WriteKeepsBytesExactlyAndHandlesUtf8Names) {
   const std::string file = Path("grüße ✓.txt");
   const std::string data = std::string("line\r\nnext\nnul:") + '\0' + "end";
