@@ -11,6 +11,7 @@
 // program, as bench/stream_chat.sh takes it) the same figures of that build,
 // measured in the same run by its own copy of this benchmark.
 #include <benchmark/benchmark.h>
+#include <cmark-gfm-extension_api.h>
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -19,8 +20,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "bench_support.hpp"
 #include "markdown/cmark_tree.hpp"
@@ -54,14 +57,33 @@ void BM_RenderCold(benchmark::State& state) {
 BENCHMARK(BM_RenderCold)->Arg(2 << 10)->Arg(20 << 10)->Arg(200 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
 // --- what a streaming frame cannot avoid: parsing -------------------------
+// The yardstick is cmark-gfm's own parse, with its own allocator, and the
+// tree freed again: what the renderer's parse was before it had an arena of
+// its own (the parse inside a render is the renderer's, and timed there).
+
+void CmarkParse(std::string_view markdown, std::span<cmark_syntax_extension* const> extensions) {
+  markdown::ParserPtr parser(cmark_parser_new(CMARK_OPT_VALIDATE_UTF8 | CMARK_OPT_FOOTNOTES));
+  for (cmark_syntax_extension* extension : extensions) cmark_parser_attach_syntax_extension(parser.get(), extension);
+  cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
+  markdown::NodePtr document(cmark_parser_finish(parser.get()));
+  benchmark::DoNotOptimize(document.get());
+}
 
 void BM_ParseOnly(benchmark::State& state) {
   const std::string answer = Answer(static_cast<std::size_t>(state.range(0)));
   const auto extensions = *markdown::GfmExtensions();
-  for (auto _ : state) benchmark::DoNotOptimize(markdown::Parse(answer, extensions));
+  for (auto _ : state) CmarkParse(answer, extensions);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
 }
 BENCHMARK(BM_ParseOnly)->Arg(20 << 10)->Arg(200 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
+
+// The renderer's own parse (into memory of the document's own), beside it.
+void BM_RendererParse(benchmark::State& state) {
+  const std::string answer = Answer(static_cast<std::size_t>(state.range(0)));
+  const auto extensions = *markdown::GfmExtensions();
+  for (auto _ : state) benchmark::DoNotOptimize(markdown::Parse(answer, extensions));
+}
+BENCHMARK(BM_RendererParse)->Arg(20 << 10)->Arg(200 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
 // --- the two side by side --------------------------------------------------
 // The machine is shared and its load drifts between one benchmark and the
@@ -76,7 +98,7 @@ void BM_RenderOverParse(benchmark::State& state) {
   double render = 0;
   for (auto _ : state) {
     const double t0 = CpuSeconds();
-    benchmark::DoNotOptimize(markdown::Parse(answer, extensions));
+    CmarkParse(answer, extensions);
     const double t1 = CpuSeconds();
     {
       markdown::Renderer renderer = NewRenderer();
@@ -86,6 +108,8 @@ void BM_RenderOverParse(benchmark::State& state) {
     parse += t1 - t0;
   }
   state.counters["over_parse"] = parse > 0 ? render / parse : 0;
+  state.counters["parse_ms"] = parse * 1e3 / static_cast<double>(state.iterations());
+  state.counters["render_ms"] = render * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RenderOverParse)->Arg(20 << 10)->Arg(200 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
@@ -288,6 +312,14 @@ void PrintRatios(const bench::FigureReporter& r) {
     if (baseline.count(cold) == 0 || current[cold] <= 0) continue;
     fmt::print("  cold render {} KB: {:.2f}x the baseline's time\n", std::stoi(size) / 1024,
                current[cold] / baseline.at(cold));
+  }
+  for (const char* size : kSizes) {
+    const double own = r.Cpu(std::string("BM_RendererParse/") + size);
+    const double cmark = r.Cpu(std::string("BM_ParseOnly/") + size);
+    if (own > 0 && cmark > 0) {
+      fmt::print("  the renderer's own parse {} KB: {:.3f} ms, {:.2f}x cmark-gfm's\n", std::stoi(size) / 1024, own,
+                 own / cmark);
+    }
   }
   if (frame200 <= 0 || parse200 <= 0) return;  // filtered out
   fmt::print("\nRatios (same run, processor time):\n");

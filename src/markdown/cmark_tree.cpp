@@ -113,8 +113,19 @@ Result<std::span<cmark_syntax_extension* const>> GfmExtensions() {
   return std::span<cmark_syntax_extension* const>(extensions);
 }
 
-Result<NodePtr> Parse(std::string_view markdown, std::span<cmark_syntax_extension* const> extensions) {
-  ParserPtr parser(cmark_parser_new(CMARK_OPT_VALIDATE_UTF8 | CMARK_OPT_FOOTNOTES));
+Document::Document(std::unique_ptr<ParseArena> arena, NodePtr root)
+    : arena_(std::move(arena)), root_(std::move(root)), heap_blocks_(ParseArena::HeapBlocks()) {}
+
+Document::~Document() {
+  // With no block from the heap made since the parse, every node and all
+  // it holds lie in the arena, which goes as a whole: no walk over the tree.
+  if (root_ && ParseArena::HeapBlocks() == heap_blocks_) static_cast<void>(root_.release());
+}
+
+Result<Document> Parse(std::string_view markdown, std::span<cmark_syntax_extension* const> extensions) {
+  auto arena = std::make_unique<ParseArena>(markdown.size());
+  const ParseArena::Use use(*arena);
+  ParserPtr parser(cmark_parser_new_with_mem(CMARK_OPT_VALIDATE_UTF8 | CMARK_OPT_FOOTNOTES, ParseArena::Allocator()));
   if (!parser) return Fail("markdown: cannot create parser");
   for (cmark_syntax_extension* extension : extensions) {
     if (cmark_parser_attach_syntax_extension(parser.get(), extension) == 0) {
@@ -124,7 +135,7 @@ Result<NodePtr> Parse(std::string_view markdown, std::span<cmark_syntax_extensio
   cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
   NodePtr document(cmark_parser_finish(parser.get()));
   if (!document) return Fail("markdown: parse failed");
-  return document;
+  return Document(std::move(arena), std::move(document));
 }
 
 std::vector<std::size_t> LineStarts(std::string_view text) {

@@ -5,12 +5,14 @@
 
 #include <cmark-gfm.h>
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
+#include "markdown/parse_arena.hpp"
 
 namespace dovrel::markdown {
 
@@ -78,9 +80,33 @@ std::string_view FenceInfoOf(cmark_node* node);
 /// autolinks, task lists), registered once per process.
 Result<std::span<cmark_syntax_extension* const>> GfmExtensions();
 
+/// A parsed document: its tree, in memory of its own that goes with it.
+class Document {
+ public:
+  Document(Document&&) noexcept = default;
+  Document& operator=(Document&&) = delete;  // the old tree would outlive its memory
+  ~Document();
+
+  cmark_node* Root() const { return root_.get(); }
+
+  /// While the returned guard lives, what cmark allocates on this thread
+  /// (a literal's copy, an iterator) comes from the document's memory too.
+  /// Only for work on this document's nodes alone: memory given to another
+  /// document's nodes would go with this one.
+  [[nodiscard]] ParseArena::Use Use() const { return ParseArena::Use(*arena_); }
+
+ private:
+  friend Result<Document> Parse(std::string_view, std::span<cmark_syntax_extension* const>);
+  Document(std::unique_ptr<ParseArena> arena, NodePtr root);
+
+  std::unique_ptr<ParseArena> arena_;  // before the tree: freed after it
+  NodePtr root_;
+  std::uint64_t heap_blocks_;  // ParseArena::HeapBlocks() when parsed
+};
+
 /// Parses `markdown` with the GFM extensions and footnotes; fails only when
 /// cmark does.
-Result<NodePtr> Parse(std::string_view markdown, std::span<cmark_syntax_extension* const> extensions);
+Result<Document> Parse(std::string_view markdown, std::span<cmark_syntax_extension* const> extensions);
 
 /// Byte offsets of the starts of the source's lines, counted the way cmark
 /// counts them (LF, CR and CRLF all end a line); line 1 starts at 0.

@@ -11,6 +11,7 @@
 #include "markdown/blocks.hpp"
 #include "markdown/cmark_tree.hpp"
 #include "markdown/highlight.hpp"
+#include "markdown/text_chars.hpp"
 #include "style/style.hpp"
 
 namespace dovrel::markdown {
@@ -62,13 +63,15 @@ std::string LanguageLabel(std::string_view info) {
 }
 
 // Appends `piece` of the code to `out`, expanding tabs to the next tab stop
-// of the current line (which starts at `line_start` in `out`).
-void AppendCode(std::string_view piece, Look look, std::size_t line_start, StyledText& out) {
+// of the current line (which starts at `line_start` in `out`); in `ascii`
+// code a byte is a cell.
+void AppendCode(std::string_view piece, Look look, std::size_t line_start, bool ascii, StyledText& out) {
   while (!piece.empty()) {
     const std::size_t tab = piece.find('\t');
     out.Append(piece.substr(0, tab), look);
     if (tab == std::string_view::npos) return;
-    const int column = CellWidth(std::string_view(out.Text()).substr(line_start));
+    const std::string_view line = std::string_view(out.Text()).substr(line_start);
+    const int column = ascii ? static_cast<int>(line.size()) : CellWidth(line);
     out.Append(std::string(static_cast<std::size_t>(kTabStop - column % kTabStop), ' '), look);
     piece.remove_prefix(tab + 1);
   }
@@ -76,7 +79,7 @@ void AppendCode(std::string_view piece, Look look, std::size_t line_start, Style
 
 // Writes the code with its tokens' colours to `out`, and where each of its
 // lines lies in it to `lines` (emptied first).
-void Colour(std::string_view code, const std::vector<Token>& tokens, StyledText& out,
+void Colour(std::string_view code, const std::vector<Token>& tokens, bool ascii, StyledText& out,
             std::vector<std::pair<std::size_t, std::size_t>>& lines) {
   lines.clear();
   auto token = tokens.begin();
@@ -94,7 +97,7 @@ void Colour(std::string_view code, const std::vector<Token>& tokens, StyledText&
       } else if (token != tokens.end()) {
         stop = std::min<std::size_t>(stop, token->begin);
       }
-      AppendCode(code.substr(pos, stop - pos), Look{ColorFor(kind), 0}, line_start, out);
+      AppendCode(code.substr(pos, stop - pos), Look{ColorFor(kind), 0}, line_start, ascii, out);
       pos = stop;
     }
     lines.emplace_back(line_start, out.Text().size());
@@ -103,23 +106,22 @@ void Colour(std::string_view code, const std::vector<Token>& tokens, StyledText&
 }
 
 // Printable ASCII, line breaks and tabs: what cleaning code leaves as it is.
-constexpr bool IsCleanCode(std::string_view s) {
-  bool clean = true;
-  for (const char c : s) clean &= static_cast<unsigned char>(c - 0x20) < 0x5f || c == '\n' || c == '\t';
-  return clean;
-}
+bool IsCleanCode(std::string_view s) { return IsPlainAscii(s, /*line_break=*/true, /*tab=*/true); }
 
 }  // namespace
 
 void BlockRenderer::CodeBlock(cmark_node* node, const Frame& frame, Lines& out) const {
   std::string_view code = LiteralOf(node);
   std::string cleaned;
-  if (!IsCleanCode(code)) code = cleaned = style::Sanitize(code, /*keep_newlines=*/true);
+  // Clean code, nearly all there is, is ASCII: a byte is a cell, and a line
+  // that fits needs no measuring.
+  const bool ascii = IsCleanCode(code);
+  if (!ascii) code = cleaned = style::Sanitize(code, /*keep_newlines=*/true);
   while (!code.empty() && code.back() == '\n') code.remove_suffix(1);
   const Language* language = FindLanguage(FenceInfoOf(node));
   const std::vector<Token> tokens = language != nullptr ? Tokenize(code, *language) : std::vector<Token>{};
   StyledText& coloured = FreshText();
-  Colour(code, tokens, coloured, code_lines_);
+  Colour(code, tokens, ascii, coloured, code_lines_);
 
   const bool gutter = frame.width > 2 * kCodeIndent;
   const int indent = gutter ? kCodeIndent : 0;
@@ -142,7 +144,9 @@ void BlockRenderer::CodeBlock(cmark_node* node, const Frame& frame, Lines& out) 
   std::vector<Span>& spans = spans_;
   for (const auto& [begin, end] : code_lines_) {
     const std::string_view plain = all.substr(begin, end - begin);
-    if (code_overflow_ == CodeOverflow::Clip) {
+    if (ascii && plain.size() <= static_cast<std::size_t>(inner)) {
+      spans.assign(1, Span{0, plain.size(), static_cast<int>(plain.size())});
+    } else if (code_overflow_ == CodeOverflow::Clip) {
       BreakCells(plain, inner, spans);
       spans.resize(1);
     } else {

@@ -24,12 +24,10 @@ void ForEachCodeBlock(cmark_node* document, Fn each) {
   }
 }
 
-NodePtr ParseText(std::string_view markdown) {
+Result<Document> ParseText(std::string_view markdown) {
   auto extensions = GfmExtensions();
-  if (!extensions) return nullptr;
-  auto document = Parse(markdown, *extensions);
-  if (!document) return nullptr;
-  return std::move(*document);
+  if (!extensions) return Fail(extensions.error());
+  return Parse(markdown, *extensions);
 }
 
 /// The byte where line `line` (1-based) of `text` begins.
@@ -65,9 +63,9 @@ std::string_view LineOf(std::string_view text, int number) {
 
 std::vector<CodeBlock> CodeBlockRecords(std::string_view markdown) {
   std::vector<CodeBlock> blocks;
-  const NodePtr document = ParseText(markdown);
+  const auto document = ParseText(markdown);
   if (!document) return blocks;
-  ForEachCodeBlock(document.get(), [&](cmark_node* node) {
+  ForEachCodeBlock(document->Root(), [&](cmark_node* node) {
     CodeBlock block;
     block.code = LiteralOf(node);
     if (block.code.ends_with('\n')) block.code.pop_back();
@@ -108,11 +106,11 @@ std::string CodeBlockStream::Finish() {
 std::string CodeBlockStream::Scan(std::size_t end) {
   parsed_ = end;
   const std::string_view lines(text_.data(), end);
-  const NodePtr document = ParseText(lines);
+  const auto document = ParseText(lines);
   if (!document) return {};
   std::string out;
   std::size_t index = 0;
-  ForEachCodeBlock(document.get(), [&](cmark_node* node) {
+  ForEachCodeBlock(document->Root(), [&](cmark_node* node) {
     const std::string_view code = LiteralOf(node);
     if (index == shown_.size()) {
       shown_.push_back(0);
@@ -125,7 +123,7 @@ std::string CodeBlockStream::Scan(std::size_t end) {
   // Every top-level block before the last one is final: its code is out,
   // and nothing after it needs it.
   // (Footnote definitions are moved to the end: then nothing is cut.)
-  cmark_node* last = cmark_node_last_child(document.get());
+  cmark_node* last = cmark_node_last_child(document->Root());
   if (last == nullptr || KindOf(last) == NodeKind::FootnoteDefinition) return out;
   const int line = cmark_node_get_start_line(last);
   if (line <= 1) return out;

@@ -35,9 +35,26 @@ std::vector<std::pair<cmark_node*, std::size_t>> BlockStarts(cmark_node* documen
   return starts;
 }
 
-struct TextHash {
+// A block's source with its hash, taken once: looking it up and adding it
+// would otherwise hash the text twice.
+struct BlockKey {
+  std::string text;
+  std::size_t hash;
+};
+struct BlockSource {
+  std::string_view text;
+  std::size_t hash;
+};
+struct KeyHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  std::size_t operator()(const BlockKey& key) const { return key.hash; }
+  std::size_t operator()(const BlockSource& source) const { return source.hash; }
+};
+struct KeyEqual {
+  using is_transparent = void;
+  bool operator()(const BlockKey& a, const BlockKey& b) const { return a.text == b.text; }
+  bool operator()(const BlockSource& a, const BlockKey& b) const { return a.text == b.text; }
+  bool operator()(const BlockKey& a, const BlockSource& b) const { return a.text == b.text; }
 };
 
 struct CachedBlock {
@@ -59,9 +76,10 @@ struct Renderer::State {
   // cache when the same text was rendered before with the same links.
   const std::string& Block(cmark_node* node, std::string_view source) {
     const std::uint64_t links = source.find('[') == std::string_view::npos ? 0 : LinkFingerprint(node);
-    auto it = cache.find(source);
+    const BlockSource key{source, std::hash<std::string_view>{}(source)};
+    auto it = cache.find(key);
     if (it == cache.end()) {
-      it = cache.emplace(std::string(source), CachedBlock{}).first;
+      it = cache.emplace(BlockKey{std::string(source), key.hash}, CachedBlock{}).first;
     } else if (it->second.links == links) {
       it->second.used = generation;
       return it->second.text;
@@ -90,8 +108,11 @@ struct Renderer::State {
   Result<std::string> Render(std::string_view markdown) {
     auto document = Parse(markdown, extensions);
     if (!document) return Fail(document.error());
+    // Laying out asks cmark for literals, which it copies: into the
+    // document's memory, with the rest of the tree.
+    const auto in_document = document->Use();
     ++generation;
-    const auto starts = BlockStarts(document->get(), markdown);
+    const auto starts = BlockStarts(document->Root(), markdown);
     std::string out;
     // One allocation, not a chain of doublings: the last output and what
     // came since, or for a first rendering what escape sequences and
@@ -126,7 +147,7 @@ struct Renderer::State {
   Ink ink;
   BlockRenderer blocks;
   Lines lines;  // of the block being laid out, kept for the next one's
-  std::unordered_map<std::string, CachedBlock, TextHash, std::equal_to<>> cache;
+  std::unordered_map<BlockKey, CachedBlock, KeyHash, KeyEqual> cache;
   std::uint64_t generation = 0;
   std::size_t last_size = 0;  // of the previous output, to size the next
 };

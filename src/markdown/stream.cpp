@@ -180,7 +180,7 @@ bool StreamDocument::Settled(std::string_view source) const {
   const std::string parsed = definitions_ + std::string(source);
   auto document = Parse(parsed, GfmExtensions().value_or(std::span<cmark_syntax_extension* const>{}));
   if (!document) return false;
-  const std::vector<Block> blocks = BlocksOf(document->get(), parsed, definitions_.size());
+  const std::vector<Block> blocks = BlocksOf(document->Root(), parsed, definitions_.size());
   return std::none_of(blocks.begin(), blocks.end(), [](const Block& block) { return AwaitsDefinitions(block.node); });
 }
 
@@ -218,7 +218,7 @@ void StreamDocument::Advance() {
   // Block boundaries do not depend on definitions: the open text alone.
   const std::string_view parsed = rest.substr(0, ended_ ? rest.size() : CompleteLines(rest));
   auto document = Parse(parsed, GfmExtensions().value_or(std::span<cmark_syntax_extension* const>{}));
-  const std::vector<Block> blocks = document ? BlocksOf(document->get(), parsed, 0) : std::vector<Block>{};
+  const std::vector<Block> blocks = document ? BlocksOf(document->Root(), parsed, 0) : std::vector<Block>{};
 
   std::size_t cut = 0;    // bytes of `rest` handed out
   std::size_t first = 0;  // the first block not handed out

@@ -29,18 +29,34 @@ void StyledText::Append(std::string_view text, Look look) {
 }
 
 void StyledText::Emit(std::size_t begin, std::size_t end, const Ink& ink, std::string& out) const {
-  // `out` is a buffer of many lines (see Lines): it grows by doubling now
-  // and then, not line by line, so the runs are walked once.
-  auto run =
+  const auto first =
       std::upper_bound(runs_.begin(), runs_.end(), begin, [](std::size_t pos, const Run& r) { return pos < r.end; });
-  for (std::size_t pos = begin; pos < end && run != runs_.end(); ++run) {
-    const std::size_t stop = std::min<std::size_t>(end, run->end);
-    const std::string& open = ink.Open(run->look);
-    out += open;
-    out.append(text_, pos, stop - pos);
-    if (!open.empty()) out += style::kReset;
+  // Measured first, then written in one step: a line is a handful of runs,
+  // each an opening sequence, text and a reset, and appending them one by
+  // one costs more than copying them.
+  std::size_t size = 0;
+  auto last = first;
+  for (std::size_t pos = begin; pos < end && last != runs_.end(); ++last) {
+    const std::size_t stop = std::min<std::size_t>(end, last->end);
+    const std::size_t open = ink.Open(last->look).size();
+    size += open + (stop - pos) + (open != 0 ? style::kReset.size() : 0);
     pos = stop;
   }
+  const std::size_t at = out.size();
+  out.resize_and_overwrite(at + size, [&](char* data, std::size_t) {
+    char* to = data + at;
+    std::size_t pos = begin;
+    for (auto run = first; run != last; ++run) {
+      const std::size_t stop = std::min<std::size_t>(end, run->end);
+      const std::string& open = ink.Open(run->look);
+      to = std::copy(open.begin(), open.end(), to);
+      to = std::copy(text_.begin() + static_cast<std::ptrdiff_t>(pos),
+                     text_.begin() + static_cast<std::ptrdiff_t>(stop), to);
+      if (!open.empty()) to = std::copy(style::kReset.begin(), style::kReset.end(), to);
+      pos = stop;
+    }
+    return at + size;
+  });
 }
 
 void StyledText::EmitSpans(const std::vector<Span>& spans, const Ink& ink, Lines& out, std::size_t offset) const {
@@ -96,8 +112,7 @@ void BreakWords(std::string_view plain, int width, std::vector<Span>& spans) {
   spans.clear();
   // Prose is nearly always printable ASCII with perhaps a hard break: then
   // a word's width is its length, and no word needs measuring.
-  bool ascii = true;
-  for (const char c : plain) ascii &= static_cast<unsigned char>(c - 0x20) < 0x5f || c == '\n';
+  const bool ascii = IsPlainAscii(plain, /*line_break=*/true);
   Span line;
   bool open = false;  // a line has content
   std::size_t pos = 0;
@@ -113,9 +128,32 @@ void BreakWords(std::string_view plain, int width, std::vector<Span>& spans) {
       ++pos;
       continue;
     }
+    if (ascii) {
+      // A word starts where the line so far could not take it: the line
+      // that starts here ends at its last word end within the width.
+      if (open) spans.push_back(line);
+      const std::size_t limit = std::min(pos + static_cast<std::size_t>(width), plain.size());
+      const std::string_view room = plain.substr(pos, limit - pos);
+      std::size_t end = room.find('\n');
+      if (end == std::string_view::npos) {
+        const bool word_ends = limit == plain.size() || plain[limit] == ' ' || plain[limit] == '\n';
+        end = word_ends ? room.size() : room.rfind(' ');
+      }
+      if (end == std::string_view::npos) {  // a word longer than the line: cut at its end
+        spans.push_back(Span{pos, limit, width});
+        pos = limit;
+        open = false;
+        continue;
+      }
+      while (room[end - 1] == ' ') --end;
+      line = Span{pos, pos + end, static_cast<int>(end)};
+      open = true;
+      pos += end;
+      continue;
+    }
     std::size_t word_begin = pos;
     while (pos < plain.size() && plain[pos] != ' ' && plain[pos] != '\n') ++pos;
-    int word_width = ascii ? static_cast<int>(pos - word_begin) : CellWidth(plain.substr(word_begin, pos - word_begin));
+    int word_width = CellWidth(plain.substr(word_begin, pos - word_begin));
     if (open) {
       const int gap = static_cast<int>(word_begin - line.end);
       if (line.width + gap + word_width <= width) {
