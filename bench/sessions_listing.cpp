@@ -66,7 +66,7 @@ std::size_t DecodeAll(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) {
     auto text = platform::ReadFile(entry.path().string());
     if (!text) continue;
-    if (auto s = history::Decode(*text)) all.push_back(std::move(*s));
+    if (auto s = history::Decode(std::move(*text))) all.push_back(std::move(*s));
   }
   std::ranges::sort(all, std::greater<>{}, &history::Session::updated);
   return all.size();

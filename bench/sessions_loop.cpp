@@ -80,7 +80,7 @@ double OldListing(const fs::path& folder) {
   for (const fs::path& p : files) {
     auto text = platform::ReadFile(p.string());
     if (!text) continue;
-    if (auto s = history::Decode(*text)) all.push_back(std::move(*s));
+    if (auto s = history::Decode(std::move(*text))) all.push_back(std::move(*s));
   }
   std::ranges::stable_sort(all, std::greater<>{}, &history::Session::updated);
   all.resize(std::min<std::size_t>(all.size(), 30));

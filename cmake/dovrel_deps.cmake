@@ -6,7 +6,7 @@
 # same Debian sources by scripts/build-windows-deps into DOVREL_WINDOWS_DEPS,
 # with the header-only libraries copied beside them.
 # Either way the modules link the same names: fmt::fmt, nlohmann_json::nlohmann_json,
-# tomlplusplus::tomlplusplus, CLI11::CLI11, ${DOVREL_UTF8PROC}, ${DOVREL_CMARK},
+# RapidJSON::RapidJSON, tomlplusplus::tomlplusplus, CLI11::CLI11, ${DOVREL_UTF8PROC}, ${DOVREL_CMARK},
 # ${DOVREL_CURL} and ${DOVREL_PLATFORM_LIBS}.
 find_package(Threads REQUIRED)
 
@@ -29,7 +29,7 @@ endfunction()
 # (Debian ships both as shared libraries, which the program would then load at
 # every start). include_dir is empty where they sit in the system's.
 function(dovrel_header_only_libs include_dir)
-  foreach(lib fmt::fmt nlohmann_json::nlohmann_json tomlplusplus::tomlplusplus CLI11::CLI11)
+  foreach(lib fmt::fmt nlohmann_json::nlohmann_json RapidJSON::RapidJSON tomlplusplus::tomlplusplus CLI11::CLI11)
     add_library(${lib} INTERFACE IMPORTED GLOBAL)
     if(include_dir)
       set_target_properties(${lib} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${include_dir})
@@ -38,6 +38,10 @@ function(dovrel_header_only_libs include_dir)
   set_property(TARGET fmt::fmt PROPERTY INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY)
   set_property(TARGET tomlplusplus::tomlplusplus PROPERTY INTERFACE_COMPILE_DEFINITIONS
                TOML_HEADER_ONLY=1)
+  # Every x86-64 processor has SSE2: strings are scanned 16 bytes at a time.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set_property(TARGET RapidJSON::RapidJSON PROPERTY INTERFACE_COMPILE_DEFINITIONS RAPIDJSON_SSE2)
+  endif()
 endfunction()
 
 if(WIN32)
@@ -65,7 +69,7 @@ if(WIN32)
   set(DOVREL_PLATFORM_LIBS Threads::Threads advapi32 shell32 ole32 user32 kernel32)
 else()
   find_package(PkgConfig REQUIRED)
-  foreach(header fmt/format.h nlohmann/json.hpp toml++/toml.h CLI/CLI.hpp)
+  foreach(header fmt/format.h nlohmann/json.hpp rapidjson/reader.h toml++/toml.h CLI/CLI.hpp)
     string(MAKE_C_IDENTIFIER ${header} id)
     find_path(DOVREL_HEADER_${id} ${header} REQUIRED)
   endforeach()

@@ -1,7 +1,9 @@
 #include "api/json.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "core/utf8.hpp"
 
@@ -24,9 +26,30 @@ constexpr std::array<std::string_view, 256> kEscapes = [] {
   return out;
 }();
 
-}  // namespace
-
-namespace {
+// Where the first byte at or after `i` that needs a look is, or the end:
+// one that is not ASCII, a control character, or one JSON quotes. Sixteen
+// bytes at a time (the compiler's vectors), as most of a conversation's
+// text goes as it is.
+inline std::size_t PlainEnd(std::string_view s, std::size_t i) {
+  using Block = unsigned char __attribute__((vector_size(16)));
+  using Words = std::array<std::uint64_t, 2>;
+  for (; i + sizeof(Block) <= s.size(); i += sizeof(Block)) {
+    Block b;
+    std::memcpy(&b, s.data() + i, sizeof b);
+    // Each byte of the mask is 0xFF where the text's byte needs a look.
+    const auto mask = (b < 0x20) | (b >= 0x80) | (b == '"') | (b == '\\');
+    Words words;
+    std::memcpy(words.data(), &mask, sizeof words);
+    if (words[0] != 0) return i + static_cast<std::size_t>(std::countr_zero(words[0])) / 8;
+    if (words[1] != 0) return i + 8 + static_cast<std::size_t>(std::countr_zero(words[1])) / 8;
+  }
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x20 || b >= 0x80 || b == '"' || b == '\\') break;
+    ++i;
+  }
+  return i;
+}
 
 // The most writing byte `b` adds: a control byte at its longest escape.
 constexpr unsigned ExtraBound(unsigned char b) { return (b < 0x20 ? 5U : 0U) + (b == '"') + (b == '\\'); }
@@ -55,7 +78,7 @@ void AppendString(std::string& out, std::string_view text) {
   out.reserve(start + text.size() + 2);
   out += '"';
   std::size_t run = 0;  // where the bytes not yet copied begin
-  for (std::size_t i = 0; i < text.size();) {
+  for (std::size_t i = PlainEnd(text, 0); i < text.size(); i = PlainEnd(text, i)) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b >= 0x80) {
       char32_t cp = 0;

@@ -1,6 +1,7 @@
 #include "client/chat_request.hpp"
 
 #include "api/json.hpp"
+#include "platform/huge_pages.hpp"
 
 namespace dovrel::client {
 
@@ -11,6 +12,7 @@ std::string ChatRequestBody(std::string_view model, std::initializer_list<std::s
   }
   std::string out;
   out.reserve(size);  // not grown (bytes that are not UTF-8 aside): a long body is never held twice
+  platform::PreferHugePages(out.data(), out.capacity());
   out += R"({"messages":[)";
   bool first = true;
   for (const auto& part : parts) {

@@ -1,5 +1,8 @@
 #include "core/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace dovrel {
 
 Utf8Step DecodeUtf8(std::string_view s) {
@@ -35,8 +38,24 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i, char32_t& cp) 
   return step.length;
 }
 
+namespace {
+
+// Where the first byte at or after `i` that is not ASCII is, or the end:
+// eight bytes at a time, as most text read is ASCII.
+std::size_t AsciiEnd(std::string_view s, std::size_t i) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  for (std::uint64_t word = 0; i + sizeof word <= s.size(); i += sizeof word) {
+    std::memcpy(&word, s.data() + i, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
 bool IsValidUtf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
+  for (std::size_t i = AsciiEnd(text, 0); i < text.size(); i = AsciiEnd(text, i)) {
     const Utf8Step step = DecodeUtf8(text.substr(i));
     if (step.kind != Utf8Step::Kind::kValid) return false;
     i += step.length;

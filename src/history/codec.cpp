@@ -1,10 +1,12 @@
 #include "history/codec.hpp"
 
+#include <rapidjson/reader.h>
+
 #include <array>
-#include <nlohmann/json.hpp>
 
 #include "api/json.hpp"
 #include "api/time.hpp"
+#include "core/utf8.hpp"
 #include "history/local_time.hpp"
 
 namespace dovrel::history {
@@ -12,8 +14,6 @@ namespace dovrel::history {
 // Messages are written here rather than through the client's JSON form: the
 // file layout is this module's promise, whatever the wire format becomes.
 namespace {
-
-using Json = nlohmann::json;
 
 void AppendMember(std::string& out, std::string_view key, std::string_view value) {
   out += '"';
@@ -46,8 +46,10 @@ Field MessageField(std::string_view key) {
 /// session object, 2 its "messages" array, 3 one message. A value of the
 /// wrong type marks its member bad, and a bad member that no later one of
 /// the same name replaces makes the file no session, as when reading a
-/// document would have thrown.
-class SessionReader final : public nlohmann::json_sax<Json> {
+/// document would have thrown. Every string must be UTF-8, keys included:
+/// the parser passes raw bytes and escaped code points (a lone low
+/// surrogate among them) on unchecked.
+class SessionReader final : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, SessionReader> {
  public:
   explicit SessionReader(Session& s) : s_(s) {}
 
@@ -58,25 +60,20 @@ class SessionReader final : public nlohmann::json_sax<Json> {
     return true;
   }
 
-  bool null() override { return Value(Kind::kNull, nullptr); }
-  bool boolean(bool /*value*/) override { return Value(Kind::kOther, nullptr); }
-  bool number_integer(number_integer_t /*value*/) override { return Value(Kind::kOther, nullptr); }
-  bool number_unsigned(number_unsigned_t /*value*/) override { return Value(Kind::kOther, nullptr); }
-  bool number_float(number_float_t /*value*/, const string_t& /*text*/) override {
-    return Value(Kind::kOther, nullptr);
+  bool Null() { return Value(Kind::kNull, {}); }
+  bool Default() { return Value(Kind::kOther, {}); }  // booleans and numbers
+  bool String(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    const std::string_view value(text, length);
+    return IsValidUtf8(value) && Value(Kind::kString, value);
   }
-  bool string(string_t& value) override { return Value(Kind::kString, &value); }
-  bool binary(binary_t& /*value*/) override { return Value(Kind::kOther, nullptr); }
-  bool start_object(std::size_t /*elements*/) override { return Open(true); }
-  bool end_object() override { return Close(); }
-  bool start_array(std::size_t /*elements*/) override { return Open(false); }
-  bool end_array() override { return Close(); }
-  bool parse_error(std::size_t /*position*/, const std::string& /*last_token*/,
-                   const nlohmann::detail::exception& /*ex*/) override {
-    return false;
-  }
+  bool StartObject() { return Open(true); }
+  bool EndObject(rapidjson::SizeType /*members*/) { return Close(); }
+  bool StartArray() { return Open(false); }
+  bool EndArray(rapidjson::SizeType /*elements*/) { return Close(); }
 
-  bool key(string_t& name) override {
+  bool Key(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    const std::string_view name(text, length);
+    if (!IsValidUtf8(name)) return false;
     if (skip_ > 0) return true;
     if (level_ == 1) {
       field_ = SessionField(name);
@@ -116,7 +113,7 @@ class SessionReader final : public nlohmann::json_sax<Json> {
     }
   }
 
-  bool Value(Kind kind, string_t* value) {
+  bool Value(Kind kind, std::string_view value) {
     if (skip_ > 0) return true;
     if (level_ == 0) return false;  // a document that is no object is no session
     if (level_ == 2) {
@@ -134,16 +131,14 @@ class SessionReader final : public nlohmann::json_sax<Json> {
         Mark(field_, kind != Kind::kNull);
         return true;
       }
-      auto parsed = api::ParseTime(*value);
+      auto parsed = api::ParseTime(value);
       if (parsed) s_.updated = *parsed;
       Mark(field_, !parsed);
       return true;
     }
     std::string* target = Text(field_);
     if (kind == Kind::kString) {
-      // Copied, not moved: the parser's buffer has grown by doubling, the
-      // copy is the text's own size, and the buffer is reused for the next.
-      target->assign(*value);
+      target->assign(value);
     } else {
       target->clear();
       Mark(field_, kind != Kind::kNull);
@@ -229,10 +224,19 @@ Result<> Encode(const Session& s, const platform::PieceWriter& write) {
   return write(out);
 }
 
-std::optional<Session> Decode(std::string_view text) {
+std::optional<Session> Decode(std::string text) {
+  // The reader takes a UTF-8 byte order mark for a stray character.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const std::size_t from = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
   Session s;
   SessionReader reader(s);
-  if (!Json::sax_parse(text, &reader) || !reader.Valid()) return std::nullopt;
+  // In place: each string is unescaped over its own text, so nothing but the
+  // text and the session is ever held. Iterative: nesting, however deep,
+  // takes no stack. The text ends at its first NUL byte, as it always has.
+  rapidjson::InsituStringStream in(text.data() + from);
+  rapidjson::Reader parser;
+  constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag;
+  if (parser.Parse<kFlags>(in, reader).IsError() || !reader.Valid()) return std::nullopt;
   return s;
 }
 

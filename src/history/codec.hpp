@@ -28,8 +28,8 @@ inline constexpr std::size_t kEncodePiece = std::size_t{64} << 10;
 
 /// The session in `text`; nullopt when it is not a well-formed session.
 /// Missing members read as empty, like every record the program reads; of a
-/// member given twice the last counts. Read straight into the session,
-/// without a JSON document of the whole file beside it.
-std::optional<Session> Decode(std::string_view text);
+/// member given twice the last counts. Parsed in place over `text`, which
+/// it takes: nothing but the file's text and the session is ever held.
+std::optional<Session> Decode(std::string text);
 
 }  // namespace dovrel::history

@@ -134,7 +134,7 @@ bool NewerFirst(const IndexEntry& a, const IndexEntry& b) {
 std::optional<Summary> ReadSummary(const std::string& path, const std::string& id) {
   auto text = platform::ReadRegularFile(path, kMaxFileBytes);
   if (!text) return std::nullopt;
-  auto s = Decode(*text);
+  auto s = Decode(std::move(*text));
   if (!s || s->id.empty()) return std::nullopt;
   s->id = id;
   return Summarize(*s);

@@ -88,8 +88,7 @@ Result<Session> Load(std::string_view id) {
     return Fail(fmt::format("conversation {} is larger than {} MiB", id, kMaxFileBytes >> 20));
   }
   if (!text) return Fail(text.error());
-  auto s = Decode(*text);
-  text = {};  // the text goes before the session grows: at most one copy of each
+  auto s = Decode(std::move(*text));  // freed with the parse, before the session grows
   if (!s || s->id.empty()) return Fail(fmt::format("{} is not a saved conversation", path));
   // The file's name is the id: an "id" inside naming another file is ignored.
   s->id = std::string(id);

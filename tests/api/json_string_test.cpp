@@ -61,6 +61,21 @@ TEST(AppendStringTest, EveryByteAloneAndInsideTextMatchesTheDocumentWriter) {
   }
 }
 
+// Plain text is passed over a block at a time: a byte that needs a look is
+// found wherever in the block it falls, beside neighbours of every kind.
+TEST(AppendStringTest, EveryByteAtEveryPlaceOfALongRunMatchesTheDocumentWriter) {
+  for (int b = 0; b < 256; ++b) {
+    for (std::size_t at = 0; at <= 16; ++at) {
+      for (const char around : {'a', '\x7f', ' ', '!'}) {
+        const std::string text = std::string(at, around) + static_cast<char>(b) + std::string(20 - at, around);
+        std::string out;
+        AppendString(out, text);
+        EXPECT_EQ(out, DocumentWriter(text)) << "byte " << b << " at " << at << " among " << int{around};
+      }
+    }
+  }
+}
+
 // The bound sizes the buffers long texts are written into: below the
 // written size, the buffer grows and holds its text twice for a moment.
 TEST(StringSizeBoundTest, NeverBelowWhatIsWrittenAndExactForTextWithoutControlBytes) {

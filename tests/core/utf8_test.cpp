@@ -102,6 +102,24 @@ TEST(Utf8Test, ValidTextIsEveryByteInAValidSequence) {
   }
 }
 
+// ASCII is passed over a word at a time: a sequence is judged the same
+// wherever in the word it starts.
+TEST(Utf8Test, ValidityDoesNotDependOnWhereASequenceFalls) {
+  const struct {
+    std::string sequence;
+    bool valid;
+  } cases[] = {
+      {"\xC3\xA9", true}, {"\xE4\xB8\x96", true},  {"\xF0\x9F\x91\x8D", true},  {"\x80", false},
+      {"\xC3", false},    {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false}, {"\xFF", false},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t at = 0; at <= 16; ++at) {
+      const std::string text = std::string(at, 'a') + c.sequence + std::string(20 - at, 'b');
+      EXPECT_EQ(IsValidUtf8(text), c.valid) << testing::PrintToString(c.sequence) << " at " << at;
+    }
+  }
+}
+
 TEST(Utf8Test, LengthAtAnOffsetLooksOnlyThere) {
   const std::string text = "a\xC3\xA9\xFF";
   char32_t cp = 0;

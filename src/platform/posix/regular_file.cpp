@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/huge_pages.hpp"
 #include "platform/posix/sys_error.hpp"
 
 namespace dovrel::platform {
@@ -46,7 +47,10 @@ Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_byt
   if (!S_ISREG(st.st_mode)) return Fail(Error::Wrap("read " + path, ErrNotRegular));
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return Fail(Error::Wrap("read " + path, ErrTooLarge));
   // One byte more than the size: the read that finds the end needs no growth.
-  std::string out(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  PreferHugePages(out.data(), out.capacity());  // before the first byte is written
+  out.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t have = 0;
   // The file may grow while it is read: one byte past the ceiling is enough to know.
   for (;;) {
