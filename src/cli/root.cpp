@@ -47,7 +47,11 @@ int Finish(const Result<>& outcome, std::FILE* err) {
   ui::Styles styles = ui::NewStyles(false, MustTheme("dovrel"));
   // Messages can carry text from outside (service answers, file names).
   std::string text = style::Sanitize("✗ " + outcome.error().Message());
-  fmt::print(err, "\n  {}\n\n", styles.error.Render(text));
+  // Not fmt::print, which throws when the write fails: a terminal that has
+  // gone away (its window closed) cannot be told, and that is no reason to
+  // abort.
+  const std::string line = fmt::format("\n  {}\n\n", styles.error.Render(text));
+  std::fwrite(line.data(), 1, line.size(), err);
   std::fflush(err);
   return 1;
 }

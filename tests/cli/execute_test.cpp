@@ -61,6 +61,17 @@ TEST(FinishTest, MapsOutcomesToExitCodes) {
   }
 }
 
+// A closed terminal window: standard error no longer takes writes. The
+// error cannot be told, and the program still ends with its exit code
+// instead of aborting.
+TEST(FinishTest, AnErrorStreamThatRefusesWritesIsNoAbort) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  EXPECT_EQ(cli::Finish(Fail("read terminal: end of input"), full), 1);
+  std::fclose(full);
+}
+
 TEST(FinishTest, ErrorLineUsesTheBuiltInErrorColour) {
   ProfileScope colour(style::Profile::TrueColor);
   Finished f = Finish(Fail("boom"));

@@ -29,4 +29,14 @@ for state in idle streaming; do
   echo "   ended $(($(now_ms) - start)) ms after the pane closed ($state)"
   curl -s -X DELETE "$DEVSERVER_URL/_dev/knobs" >/dev/null
 done
+# Where the hang-up signal does not reach it (started under nohup, or a
+# terminal that only closes its side), the gone terminal reads as its end:
+# an error it cannot print, and exit status 1, not an abort.
+tm_new_session -d -s nohup -x 100 -y 30 \
+  "sh -c 'trap \"\" HUP; \"$DOVREL\" --no-intro; echo \$? > \"$E2E_TMP/status\"'"
+target=nohup
+wait_visible "Ask anything"
+tm kill-pane -t nohup
+for _ in $(seq 1000); do [ -s "$E2E_TMP/status" ] && break; sleep 0.005; done
+[ "$(cat "$E2E_TMP/status" 2>/dev/null)" = 1 ] || fail "ended with status $(cat "$E2E_TMP/status" 2>/dev/null) once its terminal was gone"
 echo "PASS"
