@@ -51,8 +51,9 @@ windows-test: windows configure
 # fuzz` uses: its UBSan also catches float-to-integer conversions that
 # overflow (float-cast-overflow), which GCC's lacks. Warnings stay warnings.
 SANITIZE_BUILD ?= build-sanitize
+SANITIZE_IGNORE = -fsanitize-ignorelist=$(CURDIR)/cmake/sanitize-ignore.txt
 SANITIZE_FLAGS = -O1 -fno-omit-frame-pointer -fsanitize=address,undefined,float-cast-overflow \
-  -fno-sanitize-recover=undefined,float-cast-overflow
+  -fno-sanitize-recover=undefined,float-cast-overflow $(SANITIZE_IGNORE)
 sanitize:
 	@command -v clang++-19 >/dev/null || scripts/install-deps
 	@test -f $(SANITIZE_BUILD)/CMakeCache.txt || cmake -S . -B $(SANITIZE_BUILD) -DDOVREL_WERROR=OFF \
@@ -69,7 +70,8 @@ sanitize:
 # libstdc++ 12 hides std::expected from it.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 180
-FUZZ_SANITIZERS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+FUZZ_SANITIZERS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer \
+  $(SANITIZE_IGNORE)
 fuzz:
 	@command -v clang++-19 >/dev/null || scripts/install-deps
 	@test -f $(FUZZ_BUILD)/CMakeCache.txt || cmake -S . -B $(FUZZ_BUILD) \

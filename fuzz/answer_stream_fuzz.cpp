@@ -25,8 +25,8 @@ struct Outcome {
 Outcome Decode(std::string_view body, size_t step) {
   Outcome out;
   const DeltaFn collect = [&](const Delta& d) {
-    FUZZ_CHECK(!d.Content.empty() || !d.Reasoning.empty(), "an empty piece was delivered");
-    out.pieces.emplace_back(d.Content, d.Reasoning);
+    FUZZ_CHECK(!d.content.empty() || !d.reasoning.empty(), "an empty piece was delivered");
+    out.pieces.emplace_back(d.content, d.reasoning);
   };
   StreamReader reader(collect, 4096);
   bool ended = false;
@@ -36,7 +36,7 @@ Outcome Decode(std::string_view body, size_t step) {
     ended = more && !*more;
   }
   if (!ended && !out.failed) reader.Finish();
-  out.credits = reader.Usage().Credits;
+  out.credits = reader.Usage().credits;
   out.unreadable = reader.Unreadable();
   return out;
 }

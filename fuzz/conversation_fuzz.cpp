@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "fuzz_check.hpp"
 #include "history/codec.hpp"
@@ -18,21 +19,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto first = dovrel::history::Decode(dovrel::fuzz::Bytes(data, size));
+  auto first = dovrel::history::Decode(std::string(dovrel::fuzz::Bytes(data, size)));
   if (!first) return 0;
-  auto text = dovrel::history::Encode(*first);
-  FUZZ_CHECK(text, "a session read from a file cannot be written: %s", text.error().Message().c_str());
-  FUZZ_CHECK(text->find('\n') == std::string::npos, "the file is more than one line");
-  auto second = dovrel::history::Decode(*text);
-  FUZZ_CHECK(second, "a written session does not read back: %s", text->c_str());
-  FUZZ_CHECK(second->ID == first->ID && second->Title == first->Title && second->Model == first->Model &&
-                 second->Cwd == first->Cwd,
+  std::string text;
+  auto written = dovrel::history::Encode(*first, [&text](std::string_view piece) -> dovrel::Result<> {
+    text += piece;
+    return {};
+  });
+  FUZZ_CHECK(written, "a session read from a file cannot be written: %s", written.error().Message().c_str());
+  FUZZ_CHECK(text.find('\n') == std::string::npos, "the file is more than one line");
+  auto second = dovrel::history::Decode(text);
+  FUZZ_CHECK(second, "a written session does not read back: %s", text.c_str());
+  FUZZ_CHECK(second->id == first->id && second->title == first->title && second->model == first->model &&
+                 second->cwd == first->cwd,
              "a member changed on the round trip");
-  FUZZ_CHECK(second->Updated == first->Updated, "the time moved on the round trip: %s", text->c_str());
-  FUZZ_CHECK(second->Messages.size() == first->Messages.size(), "messages were lost");
-  for (size_t i = 0; i < first->Messages.size(); ++i) {
-    FUZZ_CHECK(second->Messages[i].Role == first->Messages[i].Role &&
-                   second->Messages[i].Content == first->Messages[i].Content,
+  FUZZ_CHECK(second->updated == first->updated, "the time moved on the round trip: %s", text.c_str());
+  FUZZ_CHECK(second->messages.size() == first->messages.size(), "messages were lost");
+  for (size_t i = 0; i < first->messages.size(); ++i) {
+    FUZZ_CHECK(second->messages[i].role == first->messages[i].role &&
+                   second->messages[i].content == first->messages[i].content,
                "message %zu changed", i);
   }
   return 0;

@@ -16,10 +16,10 @@ using dovrel::platform::dbus::Message;
 namespace {
 
 bool SameFields(const Message& a, const Message& b) {
-  return a.Type == b.Type && a.Flags == b.Flags && a.Serial == b.Serial && a.Path == b.Path &&
-         a.Interface == b.Interface && a.Member == b.Member && a.ErrorName == b.ErrorName &&
-         a.ReplySerial == b.ReplySerial && a.Destination == b.Destination && a.Sender == b.Sender &&
-         a.Signature == b.Signature && a.Body == b.Body;
+  return a.type == b.type && a.flags == b.flags && a.serial == b.serial && a.path == b.path &&
+         a.interface == b.interface && a.member == b.member && a.error_name == b.error_name &&
+         a.reply_serial == b.reply_serial && a.destination == b.destination && a.sender == b.sender &&
+         a.signature == b.signature && a.body == b.body;
 }
 
 }  // namespace
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)secret::ParseOpenSession(*message);
   (void)secret::ParsePrompt(*message);
   auto body = message->BodyReader();
-  if (dovrel::platform::dbus::SingleTypeLength(message->Signature) == message->Signature.size()) {
-    body.Skip(message->Signature);
+  if (dovrel::platform::dbus::SingleTypeLength(message->signature) == message->signature.size()) {
+    body.Skip(message->signature);
   }
   return 0;
 }

@@ -32,8 +32,7 @@ std::vector<InputEvent> Normal(const std::vector<InputEvent>& events) {
   for (const auto& e : events) {
     const auto* key = std::get_if<KeyMsg>(&e);
     auto* last = out.empty() ? nullptr : std::get_if<KeyMsg>(&out.back());
-    if (key != nullptr && !key->text.empty() && !key->alt && last != nullptr && !last->text.empty() &&
-        !last->alt) {
+    if (key != nullptr && !key->text.empty() && !key->alt && last != nullptr && !last->text.empty() && !last->alt) {
       last->text += key->text;
       last->key = last->text;
       continue;
