@@ -224,6 +224,10 @@ Result<> Encode(const Session& s, const platform::PieceWriter& write) {
   return write(out);
 }
 
+// RapidJSON's SSE2 scan of a string reads aligned blocks of this many bytes,
+// up to 15 past the text's end.
+constexpr std::size_t kScanBlock = 16;
+
 std::optional<Session> Decode(std::string text) {
   // The reader takes a UTF-8 byte order mark for a stray character.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -233,6 +237,9 @@ std::optional<Session> Decode(std::string text) {
   // In place: each string is unescaped over its own text, so nothing but the
   // text and the session is ever held. Iterative: nesting, however deep,
   // takes no stack. The text ends at its first NUL byte, as it always has.
+  // The blocks scanned past the end stay inside the text's own memory (a
+  // text read by ReadRegularFile has the room already).
+  text.reserve(text.size() + kScanBlock);
   rapidjson::InsituStringStream in(text.data() + from);
   rapidjson::Reader parser;
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag;

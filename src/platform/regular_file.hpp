@@ -20,6 +20,10 @@ extern const Error ErrNotRegular;
 /// The cause inside ReadRegularFile's error for a file over the ceiling.
 extern const Error ErrTooLarge;
 
+/// Room past the end of ReadRegularFile's text (in its capacity, not its
+/// size) for readers that scan it a block of 16 bytes at a time.
+inline constexpr std::size_t kReadSlack = 16;
+
 /// Reads `path` (links followed) whole when it is a regular file of at most
 /// `max_bytes`. Errors: "open <path>: <cause>" (ErrNotExist when missing),
 /// "read <path>: not a regular file" (ErrNotRegular), "read <path>: too

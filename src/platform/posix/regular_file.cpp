@@ -48,7 +48,7 @@ Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_byt
   if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return Fail(Error::Wrap("read " + path, ErrTooLarge));
   // One byte more than the size: the read that finds the end needs no growth.
   std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  out.reserve(static_cast<std::size_t>(st.st_size) + kReadSlack);
   PreferHugePages(out.data(), out.capacity());  // before the first byte is written
   out.resize(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t have = 0;

@@ -36,7 +36,9 @@ Result<std::string> ReadRegularFile(const std::string& path, std::size_t max_byt
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(f.Get(), &size)) return Fail(SysError("read", path, ::GetLastError()));
   if (static_cast<std::uint64_t>(size.QuadPart) > max_bytes) return Fail(Error::Wrap("read " + path, ErrTooLarge));
-  std::string out(static_cast<std::size_t>(size.QuadPart) + 1, '\0');
+  std::string out;
+  out.reserve(static_cast<std::size_t>(size.QuadPart) + kReadSlack);
+  out.resize(static_cast<std::size_t>(size.QuadPart) + 1);  // the read that finds the end needs no growth
   std::size_t have = 0;
   for (;;) {
     if (have == out.size()) {
