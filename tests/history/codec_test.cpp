@@ -104,7 +104,7 @@ std::vector<Conversation> Conversations() {
         .cwd = "/p",
         .updated = at,
         .messages = {{"user", R"(data: {"dovrel":{"prompt_tokens":12,"credits":3}})"},
-                     {"assistant", std::string("bell \x07 nul \0 esc \x1b[31m del \x7f", 32)}}}},
+                     {"assistant", std::string("bell \x07 nul \0 esc \x1b[31m del \x7f", 28)}}}},
       {"a given title and an answer cut short",
        {.id = "20260305-140709",
         .title = "My own title",
