@@ -8,34 +8,20 @@ import base64
 import json
 import os
 import sys
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from dev_service import chats, fail  # noqa: E402
+import dev_service  # noqa: E402
 from pyte_term import PyteTerm  # noqa: E402
 
-URL = os.environ["DOVREL_API_URL"]
 PROJECT = os.path.join(os.environ["E2E_TMP"], "project")
 BOX = "─"  # the input box's edge: the screen is ready when it shows
-
-
-def fail(term, message):
-    print("FAIL: %s\n%s" % (message, term.dump()), file=sys.stderr)
-    sys.exit(1)
-
-
-def post(path, body):
-    request = urllib.request.Request(URL + path, json.dumps(body).encode(), {"Content-Type": "application/json"})
-    urllib.request.urlopen(request).read()
-
-
-def chats():
-    return json.load(urllib.request.urlopen(URL + "/_dev/stats"))["chats"]
 
 
 def ask(term, text, knobs):
     """Sends `text` with the service answering as `knobs` say; returns the
     bytes the program wrote from the request until the answer ended."""
-    post("/_dev/knobs", knobs)
+    dev_service.knobs(knobs)
     start = len(term.raw)
     before = chats()
     term.type(text + "\r")

@@ -6,8 +6,7 @@
 # wrapped for tmux, and /copy into a file. The checks live in flows_pyte.py.
 . "$(dirname "$0")/lib/service.sh"
 e2e_setup "$@"
-PY=/usr/bin/python3
-"$PY" -c 'import pyte' 2>/dev/null || fail "python3-pyte is missing (scripts/install-deps)"
+need_pyte
 
 start_devserver --pace-ms 0
 sign_in "$DEVSERVER_URL"

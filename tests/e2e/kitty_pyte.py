@@ -3,27 +3,14 @@
 speaks it and popped at the end; shift+enter breaks the line without
 sending; a reported esc stops an answer; ctrl+c as the protocol reports it
 quits. In a terminal that does not answer the query nothing is pushed."""
-import json
 import os
 import sys
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from dev_service import chats, knobs  # noqa: E402
 from kitty_keys_term import KittyTerm  # noqa: E402
 
 DOVREL = os.environ["DOVREL"]
-URL = os.environ["DEVSERVER_URL"]
-
-
-def chats():
-    with urllib.request.urlopen(URL + "/_dev/stats") as r:
-        return json.load(r)["chats"]
-
-
-def knobs(values):
-    req = urllib.request.Request(URL + "/_dev/knobs", data=json.dumps(values).encode(), method="POST",
-                                 headers={"Content-Type": "application/json"})
-    urllib.request.urlopen(req).read()
 
 
 def expect(cond, what, term):

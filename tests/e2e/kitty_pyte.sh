@@ -4,8 +4,7 @@
 # checks live in kitty_pyte.py.
 . "$(dirname "$0")/lib/service.sh"
 e2e_setup "$@"
-PY=/usr/bin/python3
-"$PY" -c 'import pyte' 2>/dev/null || fail "python3-pyte is missing (scripts/install-deps)"
+need_pyte
 
 start_devserver --pace-ms 5
 sign_in "$DEVSERVER_URL"

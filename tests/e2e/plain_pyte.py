@@ -7,29 +7,17 @@ quotes are drawn in ASCII, backspace
 erases with "\\b \\b", the model picker is a numbered list chosen by typing
 a number, and /status and F4 print the status line.
 Run by plain_pyte.sh, which starts the reference service and signs in."""
-import json
 import os
 import re
 import sys
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from dev_service import fail, knobs  # noqa: E402
 from pyte_term import PyteTerm  # noqa: E402
 
-URL = os.environ["DOVREL_API_URL"]
 PROJECT = os.path.join(os.environ["E2E_TMP"], "project")
 SEQUENCE = re.compile(rb"\x1b(\[[0-?]*[ -/]*[@-~]|\][^\x07\x1b]*(\x07|\x1b\\)|[_P][^\x1b]*\x1b\\|.)")
 SGR = re.compile(rb"\x1b\[[0-9;:]*m")
-
-
-def fail(term, message):
-    print("FAIL: %s\n%s" % (message, term.dump()), file=sys.stderr)
-    sys.exit(1)
-
-
-def post(path, body):
-    request = urllib.request.Request(URL + path, json.dumps(body).encode(), {"Content-Type": "application/json"})
-    urllib.request.urlopen(request).read()
 
 
 def check_bytes(term, colour):
@@ -65,7 +53,7 @@ def session(argv, env, colour):
         fail(term, "typing and backspace wrote %r" % bytes(term.raw[start:]))
 
     print("-- a turn: you:, one waiting line, dovrel:, the answer")
-    post("/_dev/knobs", {"answer": "First part.\n\nSecond **part**.", "pieces": 0, "pace_ms": 0})
+    knobs({"answer": "First part.\n\nSecond **part**.", "pieces": 0, "pace_ms": 0})
     term.type("o\r")
     term.wait_for(lambda lines: any("credits" in l for l in lines) and lines[-1] == "you:", what="the answer")
     term.settle(quiet=0.5)
@@ -80,7 +68,7 @@ def session(argv, env, colour):
         fail(term, "the answer is not under dovrel:")
 
     print("-- tables, quotes and rules in ASCII")
-    post("/_dev/knobs", {"answer": "| a | b |\n|---|---|\n| 1 | 2 |\n\n> quoted\n\n---\n", "pieces": 0})
+    knobs({"answer": "| a | b |\n|---|---|\n| 1 | 2 |\n\n> quoted\n\n---\n", "pieces": 0})
     credits = sum("credits" in l for l in term.lines())
     term.type("a table\r")
     term.wait_for(lambda lines: sum("credits" in l for l in lines) > credits and lines[-1] == "you:", what="the table")

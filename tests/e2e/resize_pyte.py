@@ -3,22 +3,16 @@ xterm): an idle screen writes nothing, and narrowing then widening the
 window after an answer keeps every line of the conversation exactly once,
 also after a long answer whose blocks went to the scroll-back as they came.
 Run by resize_pyte.sh, which starts the reference service and signs in."""
-import json
 import os
 import re
 import sys
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from dev_service import fail, knobs  # noqa: E402
 from pyte_term import PyteTerm  # noqa: E402
 
 PLACEHOLDER = "Ask anything  ·  / for commands  ·  @ to attach a file"
 CUT = 78  # a terminal that narrows to 80 columns keeps this much of each line
-
-
-def fail(term, message):
-    print("FAIL: %s\n%s" % (message, term.dump()), file=sys.stderr)
-    sys.exit(1)
 
 
 def transcript(lines):
@@ -49,13 +43,6 @@ def expect_whole(term, want, when):
         fail(term, "%s: the conversation above the input changed\n%s" % (when, diff))
 
 
-def set_knobs(knobs):
-    """Tells the reference service how to answer next."""
-    request = urllib.request.Request(os.environ["DOVREL_API_URL"] + "/_dev/knobs", json.dumps(knobs).encode(),
-                                     {"Content-Type": "application/json"})
-    urllib.request.urlopen(request).read()
-
-
 def narrow_and_widen(term, before):
     for width in (80, 110, 90, 110):
         term.resize(width, 30)
@@ -69,7 +56,7 @@ def long_answer(term, first):
     sections = ["# Long answer\n\nIt starts here.\n"]
     for n in range(1, 31):
         sections.append("## Part %d\n\nParagraph %d of the long answer.\n\n```sh\necho part-%d\n```\n" % (n, n, n))
-    set_knobs({"answer": "\n".join(sections), "pace_ms": 5})
+    knobs({"answer": "\n".join(sections), "pace_ms": 5})
     term.type("now a long one\r")
     ended = lambda lines: any("echo part-30" in l for l in lines) and \
         any(PLACEHOLDER[:40] in l for l in lines) and any(" credits" in l for l in lines[-12:])

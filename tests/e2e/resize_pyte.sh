@@ -6,9 +6,7 @@
 # region left after exit. The checks live in resize_pyte.py.
 . "$(dirname "$0")/lib/service.sh"
 e2e_setup "$@"
-# Debian's interpreter, which python3-pyte installs into.
-PY=/usr/bin/python3
-"$PY" -c 'import pyte' 2>/dev/null || fail "python3-pyte is missing (scripts/install-deps)"
+need_pyte
 
 start_devserver --pace-ms 5
 sign_in "$DEVSERVER_URL"

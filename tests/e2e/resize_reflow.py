@@ -7,14 +7,13 @@ every resize nothing of the live region is left in the scroll-back, every
 line of the conversation is there exactly once, and the region stands at
 the bottom of the screen. Run by resize_reflow.sh, which starts the
 reference service and signs in."""
-import json
 import os
 import re
 import sys
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 import kitty_term  # noqa: E402
+from dev_service import knobs  # noqa: E402
 from pyte_term import PyteTerm  # noqa: E402
 
 PLACEHOLDER = "Ask anything  ·  / for commands"
@@ -27,13 +26,6 @@ SECTIONS = 24
 
 class Failure(Exception):
     pass
-
-
-def knobs(settings):
-    """Tells the reference service how to answer next."""
-    request = urllib.request.Request(os.environ["DOVREL_API_URL"] + "/_dev/knobs", json.dumps(settings).encode(),
-                                     {"Content-Type": "application/json"})
-    urllib.request.urlopen(request).read()
 
 
 class Check:

@@ -52,6 +52,13 @@ e2e_setup() {
   export DOVREL_NO_ANIM=1
 }
 
+# The Python drivers' interpreter with pyte: Debian's, which python3-pyte
+# installs into; sets PY.
+need_pyte() {
+  PY=/usr/bin/python3
+  "$PY" -c 'import pyte' 2>/dev/null || fail "python3-pyte is missing (scripts/install-deps)"
+}
+
 # Starts a reference service with the given flags; sets DEVSERVER_URL and
 # DEVSERVER_PID (the URL is the first line the service prints).
 start_devserver() {
